@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Declares the naming pair of an engine class: its short name, and its class
+// path, which is the parent's path followed by the short name and "::".
+#define TORVIN_CLASS(_parent, _name)                                                        \
+public:                                                                                     \
+	std::string GetNamespace() const override { return _parent::GetNamespace() + _name "::"; } \
+	std::string GetClassName() const override { return _name; }                             \
+                                                                                            \
+private:
+
+namespace common {
+
+// Root of every engine class: a process-unique id, an optional name and the
+// one logging operation, so every log line has the same shape.
+class Class {
+public:
+	Class();
+	Class(const Class& other) = default;
+	Class& operator=(const Class& other) = default;
+	virtual ~Class() = default;
+
+	virtual std::string GetNamespace() const;
+	virtual std::string GetClassName() const = 0;
+
+	std::string GetFullName() const;
+	const std::string& GetLocalName() const { return m_name; }
+	uint64_t GetObjectId() const { return m_object_id; }
+
+	void Log(const std::string& text) const;
+
+protected:
+	void SetLocalName(const std::string& name) { m_name = name; }
+
+private:
+	uint64_t m_object_id;
+	std::string m_name;
+};
+
+}  // namespace common

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/Module.h"
+#include "common/Thread.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+// Records its Start/Stop calls in a shared journal and counts iterations.
+class JournalModule : public common::Module {
+public:
+	JournalModule(const std::string& name, std::vector<std::string>& journal, std::mutex& mutex)
+		: m_tag(name), m_journal(journal), m_mutex(mutex) {}
+	std::string GetClassName() const override { return "JournalModule"; }
+
+	void Start() override { Note("start " + m_tag); }
+	void Stop() override { Note("stop " + m_tag); }
+	void Iterate() override {
+		iterations++;
+		if (throw_on_iteration && iterations == throw_on_iteration) {
+			throw std::runtime_error("module failed");
+		}
+	}
+
+	std::atomic<int> iterations{ 0 };
+	int throw_on_iteration = 0;
+
+private:
+	void Note(const std::string& s) {
+		std::lock_guard guard(m_mutex);
+		m_journal.push_back(s);
+	}
+	std::string m_tag;
+	std::vector<std::string>& m_journal;
+	std::mutex& m_mutex;
+};
+
+void WaitStopped(common::Thread& thread) {
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while (thread.IsRunning()) {
+		ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+}
+
+TEST(ThreadTest, StartsInOrderIteratesAtItsRateAndStopsInReverse) {
+	test::LogCapture capture;
+	std::vector<std::string> journal;
+	std::mutex mutex;
+	JournalModule a("a", journal, mutex), b("b", journal, mutex), c("c", journal, mutex);
+	common::Thread thread("WORKER");
+	thread.SetIPS(100.0f);
+	thread.AddModule(&a);
+	thread.AddModule(&b);
+	thread.AddModule(&c);
+	EXPECT_FALSE(thread.IsRunning());
+	thread.Start();
+	EXPECT_TRUE(thread.IsRunning());
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	thread.Stop();
+	WaitStopped(thread);
+	EXPECT_FALSE(thread.IsRunning());
+
+	// 100 per second over half a second, with a wide margin for a loaded machine.
+	EXPECT_GE(a.iterations.load(), 20);
+	EXPECT_LE(a.iterations.load(), 60);
+	EXPECT_EQ(a.iterations.load(), c.iterations.load());
+	EXPECT_EQ(journal, (std::vector<std::string>{ "start a", "start b", "start c", "stop c", "stop b", "stop a" }));
+
+	const std::string prefix = "<Thread::(WORKER)#" + std::to_string(thread.GetObjectId()) + "> ";
+	const std::vector<std::string> expected = {
+		prefix + "Starting thread",
+		prefix + "Thread started, entering main loop",
+		prefix + "Sent STOP command",
+		prefix + "Received STOP command",
+		prefix + "Stopping thread",
+		prefix + "Thread stopped",
+	};
+	EXPECT_EQ(capture.Lines(), expected);
+}
+
+TEST(ThreadTest, HighRateDoesNotSleep) {
+	std::vector<std::string> journal;
+	std::mutex mutex;
+	JournalModule a("a", journal, mutex);
+	common::Thread thread("FAST");
+	thread.SetIPS(999999.9f);
+	thread.AddModule(&a);
+	thread.Start();
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	thread.Stop();
+	WaitStopped(thread);
+	EXPECT_GT(a.iterations.load(), 1000);
+}
+
+TEST(ThreadTest, DestroyingARunningThreadWarnsAndDoesNotTerminate) {
+	test::LogCapture capture;
+	std::vector<std::string> journal;
+	std::mutex mutex;
+	JournalModule a("a", journal, mutex);
+	{
+		common::Thread thread("GAME");
+		thread.AddModule(&a);
+		thread.Start();
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	bool warned = false;
+	for (const auto& line : capture.Lines()) {
+		if (line.find("> WARNING: thread GAME was not shutdown properly!") != std::string::npos) {
+			warned = true;
+		}
+	}
+	EXPECT_TRUE(warned);
+	EXPECT_EQ(journal.back(), "stop a");
+}
+
+TEST(ThreadTest, AnErrorInAModuleStopsTheThreadAndReachesTheEngine) {
+	test::LogCapture capture;
+	std::vector<std::string> journal;
+	std::mutex mutex;
+	JournalModule a("a", journal, mutex), b("b", journal, mutex);
+	b.throw_on_iteration = 3;
+	common::Thread thread("BROKEN");
+	thread.SetIPS(1000.0f);
+	thread.AddModule(&a);
+	thread.AddModule(&b);
+	thread.Start();
+	WaitStopped(thread);
+	EXPECT_EQ(journal, (std::vector<std::string>{ "start a", "start b", "stop b", "stop a" }));
+	EXPECT_TRUE(capture.Contains("<Thread::(BROKEN)#" + std::to_string(thread.GetObjectId()) + "> ERROR: module failed"));
+	EXPECT_TRUE(capture.GetEngine()->IsShuttingDown());
+}
+
+}  // namespace
