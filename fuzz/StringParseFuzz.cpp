@@ -1,0 +1,34 @@
+// Number parsing and splitting read text from config files, scripts and the
+// interface: any input must parse without fault and keep the documented
+// relations between the results.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "util/String.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	const std::string text(reinterpret_cast<const char*>(data), size);
+
+	int32_t i = 0;
+	const bool int_ok = util::String::ParseInt(text, i);
+	if (int_ok && text.find('\0') != std::string::npos) {
+		std::abort();
+	}
+	float f = 0.0f;
+	util::String::ParseFloat(text, f);
+
+	for (const char delimiter : { ',', '\n', ' ', ':' }) {
+		const auto parts = util::String::Split(text, delimiter);
+		if (text.empty() != parts.empty()) {
+			std::abort();
+		}
+	}
+	const std::string filtered = util::String::FilterChars(text);
+	if (filtered.size() > text.size()) {
+		std::abort();
+	}
+	util::String::FloatToString(f);
+	util::String::ApproximateFloat(f);
+	return 0;
+}
