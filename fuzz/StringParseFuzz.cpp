@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "types/Color.h"
 #include "util/String.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,6 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	float f = 0.0f;
 	util::String::ParseFloat(text, f);
+	types::Color color;
+	if (util::String::ParseColor(text, color) && text.size() != 7 && text.size() != 9) {
+		std::abort();
+	}
 
 	for (const char delimiter : { ',', '\n', ' ', ':' }) {
 		const auto parts = util::String::Split(text, delimiter);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "types/Color.h"
+
 namespace util {
 
 namespace {
@@ -33,6 +35,19 @@ struct AllowedChars {
 	}
 };
 constexpr AllowedChars s_allowed;
+
+int HexDigit(char c) {
+	if (c >= '0' && c <= '9') {
+		return c - '0';
+	}
+	if (c >= 'a' && c <= 'f') {
+		return c - 'a' + 10;
+	}
+	if (c >= 'A' && c <= 'F') {
+		return c - 'A' + 10;
+	}
+	return -1;
+}
 
 // Formats a double with "%f". 64 bytes hold the widest float (39 integer
 // digits, sign, point and six decimals).
@@ -171,6 +186,23 @@ bool String::ParseFloat(const std::string& text, float& out) {
 	char* end = nullptr;
 	out = std::strtof(begin, &end);
 	return static_cast<size_t>(end - begin) == text.size();
+}
+
+bool String::ParseColor(const std::string& text, types::Color& out) {
+	if ((text.size() != 7 && text.size() != 9) || text[0] != '#') {
+		return false;
+	}
+	unsigned char bytes[4] = { 0, 0, 0, 255 };
+	for (size_t i = 0; i * 2 + 1 < text.size(); i++) {
+		const int high = HexDigit(text[i * 2 + 1]);
+		const int low = HexDigit(text[i * 2 + 2]);
+		if (high < 0 || low < 0) {
+			return false;
+		}
+		bytes[i] = static_cast<unsigned char>(high * 16 + low);
+	}
+	out = types::Color(bytes[0], bytes[1], bytes[2], bytes[3]);
+	return true;
 }
 
 std::string String::FloatToString(float value) {

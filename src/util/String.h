@@ -6,6 +6,10 @@
 
 #include "util/Util.h"
 
+namespace types {
+class Color;
+}
+
 namespace util {
 
 // Text helpers shared by the script runtime, the configuration, the loaders
@@ -39,6 +43,9 @@ public:
 	// true and 0). Integers beyond 32 bits are clamped.
 	static bool ParseInt(const std::string& text, int32_t& out);
 	static bool ParseFloat(const std::string& text, float& out);
+	// "#rrggbb" or "#rrggbbaa" in either case, each byte divided by 255; alpha
+	// is 1 without its pair. Anything else gives false and leaves out as it was.
+	static bool ParseColor(const std::string& text, types::Color& out);
 
 	// "%f" without needless trailing zeros, keeping one digit after the point.
 	static std::string FloatToString(float value);

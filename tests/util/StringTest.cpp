@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "types/Color.h"
 #include "util/String.h"
 
 namespace {
@@ -128,6 +129,23 @@ TEST(StringTest, ParseFloat) {
 	float value = 0.0f;
 	EXPECT_TRUE(String::ParseFloat("nan", value));
 	EXPECT_TRUE(std::isnan(value));
+}
+
+TEST(StringTest, ParseColor) {
+	types::Color color;
+	EXPECT_TRUE(String::ParseColor("#ff000080", color));
+	EXPECT_EQ(color, types::Color(1.0f, 0.0f, 0.0f, 128.0f / 255.0f));
+	EXPECT_TRUE(String::ParseColor("#FF0000", color));
+	EXPECT_EQ(color, types::Color(1.0f, 0.0f, 0.0f, 1.0f));
+	EXPECT_TRUE(String::ParseColor("#0a1B2c3D", color));
+	EXPECT_EQ(color, types::Color(10.0f / 255.0f, 27.0f / 255.0f, 44.0f / 255.0f, 61.0f / 255.0f));
+
+	const types::Color before(0.25f, 0.5f, 0.75f, 0.125f);
+	for (const char* text : { "ff0000", "#ff00", "#gg0000", "#ff0000 ", "#ff00008", "#ff0000800", "", "#", "#-f0000" }) {
+		color = before;
+		EXPECT_FALSE(String::ParseColor(text, color)) << text;
+		EXPECT_EQ(color, before) << text;
+	}
 }
 
 TEST(StringTest, FloatToString) {
