@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+
+#include "common/Class.h"
+
+namespace gc {
+
+class Space;
+class Reachable;
+
+// A garbage-collected object. It belongs to the space it was created in, which
+// alone deletes it once marking no longer reaches it; an object made without a
+// space (a script engine, the root of its own space) belongs to its creator.
+class Object : public common::Class {
+	TORVIN_CLASS(common::Class, "Object")
+
+public:
+	// Must run inside an accumulation of the space (see Space.h).
+	explicit Object(Space* space);
+	Object(const Object&) = delete;
+	Object& operator=(const Object&) = delete;
+	~Object() override;
+
+	// Persisted children stay reachable for as long as this object is.
+	void Persist(Object* object);
+	void Unpersist(Object* object);
+	bool IsPersisted(Object* object) const;
+
+	// Reports every collected object that this one keeps alive directly to
+	// `reachable.Visit`; the marker walks each object once, without recursion.
+	// Overrides call this first, then visit what they refer to.
+	virtual void GetReachableObjects(Reachable& reachable);
+
+	// The space this object belongs to (null for a root outside every space).
+	Space* GetSpace() const { return m_gc_space; }
+
+private:
+	friend class Space;
+	friend class Reachable;
+
+	Space* const m_gc_space;
+	// Intrusive link in the space's list of accumulated or collectable objects,
+	// so registering an object never allocates.
+	Object* m_gc_next = nullptr;
+	uint32_t m_gc_mark = 0;
+	bool m_gc_linked = false;
+	// Allocated on first use: most objects persist nothing.
+	std::unique_ptr<std::unordered_set<Object*>> m_persisted_children;
+};
+
+}  // namespace gc

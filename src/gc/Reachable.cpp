@@ -1,0 +1,44 @@
+#include "gc/Reachable.h"
+
+#include "gc/Object.h"
+
+namespace gc {
+
+Reachable::Reachable(const Space* space, uint32_t mark)
+	: m_space(space), m_mark(mark) {}
+
+void Reachable::Visit(Object* object) {
+	if (!object) {
+		return;
+	}
+	if (object->m_gc_space == m_space) {
+		if (object->m_gc_mark == m_mark) {
+			return;
+		}
+		object->m_gc_mark = m_mark;
+	}
+	else if (!m_foreign.insert(object).second) {
+		return;
+	}
+	m_pending.push_back(object);
+}
+
+bool Reachable::Contains(const Object* object) const {
+	if (!object) {
+		return false;
+	}
+	if (object->m_gc_space == m_space) {
+		return object->m_gc_mark == m_mark;
+	}
+	return m_foreign.count(object) > 0;
+}
+
+void Reachable::Drain() {
+	while (!m_pending.empty()) {
+		Object* object = m_pending.back();
+		m_pending.pop_back();
+		object->GetReachableObjects(*this);
+	}
+}
+
+}  // namespace gc

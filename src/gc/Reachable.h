@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+namespace gc {
+
+class Object;
+class Space;
+
+// The marks of one collection of one space. An object of that space carries its
+// mark itself (the collection's number); any other object (a root outside every
+// space, or an object of another space) is remembered here, so a collection
+// never writes to objects it does not own. Visited objects wait on an explicit
+// stack, so marking depth costs no native stack whatever the object graph.
+class Reachable {
+public:
+	Reachable(const Reachable&) = delete;
+	Reachable& operator=(const Reachable&) = delete;
+
+	// Marks the object and schedules its own GetReachableObjects, unless it was
+	// marked already. Null is ignored.
+	void Visit(Object* object);
+	bool Contains(const Object* object) const;
+
+private:
+	friend class Space;
+
+	Reachable(const Space* space, uint32_t mark);
+	// Walks everything scheduled until nothing is left.
+	void Drain();
+
+	const Space* const m_space;
+	const uint32_t m_mark;
+	std::vector<Object*> m_pending;
+	std::unordered_set<const Object*> m_foreign;
+};
+
+}  // namespace gc

@@ -1,0 +1,377 @@
+#include "gc/Space.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "engine/Engine.h"
+#include "gc/GC.h"
+#include "gc/Object.h"
+#include "gc/Reachable.h"
+#include "graphics/Graphics.h"
+
+namespace gc {
+
+namespace {
+
+// Mark numbers skip 0, the mark of an object that was never visited.
+uint32_t NextMark(uint32_t mark) {
+	return mark == UINT32_MAX ? 1 : mark + 1;
+}
+
+[[noreturn]] void Fatal(const char* text) {
+	std::fprintf(stderr, "gc: %s\n", text);
+	std::abort();
+}
+
+}  // namespace
+
+Space::Space(Object* owner)
+	: m_owner(owner) {
+	if (g_engine && g_engine->GetGC()) {
+		g_engine->GetGC()->AddSpace(this);
+	}
+}
+
+Space::~Space() {
+	if (g_engine && g_engine->GetGC()) {
+		g_engine->GetGC()->RemoveSpace(this);
+	}
+
+	// Waiting work never runs now, but whoever waits for it is told.
+	std::vector<accumulation_t> queue;
+	{
+		std::lock_guard guard(m_accumulations_queue_mutex);
+		queue.swap(m_accumulations_queue);
+	}
+	for (const auto& entry : queue) {
+		if (entry.on_done) {
+			entry.on_done();
+		}
+	}
+	queue.clear();
+
+	for (int pass = 0; pass < 10; pass++) {
+		{
+			std::lock_guard guard(m_objects_mutex);
+			if (m_objects_count == 0) {
+				break;
+			}
+		}
+		{
+			std::lock_guard guard(m_accumulations_mutex);
+			if (!m_accumulating_threads.empty()) {
+				Log("WARNING: space is destroying but still accumulating in " +
+					std::to_string(m_accumulating_threads.size()) + " thread(s)");
+			}
+		}
+		while (Collect()) {
+		}
+		std::lock_guard guard(m_objects_mutex);
+		if (m_objects_count == 0) {
+			break;
+		}
+		Log("WARNING: collect finished but objects still not empty");
+	}
+
+	// What the owner still reaches stays alive, but must not point back into a
+	// space that is gone.
+	for (Object** head : { &m_objects_head, &m_accumulated_head }) {
+		for (Object* object = *head; object;) {
+			Object* next = object->m_gc_next;
+			object->m_gc_linked = false;
+			object->m_gc_next = nullptr;
+			object = next;
+		}
+		*head = nullptr;
+	}
+	m_accumulated_tail = nullptr;
+}
+
+void Space::SetOwnerThread(std::thread::id thread_id) {
+	m_owner_thread = thread_id;
+}
+
+void Space::Accumulate(
+	Object* root, const std::function<void()>& f, const std::function<void()>& on_done, bool) {
+	if (m_owner_thread && *m_owner_thread == std::this_thread::get_id()) {
+		RunAccumulation(f);
+		if (on_done) {
+			on_done();
+		}
+		return;
+	}
+	std::lock_guard guard(m_accumulations_queue_mutex);
+	m_accumulations_queue.push_back({ f, root, on_done });
+}
+
+void Space::ProcessPendingAccumulations() {
+	std::vector<accumulation_t> entries;
+	size_t ran = 0;
+	std::exception_ptr error;
+	{
+		// Held while the work runs: a collection marks the roots of entries
+		// that wait, so none may run meanwhile.
+		std::lock_guard guard(m_accumulations_queue_mutex);
+		if (m_accumulations_queue.empty()) {
+			return;
+		}
+		entries.swap(m_accumulations_queue);
+		for (; ran < entries.size() && !error;) {
+			const auto& f = entries[ran].f;
+			ran++;
+			try {
+				RunAccumulation(f);
+			}
+			catch (...) {
+				error = std::current_exception();
+			}
+		}
+		// What did not run yet keeps its place, before anything queued later.
+		m_accumulations_queue.insert(
+			m_accumulations_queue.begin(), std::make_move_iterator(entries.begin() + ran),
+			std::make_move_iterator(entries.end()));
+		entries.resize(ran);
+	}
+	// Outside the queue lock, so a callback may queue more work.
+	for (const auto& entry : entries) {
+		if (!entry.on_done) {
+			continue;
+		}
+		try {
+			entry.on_done();
+		}
+		catch (...) {
+			if (!error) {
+				error = std::current_exception();
+			}
+		}
+	}
+	if (error) {
+		std::rethrow_exception(error);
+	}
+}
+
+void Space::RunAccumulation(const std::function<void()>& f) {
+	const auto thread_id = std::this_thread::get_id();
+	bool nested;
+	{
+		std::lock_guard guard(m_accumulations_mutex);
+		nested = IsAccumulatingThread(thread_id);
+	}
+	if (nested) {
+		// The outer accumulation holds everything already.
+		f();
+		return;
+	}
+	std::lock_guard accumulated_guard(m_accumulated_objects_mutex);
+	std::lock_guard reachable_guard(m_reachable_objects_mutex);
+	{
+		std::lock_guard guard(m_accumulations_mutex);
+		m_accumulating_threads.push_back(thread_id);
+	}
+	// Whatever leaves f, the bookkeeping ends the same way.
+	struct Ending {
+		Space* space;
+		std::thread::id thread_id;
+		~Ending() { space->EndAccumulation(thread_id); }
+	} ending{ this, thread_id };
+	f();
+}
+
+void Space::EndAccumulation(std::thread::id thread_id) {
+	{
+		std::lock_guard guard(m_accumulations_mutex);
+		auto it = std::find(m_accumulating_threads.begin(), m_accumulating_threads.end(), thread_id);
+		if (it != m_accumulating_threads.end()) {
+			m_accumulating_threads.erase(it);
+		}
+	}
+	if (m_accumulated_head) {
+		std::lock_guard guard(m_objects_mutex);
+		m_accumulated_tail->m_gc_next = m_objects_head;
+		m_objects_head = m_accumulated_head;
+		m_objects_count += m_accumulated_count;
+		m_accumulated_head = m_accumulated_tail = nullptr;
+		m_accumulated_count = 0;
+	}
+}
+
+bool Space::IsAccumulatingThread(std::thread::id thread_id) const {
+	return std::find(m_accumulating_threads.begin(), m_accumulating_threads.end(), thread_id) !=
+		m_accumulating_threads.end();
+}
+
+bool Space::IsAccumulating() {
+	std::lock_guard guard(m_accumulations_mutex);
+	return IsAccumulatingThread(std::this_thread::get_id());
+}
+
+void Space::AddAccumulated(Object* object) {
+#ifndef NDEBUG
+	if (!IsAccumulating()) {
+		throw std::logic_error("gc::Object created outside an accumulation of its space");
+	}
+#endif
+	// No lock: the running accumulation holds accumulated_objects_mutex.
+	object->m_gc_next = m_accumulated_head;
+	m_accumulated_head = object;
+	if (!m_accumulated_tail) {
+		m_accumulated_tail = object;
+	}
+	m_accumulated_count++;
+	object->m_gc_linked = true;
+}
+
+void Space::RemoveAccumulated(Object* object) {
+	// A failed constructor runs right after registering, so the object is at or
+	// near the head.
+	Object* previous = nullptr;
+	for (Object* it = m_accumulated_head; it; previous = it, it = it->m_gc_next) {
+		if (it != object) {
+			continue;
+		}
+		(previous ? previous->m_gc_next : m_accumulated_head) = it->m_gc_next;
+		if (m_accumulated_tail == it) {
+			m_accumulated_tail = previous;
+		}
+		m_accumulated_count--;
+		object->m_gc_linked = false;
+		object->m_gc_next = nullptr;
+		return;
+	}
+	RemoveCollectable(object);
+}
+
+void Space::RemoveCollectable(Object* object) {
+#ifndef NDEBUG
+	Fatal("a collected object was deleted by someone other than its space");
+#endif
+	std::lock_guard guard(m_objects_mutex);
+	Object* previous = nullptr;
+	for (Object* it = m_objects_head; it; previous = it, it = it->m_gc_next) {
+		if (it == object) {
+			(previous ? previous->m_gc_next : m_objects_head) = it->m_gc_next;
+			m_objects_count--;
+			break;
+		}
+	}
+	object->m_gc_linked = false;
+	object->m_gc_next = nullptr;
+}
+
+bool Space::Collect() {
+	std::lock_guard queue_guard(m_accumulations_queue_mutex);
+	std::lock_guard reachable_guard(m_reachable_objects_mutex);
+#ifndef NDEBUG
+	CheckInvariant();
+#endif
+
+	m_mark = NextMark(m_mark);
+	Reachable reachable(this, m_mark);
+	reachable.Visit(m_owner);
+	for (const auto& entry : m_accumulations_queue) {
+		reachable.Visit(entry.root);
+	}
+	reachable.Drain();
+
+	std::lock_guard accumulations_guard(m_accumulations_mutex);
+	std::lock_guard objects_guard(m_objects_mutex);
+
+	// Unlink first, so the list is consistent whatever a destructor does.
+	Object* garbage = nullptr;
+	size_t garbage_count = 0;
+	for (Object** link = &m_objects_head; *link;) {
+		Object* object = *link;
+		if (object->m_gc_mark == m_mark) {
+			link = &object->m_gc_next;
+			continue;
+		}
+		*link = object->m_gc_next;
+		object->m_gc_linked = false;
+		object->m_gc_next = garbage;
+		garbage = object;
+		garbage_count++;
+	}
+	m_objects_count -= garbage_count;
+	if (!garbage) {
+		return false;
+	}
+
+	const auto sweep = [&garbage]() {
+		while (garbage) {
+			Object* next = garbage->m_gc_next;
+			delete garbage;
+			garbage = next;
+		}
+	};
+	auto* graphics = g_engine ? g_engine->GetGraphics() : nullptr;
+	if (graphics) {
+		graphics->WithRenderLock(sweep);
+	}
+	else {
+		// No renderer, so nothing to keep out of a frame.
+		sweep();
+	}
+	return true;
+}
+
+size_t Space::GetObjectsCount() {
+	std::lock_guard guard(m_objects_mutex);
+	return m_objects_count;
+}
+
+size_t Space::GetAccumulatedCount() {
+	// Read by the accumulating thread itself or between accumulations.
+	return m_accumulated_count;
+}
+
+size_t Space::GetQueuedCount() {
+	std::lock_guard guard(m_accumulations_queue_mutex);
+	return m_accumulations_queue.size();
+}
+
+void Space::CheckInvariant() {
+	std::lock_guard accumulations_guard(m_accumulations_mutex);
+	std::lock_guard objects_guard(m_objects_mutex);
+	CheckInvariantLocked();
+}
+
+void Space::CheckInvariantLocked() const {
+	const auto fail = [](const std::string& text) {
+		throw std::logic_error("gc invariant broken: " + text);
+	};
+	const auto walk = [&](const Object* head, size_t expected, const char* name) {
+		size_t count = 0;
+		const Object* last = nullptr;
+		for (const Object* it = head; it; it = it->m_gc_next) {
+			if (++count > expected) {
+				fail(std::string(name) + " list is longer than its count");
+			}
+			if (it->m_gc_space != this) {
+				fail(std::string(name) + " list holds an object of another space");
+			}
+			if (!it->m_gc_linked) {
+				fail(std::string(name) + " list holds an unregistered object");
+			}
+			last = it;
+		}
+		if (count != expected) {
+			fail(std::string(name) + " list is shorter than its count");
+		}
+		return last;
+	};
+	walk(m_objects_head, m_objects_count, "objects");
+	const Object* last = walk(m_accumulated_head, m_accumulated_count, "accumulated");
+	if (last != m_accumulated_tail) {
+		fail("accumulated list tail is wrong");
+	}
+	if (m_accumulating_threads.empty() && m_accumulated_count != 0) {
+		fail("objects are left accumulated while no accumulation runs");
+	}
+}
+
+}  // namespace gc

@@ -1,0 +1,126 @@
+#pragma once
+
+// The garbage collector's invariant.
+//
+// Every object created in a space is, from the end of its constructor until the
+// space deletes it, on exactly one of the space's two lists: "accumulated" while
+// the accumulation that created it is still running, "objects" once it has
+// ended. Objects are created, and collected objects are changed, only by the
+// thread that runs an accumulation of the space; an accumulation holds
+// accumulated_objects_mutex and reachable_objects_mutex from start to end, and
+// only one runs at a time (nested ones on the same thread join the outer one).
+// A collection holds accumulations_queue_mutex and reachable_objects_mutex, so it
+// never overlaps an accumulation: it sees a complete object graph, marks what
+// the owner and the roots of queued work reach, and deletes exactly the objects
+// on "objects" that were not marked, under the renderer's frame lock. Nothing on
+// "accumulated" is ever deleted, so work may hold new objects in local
+// variables until it ends; from then on they must be reachable from the owner
+// (or a queued root), or the next collection deletes them. The accumulated list
+// is empty whenever no accumulation runs, and no object is deleted by anyone
+// but its space (an object whose constructor failed unregisters itself).
+//
+// Space::CheckInvariant verifies the list part of this; debug builds run it at
+// every collection and refuse to create an object outside an accumulation.
+//
+// Lock order, outermost first: accumulations_queue_mutex,
+// accumulated_objects_mutex, reachable_objects_mutex, accumulations_mutex,
+// objects_mutex, the renderer's frame lock. The collector's own mutex comes
+// before all of them. Code holding the frame lock must never start an
+// accumulation or process the queue.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "common/Class.h"
+#include "common/Mutex.h"
+
+namespace gc {
+
+class Object;
+
+// A heap of collected objects with one root, its owner (a script engine). Work
+// that creates or changes its objects runs inside an accumulation: at once on
+// the owner thread, queued until the owner's next step from any other thread.
+class Space : public common::Class {
+	TORVIN_CLASS(common::Class, "Space")
+
+public:
+	struct accumulation_t {
+		std::function<void()> f;
+		Object* root;  // kept reachable while the entry waits; may be null
+		std::function<void()> on_done;  // may be empty
+	};
+
+	explicit Space(Object* owner);
+	Space(const Space&) = delete;
+	Space& operator=(const Space&) = delete;
+	~Space() override;
+
+	// Set once, right after construction, by the engine that owns the space.
+	void SetOwnerThread(std::thread::id thread_id);
+
+	// On the owner thread: runs f, then on_done. Elsewhere: queues both and
+	// returns at once. An exception from f skips on_done and passes on.
+	void Accumulate(
+		Object* root, const std::function<void()>& f, const std::function<void()>& on_done = {},
+		bool unused_flag = false);
+	// Runs the queued work on the calling (owner) thread: every f in order, then
+	// every on_done. Entries leave the queue before they run, so an error in
+	// one entry never runs the others twice; entries after it stay queued.
+	void ProcessPendingAccumulations();
+	// One mark and sweep; true when something was deleted.
+	bool Collect();
+	// Hook for temporaries a caller no longer needs; collection decides.
+	void Release(Object*) {}
+
+	size_t GetObjectsCount();
+	size_t GetAccumulatedCount();
+	size_t GetQueuedCount();
+	// Whether the calling thread is inside an accumulation of this space.
+	bool IsAccumulating();
+
+	// Throws std::logic_error describing the first broken rule.
+	void CheckInvariant();
+
+private:
+	friend class Object;
+	friend class Reachable;
+
+	void RunAccumulation(const std::function<void()>& f);
+	bool IsAccumulatingThread(std::thread::id thread_id) const;
+	void AddAccumulated(Object* object);
+	void RemoveAccumulated(Object* object);
+	void RemoveCollectable(Object* object);
+	void EndAccumulation(std::thread::id thread_id);
+	void CheckInvariantLocked() const;
+
+	Object* const m_owner;
+
+	std::recursive_mutex m_accumulations_mutex;
+	// Almost always empty or the owner thread alone.
+	std::vector<std::thread::id> m_accumulating_threads;
+
+	common::Mutex m_accumulated_objects_mutex;
+	Object* m_accumulated_head = nullptr;
+	Object* m_accumulated_tail = nullptr;
+	size_t m_accumulated_count = 0;
+
+	common::Mutex m_objects_mutex;
+	Object* m_objects_head = nullptr;
+	size_t m_objects_count = 0;
+
+	common::Mutex m_reachable_objects_mutex;
+	uint32_t m_mark = 0;
+
+	std::optional<std::thread::id> m_owner_thread;
+
+	common::Mutex m_accumulations_queue_mutex;
+	std::vector<accumulation_t> m_accumulations_queue;
+};
+
+}  // namespace gc

@@ -1,0 +1,433 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "gc/GC.h"
+#include "gc/Object.h"
+#include "gc/Reachable.h"
+#include "gc/Space.h"
+#include "support/NullGraphics.h"
+
+namespace {
+
+// Knows whether the sweep runs under the frame lock.
+class FrameLockGraphics : public test::NullGraphics {
+public:
+	void WithRenderLock(const std::function<void()>& f) override {
+		NullGraphics::WithRenderLock([&]() {
+			inside = true;
+			f();
+			inside = false;
+		});
+	}
+	std::atomic<bool> inside{ false };
+};
+
+struct Tracker {
+	std::atomic<int> alive{ 0 };
+	std::atomic<int> deleted_outside_lock{ 0 };
+	std::vector<std::string> deleted;
+	std::mutex mutex;
+	FrameLockGraphics* graphics = nullptr;
+};
+
+class Node : public gc::Object {
+public:
+	Node(gc::Space* space, Tracker* tracker, const std::string& name = "")
+		: gc::Object(space), m_tracker(tracker), m_name(name) {
+		m_tracker->alive++;
+	}
+	~Node() override {
+		m_tracker->alive--;
+		if (m_tracker->graphics && !m_tracker->graphics->inside) {
+			m_tracker->deleted_outside_lock++;
+		}
+		std::lock_guard guard(m_tracker->mutex);
+		m_tracker->deleted.push_back(m_name);
+	}
+	void GetReachableObjects(gc::Reachable& reachable) override {
+		gc::Object::GetReachableObjects(reachable);
+		for (auto* child : children) {
+			reachable.Visit(child);
+		}
+	}
+	std::vector<gc::Object*> children;
+
+private:
+	Tracker* m_tracker;
+	std::string m_name;
+};
+
+// Stands for the script engine: outside every space, root of its own.
+class Owner : public gc::Object {
+public:
+	Owner()
+		: gc::Object(nullptr) {}
+	void GetReachableObjects(gc::Reachable& reachable) override {
+		gc::Object::GetReachableObjects(reachable);
+		for (auto* child : children) {
+			reachable.Visit(child);
+		}
+	}
+	std::vector<gc::Object*> children;
+};
+
+class Failing : public gc::Object {
+public:
+	explicit Failing(gc::Space* space)
+		: gc::Object(space) {
+		throw std::runtime_error("constructor failed");
+	}
+};
+
+class SpaceTest : public ::testing::Test {
+protected:
+	SpaceTest() {
+		m_engine = std::make_unique<Engine>(
+			nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &m_graphics, nullptr,
+			nullptr, nullptr);
+		m_engine->AddLogListener(this, [this](const std::string& line) {
+			std::lock_guard guard(m_log_mutex);
+			m_log.push_back(line);
+		});
+		m_tracker.graphics = &m_graphics;
+		m_space = std::make_unique<gc::Space>(&m_owner);
+		m_space->SetOwnerThread(std::this_thread::get_id());
+	}
+	~SpaceTest() override {
+		m_owner.children.clear();
+		m_space.reset();
+		m_engine->RemoveLogListener(this);
+	}
+
+	Node* MakeNode(const std::string& name) {
+		Node* node = nullptr;
+		m_space->Accumulate(nullptr, [&]() { node = new Node(m_space.get(), &m_tracker, name); });
+		return node;
+	}
+	std::vector<std::string> Deleted() {
+		std::lock_guard guard(m_tracker.mutex);
+		auto result = m_tracker.deleted;
+		std::sort(result.begin(), result.end());
+		return result;
+	}
+	std::vector<std::string> Log() {
+		std::lock_guard guard(m_log_mutex);
+		return m_log;
+	}
+
+	FrameLockGraphics m_graphics;
+	std::unique_ptr<Engine> m_engine;
+	Tracker m_tracker;
+	Owner m_owner;
+	std::unique_ptr<gc::Space> m_space;
+	std::mutex m_log_mutex;
+	std::vector<std::string> m_log;
+};
+
+TEST_F(SpaceTest, SweepsWhatTheOwnerNoLongerReachesUnderTheFrameLock) {
+	Node *a = nullptr, *b = nullptr;
+	m_space->Accumulate(nullptr, [&]() {
+		a = new Node(m_space.get(), &m_tracker, "a");
+		b = new Node(m_space.get(), &m_tracker, "b");
+		a->children.push_back(b);
+		b->children.push_back(a);  // a cycle that the owner reaches
+		auto* c = new Node(m_space.get(), &m_tracker, "c");
+		auto* d = new Node(m_space.get(), &m_tracker, "d");
+		auto* e = new Node(m_space.get(), &m_tracker, "e");
+		d->children.push_back(e);  // an unreachable cycle
+		e->children.push_back(d);
+		c->children.push_back(a);  // unreachable, though it reaches a
+		m_owner.children.push_back(a);
+	});
+	EXPECT_EQ(m_space->GetObjectsCount(), 5u);
+
+	EXPECT_TRUE(m_space->Collect());
+	EXPECT_EQ(Deleted(), (std::vector<std::string>{ "c", "d", "e" }));
+	EXPECT_EQ(m_tracker.alive, 2);
+	EXPECT_EQ(m_tracker.deleted_outside_lock, 0);
+	EXPECT_EQ(m_space->GetObjectsCount(), 2u);
+
+	// Survivors stay across further collections.
+	EXPECT_FALSE(m_space->Collect());
+	EXPECT_FALSE(m_space->Collect());
+	EXPECT_EQ(m_tracker.alive, 2);
+
+	m_owner.children.clear();
+	EXPECT_TRUE(m_space->Collect());
+	EXPECT_EQ(m_tracker.alive, 0);
+	EXPECT_EQ(m_tracker.deleted_outside_lock, 0);
+	EXPECT_EQ(m_space->GetObjectsCount(), 0u);
+	m_space->CheckInvariant();
+}
+
+TEST_F(SpaceTest, PersistedChildrenLiveAsLongAsTheirHolder) {
+	Node* holder = MakeNode("holder");
+	Node* kept = MakeNode("kept");
+	m_owner.children.push_back(holder);
+	holder->Persist(kept);
+	holder->Persist(kept);
+	EXPECT_TRUE(holder->IsPersisted(kept));
+	EXPECT_FALSE(m_space->Collect());
+
+	holder->Unpersist(kept);
+	holder->Unpersist(kept);  // absent: no effect
+	EXPECT_FALSE(holder->IsPersisted(kept));
+	EXPECT_TRUE(m_space->Collect());
+	EXPECT_EQ(Deleted(), std::vector<std::string>{ "kept" });
+}
+
+TEST_F(SpaceTest, ObjectsOfARunningAccumulationWaitForItsEnd) {
+	std::atomic<bool> collecting{ false };
+	std::atomic<bool> collected{ false };
+	std::atomic<bool> deleted_something{ false };
+	std::thread collector;
+	m_space->Accumulate(nullptr, [&]() {
+		new Node(m_space.get(), &m_tracker, "temporary");  // referenced by nothing
+		collector = std::thread([&]() {
+			collecting = true;
+			deleted_something = m_space->Collect();
+			collected = true;
+		});
+		while (!collecting) {
+			std::this_thread::yield();
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		EXPECT_FALSE(collected);
+		EXPECT_EQ(m_tracker.alive, 1);
+		EXPECT_EQ(m_space->GetAccumulatedCount(), 1u);
+	});
+	collector.join();
+	EXPECT_TRUE(deleted_something);
+	EXPECT_EQ(m_tracker.alive, 0);
+}
+
+TEST_F(SpaceTest, NestedAccumulationRunsAtOnce) {
+	std::vector<int> order;
+	m_space->Accumulate(
+		nullptr,
+		[&]() {
+			order.push_back(1);
+			EXPECT_TRUE(m_space->IsAccumulating());
+			m_space->Accumulate(
+				nullptr,
+				[&]() {
+					order.push_back(2);
+					new Node(m_space.get(), &m_tracker, "inner");
+				},
+				[&]() { order.push_back(3); });
+			// Still held back: the outer accumulation has not ended.
+			EXPECT_EQ(m_space->GetAccumulatedCount(), 1u);
+			order.push_back(4);
+		},
+		[&]() { order.push_back(5); });
+	EXPECT_EQ(order, (std::vector<int>{ 1, 2, 3, 4, 5 }));
+	EXPECT_FALSE(m_space->IsAccumulating());
+	EXPECT_EQ(m_space->GetObjectsCount(), 1u);
+}
+
+TEST_F(SpaceTest, WorkFromAnotherThreadRunsOnTheOwnerInOrder) {
+	const auto owner_thread = std::this_thread::get_id();
+	std::vector<std::string> calls;
+	Node* root = MakeNode("root");  // held only by the queued entry
+	std::thread other([&]() {
+		m_space->Accumulate(
+			root,
+			[&]() {
+				EXPECT_EQ(std::this_thread::get_id(), owner_thread);
+				calls.push_back("f1");
+				m_owner.children.push_back(new Node(m_space.get(), &m_tracker, "made by f1"));
+			},
+			[&]() { calls.push_back("done1"); });
+		m_space->Accumulate(nullptr, [&]() { calls.push_back("f2"); }, [&]() { calls.push_back("done2"); });
+		m_space->Accumulate(nullptr, [&]() { calls.push_back("f3"); });
+	});
+	other.join();
+	EXPECT_TRUE(calls.empty());
+	EXPECT_EQ(m_space->GetQueuedCount(), 3u);
+
+	EXPECT_FALSE(m_space->Collect());  // the waiting entry's root survives
+	EXPECT_EQ(m_tracker.alive, 1);
+
+	m_space->ProcessPendingAccumulations();
+	EXPECT_EQ(calls, (std::vector<std::string>{ "f1", "f2", "f3", "done1", "done2" }));
+	EXPECT_EQ(m_space->GetQueuedCount(), 0u);
+
+	EXPECT_TRUE(m_space->Collect());  // the root was only held by the entry
+	EXPECT_EQ(Deleted(), std::vector<std::string>{ "root" });
+	EXPECT_EQ(m_tracker.alive, 1);
+}
+
+TEST_F(SpaceTest, AFailingQueuedEntryNeverRerunsTheOthers) {
+	std::vector<std::string> calls;
+	std::thread other([&]() {
+		m_space->Accumulate(nullptr, [&]() { calls.push_back("a"); }, [&]() { calls.push_back("done a"); });
+		m_space->Accumulate(
+			nullptr,
+			[&]() {
+				calls.push_back("b");
+				new Node(m_space.get(), &m_tracker, "made by b");
+				throw std::runtime_error("b failed");
+			},
+			[&]() { calls.push_back("done b"); });
+		m_space->Accumulate(nullptr, [&]() { calls.push_back("c"); }, [&]() { calls.push_back("done c"); });
+	});
+	other.join();
+
+	EXPECT_THROW(m_space->ProcessPendingAccumulations(), std::runtime_error);
+	EXPECT_EQ(calls, (std::vector<std::string>{ "a", "b", "done a", "done b" }));
+	EXPECT_EQ(m_space->GetQueuedCount(), 1u);
+	EXPECT_FALSE(m_space->IsAccumulating());
+	m_space->CheckInvariant();
+
+	calls.clear();
+	m_space->ProcessPendingAccumulations();
+	EXPECT_EQ(calls, (std::vector<std::string>{ "c", "done c" }));
+	EXPECT_TRUE(m_space->Collect());
+	EXPECT_EQ(m_tracker.alive, 0);
+}
+
+TEST_F(SpaceTest, AnyExceptionLeavesTheBookkeepingClean) {
+	bool done = false;
+	EXPECT_THROW(m_space->Accumulate(
+					 nullptr,
+					 [&]() {
+						 new Node(m_space.get(), &m_tracker, "orphan");
+						 throw std::logic_error("not a script error");
+					 },
+					 [&]() { done = true; }),
+				 std::logic_error);
+	EXPECT_FALSE(done);
+	EXPECT_FALSE(m_space->IsAccumulating());
+	EXPECT_EQ(m_space->GetAccumulatedCount(), 0u);
+	EXPECT_EQ(m_space->GetObjectsCount(), 1u);
+	m_space->CheckInvariant();
+
+	// The locks are free again, and the orphan goes with the next collection.
+	EXPECT_TRUE(m_space->Collect());
+	EXPECT_EQ(m_tracker.alive, 0);
+	EXPECT_NE(MakeNode("after"), nullptr);
+}
+
+TEST_F(SpaceTest, AFailedConstructorLeavesNoEntry) {
+	m_space->Accumulate(nullptr, [&]() {
+		auto* before = new Node(m_space.get(), &m_tracker, "before");
+		EXPECT_THROW(new Failing(m_space.get()), std::runtime_error);
+		EXPECT_EQ(m_space->GetAccumulatedCount(), 1u);
+		m_owner.children.push_back(before);
+	});
+	m_space->CheckInvariant();
+	EXPECT_EQ(m_space->GetObjectsCount(), 1u);
+	EXPECT_FALSE(m_space->Collect());
+}
+
+#ifndef NDEBUG
+TEST_F(SpaceTest, CreatingOutsideAnAccumulationIsRefusedInDebugBuilds) {
+	EXPECT_THROW(new Node(m_space.get(), &m_tracker), std::logic_error);
+	EXPECT_EQ(m_tracker.alive, 0);
+	m_space->CheckInvariant();
+}
+#endif
+
+TEST_F(SpaceTest, MarkingAVeryLongChainNeedsNoDeepStack) {
+	const int length = 200000;
+	m_space->Accumulate(nullptr, [&]() {
+		Node* previous = new Node(m_space.get(), &m_tracker);
+		m_owner.children.push_back(previous);
+		for (int i = 1; i < length; i++) {
+			auto* node = new Node(m_space.get(), &m_tracker);
+			previous->children.push_back(node);
+			previous = node;
+		}
+	});
+	EXPECT_FALSE(m_space->Collect());
+	EXPECT_EQ(m_tracker.alive, length);
+	m_owner.children.clear();
+	EXPECT_TRUE(m_space->Collect());
+	EXPECT_EQ(m_tracker.alive, 0);
+}
+
+TEST_F(SpaceTest, DestroyingDeletesUnreachableObjectsSilently) {
+	MakeNode("x");
+	MakeNode("y");
+	m_space.reset();
+	EXPECT_EQ(m_tracker.alive, 0);
+	EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(SpaceTest, DestroyingWhileTheOwnerHoldsObjectsWarnsTenTimesAndLeavesThem) {
+	Node* held = MakeNode("held");
+	m_owner.children.push_back(held);
+	MakeNode("loose");
+	m_space.reset();
+	EXPECT_EQ(Deleted(), std::vector<std::string>{ "loose" });
+	const auto log = Log();
+	ASSERT_EQ(log.size(), 10u);
+	EXPECT_NE(log[0].find("<Space::#"), std::string::npos);
+	EXPECT_NE(log[0].find("> WARNING: collect finished but objects still not empty"), std::string::npos);
+	// The survivor no longer refers to the space and can go on its own.
+	m_owner.children.clear();
+	delete held;
+	EXPECT_EQ(m_tracker.alive, 0);
+}
+
+TEST_F(SpaceTest, DestroyingRunsTheCallbacksOfWaitingWorkButNotTheWork) {
+	std::vector<std::string> calls;
+	std::thread other([&]() {
+		m_space->Accumulate(nullptr, [&]() { calls.push_back("f"); }, [&]() { calls.push_back("done"); });
+		m_space->Accumulate(nullptr, [&]() { calls.push_back("g"); });
+	});
+	other.join();
+	m_space.reset();
+	EXPECT_EQ(calls, std::vector<std::string>{ "done" });
+}
+
+TEST_F(SpaceTest, WithoutAnOwnerThreadEverythingIsQueued) {
+	Owner owner;
+	gc::Space space(&owner);
+	bool ran = false;
+	space.Accumulate(nullptr, [&]() { ran = true; });
+	EXPECT_FALSE(ran);
+	space.ProcessPendingAccumulations();
+	EXPECT_TRUE(ran);
+}
+
+TEST_F(SpaceTest, CollectorRunsBesideTheOwnerThread) {
+	gc::GC collector;
+	collector.AddSpace(m_space.get());
+	std::atomic<bool> stop{ false };
+	std::thread gc_thread([&]() {
+		while (!stop) {
+			collector.Iterate();
+		}
+	});
+	// The owner keeps replacing what it holds, so every collection finds some
+	// garbage and some survivors.
+	for (int round = 0; round < 3000; round++) {
+		m_space->Accumulate(nullptr, [&]() {
+			auto* a = new Node(m_space.get(), &m_tracker);
+			auto* b = new Node(m_space.get(), &m_tracker);
+			a->children.push_back(b);
+			m_owner.children.assign(1, a);
+			new Node(m_space.get(), &m_tracker);
+		});
+	}
+	stop = true;
+	gc_thread.join();
+	collector.Iterate();
+	EXPECT_EQ(m_tracker.alive, 2);
+	EXPECT_EQ(m_tracker.deleted_outside_lock, 0);
+	collector.RemoveSpace(m_space.get());
+	m_space->CheckInvariant();
+}
+
+}  // namespace
