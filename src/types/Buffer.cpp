@@ -325,19 +325,19 @@ Vec3 Buffer::ReadVec3() {
 }
 
 void Buffer::ReadColor(Color& color) {
-	const uint32_t size = ReadHeader(T_COLOR, 16);
 	unsigned char bytes[16];
+	ReadHeader(T_COLOR, sizeof(bytes));
 	const unsigned char* p = m_data + m_read_position + kHeaderSize;
-	const uint8_t computed = CopyXor(bytes, p, size);
+	const uint8_t computed = CopyXor(bytes, p, sizeof(bytes));
 	// The channels are stored before the checksum is judged, as callers may
 	// expect of a fixed-size destination.
 	color.Set(BitsFloat(LoadU32(bytes)), BitsFloat(LoadU32(bytes + 4)), BitsFloat(LoadU32(bytes + 8)),
 		BitsFloat(LoadU32(bytes + 12)));
-	const uint8_t stored = p[size];
+	const uint8_t stored = p[sizeof(bytes)];
 	if (computed != stored) {
 		throw MismatchError("buffer read checksum mismatch", computed, stored);
 	}
-	m_read_position += size + kItemOverhead;
+	m_read_position += sizeof(bytes) + kItemOverhead;
 }
 
 std::unique_ptr<unsigned char[]> Buffer::ReadData(uint32_t* size_out) {
