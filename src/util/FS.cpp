@@ -286,22 +286,28 @@ std::string FS::GetEmbeddedKey(const std::string& path) {
 	// Lexical normal form: runs of separators become one '/', "." elements go,
 	// a name followed by ".." goes with it, ".." right after the root goes, a
 	// trailing separator stays (but not after ".."), and what ends up empty
-	// becomes ".".
+	// becomes ".". Built in place, so a lookup allocates only its key.
 	if (path.empty()) {
 		return "";
 	}
+	const size_t size = path.size();
+	std::string result;
+	result.reserve(size);
 	const bool root = IsSeparator(path[0]);
-	std::vector<std::pair<size_t, size_t>> elements;  // offset and length in path
-	size_t leading_dotdots = 0;
+	if (root) {
+		result += '/';
+	}
+	const size_t base = result.size();
+	size_t count = 0;  // elements in result
+	size_t dotdots = 0;  // leading ".." among them
 	bool trailing = false;
 	size_t pos = 0;
-	const size_t size = path.size();
 	while (pos < size) {
 		while (pos < size && IsSeparator(path[pos])) {
 			pos++;
 		}
 		if (pos == size) {
-			trailing = !elements.empty();
+			trailing = count > 0;
 			break;
 		}
 		size_t end = pos;
@@ -313,34 +319,32 @@ std::string FS::GetEmbeddedKey(const std::string& path) {
 			trailing = true;
 		}
 		else if (length == 2 && path[pos] == '.' && path[pos + 1] == '.') {
-			if (elements.size() > leading_dotdots) {
-				elements.pop_back();
+			if (count > dotdots) {
+				result.resize(count == 1 ? base : result.rfind('/'));
+				count--;
 				trailing = true;
 			}
 			else if (!root) {
-				elements.emplace_back(pos, length);
-				leading_dotdots++;
+				if (count > 0) {
+					result += '/';
+				}
+				result += "..";
+				count++;
+				dotdots++;
 				trailing = false;
 			}
 		}
 		else {
-			elements.emplace_back(pos, length);
+			if (count > 0) {
+				result += '/';
+			}
+			result.append(path, pos, length);
+			count++;
 			trailing = false;
 		}
 		pos = end;
 	}
-	std::string result;
-	result.reserve(size);
-	if (root) {
-		result += '/';
-	}
-	for (size_t i = 0; i < elements.size(); i++) {
-		if (i > 0) {
-			result += '/';
-		}
-		result.append(path, elements[i].first, elements[i].second);
-	}
-	if (trailing && !elements.empty() && elements.size() > leading_dotdots) {
+	if (trailing && count > dotdots) {
 		result += '/';
 	}
 	if (result.empty()) {
