@@ -54,6 +54,16 @@ bool ParseDimension(const std::string& text, size_t& out) {
 	return true;
 }
 
+// The working directory can be gone (deleted under the running program);
+// the help text must not take the start-up down with it.
+std::string GetWorkingDirectoryForHelp() {
+	try {
+		return util::FS::GetCurrentDirectory('/');
+	} catch (const std::exception&) {
+		return ".";
+	}
+}
+
 }  // namespace
 
 Config::Config(const std::string& program_path)
@@ -83,7 +93,7 @@ void Config::RegisterOptions() {
 	m.AddLaunchFlag(
 		"datapath",
 		"DATA_PATH",
-		"Specify path to TORVIN_data directory (default: " + util::FS::GetCurrentDirectory('/') + "/TORVIN_data)",
+		"Specify path to TORVIN_data directory (default: " + GetWorkingDirectoryForHelp() + "/TORVIN_data)",
 		[this](const std::string& value) {
 			m_data_path = value;
 		});

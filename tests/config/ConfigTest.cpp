@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -257,6 +258,25 @@ TEST_F(ConfigTest, PrefixFromConfigMovesLaterSaves) {
 	config.SetNebuPath("n");
 	EXPECT_EQ(m_dir.ReadFile("moved/config.yml"), "nebupath: n\nprefix: " + m_dir.Join("moved") + "\r\n");
 	EXPECT_EQ(m_dir.ReadFile("TORVIN/config.yml"), "prefix: " + m_dir.Join("moved") + "\n");
+}
+
+// A working directory that no longer exists leaves the help text without it
+// instead of ending the program.
+TEST_F(ConfigTest, WorkingDirectoryGone) {
+	const std::filesystem::path saved = std::filesystem::current_path();
+	m_dir.MakeDirectory("gone");
+	std::filesystem::current_path(m_dir.Join("gone"));
+	std::filesystem::remove(m_dir.Join("gone"));
+	std::string usage;
+	try {
+		Config config("torvin");
+		usage = config.GetManager()->GetUsage();
+	} catch (...) {
+		std::filesystem::current_path(saved);
+		throw;
+	}
+	std::filesystem::current_path(saved);
+	EXPECT_NE(usage.find("Specify path to TORVIN_data directory (default: ./TORVIN_data)\n"), std::string::npos);
 }
 
 TEST_F(ConfigTest, HelpAndVersionAreReportedToTheCaller) {
