@@ -4,9 +4,9 @@
 
 namespace test {
 
-LogCapture::LogCapture()
+LogCapture::LogCapture(config::Config* config)
 	: m_engine(std::make_unique<Engine>(
-		  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+		  config, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 		  nullptr, nullptr)) {
 	m_engine->AddLogListener(this, [this](const std::string& line) {
 		std::lock_guard guard(m_mutex);

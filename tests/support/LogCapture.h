@@ -9,10 +9,11 @@
 
 namespace test {
 
-// An engine without modules whose log lines are collected for inspection.
+// An engine without modules (but the configuration, when one is given) whose
+// log lines are collected for inspection.
 class LogCapture {
 public:
-	LogCapture();
+	explicit LogCapture(config::Config* config = nullptr);
 	~LogCapture();
 
 	std::vector<std::string> Lines() const;

@@ -7,11 +7,11 @@ namespace test {
 
 SyntheticInstall::SyntheticInstall(synthinstall::Layout layout, synthinstall::LetterCase letter_case)
 	: m_install(layout, letter_case) {
-	m_install.Write(m_directory.GetPath());
+	m_install.Write(m_directory.Path());
 }
 
 std::string SyntheticInstall::GetPath(const std::string& name) const {
-	return m_directory.GetPath() + "/" + m_install.GetFile(name).path;
+	return m_directory.Path() + "/" + m_install.GetFile(name).path;
 }
 
 void SyntheticInstall::Remove(const std::string& name) const {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "support/TemporaryDirectory.h"
+#include "support/TempDir.h"
 #include "synthinstall/SyntheticInstall.h"
 
 namespace test {
@@ -16,7 +16,7 @@ public:
 
 	// The installation directory, the one to hand the engine (without a
 	// trailing '/').
-	const std::string& GetDirectory() const { return m_directory.GetPath(); }
+	const std::string& GetDirectory() const { return m_directory.Path(); }
 
 	// The full path of the file the engine asks for by this name, as written
 	// on disk; std::out_of_range for a name the installation does not hold.
@@ -28,7 +28,7 @@ public:
 	const synthinstall::SyntheticInstall& GetInstall() const { return m_install; }
 
 private:
-	TemporaryDirectory m_directory;
+	TempDir m_directory;
 	synthinstall::SyntheticInstall m_install;
 };
 
