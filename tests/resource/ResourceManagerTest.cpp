@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -169,7 +170,12 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ResourceDetectionTest,
 		DetectionCase{ Layout::LOKI, LetterCase::ALTERNATING, resource::IT_AUTO, resource::IT_LOKI },
 		DetectionCase{ Layout::LEGACY, LetterCase::UPPER, resource::IT_AUTO, resource::IT_LEGACY },
 		DetectionCase{ Layout::LEGACY, LetterCase::CAPITALISED, resource::IT_LEGACY, resource::IT_LEGACY },
-		DetectionCase{ Layout::LEGACY, LetterCase::ALTERNATING, resource::IT_LEGACY, resource::IT_LEGACY }));
+		DetectionCase{ Layout::LEGACY, LetterCase::ALTERNATING, resource::IT_LEGACY, resource::IT_LEGACY }),
+	[](const ::testing::TestParamInfo<DetectionCase>& info) {
+		const char* cases[] = { "AsIs", "Upper", "Capitalised", "Alternating" };
+		return std::string(synthinstall::SyntheticInstall::GetTypeName(info.param.layout)) +
+			cases[static_cast<int>(info.param.letter_case)] + "_type" + std::to_string(info.param.requested);
+	});
 
 TEST(ResourceLayoutTest, LegacyTakesTwoResourcesFromOtherFiles) {
 	const test::SyntheticInstall install(Layout::LEGACY);
@@ -328,15 +334,17 @@ TEST_F(ResourceFailureTest, AFailedInitChangesNothing) {
 // installation.
 class ResourceNameTest : public ::testing::Test {
 protected:
-	// A configuration with the given mod directories (--mods takes them
-	// separated by ';').
-	void Configure(const std::vector<std::string>& mods) {
+	// A configuration with mods of the given names, whose directories are
+	// made below the data directory's "mods" folder; returns their paths.
+	std::vector<std::string> Configure(const std::vector<std::string>& mods) {
+		std::vector<std::string> args = { "torvin", "--prefix", m_prefix.Path(), "--datapath", m_data.Path() };
+		std::vector<std::string> paths;
 		std::string list;
 		for (const auto& mod : mods) {
-			list += (list.empty() ? "" : ";") + mod;
+			list += (list.empty() ? "" : ",") + mod;
+			m_data.MakeDirectory("mods/" + mod);
+			paths.push_back(m_data.Join("mods/" + mod));
 		}
-		m_config = std::make_unique<config::Config>("torvin");
-		std::vector<std::string> args = { "torvin", "--prefix", m_prefix.Path() };
 		if (!mods.empty()) {
 			args.push_back("--mods");
 			args.push_back(list);
@@ -345,9 +353,20 @@ protected:
 		for (const auto& arg : args) {
 			argv.push_back(arg.c_str());
 		}
+		m_config = std::make_unique<config::Config>("torvin");
 		m_config->Parse(static_cast<int>(argv.size()), argv.data());
+		EXPECT_EQ(m_config->GetModPaths(), paths);
 		m_log = std::make_unique<test::LogCapture>(m_config.get());
-		m_manager = std::make_unique<ResourceManager>(m_data.Path());
+		m_manager = std::make_unique<ResourceManager>(m_config->GetDataPath());
+		return paths;
+	}
+
+	// Writes a file below a directory (creating its parents); returns its path.
+	static std::string Write(const std::string& directory, const std::string& name, const std::string& content) {
+		const std::filesystem::path path = std::filesystem::path(directory) / name;
+		std::filesystem::create_directories(path.parent_path());
+		std::ofstream(path, std::ios::binary) << content;
+		return path.string();
 	}
 
 	bool Logged(const std::string& text) const {
@@ -363,8 +382,7 @@ protected:
 
 TEST_F(ResourceNameTest, ModOverDefaultOverInstallation) {
 	const test::SyntheticInstall install(Layout::GOG_STEAM, LetterCase::UPPER);
-	const test::TempDir first, second;
-	Configure({ first.Path(), second.Path() });
+	const auto mods = Configure({ "first", "second" });
 	m_manager->Init({ install.GetDirectory() }, resource::IT_AUTO);
 
 	EXPECT_EQ(m_manager->TryResolveName("interface.pcx"), install.GetPath("interface.pcx"));
@@ -374,23 +392,22 @@ TEST_F(ResourceNameTest, ModOverDefaultOverInstallation) {
 	EXPECT_EQ(m_manager->TryResolveName("Interface.pcx"), in_default);
 
 	// The later mod directory alone, then both: the first in order wins.
-	const std::string in_second = second.WriteFile("INTERFACE.PCX", "second");
+	const std::string in_second = Write(mods[1], "INTERFACE.PCX", "second");
 	EXPECT_EQ(m_manager->TryResolveName("interface.pcx"), in_second);
-	const std::string in_first = first.WriteFile("Interface.pcx", "first");
+	const std::string in_first = Write(mods[0], "Interface.pcx", "first");
 	EXPECT_EQ(m_manager->TryResolveName("interface.pcx"), in_first);
 
 	// Names with directories resolve component by component in any case.
-	const std::string sound = first.WriteFile("FX/MENU UP.WAV", "mod sound");
+	const std::string sound = Write(mods[0], "FX/MENU UP.WAV", "mod sound");
 	EXPECT_EQ(m_manager->TryResolveName("fx/menu up.wav"), sound);
 	EXPECT_EQ(m_manager->TryResolveName("fx\\Menu Up.wav"), sound);
 }
 
 TEST_F(ResourceNameTest, ADirectoryOfTheNameEndsTheSearch) {
 	const test::SyntheticInstall install(Layout::GOG_STEAM);
-	const test::TempDir mod;
-	Configure({ mod.Path() });
+	const auto mods = Configure({ "mod" });
 	m_manager->Init({ install.GetDirectory() }, resource::IT_AUTO);
-	mod.MakeDirectory("ok.wav");
+	std::filesystem::create_directories(mods[0] + "/ok.wav");
 	EXPECT_EQ(m_manager->TryResolveName("ok.wav"), "");
 	EXPECT_TRUE(Logged("Failed to resolve resource \"ok.wav\""));
 }
@@ -442,15 +459,14 @@ TEST_F(ResourceNameTest, NothingIsSearchedFromTheRootBeforeTheInstallation) {
 
 TEST_F(ResourceNameTest, NamesNeverLeaveTheirRoot) {
 	const test::SyntheticInstall install(Layout::GOG_STEAM);
-	const test::TempDir mod;
-	Configure({ mod.Path() });
+	const auto mods = Configure({ "mod" });
 	m_manager->Init({ install.GetDirectory() }, resource::IT_AUTO);
 	// Files the names below would reach if they were followed.
 	m_data.WriteFile("secret.txt", "outside the default tree");
-	mod.WriteFile("inside/secret.txt", "inside the mod");
+	Write(mods[0], "inside/secret.txt", "inside the mod");
 	const std::string parent = std::filesystem::path(install.GetDirectory()).filename().string();
 
-	for (const std::string name : { std::string("../secret.txt"), std::string("default/../secret.txt"),
+	for (const std::string& name : { std::string("../secret.txt"), std::string("default/../secret.txt"),
 			 std::string("..\\secret.txt"), std::string("inside/../../secret.txt"),
 			 std::string("fx/../../" + parent + "/ok.wav"), std::string(".."), std::string(m_data.Path() + "/secret.txt"),
 			 std::string("\\etc\\passwd"), std::string("C:\\secret.txt"), std::string("c:secret.txt"), std::string("") }) {
@@ -466,7 +482,7 @@ TEST_F(ResourceNameTest, NamesNeverLeaveTheirRoot) {
 		}
 	}
 	// Dots that stay inside are fine.
-	EXPECT_EQ(m_manager->TryResolveName("inside/./secret.txt"), mod.Path() + "/inside/./secret.txt");
+	EXPECT_EQ(m_manager->TryResolveName("inside/./secret.txt"), mods[0] + "/inside/./secret.txt");
 	EXPECT_EQ(m_manager->TryResolveName("..secret..txt"), "");
 }
 
