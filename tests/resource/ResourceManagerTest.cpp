@@ -150,6 +150,12 @@ TEST_P(ResourceDetectionTest, DetectsTheLayoutAndResolvesEveryId) {
 	EXPECT_EQ(manager.GetFilename(14), "logo.pcx");
 }
 
+std::string DetectionCaseName(const ::testing::TestParamInfo<DetectionCase>& info) {
+	const char* cases[] = { "AsIs", "Upper", "Capitalised", "Alternating" };
+	return std::string(synthinstall::SyntheticInstall::GetTypeName(info.param.layout)) +
+		cases[static_cast<int>(info.param.letter_case)] + "_type" + std::to_string(info.param.requested);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, ResourceDetectionTest,
 	::testing::Values(
 		// Autodetection never stores GOG: the shared layout is stored as Steam.
@@ -171,11 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ResourceDetectionTest,
 		DetectionCase{ Layout::LEGACY, LetterCase::UPPER, resource::IT_AUTO, resource::IT_LEGACY },
 		DetectionCase{ Layout::LEGACY, LetterCase::CAPITALISED, resource::IT_LEGACY, resource::IT_LEGACY },
 		DetectionCase{ Layout::LEGACY, LetterCase::ALTERNATING, resource::IT_LEGACY, resource::IT_LEGACY }),
-	[](const ::testing::TestParamInfo<DetectionCase>& info) {
-		const char* cases[] = { "AsIs", "Upper", "Capitalised", "Alternating" };
-		return std::string(synthinstall::SyntheticInstall::GetTypeName(info.param.layout)) +
-			cases[static_cast<int>(info.param.letter_case)] + "_type" + std::to_string(info.param.requested);
-	});
+	DetectionCaseName);
 
 TEST(ResourceLayoutTest, LegacyTakesTwoResourcesFromOtherFiles) {
 	const test::SyntheticInstall install(Layout::LEGACY);
