@@ -1,5 +1,6 @@
 #include "resource/ResourceManager.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "config/Config.h"
@@ -66,6 +67,24 @@ const std::pair<resource_id_t, const char*> RESOURCE_FILES[] = {
 
 char LowerByte(char c) {
 	return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// A name the file system cannot even look at (too long, say) names nothing
+// there; the lookup goes on with the next directory.
+std::string Lookup(const std::string& directory, const std::string& name) {
+	try {
+		return util::FS::ResolvePathCaseInsensitive(directory, name);
+	} catch (const std::filesystem::filesystem_error&) {
+		return "";
+	}
+}
+
+bool IsFile(const std::string& path) {
+	try {
+		return util::FS::IsFile(path, SEP);
+	} catch (const std::filesystem::filesystem_error&) {
+		return false;
+	}
 }
 
 }  // namespace
@@ -152,14 +171,14 @@ const std::string& ResourceManager::TryResolveName(const std::string& name) {
 		const config::Config* config = g_engine ? g_engine->GetConfig() : nullptr;
 		if (config) {
 			for (const auto& mod_path : config->GetModPaths()) {
-				path = util::FS::ResolvePathCaseInsensitive(mod_path, name);
+				path = Lookup(mod_path, name);
 				if (!path.empty()) {
 					break;
 				}
 			}
 		}
 		if (path.empty()) {
-			path = util::FS::ResolvePathCaseInsensitive(m_default_data_directory, name);
+			path = Lookup(m_default_data_directory, name);
 		}
 		if (path.empty()) {
 			const auto it = m_remembered.find(key);
@@ -169,11 +188,10 @@ const std::string& ResourceManager::TryResolveName(const std::string& name) {
 			// Before an installation is known there is nothing to search: an
 			// empty directory would make the name a path from the root.
 			if (!m_install_directory.empty()) {
-				path = util::FS::ResolvePathCaseInsensitive(
-					m_install_directory, BuildRelativePath(name, m_extension_paths, m_blanks_to_underscores));
+				path = Lookup(m_install_directory, BuildRelativePath(name, m_extension_paths, m_blanks_to_underscores));
 			}
 		}
-		if (!path.empty() && !util::FS::IsFile(path, SEP)) {
+		if (!path.empty() && !IsFile(path)) {
 			path.clear();
 		}
 	}

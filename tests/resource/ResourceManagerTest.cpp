@@ -488,6 +488,16 @@ TEST_F(ResourceNameTest, NamesNeverLeaveTheirRoot) {
 	EXPECT_EQ(m_manager->TryResolveName("..secret..txt"), "");
 }
 
+TEST_F(ResourceNameTest, NamesTooLongForTheFileSystemResolveToNothing) {
+	const test::SyntheticInstall install(Layout::GOG_STEAM);
+	Configure({ "mod" });
+	m_manager->Init({ install.GetDirectory() }, resource::IT_AUTO);
+	for (const std::string& name : { std::string(300, 'a') + ".pcx", "fx/" + std::string(5000, 'b') }) {
+		EXPECT_EQ(m_manager->TryResolveName(name), "");
+		EXPECT_TRUE(Logged("Failed to resolve resource \"" + name + "\""));
+	}
+}
+
 TEST_F(ResourceNameTest, ResolveNameThrowsWhatTryResolveNameMisses) {
 	const test::SyntheticInstall install(Layout::LEGACY);
 	Configure({});
