@@ -1,8 +1,94 @@
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "common/Mutex.h"
 #include "config/Config.h"
+#include "config/Version.h"
+#include "engine/Engine.h"
+#include "error_handler/Win32.h"
+#include "platform/Signals.h"
+#include "scheduler/Simple.h"
+#include "util/FS.h"
+#include "util/LogHelper.h"
+#include "util/UUID.h"
+
+namespace {
+
+// What the graphics module is created with.
+struct WindowSettings {
+	std::string title;
+	uint16_t width;
+	uint16_t height;
+	bool vsync;
+	bool fullscreen;
+};
+
+WindowSettings GetWindowSettings(const config::Config& config) {
+	WindowSettings window = { TORVIN_VERSION_FULL "-portable", 1024, 768, true, true };
+	if (config.HasLaunchFlag(config::Config::LF_WINDOW_SIZE)) {
+		const auto& size = config.GetWindowSize();
+		window.width = static_cast<uint16_t>(size.width);
+		window.height = static_cast<uint16_t>(size.height);
+	}
+	window.vsync = !config.HasLaunchFlag(config::Config::LF_BENCHMARK);
+	window.fullscreen = !config.HasLaunchFlag(config::Config::LF_WINDOWED);
+	return window;
+}
+
+// An interrupt or termination request ends the run as a normal shutdown
+// would, also when it comes before the engine exists.
+std::atomic<Engine*> s_engine{ nullptr };
+std::atomic<bool> s_termination_requested{ false };
+
+void OnTerminationRequest() {
+	s_termination_requested.store(true);
+	Engine* engine = s_engine.load();
+	if (engine) {
+		engine->ShutDown();
+	}
+}
+
+int Run(config::Config& config) {
+	common::Mutex::SetMode(
+		config.HasLaunchFlag(config::Config::LF_SINGLE_THREAD) ? common::Mutex::MM_SINGLE_THREAD
+															   : common::Mutex::MM_MULTI_THREAD);
+	util::LogHelper::Init();
+	util::UUID::Init();
+	util::FS::CreateDirectoryIfNotExists(config.GetPrefix(), '/');
+
+	error_handler::Win32 error_handler;
+	[[maybe_unused]] const WindowSettings window = GetWindowSettings(config);
+	scheduler::Simple scheduler;
+
+	Engine engine(
+		&config, &error_handler, nullptr, nullptr, nullptr, nullptr, nullptr, &scheduler, nullptr, nullptr,
+		nullptr, nullptr, nullptr);
+	s_engine.store(&engine);
+	if (s_termination_requested.load()) {
+		engine.ShutDown();
+	}
+	const int result = engine.Run();
+	s_engine.store(nullptr);
+	return result;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+	platform::SetTerminationHandler(OnTerminationRequest);
 	// The launcher may pass no arguments at all, not even the program path.
 	config::Config config(argc > 0 && argv[0] ? argv[0] : "torvin");
 	config.Init(argc, argv);
-	return 0;
+	try {
+		return Run(config);
+	}
+	catch (const std::exception& e) {
+		// A failure outside the engine's run (the prefix directory cannot be
+		// made, a module cannot be built) ends the program as a fatal error
+		// inside it would.
+		error_handler::Win32().HandleError(std::runtime_error(e.what()));
+	}
 }

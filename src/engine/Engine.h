@@ -1,10 +1,20 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
+
+namespace common {
+class Module;
+class Thread;
+}  // namespace common
 
 namespace config {
 class Config;
@@ -53,8 +63,11 @@ namespace gc {
 class GC;
 }
 
-// The one engine object: holds every module, fans log lines out to the
+// The one engine object: holds every module, builds the threads that drive
+// them, runs until shutdown is asked for, fans log lines out to the
 // registered listeners, and is reachable through g_engine while it exists.
+// An engine without a configuration builds no threads and only carries the
+// log (as tests use it).
 class Engine {
 public:
 	typedef std::function<void(const std::string&)> log_listener_t;
@@ -77,6 +90,12 @@ public:
 	Engine& operator=(const Engine&) = delete;
 	~Engine();
 
+	// Runs every thread until ShutDown, then stops them. Returns 0, or 1 after
+	// an error that went to the error handler. Called once, on the process's
+	// main thread.
+	int Run();
+
+	// Safe from any thread.
 	void ShutDown();
 	bool IsShuttingDown() const { return m_is_shutting_down.load(); }
 
@@ -87,6 +106,8 @@ public:
 	void RemoveLogListener(const void* owner);
 
 	// An error that escaped a module on some thread: the program must end.
+	// Run stops the threads and hands the first such error to the error
+	// handler.
 	void HandleThreadError(const std::string& text);
 
 	config::Config* GetConfig() const { return m_config; }
@@ -104,8 +125,17 @@ public:
 	game::backend::Game* GetGame() const { return m_game; }
 	gc::GC* GetGC() const { return m_gc; }
 
+	// MAIN first, then NETWORK, GC and GAME as they exist.
+	const std::vector<std::unique_ptr<common::Thread>>& GetThreads() const { return m_threads; }
+
 private:
+	common::Thread* NewThread(const std::string& name, float ips);
+	static void Place(common::Thread* thread, common::Module* module);
+	// The first error that a thread reported, if any.
+	std::optional<std::string> GetThreadError();
+
 	std::atomic<uint8_t> m_is_shutting_down{ 0 };
+	std::vector<std::unique_ptr<common::Thread>> m_threads;
 
 	config::Config* m_config;
 	error_handler::ErrorHandler* m_error_handler;
@@ -126,7 +156,7 @@ private:
 	std::unordered_map<const void*, log_listener_t> m_log_listeners;
 
 	std::mutex m_thread_error_mutex;
-	std::string m_thread_error;
+	std::optional<std::string> m_thread_error;
 };
 
 extern Engine* g_engine;

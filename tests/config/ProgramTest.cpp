@@ -1,6 +1,6 @@
 // Runs the built program with command lines and config.yml files and checks
-// what it prints and how it exits. Until the rest of start-up exists, a run
-// whose configuration is accepted prints nothing and exits with 0.
+// what it prints and how it exits. A run whose configuration is accepted
+// prints nothing and runs until it is asked to end, and then exits with 0.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -188,6 +188,14 @@ void PrintTo(const Case& c, std::ostream* os) {
 	*os << c.name;
 }
 
+// The run asked to end with a termination request once it has had time to
+// start.
+test::ProgramRun StoppedAfterStart(test::ProgramRun run) {
+	run.args.insert(run.args.begin(), { "--preserve-status", "-s", "TERM", "1", run.program });
+	run.program = "/usr/bin/timeout";
+	return run;
+}
+
 class ProgramTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ProgramTest, OutputAndExitCode) {
@@ -204,7 +212,11 @@ TEST_P(ProgramTest, OutputAndExitCode) {
 			dir.WriteFile(entry, "");
 		}
 	}
-	const test::ProgramResult result = test::RunProgram({ s_program, c.args, { { "APPDATA", dir.Path() } }, dir.Path() });
+	test::ProgramRun run = { s_program, c.args, { { "APPDATA", dir.Path() } }, dir.Path() };
+	if (c.error.empty()) {
+		run = StoppedAfterStart(run);
+	}
+	const test::ProgramResult result = test::RunProgram(run);
 	if (c.error.empty()) {
 		EXPECT_EQ(result.exit_code, 0);
 		EXPECT_EQ(result.output, "");

@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/Task.h"
+#include "common/Thread.h"
+#include "config/Config.h"
+#include "engine/Engine.h"
+#include "error_handler/ErrorHandler.h"
+#include "error_handler/Win32.h"
+#include "scheduler/Simple.h"
+#include "support/ChildOutput.h"
+#include "support/NullGraphics.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// What the modules of one engine did, in order, and on which threads.
+struct Journal {
+	void Note(const std::string& entry) {
+		std::lock_guard guard(mutex);
+		entries.push_back(entry);
+		threads.insert(std::this_thread::get_id());
+	}
+	std::vector<std::string> Entries() {
+		std::lock_guard guard(mutex);
+		return entries;
+	}
+	std::mutex mutex;
+	std::vector<std::string> entries;
+	std::set<std::thread::id> threads;
+};
+
+class RecordingErrorHandler : public error_handler::ErrorHandler {
+public:
+	explicit RecordingErrorHandler(Journal& journal)
+		: m_journal(journal) {}
+	std::string GetClassName() const override { return "RecordingErrorHandler"; }
+	void Start() override { m_journal.Note("start error handler"); }
+	void Stop() override { m_journal.Note("stop error handler"); }
+	// Returns, unlike the handlers of the program, so the test sees Run's result.
+	void HandleError(const std::runtime_error& error) override { errors.push_back(error.what()); }
+	std::vector<std::string> errors;
+
+private:
+	Journal& m_journal;
+};
+
+class JournalGraphics : public test::NullGraphics {
+public:
+	explicit JournalGraphics(Journal& journal)
+		: m_journal(journal) {}
+	void Start() override { m_journal.Note("start graphics"); }
+	void Stop() override { m_journal.Note("stop graphics"); }
+	void Iterate() override {
+		iterations++;
+		if (iterations == throw_at) {
+			throw std::runtime_error("graphics failed");
+		}
+	}
+	std::atomic<int> iterations{ 0 };
+	int throw_at = 0;
+
+private:
+	Journal& m_journal;
+};
+
+// Asks the engine to shut down from inside its Iterate, after a few passes.
+class ShutdownTask : public common::Task {
+public:
+	ShutdownTask(Journal& journal, int after)
+		: m_journal(journal), m_after(after) {}
+	void Start() override { m_journal.Note("start task"); }
+	void Stop() override { m_journal.Note("stop task"); }
+	void Iterate() override {
+		if (++m_iterations == m_after) {
+			m_journal.Note("shutdown");
+			g_engine->ShutDown();
+		}
+	}
+
+private:
+	Journal& m_journal;
+	const int m_after;
+	int m_iterations = 0;
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+	// Sets a configuration up from the given options, with its prefix in a
+	// scratch directory.
+	void Configure(std::vector<std::string> args, config::Config& target) {
+		args.insert(args.begin(), { "torvin", "--prefix", m_prefix.Path() });
+		std::vector<const char*> argv;
+		for (const auto& arg : args) {
+			argv.push_back(arg.c_str());
+		}
+		target.Parse(static_cast<int>(argv.size()), argv.data());
+	}
+	void Configure(const std::vector<std::string>& args) { Configure(args, config); }
+
+	std::unique_ptr<Engine> MakeEngine() {
+		auto engine = std::make_unique<Engine>(
+			&config, &error_handler, nullptr, nullptr, nullptr, nullptr, nullptr, &scheduler, nullptr, &graphics,
+			nullptr, nullptr, nullptr);
+		engine->AddLogListener(this, [this](const std::string& line) {
+			std::lock_guard guard(m_lines_mutex);
+			m_lines.push_back(line);
+		});
+		return engine;
+	}
+
+	std::vector<std::string> Lines() {
+		std::lock_guard guard(m_lines_mutex);
+		return m_lines;
+	}
+
+	static std::vector<std::string> ThreadNames(const Engine& engine) {
+		std::vector<std::string> names;
+		for (const auto& thread : engine.GetThreads()) {
+			names.push_back(thread->GetThreadName());
+		}
+		return names;
+	}
+
+	size_t IndexOf(const std::vector<std::string>& lines, const std::string& line) {
+		const auto it = std::find(lines.begin(), lines.end(), line);
+		EXPECT_NE(it, lines.end()) << line;
+		return it - lines.begin();
+	}
+
+	test::TempDir m_prefix;
+	Journal journal;
+	config::Config config{ "torvin" };
+	RecordingErrorHandler error_handler{ journal };
+	JournalGraphics graphics{ journal };
+	scheduler::Simple scheduler;
+	std::mutex m_lines_mutex;
+	std::vector<std::string> m_lines;
+};
+
+const std::vector<std::string> START_AND_STOP = {
+	"start error handler", "start graphics", "start task", "shutdown", "stop task", "stop graphics",
+	"stop error handler",
+};
+
+TEST_F(EngineTest, ThreadsRunUntilAModuleShutsDownThenStopInReverse) {
+	Configure({ "--maxips", "200" });
+	scheduler.AddTask(new ShutdownTask(journal, 5));
+	auto engine = MakeEngine();
+	EXPECT_EQ(ThreadNames(*engine), (std::vector<std::string>{ "MAIN", "NETWORK", "GC" }));
+	EXPECT_EQ(engine->GetConfig(), &config);
+	EXPECT_EQ(engine->GetScheduler(), &scheduler);
+	EXPECT_EQ(engine->GetGraphics(), &graphics);
+	EXPECT_EQ(engine->GetGame(), nullptr);
+	EXPECT_NE(engine->GetGC(), nullptr);
+
+	EXPECT_EQ(engine->Run(), 0);
+	EXPECT_EQ(journal.Entries(), START_AND_STOP);
+	EXPECT_EQ(journal.threads.size(), 1u);
+	EXPECT_EQ(journal.threads.count(std::this_thread::get_id()), 0u);
+	EXPECT_TRUE(error_handler.errors.empty());
+
+	// Every thread ran, and was told to stop in list order after the line
+	// without prefix.
+	const auto lines = Lines();
+	const size_t shutting_down = IndexOf(lines, "Shutting down");
+	size_t previous = shutting_down;
+	for (const auto& thread : engine->GetThreads()) {
+		const std::string prefix = "<Thread::(" + thread->GetThreadName() + ")#" +
+								   std::to_string(thread->GetObjectId()) + "> ";
+		EXPECT_LT(IndexOf(lines, prefix + "Starting thread"), shutting_down);
+		const size_t sent = IndexOf(lines, prefix + "Sent STOP command");
+		EXPECT_GT(sent, previous);
+		previous = sent;
+		IndexOf(lines, prefix + "Thread stopped");
+		EXPECT_FALSE(thread->IsRunning());
+	}
+	engine.reset();
+	EXPECT_EQ(g_engine, nullptr);
+}
+
+TEST_F(EngineTest, SingleThreadRunsEveryModuleOnMain) {
+	Configure({ "--single-thread" });
+	scheduler.AddTask(new ShutdownTask(journal, 3));
+	auto engine = MakeEngine();
+	EXPECT_EQ(ThreadNames(*engine), std::vector<std::string>{ "MAIN" });
+	EXPECT_EQ(engine->Run(), 0);
+	EXPECT_EQ(journal.Entries(), START_AND_STOP);
+	EXPECT_EQ(journal.threads.size(), 1u);
+}
+
+// MAIN keeps its own rate with --single-thread, not the rate of the last
+// group placed on it (one a second for the garbage collector).
+TEST_F(EngineTest, SingleThreadKeepsTheMainRate) {
+	struct Case {
+		std::vector<std::string> args;
+		int minimum;  // iterations in 0.5 s, with a wide margin
+	};
+	for (const auto& c : { Case{ { "--single-thread", "--maxips", "200" }, 30 },
+						   Case{ { "--single-thread", "--benchmark" }, 1000 } }) {
+		SCOPED_TRACE(c.args.back());
+		Journal local_journal;
+		config::Config local_config("torvin");
+		Configure(c.args, local_config);
+		JournalGraphics local_graphics(local_journal);
+		Engine engine(&local_config, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+					  &local_graphics, nullptr, nullptr, nullptr);
+		std::thread stopper([&] {
+			std::this_thread::sleep_for(std::chrono::milliseconds(500));
+			engine.ShutDown();
+		});
+		EXPECT_EQ(engine.Run(), 0);
+		stopper.join();
+		EXPECT_GE(local_graphics.iterations.load(), c.minimum);
+	}
+}
+
+TEST_F(EngineTest, ShutdownBeforeRunStillStartsAndStopsEverything) {
+	Configure({});
+	auto engine = MakeEngine();
+	engine->ShutDown();
+	EXPECT_EQ(engine->Run(), 0);
+	const auto entries = journal.Entries();
+	EXPECT_EQ(entries, (std::vector<std::string>{ "start error handler", "start graphics", "stop graphics",
+												  "stop error handler" }));
+	IndexOf(Lines(), "Shutting down");
+}
+
+TEST_F(EngineTest, AnErrorInAThreadsModuleReachesTheErrorHandler) {
+	Configure({ "--maxips", "100" });
+	graphics.throw_at = 3;
+	auto engine = MakeEngine();
+	EXPECT_EQ(engine->Run(), 1);
+	EXPECT_EQ(error_handler.errors, std::vector<std::string>{ "graphics failed" });
+	// The failing thread stopped its modules; the others were stopped too.
+	EXPECT_EQ(journal.Entries(), (std::vector<std::string>{ "start error handler", "start graphics", "stop graphics",
+															"stop error handler" }));
+	for (const auto& thread : engine->GetThreads()) {
+		EXPECT_FALSE(thread->IsRunning());
+	}
+}
+
+// The handler of the program ends the process with the text and exit code 1.
+TEST_F(EngineTest, ModuleErrorEndsTheProgramThroughTheWin32Handler) {
+	Configure({});
+	graphics.throw_at = 2;
+	test::ChildOutput out;
+	EXPECT_EXIT(
+		{
+			out.Redirect();
+			error_handler::Win32 handler;
+			Engine engine(&config, &handler, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &graphics,
+						  nullptr, nullptr, nullptr);
+			engine.Run();
+			std::exit(7);
+		},
+		::testing::ExitedWithCode(1), "");
+	EXPECT_EQ(out.Read(), "graphics failed\n");
+}
+
+TEST_F(EngineTest, DestructorWarnsOfARunningThreadAndWaitsForIt) {
+	Configure({});
+	auto engine = MakeEngine();
+	common::Thread* main = engine->GetThreads().front().get();
+	main->Start();
+	while (journal.Entries().size() < 2) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	{
+		std::lock_guard guard(m_lines_mutex);
+		m_lines.clear();
+	}
+	engine.reset();
+	EXPECT_EQ(g_engine, nullptr);
+	// The engine's own line comes last: module lines are dropped once its
+	// destruction has begun.
+	const auto lines = Lines();
+	ASSERT_FALSE(lines.empty());
+	EXPECT_EQ(lines.back(), "WARNING: thread MAIN still running!");
+	EXPECT_EQ(journal.Entries().back(), "stop error handler");
+}
+
+TEST(EngineWithoutConfigTest, BuildsNoThreads) {
+	Engine engine(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+				  nullptr, nullptr);
+	EXPECT_TRUE(engine.GetThreads().empty());
+	engine.ShutDown();
+	EXPECT_EQ(engine.Run(), 0);
+}
+
+}  // namespace
