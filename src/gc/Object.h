@@ -45,10 +45,11 @@ private:
 	// Intrusive link in the space's list of accumulated or collectable objects,
 	// so registering an object never allocates.
 	Object* m_gc_next = nullptr;
-	uint32_t m_gc_mark = 0;
-	bool m_gc_linked = false;
 	// Allocated on first use: most objects persist nothing.
 	std::unique_ptr<std::unordered_set<Object*>> m_persisted_children;
+	// Last, so a derived class's small fields fill the padding behind them.
+	uint32_t m_gc_mark = 0;
+	bool m_gc_linked = false;
 };
 
 }  // namespace gc

@@ -22,10 +22,12 @@ uint32_t NextMark(uint32_t mark) {
 	return mark == UINT32_MAX ? 1 : mark + 1;
 }
 
+#ifndef NDEBUG
 [[noreturn]] void Fatal(const char* text) {
 	std::fprintf(stderr, "gc: %s\n", text);
 	std::abort();
 }
+#endif
 
 }  // namespace
 

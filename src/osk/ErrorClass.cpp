@@ -1,0 +1,27 @@
+#include "osk/ErrorClass.h"
+
+namespace osk {
+namespace ErrorClass {
+
+#define OSK_ERROR_CLASS(_name, _text) const std::string _name = _text;
+OSK_ERROR_CLASS(EC_PARSE, "OSKParseError")
+OSK_ERROR_CLASS(EC_TYPE, "OSKTypeError")
+OSK_ERROR_CLASS(EC_REFERENCE, "OSKReferenceError")
+OSK_ERROR_CLASS(EC_INVALID_ASSIGNMENT, "OSKInvalidAssignment")
+OSK_ERROR_CLASS(EC_OPERATION_NOT_SUPPORTED, "OSKOperationNotSupported")
+OSK_ERROR_CLASS(EC_OPERATION_FAILED, "OSKOperationFailed")
+OSK_ERROR_CLASS(EC_INVALID_DEREFERENCE, "OSKInvalidDereference")
+OSK_ERROR_CLASS(EC_INVALID_CALL, "OSKInvalidCall")
+OSK_ERROR_CLASS(EC_LOADER, "OSKLoaderError")
+OSK_ERROR_CLASS(EC_MATH, "OSKMathError")
+OSK_ERROR_CLASS(EC_CONVERSION, "OSKConversionError")
+OSK_ERROR_CLASS(EC_GAME, "OSKGameError")
+OSK_ERROR_CLASS(EC_INVALID_EVENT, "OSKInvalidEvent")
+OSK_ERROR_CLASS(EC_INVALID_HANDLER, "OSKInvalidHandler")
+OSK_ERROR_CLASS(EC_UNNAMED_1, "")
+OSK_ERROR_CLASS(EC_UNNAMED_2, "")
+OSK_ERROR_CLASS(EC_UNNAMED_3, "")
+#undef OSK_ERROR_CLASS
+
+}  // namespace ErrorClass
+}  // namespace osk

@@ -1,0 +1,67 @@
+#include "osk/Exception.h"
+
+#include "osk/ExecutionPointer.h"
+#include "osk/OSK.h"
+#include "osk/context/Context.h"
+#include "osk/context/GlobalContext.h"
+#include "util/String.h"
+
+namespace osk {
+
+Exception::Exception(
+	const std::string& error_class, const std::string& reason, context::Context* context, const si_t& si,
+	ExecutionPointer& ep)
+	: types::Exception("[" + error_class + "] " + reason), error_class(error_class), reason(reason), si(si) {
+	ep.WithSI(this->si, [&]() { BuildBacktrace(context, ep); });
+	BuildText();
+}
+
+Exception::Exception(const std::string& error_class, const std::string& reason)
+	: types::Exception("[" + error_class + "] " + reason), error_class(error_class), reason(reason) {
+	BuildText();
+}
+
+Exception::~Exception() = default;
+
+void Exception::BuildBacktrace(context::Context* context, const ExecutionPointer& ep) {
+	const si_t& reference = context ? context->GetSI() : si;
+	m_backtrace.reserve(ep.GetSize());
+	for (size_t i = ep.GetSize(); i-- > 0;) {
+		const si_t& entry = ep.GetSI(i);
+		const std::string* text = nullptr;
+		if (entry.file == reference.file) {
+			if (context) {
+				text = &context->GetSourceLine(entry.from.line);
+			}
+		}
+		else if (!entry.file.empty() && context && context->GetOSK()) {
+			const auto* include = context->GetOSK()->GetIncludeContext(entry.file);
+			if (include) {
+				text = &include->GetSourceLine(entry.from.line);
+			}
+		}
+		m_backtrace.push_back(
+			"\tat " + entry.file + ":" + std::to_string(entry.from.line) + ": " +
+			(text ? util::String::TrimCopy(*text) : std::string()));
+	}
+}
+
+void Exception::BuildText() {
+	m_text = "Unhandled exception (" + error_class + "): " + reason + "\n";
+	for (size_t i = 0; i < m_backtrace.size(); i++) {
+		if (i > 0) {
+			m_text += "\n";
+		}
+		m_text += m_backtrace[i];
+	}
+}
+
+std::string Exception::ToString() const {
+	return m_text;
+}
+
+const char* Exception::what() const noexcept {
+	return m_text.c_str();
+}
+
+}  // namespace osk

@@ -1,0 +1,508 @@
+#include "osk/Value.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include "osk/ValueError.h"
+#include "osk/context/ChildContext.h"
+#include "osk/value/Array.h"
+#include "osk/value/ArrayRangeRef.h"
+#include "osk/value/ArrayRef.h"
+#include "osk/value/Bool.h"
+#include "osk/value/Float.h"
+#include "osk/value/Int.h"
+#include "osk/value/LoopControl.h"
+#include "osk/value/Null.h"
+#include "osk/value/Object.h"
+#include "osk/value/ObjectRef.h"
+#include "osk/value/Range.h"
+#include "osk/value/String.h"
+#include "osk/value/Undefined.h"
+#include "osk/value/ValueRef.h"
+#include "util/String.h"
+
+namespace osk {
+
+const std::string Value::type_names[17] = {
+	"Undefined", "Null",          "Bool",      "Int",      "Float",    "String", "Array",       "Object",  "Callable",
+	"Arrayref",  "Arrayrangeref", "Objectref", "Valueref", "Range",    "LoopControl", "Ptr",    "Unknown",
+};
+
+namespace {
+
+// Deeper nesting than this fails cleanly instead of exhausting the stack.
+constexpr size_t MAX_NESTING = 1000;
+
+const std::string RECURSION = "<recursion>";
+
+// The containers on the path of one walk over nested values.
+typedef std::vector<const Value*> path_t;
+
+bool OnPath(const path_t& path, const Value* value) {
+	return std::find(path.begin(), path.end(), value) != path.end();
+}
+
+bool IsContainer(const Value* value) {
+	return value->type == Value::T_ARRAY || value->type == Value::T_OBJECT;
+}
+
+// Keeps a container on the path while its contents are walked.
+class PathEntry {
+public:
+	PathEntry(path_t& path, const Value* value)
+		: m_path(path) {
+		if (m_path.size() >= MAX_NESTING) {
+			throw ValueError(EC_OPERATION_FAILED, "Value is nested too deeply");
+		}
+		m_path.push_back(value);
+	}
+	~PathEntry() { m_path.pop_back(); }
+
+private:
+	path_t& m_path;
+};
+
+// Equality and copies recurse through the virtual operations of the
+// elements, so their paths live with the thread.
+thread_local path_t t_equality_left;
+thread_local path_t t_equality_right;
+thread_local path_t t_clone;
+
+std::string OptionalText(const std::optional<uint64_t>& bound) {
+	return bound ? std::to_string(*bound) : std::string();
+}
+
+std::string AddressText(const void* address) {
+	return std::to_string(static_cast<int64_t>(reinterpret_cast<intptr_t>(address)));
+}
+
+const char* OrderText(int order) {
+	static const char* const texts[] = { "<", ">", "<=", ">=" };
+	return texts[order];
+}
+
+template <typename T>
+bool Compare(const T& a, const T& b, int order) {
+	switch (order) {
+		case 0:
+			return a < b;
+		case 1:
+			return a > b;
+		case 2:
+			return a <= b;
+		default:
+			return a >= b;
+	}
+}
+
+// The elements a range reference stands for, clipped to the array.
+std::pair<size_t, size_t> RangeBounds(const value::ArrayRangeRef* ref) {
+	const size_t size = ref->array->elements.size();
+	const size_t first = ref->from.value_or(0);
+	const size_t end = ref->to && *ref->to < size ? *ref->to + 1 : size;
+	return { first, std::max(first, end) };
+}
+
+std::string ToStringImpl(const Value* value, path_t& path);
+
+std::string ElementsText(const std::vector<Value*>& elements, size_t first, size_t end, path_t& path) {
+	std::string result = "[ ";
+	for (size_t i = first; i < end; i++) {
+		if (i > first) {
+			result += ", ";
+		}
+		result += ToStringImpl(elements[i], path);
+	}
+	return result + " ]";
+}
+
+std::string ToStringImpl(const Value* value, path_t& path) {
+	if (IsContainer(value) && OnPath(path, value)) {
+		return RECURSION;
+	}
+	switch (value->type) {
+		case Value::T_UNDEFINED:
+			return "undefined";
+		case Value::T_NULL:
+			return "null";
+		case Value::T_BOOL:
+			return static_cast<const value::Bool*>(value)->value ? "true" : "false";
+		case Value::T_INT:
+			return std::to_string(static_cast<const value::Int*>(value)->value);
+		case Value::T_FLOAT:
+			return util::String::FloatToString(static_cast<const value::Float*>(value)->value);
+		case Value::T_STRING:
+			return static_cast<const value::String*>(value)->value;
+		case Value::T_ARRAY: {
+			PathEntry entry(path, value);
+			const auto& elements = static_cast<const value::Array*>(value)->elements;
+			return ElementsText(elements, 0, elements.size(), path);
+		}
+		case Value::T_OBJECT: {
+			PathEntry entry(path, value);
+			const auto* object = static_cast<const value::Object*>(value);
+			std::string result = object->object_class + "{ ";
+			bool first = true;
+			for (const auto& it : object->properties) {
+				if (!first) {
+					result += ", ";
+				}
+				first = false;
+				result += it.first + ": " + ToStringImpl(it.second, path);
+			}
+			return result + " }";
+		}
+		case Value::T_CALLABLE:
+			return "<callable>";
+		case Value::T_ARRAYREF: {
+			const auto* ref = static_cast<const value::ArrayRef*>(value);
+			const auto& elements = ref->array->elements;
+			return ref->index < elements.size() ? ToStringImpl(elements[ref->index], path) : "undefined";
+		}
+		case Value::T_ARRAYRANGEREF: {
+			const auto* ref = static_cast<const value::ArrayRangeRef*>(value);
+			const auto bounds = RangeBounds(ref);
+			return ElementsText(ref->array->elements, bounds.first, bounds.second, path);
+		}
+		case Value::T_OBJECTREF: {
+			const auto* ref = static_cast<const value::ObjectRef*>(value);
+			const auto it = ref->object->properties.find(ref->key);
+			return it != ref->object->properties.end() ? ToStringImpl(it->second, path) : "undefined";
+		}
+		case Value::T_VALUEREF:
+			return ToStringImpl(static_cast<const value::ValueRef*>(value)->target, path);
+		case Value::T_RANGE: {
+			const auto* range = static_cast<const value::Range*>(value);
+			std::string result = "[";
+			result += OptionalText(range->from);
+			result += ':';
+			result += OptionalText(range->to);
+			return result + "]";
+		}
+		case Value::T_LOOPCONTROL: {
+			const auto kind = static_cast<const value::LoopControl*>(value)->loop_control_type;
+			switch (kind) {
+				case value::LoopControl::LCT_BREAK:
+					return "break";
+				case value::LoopControl::LCT_CONTINUE:
+					return "continue";
+				default:
+					throw std::runtime_error("unexpected loop control type: " + std::to_string(kind));
+			}
+		}
+		case Value::T_PTR:
+			return "<PTR>";
+		default:
+			throw std::runtime_error("unknown is not intended to be printed");
+	}
+}
+
+std::string DumpImpl(const Value* value, path_t& path) {
+	if (IsContainer(value) && OnPath(path, value)) {
+		return RECURSION;
+	}
+	switch (value->type) {
+		case Value::T_UNDEFINED:
+			return "undefined{}";
+		case Value::T_NULL:
+			return "null{}";
+		case Value::T_BOOL:
+			return std::string("bool{") + (static_cast<const value::Bool*>(value)->value ? "true" : "false") + "}";
+		case Value::T_INT:
+			return "int{" + std::to_string(static_cast<const value::Int*>(value)->value) + "}";
+		case Value::T_FLOAT: {
+			char text[64];
+			std::snprintf(text, sizeof(text), "%f", static_cast<const value::Float*>(value)->value);
+			return std::string("float{") + text + "}";
+		}
+		case Value::T_STRING:
+			return "string{" + static_cast<const value::String*>(value)->value + "}";
+		case Value::T_ARRAY: {
+			PathEntry entry(path, value);
+			std::string result = "array{";
+			bool first = true;
+			for (const auto* element : static_cast<const value::Array*>(value)->elements) {
+				if (!first) {
+					result += ",";
+				}
+				first = false;
+				result += DumpImpl(element, path);
+			}
+			return result + "}";
+		}
+		case Value::T_OBJECT: {
+			PathEntry entry(path, value);
+			const auto* object = static_cast<const value::Object*>(value);
+			std::string result = "object(" + object->object_class + "){";
+			bool first = true;
+			for (const auto& it : object->properties) {
+				if (!first) {
+					result += ",";
+				}
+				first = false;
+				result += it.first + ":" + DumpImpl(it.second, path);
+			}
+			return result + "}";
+		}
+		case Value::T_CALLABLE:
+			return "callable{}";
+		case Value::T_ARRAYREF: {
+			const auto* ref = static_cast<const value::ArrayRef*>(value);
+			return "arrayref{" + AddressText(ref->array) + "," + std::to_string(ref->index) + "}";
+		}
+		case Value::T_ARRAYRANGEREF: {
+			const auto* ref = static_cast<const value::ArrayRangeRef*>(value);
+			return "arrayrangeref{" + AddressText(ref->array) + "," + OptionalText(ref->from) + OptionalText(ref->to) +
+				"}";
+		}
+		case Value::T_OBJECTREF: {
+			const auto* ref = static_cast<const value::ObjectRef*>(value);
+			return "objectref{" + AddressText(ref->object) + "," + ref->key + "}";
+		}
+		case Value::T_VALUEREF:
+			return "valueref{" + AddressText(static_cast<const value::ValueRef*>(value)->target) + "}";
+		case Value::T_RANGE: {
+			const auto* range = static_cast<const value::Range*>(value);
+			return "range{" + OptionalText(range->from) + ":" + OptionalText(range->to) + "}";
+		}
+		case Value::T_LOOPCONTROL:
+			return "loopcontrol{" + ToStringImpl(value, path) + "}";
+		case Value::T_PTR:
+			return "ptr{}";
+		default:
+			return "unknown{" + std::to_string(value->type) + "}";
+	}
+}
+
+// Keeps a pair of containers on the paths of an equality test; a container
+// met again on its own side contains itself.
+class EqualityEntry {
+public:
+	EqualityEntry(const Value* left, const Value* right)
+		: m_left(t_equality_left, left), m_right(t_equality_right, right) {}
+
+	static void Check(const Value* left, const Value* right) {
+		if (OnPath(t_equality_left, left) || OnPath(t_equality_right, right)) {
+			throw ValueError(EC_OPERATION_FAILED, "Can't compare a value that contains itself");
+		}
+	}
+
+private:
+	PathEntry m_left;
+	PathEntry m_right;
+};
+
+}  // namespace
+
+Value::Value(gc::Space* space, type_t type)
+	: gc::Object(space), type(type) {}
+
+const std::string& Value::GetTypeStringStatic(type_t type) {
+	if (type < T_UNDEFINED || type > T_PTR) {
+		return type_names[16];
+	}
+	return type_names[type - T_UNDEFINED];
+}
+
+Value* Value::Deref() const {
+	switch (type) {
+		case T_ARRAYREF: {
+			const auto* ref = static_cast<const value::ArrayRef*>(this);
+			return ref->array->GetSubValue(ref->index);
+		}
+		case T_ARRAYRANGEREF:
+			throw ValueError(EC_INVALID_DEREFERENCE, "deref of array range refs not supported here");
+		case T_OBJECTREF: {
+			const auto* ref = static_cast<const value::ObjectRef*>(this);
+			return ref->object->Get(ref->key);
+		}
+		case T_VALUEREF:
+			return static_cast<const value::ValueRef*>(this)->target;
+		default:
+			return const_cast<Value*>(this);
+	}
+}
+
+std::string Value::ToString() const {
+	path_t path;
+	return ToStringImpl(this, path);
+}
+
+std::string Value::Dump() const {
+	path_t path;
+	return DumpImpl(this, path);
+}
+
+Value* Value::Clone() const {
+	gc::Space* const space = GetSpace();
+	switch (type) {
+		case T_UNDEFINED:
+			return new value::Undefined(space);
+		case T_NULL:
+			return new value::Null(space);
+		case T_BOOL:
+			return new value::Bool(space, static_cast<const value::Bool*>(this)->value);
+		case T_INT:
+			return new value::Int(space, static_cast<const value::Int*>(this)->value);
+		case T_FLOAT:
+			return new value::Float(space, static_cast<const value::Float*>(this)->value);
+		case T_STRING:
+			return new value::String(space, static_cast<const value::String*>(this)->value);
+		case T_ARRAY:
+		case T_OBJECT: {
+			if (OnPath(t_clone, this)) {
+				throw ValueError(EC_OPERATION_FAILED, "Can't clone a value that contains itself");
+			}
+			PathEntry entry(t_clone, this);
+			if (type == T_ARRAY) {
+				const auto& elements = static_cast<const value::Array*>(this)->elements;
+				std::vector<Value*> copies;
+				copies.reserve(elements.size());
+				for (const auto* element : elements) {
+					copies.push_back(element->Clone());
+				}
+				return new value::Array(space, std::move(copies));
+			}
+			const auto* object = static_cast<const value::Object*>(this);
+			value::Object::properties_t copies;
+			for (const auto& it : object->properties) {
+				copies.emplace_hint(copies.end(), it.first, it.second->Clone());
+			}
+			ExecutionPointer ep = object->ep;
+			return new value::Object(
+				space, object->context, object->si, ep, std::move(copies),
+				object->object_class, object->wrapobj, object->wrapsetter);
+		}
+		case T_CALLABLE:
+			return const_cast<Value*>(this);
+		case T_ARRAYREF:
+		case T_ARRAYRANGEREF:
+		case T_OBJECTREF:
+		case T_VALUEREF:
+			return Deref();
+		case T_RANGE: {
+			const auto* range = static_cast<const value::Range*>(this);
+			return new value::Range(space, range->from, range->to);
+		}
+		case T_LOOPCONTROL:
+			throw ValueError(EC_OPERATION_NOT_SUPPORTED, "loop controls are not supposed to be cloned");
+		case T_PTR:
+			throw ValueError(EC_OPERATION_NOT_SUPPORTED, "we don't clone ptr");
+		default:
+			throw ValueError(EC_OPERATION_NOT_SUPPORTED, "unsupported value type: " + ToString());
+	}
+}
+
+bool Value::operator==(const Value& other) const {
+	if (type != other.type) {
+		return false;
+	}
+	switch (type) {
+		case T_UNDEFINED:
+		case T_NULL:
+			return true;
+		case T_BOOL:
+			return static_cast<const value::Bool*>(this)->value == static_cast<const value::Bool&>(other).value;
+		case T_INT:
+			return static_cast<const value::Int*>(this)->value == static_cast<const value::Int&>(other).value;
+		case T_FLOAT:
+			return static_cast<const value::Float*>(this)->value == static_cast<const value::Float&>(other).value;
+		case T_STRING:
+			return static_cast<const value::String*>(this)->value == static_cast<const value::String&>(other).value;
+		case T_ARRAY: {
+			EqualityEntry::Check(this, &other);
+			const auto& left = static_cast<const value::Array*>(this)->elements;
+			const auto& right = static_cast<const value::Array&>(other).elements;
+			if (left.size() != right.size()) {
+				return false;
+			}
+			EqualityEntry entry(this, &other);
+			for (size_t i = 0; i < left.size(); i++) {
+				if (*left[i]->Deref() != *right[i]->Deref()) {
+					return false;
+				}
+			}
+			return true;
+		}
+		case T_OBJECT: {
+			const auto* left = static_cast<const value::Object*>(this);
+			const auto& right = static_cast<const value::Object&>(other);
+			if (left->object_class != right.object_class) {
+				return false;
+			}
+			if (left->wrapobj || right.wrapobj) {
+				return left->wrapobj == right.wrapobj;
+			}
+			EqualityEntry::Check(this, &other);
+			if (left->properties.size() != right.properties.size()) {
+				return false;
+			}
+			EqualityEntry entry(this, &other);
+			for (const auto& it : left->properties) {
+				const auto found = right.properties.find(it.first);
+				if (found == right.properties.end()) {
+					return false;
+				}
+				if (*found->second->Deref() != *it.second->Deref()) {
+					return false;
+				}
+			}
+			return true;
+		}
+		case T_CALLABLE:
+			return this == &other;
+		default:
+			throw ValueError(EC_OPERATION_NOT_SUPPORTED, "operator == not implemented for type " + GetTypeString());
+	}
+}
+
+bool Value::Order(const Value& other, order_t order) const {
+	if (type != other.type) {
+		throw ValueError(
+			EC_TYPE, "can't compare type " + GetTypeString() + " to type " + other.GetTypeString() + " using operator " +
+						 OrderText(order));
+	}
+	switch (type) {
+		case T_UNDEFINED:
+		case T_NULL:
+			return false;
+		case T_BOOL:
+			return Compare<uint8_t>(
+				static_cast<const value::Bool*>(this)->value, static_cast<const value::Bool&>(other).value, order);
+		case T_INT:
+			return Compare(static_cast<const value::Int*>(this)->value, static_cast<const value::Int&>(other).value, order);
+		case T_FLOAT:
+			return Compare(
+				static_cast<const value::Float*>(this)->value, static_cast<const value::Float&>(other).value, order);
+		case T_STRING: {
+			// Bytes as unsigned, the shorter first on a common prefix.
+			const auto& a = static_cast<const value::String*>(this)->value;
+			const auto& b = static_cast<const value::String&>(other).value;
+			return Compare(a.compare(b), 0, order);
+		}
+		default:
+			throw ValueError(
+				EC_OPERATION_NOT_SUPPORTED,
+				std::string("operator ") + OrderText(order) + " not implemented for type " + GetTypeString());
+	}
+}
+
+bool Value::operator<(const Value& other) const {
+	return Order(other, O_LT);
+}
+
+bool Value::operator>(const Value& other) const {
+	return Order(other, O_GT);
+}
+
+bool Value::operator<=(const Value& other) const {
+	return Order(other, O_LE);
+}
+
+bool Value::operator>=(const Value& other) const {
+	return Order(other, O_GE);
+}
+
+}  // namespace osk

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "gc/Object.h"
+
+namespace osk {
+
+// The base of every script value. The one-byte type code tells the class, so
+// the hot paths test it instead of asking the type system; the payload
+// belongs to the class (osk/value/). Values are made with new inside an
+// accumulation of their space and deleted only by it.
+//
+// The refusals of these operations are osk::ValueError (a script error
+// without a position) with the texts that scripts see.
+class Value : public gc::Object {
+public:
+	typedef uint8_t type_t;
+	static constexpr type_t T_UNDEFINED = 2;
+	static constexpr type_t T_NULL = 3;
+	static constexpr type_t T_BOOL = 4;
+	static constexpr type_t T_INT = 5;
+	static constexpr type_t T_FLOAT = 6;
+	static constexpr type_t T_STRING = 7;
+	static constexpr type_t T_ARRAY = 8;
+	static constexpr type_t T_OBJECT = 9;
+	static constexpr type_t T_CALLABLE = 10;
+	static constexpr type_t T_ARRAYREF = 11;
+	static constexpr type_t T_ARRAYRANGEREF = 12;
+	static constexpr type_t T_OBJECTREF = 13;
+	static constexpr type_t T_VALUEREF = 14;
+	static constexpr type_t T_RANGE = 15;
+	static constexpr type_t T_LOOPCONTROL = 16;
+	static constexpr type_t T_PTR = 17;
+
+	// The sixteen display names in code order, then "Unknown".
+	static const std::string type_names[17];
+
+	Value(gc::Space* space, type_t type);
+
+	const std::string& GetTypeString() const { return GetTypeStringStatic(type); }
+	static const std::string& GetTypeStringStatic(type_t type);
+
+	// What a reference stands for, one level deep; any other value itself.
+	Value* Deref() const;
+
+	// The script text ("to_string", "print"); "<recursion>" stands for a value
+	// that contains itself.
+	virtual std::string ToString() const;
+	// The debug text ("to_dump").
+	std::string Dump() const;
+	// A deep copy in the same space; callables and referenced values are shared.
+	virtual Value* Clone() const;
+
+	// Operands are compared as they are: references are not followed.
+	virtual bool operator==(const Value& other) const;
+	bool operator!=(const Value& other) const { return !(*this == other); }
+	virtual bool operator<(const Value& other) const;
+	virtual bool operator>(const Value& other) const;
+	virtual bool operator<=(const Value& other) const;
+	virtual bool operator>=(const Value& other) const;
+
+	// Fixed at construction; value::Object::Invalidate turns a dead native's
+	// object into an undefined value, nothing else changes it.
+	type_t type;
+
+private:
+	enum order_t : uint8_t { O_LT, O_GT, O_LE, O_GE };
+	bool Order(const Value& other, order_t order) const;
+};
+
+}  // namespace osk

@@ -1,0 +1,53 @@
+#include "osk/context/ChildContext.h"
+
+#include "gc/Reachable.h"
+
+namespace osk {
+namespace context {
+
+ChildContext::ChildContext(OSK* engine, Context* parent, const si_t& si, bool traceable)
+	: Context(engine, true), m_parent(parent), m_si(si), m_traceable(traceable), m_forked(NextMoment()) {
+	if (m_parent) {
+		m_next_sibling = m_parent->m_first_child;
+		if (m_next_sibling) {
+			m_next_sibling->m_previous_sibling = this;
+		}
+		m_parent->m_first_child = this;
+	}
+}
+
+ChildContext::~ChildContext() {
+	if (m_parent) {
+		(m_previous_sibling ? m_previous_sibling->m_next_sibling : m_parent->m_first_child) = m_next_sibling;
+		if (m_next_sibling) {
+			m_next_sibling->m_previous_sibling = m_previous_sibling;
+		}
+	}
+}
+
+const Context* ChildContext::GetGlobal() const {
+	const Context* context = m_parent;
+	while (context && context->m_is_child) {
+		context = static_cast<const ChildContext*>(context)->m_parent;
+	}
+	return context;
+}
+
+const std::string& ChildContext::GetSourceLine(size_t line) const {
+	const Context* global = GetGlobal();
+	return global ? global->GetSourceLine(line) : EmptyLine();
+}
+
+const script_info_t& ChildContext::GetScriptInfo() const {
+	static const script_info_t empty;
+	const Context* global = GetGlobal();
+	return global ? global->GetScriptInfo() : empty;
+}
+
+void ChildContext::GetReachableObjects(gc::Reachable& reachable) {
+	Context::GetReachableObjects(reachable);
+	reachable.Visit(m_parent);
+}
+
+}  // namespace context
+}  // namespace osk

@@ -1,0 +1,234 @@
+#include "osk/context/Context.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "gc/Reachable.h"
+#include "osk/Exception.h"
+#include "osk/ExecutionPointer.h"
+#include "osk/OSK.h"
+#include "osk/Value.h"
+#include "osk/context/ChildContext.h"
+
+namespace osk {
+namespace context {
+
+namespace {
+
+std::atomic<uint64_t> g_moment{ 0 };
+
+const std::string THIS = "this";
+const std::string PARENT = "parent";
+
+}  // namespace
+
+Context::Context(OSK* engine)
+	: Context(engine, false) {}
+
+Context::Context(OSK* engine, bool is_child)
+	: gc::Object(engine ? engine->GetGCSpace() : nullptr), m_is_child(is_child), m_engine(engine) {}
+
+Context::~Context() {
+	// The collector deletes in no order: children that outlive this context
+	// must not reach back into it.
+	for (ChildContext* child = m_first_child; child;) {
+		ChildContext* next = child->m_next_sibling;
+		child->m_parent = nullptr;
+		child->m_previous_sibling = child->m_next_sibling = nullptr;
+		child = next;
+	}
+}
+
+uint64_t Context::NextMoment() {
+	return g_moment.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+const std::string& Context::EmptyLine() {
+	static const std::string empty;
+	return empty;
+}
+
+Value* Context::GetVariable(const std::string& name, const si_t& si, ExecutionPointer& ep) {
+	if (m_this_value && name == THIS) {
+		return m_this_value;
+	}
+	if (m_parent_value && name == PARENT) {
+		return m_parent_value;
+	}
+	Context* last;
+	if (var_t* var = Find(name, last)) {
+		return var->value;
+	}
+	throw Exception(EC_REFERENCE, "Variable '" + name + "' is not defined", last, si, ep);
+}
+
+void Context::CreateVariable(const std::string& name, Value* value, const si_t& si, ExecutionPointer& ep) {
+	Declare(name, value, false, si, ep);
+}
+
+void Context::CreateConst(const std::string& name, Value* value, const si_t& si, ExecutionPointer& ep) {
+	Declare(name, value, true, si, ep);
+}
+
+void Context::Declare(const std::string& name, Value* value, bool is_const, const si_t& si, ExecutionPointer& ep) {
+	CheckReserved(name, si, ep);
+	const auto result = m_variables.try_emplace(name, var_t{ value, is_const, 0 });
+	if (!result.second) {
+		throw Exception(EC_INVALID_ASSIGNMENT, "Variable '" + name + "' already exists", this, si, ep);
+	}
+	result.first->second.declared = NextMoment();
+}
+
+void Context::UpdateVariable(const std::string& name, Value* value, const si_t& si, ExecutionPointer& ep) {
+	CheckReserved(name, si, ep);
+	Context* last;
+	var_t* var = Find(name, last);
+	if (!var) {
+		throw Exception(EC_REFERENCE, "Variable '" + name + "' is not defined", last, si, ep);
+	}
+	if (var->is_const) {
+		throw Exception(EC_INVALID_ASSIGNMENT, "Can't change value of const '" + name + "'", last, si, ep);
+	}
+	var->value = value;
+}
+
+void Context::DestroyVariable(const std::string& name, const si_t& si, ExecutionPointer& ep) {
+	const auto it = m_variables.find(name);
+	if (it == m_variables.end()) {
+		throw Exception(EC_REFERENCE, "Variable '" + name + "' is not defined", this, si, ep);
+	}
+	Remove(it, ChildMoments());
+}
+
+void Context::CreateBuiltin(const std::string& name, Value* value, ExecutionPointer& ep) {
+	CreateConst("#" + name, value, si_t{}, ep);
+}
+
+void Context::CheckReserved(const std::string& name, const si_t& si, ExecutionPointer& ep) {
+	if (name == THIS || name == PARENT) {
+		throw Exception(EC_INVALID_ASSIGNMENT, "'" + name + "' is reserved word", this, si, ep);
+	}
+}
+
+Context::var_t* Context::Find(const std::string& name, Context*& last) {
+	last = this;
+	const auto own = m_variables.find(name);
+	if (own != m_variables.end()) {
+		return &own->second;
+	}
+	// Each enclosing scope counts as it was when the scope below it was
+	// forked: a name it held then is found there (with its value of now);
+	// one it held then but has removed since is looked for further up, as
+	// that scope itself would.
+	const Context* below = this;
+	while (below->m_is_child) {
+		const auto* child = static_cast<const ChildContext*>(below);
+		Context* holder = child->m_parent;
+		if (!holder) {
+			break;
+		}
+		const auto found = holder->m_variables.find(name);
+		var_t* current = found != holder->m_variables.end() ? &found->second : nullptr;
+		if (holder->HeldAt(name, current, child->m_forked)) {
+			last = holder;
+			if (current) {
+				return current;
+			}
+		}
+		below = holder;
+	}
+	return nullptr;
+}
+
+bool Context::HeldAt(const std::string& name, const var_t* current, uint64_t moment) const {
+	if (current && current->declared < moment) {
+		return true;
+	}
+	if (m_removed) {
+		const auto it = m_removed->find(name);
+		if (it != m_removed->end()) {
+			for (const auto& interval : it->second) {
+				if (interval.first < moment && moment < interval.second) {
+					return true;
+				}
+			}
+		}
+	}
+	return false;
+}
+
+std::pair<uint64_t, uint64_t> Context::ChildMoments() const {
+	uint64_t oldest = UINT64_MAX, newest = 0;
+	for (const ChildContext* child = m_first_child; child; child = child->m_next_sibling) {
+		oldest = std::min(oldest, child->m_forked);
+		newest = std::max(newest, child->m_forked);
+	}
+	return { oldest, newest };
+}
+
+void Context::Remove(std::unordered_map<std::string, var_t>::iterator it, const std::pair<uint64_t, uint64_t>& children) {
+	// Only children forked while the name was here can still ask about it.
+	const uint64_t declared = it->second.declared;
+	if (children.second > declared || m_removed) {
+		if (!m_removed) {
+			m_removed = std::make_unique<removed_t>();
+		}
+		auto& intervals = (*m_removed)[it->first];
+		std::erase_if(intervals, [&children](const auto& interval) { return interval.second <= children.first; });
+		if (children.second > declared) {
+			intervals.emplace_back(declared, NextMoment());
+		}
+		if (intervals.empty()) {
+			m_removed->erase(it->first);
+		}
+	}
+	m_variables.erase(it);
+}
+
+void Context::ClearOwn() {
+	const auto children = ChildMoments();
+	while (!m_variables.empty()) {
+		Remove(m_variables.begin(), children);
+	}
+}
+
+void Context::Clear() {
+	std::vector<Context*> pending{ this };
+	while (!pending.empty()) {
+		Context* context = pending.back();
+		pending.pop_back();
+		context->ClearOwn();
+		for (ChildContext* child = context->m_first_child; child; child = child->m_next_sibling) {
+			pending.push_back(child);
+		}
+	}
+}
+
+ChildContext* Context::ForkContext(
+	gc::Space*, Context*, const si_t& si, ExecutionPointer&, bool traceable,
+	const std::function<void(ChildContext*)>& callback) {
+	auto* child = new ChildContext(m_engine, this, si, traceable);
+	child->m_this_value = m_this_value;
+	child->m_parent_value = m_parent_value;
+	callback(child);
+	return child;
+}
+
+void Context::SetThis(Value* value) {
+	if (m_this_value) {
+		m_parent_value = m_this_value;
+	}
+	m_this_value = value;
+}
+
+void Context::GetReachableObjects(gc::Reachable& reachable) {
+	gc::Object::GetReachableObjects(reachable);
+	for (const auto& it : m_variables) {
+		reachable.Visit(it.second.value);
+	}
+	reachable.Visit(m_this_value);
+	reachable.Visit(m_parent_value);
+}
+
+}  // namespace context
+}  // namespace osk

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "gc/Object.h"
+
+namespace osk {
+
+class OSK;
+class Value;
+class ExecutionPointer;
+struct si_t;
+
+namespace context {
+
+class ChildContext;
+
+struct script_info_t {
+	std::string path;
+	std::string file;  // after the last '/'
+	std::string directory;  // before the last '/'
+};
+
+// A scope of script variables: global per script file, a child per call,
+// block and object. A child sees the names its enclosing scopes held when it
+// was forked, each still read where it is held, so later assignments show
+// and later declarations do not. Builtins are constants named "#" + name.
+//
+// A fork copies nothing: a lookup walks up the scopes and takes a name from
+// an enclosing one only when it was declared there before the scope below
+// was forked (every declaration and fork gets a number from one counter).
+class Context : public gc::Object {
+public:
+	struct var_t {
+		Value* value;
+		bool is_const;
+		uint64_t declared;  // when, on the declaration counter
+	};
+
+	explicit Context(OSK* engine);
+	~Context() override;
+
+	OSK* GetOSK() const { return m_engine; }
+
+	// Script errors: "OSKReferenceError" for a name that is not defined,
+	// "OSKInvalidAssignment" for a constant, a name declared twice and the
+	// reserved words "this" and "parent".
+	Value* GetVariable(const std::string& name, const si_t& si, ExecutionPointer& ep);
+	void CreateVariable(const std::string& name, Value* value, const si_t& si, ExecutionPointer& ep);
+	void CreateConst(const std::string& name, Value* value, const si_t& si, ExecutionPointer& ep);
+	// Assigns the variable here or in the enclosing scope that holds it.
+	void UpdateVariable(const std::string& name, Value* value, const si_t& si, ExecutionPointer& ep);
+	// Removes a variable or constant of this scope only.
+	void DestroyVariable(const std::string& name, const si_t& si, ExecutionPointer& ep);
+	// The constant "#" + name.
+	void CreateBuiltin(const std::string& name, Value* value, ExecutionPointer& ep);
+
+	// A new child of this context in the engine's space (space, call context
+	// and stack are not needed to build it); the callback sees it first.
+	ChildContext* ForkContext(
+		gc::Space* space, Context* call_context, const si_t& si, ExecutionPointer& ep, bool traceable,
+		const std::function<void(ChildContext*)>& callback);
+	// The value of "this"; the previous one, if any, becomes "parent".
+	void SetThis(Value* value);
+	// Removes every variable of this context and of all its descendants.
+	void Clear();
+
+	virtual Context* GetParentContext() const = 0;
+	virtual bool IsTraceable() const = 0;
+	// Counted from 1; 0 and lines past the end are the empty text.
+	virtual const std::string& GetSourceLine(size_t line) const = 0;
+	virtual const si_t& GetSI() const = 0;
+	virtual const script_info_t& GetScriptInfo() const = 0;
+
+	void GetReachableObjects(gc::Reachable& reachable) override;
+
+protected:
+	Context(OSK* engine, bool is_child);
+	static uint64_t NextMoment();
+	static const std::string& EmptyLine();
+
+	const bool m_is_child;
+
+private:
+	friend class ChildContext;
+
+	void Declare(const std::string& name, Value* value, bool is_const, const si_t& si, ExecutionPointer& ep);
+	void CheckReserved(const std::string& name, const si_t& si, ExecutionPointer& ep);
+	// The variable a lookup from here finds, and the last context it looked
+	// at (where a failure is reported).
+	var_t* Find(const std::string& name, Context*& last);
+	bool HeldAt(const std::string& name, const var_t* current, uint64_t moment) const;
+	typedef std::unordered_map<std::string, std::vector<std::pair<uint64_t, uint64_t>>> removed_t;
+	// When the oldest and the newest existing child were forked.
+	std::pair<uint64_t, uint64_t> ChildMoments() const;
+	void Remove(std::unordered_map<std::string, var_t>::iterator it, const std::pair<uint64_t, uint64_t>& children);
+	void ClearOwn();
+
+	OSK* const m_engine;
+	std::unordered_map<std::string, var_t> m_variables;
+	Value* m_this_value = nullptr;
+	Value* m_parent_value = nullptr;
+	// The children that still exist; not a reachability edge.
+	ChildContext* m_first_child = nullptr;
+	// For names removed while children existed: when each was declared and
+	// removed, so a child forked in between still finds a later one.
+	std::unique_ptr<removed_t> m_removed;
+};
+
+}  // namespace context
+}  // namespace osk
