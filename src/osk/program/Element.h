@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "osk/Types.h"
+
+namespace osk::program {
+
+// Root of every node of a program tree. A tree is built once by the parser,
+// bottom-up, and only read afterwards, so every field is set by a constructor
+// and never changes. Nodes own their children and free them when deleted.
+class Element {
+public:
+	enum element_type_t : int32_t {
+		ET_OPERAND = 0,
+		ET_OPERATOR = 1,
+		ET_CONTROL = 2,
+		ET_CONDITION = 3,
+	};
+
+	Element(const si_t& si, element_type_t type);
+	Element(const Element&) = delete;
+	Element& operator=(const Element&) = delete;
+	virtual ~Element() = default;
+
+	// A short one-line text of the node, quoted in script errors. Nodes that
+	// have none throw an internal error that carries their dump.
+	virtual std::string ToString() const;
+	// A multi-line debug text of the node and everything below it.
+	virtual std::string Dump(size_t depth = 0) const = 0;
+
+	const element_type_t type;
+	const si_t si;
+	const size_t indent;
+
+protected:
+	// One dump line: the text indented by depth levels, then a line feed.
+	std::string Formatted(const std::string& text, size_t depth) const;
+	// The text that opens a node's dump: its label, its position and "(".
+	std::string Header(const char* label, size_t depth) const;
+	// Appends an item of a list, with the separator before it unless nothing
+	// has been joined yet (so an empty first item adds no separator).
+	static void Join(std::string& joined, const std::string& item, const char* separator);
+};
+
+}  // namespace osk::program

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "osk/program/Conditional.h"
+
+namespace osk::program {
+
+class Scope;
+
+// A plain "else" block; run only as the else branch of an If.
+class Else : public Conditional {
+public:
+	Else(const si_t& si, const Scope* body)
+		: Conditional(si, CT_ELSE)
+		, body(body) {}
+	~Else() override;
+
+	std::string Dump(size_t depth = 0) const override;
+
+	const Scope* const body;
+};
+
+}  // namespace osk::program

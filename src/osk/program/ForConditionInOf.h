@@ -1,0 +1,37 @@
+#pragma once
+
+#include "osk/program/ForCondition.h"
+
+namespace osk::program {
+
+class Expression;
+class Variable;
+
+// "for (x in e)" or "for (x of e)".
+class ForConditionInOf : public ForCondition {
+public:
+	enum for_inof_condition_type_t : int32_t {
+		FIC_IN = 1,
+		FIC_OF = 2,
+	};
+
+	ForConditionInOf(const si_t& si, const Variable* variable, for_inof_condition_type_t for_inof_condition_type,
+		const Expression* expression)
+		: ForCondition(si, FCT_IN_OF)
+		, variable(variable)
+		, for_inof_condition_type(for_inof_condition_type)
+		, expression(expression) {}
+	~ForConditionInOf() override;
+
+	std::string ToString() const override;
+	std::string Dump(size_t depth = 0) const override;
+
+	const Variable* const variable;
+	const for_inof_condition_type_t for_inof_condition_type;
+	const Expression* const expression;
+
+private:
+	const char* Word() const;
+};
+
+}  // namespace osk::program

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "osk/program/Operand.h"
+
+namespace osk::program {
+
+// An operand that stands for nothing; the parser never makes one.
+class Nothing : public Operand {
+public:
+	explicit Nothing(const si_t& si)
+		: Operand(si, OPERAND_NOTHING) {}
+
+	std::string Dump(size_t depth = 0) const override;
+};
+
+}  // namespace osk::program

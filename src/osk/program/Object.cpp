@@ -1,0 +1,50 @@
+#include "osk/program/Object.h"
+
+#include "osk/program/Expression.h"
+
+namespace osk::program {
+
+namespace {
+
+Object::properties_t IndexByKey(const Object::ordered_properties_t& ordered_properties) {
+	Object::properties_t properties;
+	properties.reserve(ordered_properties.size());
+	for (const auto& property : ordered_properties) {
+		properties.emplace(property.first, property.second);
+	}
+	return properties;
+}
+
+}  // namespace
+
+Object::Object(const si_t& si, const ordered_properties_t& ordered_properties)
+	: Operand(si, OPERAND_OBJECT)
+	, properties(IndexByKey(ordered_properties))
+	, ordered_properties(ordered_properties) {}
+
+Object::~Object() {
+	// The ordered list holds every value exactly once, also when a key was
+	// given twice and the map kept only the first of them.
+	for (const auto& property : ordered_properties) {
+		delete property.second;
+	}
+}
+
+std::string Object::ToString() const {
+	std::string joined;
+	for (const auto& property : ordered_properties) {
+		Join(joined, property.first + ": " + property.second->ToString(), ", ");
+	}
+	return "{ " + joined + " }";
+}
+
+std::string Object::Dump(size_t depth) const {
+	std::string result = Formatted("Object" + si.ToString() + "( ", depth);
+	for (const auto& property : ordered_properties) {
+		result += Formatted(property.first + ":", depth + 1);
+		result += property.second->Dump(depth + 2);
+	}
+	return result + Formatted(")", depth);
+}
+
+}  // namespace osk::program

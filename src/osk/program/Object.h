@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "osk/program/Operand.h"
+
+namespace osk::program {
+
+class Expression;
+
+// An object literal; owns its value expressions. The map serves lookups by
+// key (catch handlers), the ordered list the text forms and evaluation.
+class Object : public Operand {
+public:
+	typedef std::pair<std::string, const Expression*> property_t;
+	typedef std::vector<property_t> ordered_properties_t;
+	typedef std::unordered_map<std::string, const Expression*> properties_t;
+
+	// A key given twice keeps its first pair in the map.
+	Object(const si_t& si, const ordered_properties_t& ordered_properties);
+	~Object() override;
+
+	std::string ToString() const override;
+	std::string Dump(size_t depth = 0) const override;
+
+	const properties_t properties;
+	const ordered_properties_t ordered_properties;
+};
+
+}  // namespace osk::program

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <vector>
+
+#include "osk/program/Operand.h"
+
+namespace osk::program {
+
+class Control;
+
+// A block: the statements and conditionals it holds, in source order.
+class Scope : public Operand {
+public:
+	Scope(const si_t& si, const std::vector<const Control*>& body)
+		: Operand(si, OPERAND_SCOPE)
+		, body(body) {}
+	~Scope() override;
+
+	std::string ToString() const override;
+	std::string Dump(size_t depth = 0) const override;
+
+	const std::vector<const Control*> body;
+};
+
+}  // namespace osk::program

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "osk/program/Condition.h"
+
+namespace osk::program {
+
+class Expression;
+
+// A parenthesised condition, a switch value or a case value.
+class SimpleCondition : public Condition {
+public:
+	SimpleCondition(const si_t& si, const Expression* expression)
+		: Condition(si)
+		, expression(expression) {}
+	~SimpleCondition() override;
+
+	std::string ToString() const override;
+	std::string Dump(size_t depth = 0) const override;
+
+	const Expression* const expression;
+};
+
+}  // namespace osk::program

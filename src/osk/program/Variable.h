@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+#include "osk/program/Operand.h"
+
+namespace osk::program {
+
+// A name as written in the script, with how an assignment to it declares it.
+class Variable : public Operand {
+public:
+	// Bit flags: bit 0 creates a variable ("let"), bit 1 a constant ("const");
+	// with neither an existing variable is updated.
+	enum variable_hints_t : uint8_t {
+		VH_NONE = 0,
+		VH_CREATE_VAR = 1,
+		VH_CREATE_CONST = 2,
+	};
+
+	Variable(const si_t& si, const std::string& name, variable_hints_t hints = VH_NONE)
+		: Operand(si, OPERAND_VARIABLE)
+		, name(name)
+		, hints(hints) {}
+
+	std::string ToString() const override;
+	std::string Dump(size_t depth = 0) const override;
+
+	const std::string name;
+	const variable_hints_t hints;
+};
+
+}  // namespace osk::program
