@@ -111,7 +111,9 @@ uint32_t Color::RGB(unsigned char r, unsigned char g, unsigned char b) {
 }
 
 std::string Color::ToString() const {
-	char buf[192];
+	// Room for four channels of the widest float ("%f" of -FLT_MAX takes 47
+	// characters) and the five delimiters.
+	char buf[256];
 	std::snprintf(buf, sizeof(buf), "{%f:%f:%f:%f}", static_cast<double>(m_value.r),
 		static_cast<double>(m_value.g), static_cast<double>(m_value.b), static_cast<double>(m_value.a));
 	return buf;

@@ -36,7 +36,9 @@ void Vec3::RotateAroundAxis(float angle, const Vec3& axis) {
 }
 
 std::string Vec3::ToString() const {
-	char buf[128];
+	// Room for three components of the widest float ("%f" of -FLT_MAX takes
+	// 47 characters) and the brackets and blanks.
+	char buf[192];
 	std::snprintf(buf, sizeof(buf), "[ %f %f %f ]", static_cast<double>(x), static_cast<double>(y),
 		static_cast<double>(z));
 	return buf;

@@ -103,6 +103,11 @@ TEST(ColorTest, SetCompareAndText) {
 	c.Set(0.0f, 0.5f, 1.0f, 1.0f);
 	EXPECT_EQ(c.ToString(), "{0.000000:0.500000:1.000000:1.000000}");
 	EXPECT_EQ(Color(1.0f, 1.0f, 1.0f).ToString(), "{1.000000:1.000000:1.000000:1.000000}");
+	// Nothing clamps the channels, so the text must hold the widest floats whole.
+	const float lowest = std::numeric_limits<float>::lowest();
+	const std::string widest = "-340282346638528859811704183484516925440.000000";
+	EXPECT_EQ(Color(lowest, lowest, lowest, lowest).ToString(),
+		"{" + widest + ":" + widest + ":" + widest + ":" + widest + "}");
 
 	Color d;
 	d.Set(c);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "types/Quaternion.h"
@@ -27,6 +28,9 @@ TEST(VectorTest, TextForms) {
 	EXPECT_EQ(Vec2<unsigned long long>(0, 18446744073709551615ull).ToString(),
 		"[ 0 18446744073709551615 ]");
 	EXPECT_EQ(Vec3(1.0f, 0.0f, -2.5f).ToString(), "[ 1.000000 0.000000 -2.500000 ]");
+	const float lowest = std::numeric_limits<float>::lowest();
+	const std::string widest = "-340282346638528859811704183484516925440.000000";
+	EXPECT_EQ(Vec3(lowest, lowest, lowest).ToString(), "[ " + widest + " " + widest + " " + widest + " ]");
 }
 
 TEST(VectorTest, CrossDotAndNormalize) {
