@@ -247,6 +247,21 @@ TEST_F(ConfigTest, SetNebuPathSavesForTheNextStart) {
 	EXPECT_TRUE(next.HasLaunchFlag(Config::LF_SKIPINTRO));
 }
 
+// "--prefix" on the command line decides where config.yml is read from and
+// written to; the default prefix's file is left alone.
+TEST_F(ConfigTest, PrefixOptionMovesConfigFile) {
+	m_dir.WriteFile("TORVIN/config.yml", "nosound:\n");
+	m_dir.WriteFile("elsewhere/config.yml", "windowed:\n");
+	Config config("torvin");
+	Parse(config, { "--prefix", m_dir.Join("elsewhere") });
+	EXPECT_EQ(config.GetPrefix(), m_dir.Join("elsewhere") + "/");
+	EXPECT_TRUE(config.HasLaunchFlag(Config::LF_WINDOWED));
+	EXPECT_FALSE(config.HasLaunchFlag(Config::LF_NOSOUND));
+	config.SetNebuPath("n");
+	EXPECT_EQ(m_dir.ReadFile("elsewhere/config.yml"), "nebupath: n\nwindowed: \"\"\r\n");
+	EXPECT_EQ(m_dir.ReadFile("TORVIN/config.yml"), "nosound:\n");
+}
+
 // A prefix stored in config.yml takes effect once that file has been read:
 // later saves go to the new prefix.
 TEST_F(ConfigTest, PrefixFromConfigMovesLaterSaves) {
