@@ -52,6 +52,24 @@ BENCHMARK(BM_AddFromCell)
 	->Arg(AM_GRADIENT_LEFT | AM_GRADIENT_TOP | AM_MERGE)
 	->Arg(AM_JITTER_ALL | AM_RANDOM_SHIFT_X | AM_RANDOM_SHIFT_Y);
 
+// The texture loader cuts regions out of loaded images: no flags, no turn,
+// full alpha.
+void BM_AddFromRegion(benchmark::State& state) {
+	Texture source(1024, 1024);
+	Fill(source);
+	Texture dest(100, 62);
+	uint64_t cell = 0;
+	for (auto _ : state) {
+		const uint64_t x = (cell % 10) * 101;
+		const uint64_t y = ((cell / 10) % 16) * 63;
+		dest.AddFrom(&source, AM_DEFAULT, x, y, x + 99, y + 61, 0, 0);
+		dest.ClearUpdatedAreas();
+		cell++;
+	}
+	state.SetItemsProcessed(state.iterations() * 100 * 62);
+}
+BENCHMARK(BM_AddFromRegion);
+
 void BM_RepaintSheet(benchmark::State& state) {
 	Texture source(1024, 1024);
 	// Few colours in long runs, as in a sprite sheet.

@@ -297,6 +297,37 @@ void Texture::AddFrom(const Texture* source, add_flag_t flags, uint64_t x1, uint
 	const int64_t cx = W / 2;
 	const int64_t cy = H / 2;
 
+	const uint32_t* from = source->Pixels();
+	uint32_t* to = Pixels();
+	const uint64_t from_width = source->m_width;
+
+	// Plain copies (the loader's regions, most terrain cells) draw nothing
+	// and shape nothing: they go row by row. A copy within this texture whose
+	// rectangles overlap keeps the pixel order of the general loop below.
+	const add_flag_t plain_flags = AM_MERGE | AM_MIRROR_X | AM_MIRROR_Y;
+	const bool overlapping = source == this && x1 < dest_x + uw && dest_x < x1 + uw && y1 < dest_y + uh &&
+		dest_y < y1 + uh;
+	if (uw && uh && (flags & ~plain_flags) == 0 && rotate == 0 && !(alpha < 1.0f) && !overlapping) {
+		const bool merge = (flags & AM_MERGE) != 0;
+		const bool mirror_x = (flags & AM_MIRROR_X) != 0;
+		for (uint64_t i = 0; i < uh; i++) {
+			const uint32_t* src_row = from + ((flags & AM_MIRROR_Y) ? y2 - i : y1 + i) * from_width;
+			uint32_t* dst_row = to + (dest_y + i) * m_width + dest_x;
+			if (!merge && !mirror_x) {
+				std::memcpy(dst_row, src_row + x1, uw * 4);
+				continue;
+			}
+			for (uint64_t j = 0; j < uw; j++) {
+				const uint32_t v = src_row[mirror_x ? x2 - j : x1 + j];
+				if (!merge || v >= 0x01000000u) {
+					dst_row[j] = v;
+				}
+			}
+		}
+		AddUpdatedArea({ dest_x, dest_y, dest_x + uw, dest_y + uh });
+		return;
+	}
+
 	// 1. Preparation.
 	float radius = 0.0f;
 	if (corners) {
@@ -414,9 +445,16 @@ void Texture::AddFrom(const Texture* source, add_flag_t flags, uint64_t x1, uint
 	const float rest = 1.0f - alpha;
 	const uint32_t alpha_byte = TruncByte(std::floor(255.0f * alpha));
 
-	const uint32_t* from = source->Pixels();
-	uint32_t* to = Pixels();
-	const uint64_t from_width = source->m_width;
+	// A bad rotation is refused at the first pixel, after every preparation
+	// draw; a block without pixels refuses nothing.
+	if (rotate > 3 && W > 0 && H > 0) {
+		throw std::runtime_error("invalid rotate value " + std::to_string(rotate));
+	}
+	// Noise samples stay within [-2, 2] (every gradient term does), which
+	// bounds how far the frayed border can reach past a strip: beyond that no
+	// sample is needed to know the answer.
+	const float border_reach = 1.5f * std::fabs(amplitude) + 1.0f;
+	const float sure_inside = radius - std::max(threshold, 0.0f);
 
 	// 2. The pixel loop.
 	for (int64_t i = 0; i < H; i++) {
@@ -435,11 +473,10 @@ void Texture::AddFrom(const Texture* source, add_flag_t flags, uint64_t x1, uint
 					sx = W - 1 - j;
 					sy = H - 1 - i;
 					break;
-				case 3:
+				default:
 					sx = i;
 					sy = W - 1 - j;
 					break;
-				default: throw std::runtime_error("invalid rotate value " + std::to_string(rotate));
 			}
 			if (shift_x_on) {
 				sx = sx < shift_x ? W - 1 - sx : sx - shift_x;
@@ -470,6 +507,9 @@ void Texture::AddFrom(const Texture* source, add_flag_t flags, uint64_t x1, uint
 					std::sqrt(static_cast<double>(ddx) * ddx + static_cast<double>(ddy) * ddy));
 				if (!has_border) {
 					inside = dist <= radius;
+				} else if (dist < sure_inside) {
+					// e never exceeds dist: inside, short of the band.
+					inside = true;
 				} else {
 					const float v = ((border_noise() + 1.0f) * 0.5f) * amplitude;
 					const float root = static_cast<float>(std::sqrt(static_cast<double>(2.0f * v * v)));
@@ -499,10 +539,11 @@ void Texture::AddFrom(const Texture* source, add_flag_t flags, uint64_t x1, uint
 						const int64_t before = at > 0 ? profile[static_cast<size_t>(at - 1)] : 0;
 						const int64_t after =
 							at + 1 < static_cast<int64_t>(profile.size()) ? profile[static_cast<size_t>(at + 1)] : 0;
-						if ((d != 0 &&
-								static_cast<float>(p) <
-									((border_noise() + 1.0f) * 0.5f) * amplitude + static_cast<float>(d)) ||
-							(before != 0 && before >= p) || (after != 0 && after >= p)) {
+						const float fp = static_cast<float>(p);
+						const float fd = static_cast<float>(d);
+						if ((before != 0 && before >= p) || (after != 0 && after >= p) ||
+							(d != 0 && fp < fd + border_reach &&
+								fp < ((border_noise() + 1.0f) * 0.5f) * amplitude + fd)) {
 							inside = true;
 							border = true;
 							decided = true;
@@ -683,11 +724,19 @@ void Texture::Rotate() {
 		}
 		const uint32_t* from = Pixels();
 		uint32_t* to = reinterpret_cast<uint32_t*>(rotated);
-		// New (x, y) is old (y, x): row x of the old image becomes column x.
-		for (uint64_t oy = 0; oy < m_height; oy++) {
-			const uint32_t* row = from + oy * m_width;
-			for (uint64_t ox = 0; ox < m_width; ox++) {
-				to[ox * m_height + oy] = row[ox];
+		// New (x, y) is old (y, x). Walked in tiles so that both images stay
+		// in the cache.
+		constexpr uint64_t kTile = 32;
+		for (uint64_t ty = 0; ty < m_height; ty += kTile) {
+			const uint64_t ey = std::min(ty + kTile, m_height);
+			for (uint64_t tx = 0; tx < m_width; tx += kTile) {
+				const uint64_t ex = std::min(tx + kTile, m_width);
+				for (uint64_t oy = ty; oy < ey; oy++) {
+					const uint32_t* row = from + oy * m_width;
+					for (uint64_t ox = tx; ox < ex; ox++) {
+						to[ox * m_height + oy] = row[ox];
+					}
+				}
 			}
 		}
 		std::free(m_bitmap);

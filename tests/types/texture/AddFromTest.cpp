@@ -110,6 +110,22 @@ TEST_F(AddFromTest, PlainCopyIncludesTransparentPixelsAndRecordsTheArea) {
 	EXPECT_EQ(dest.GetPixel(3, 2), source.GetPixel(5, 3));
 }
 
+TEST_F(AddFromTest, OverlappingSelfCopyGoesPixelByPixel) {
+	// Each pixel is read after the ones before it were written, so a block
+	// moved one to the right repeats its first pixel.
+	source.AddFrom(&source, AM_DEFAULT, 0, 0, 3, 1, 1, 0);
+	for (uint64_t x = 1; x <= 4; x++) {
+		EXPECT_EQ(source.GetPixel(x, 0), N(0, 0));
+		EXPECT_EQ(source.GetPixel(x, 1), N(0, 1));
+	}
+	EXPECT_EQ(source.GetPixel(5, 0), N(5, 0));
+	// Moved to the left, nothing is read after it was written.
+	source.AddFrom(&source, AM_MERGE, 9, 5, 12, 5, 8, 5);
+	EXPECT_EQ(source.GetPixel(8, 5), N(9, 5));
+	EXPECT_EQ(source.GetPixel(11, 5), N(12, 5));
+	EXPECT_EQ(source.GetPixel(12, 5), N(12, 5));
+}
+
 TEST_F(AddFromTest, RoundedTopLeftCornerOfAnEightBlock) {
 	Paint(source, 0xffffffffu);
 	dest.AddFrom(&source, AM_ROUND_TOP_LEFT, 0, 0, 7, 7, 2, 3);
@@ -445,6 +461,50 @@ TEST_F(AddFromTest, RefusalsChangeNothing) {
 	// fits exactly.
 	dest.AddFrom(&source, AM_BORDER, 0, 0, 3, 3, 16, 16);
 	EXPECT_EQ(dest.GetPixel(19, 19), N(3, 3));
+}
+
+}  // namespace
+
+namespace {
+
+// Generated maps must come out the same from the same seed on every build:
+// these digests of composites with every kind of draw and noise sample pin
+// the arithmetic down.
+TEST(AddFromDigestTest, FixedSeedCompositesStayTheSame) {
+	const std::pair<add_flag_t, uint64_t> cases[] = {
+		{ AM_ROUND_TOP_LEFT | AM_ROUND_BOTTOM_RIGHT | AM_BORDER, 0x04fdf2696936ab80ull },
+		{ AM_EDGE_LEFT | AM_EDGE_TOP | AM_BORDER | AM_EDGE_MARGIN_LEFT, 0x5189ce4ec3fe524dull },
+		{ AM_EDGE_RIGHT | AM_EDGE_BOTTOM | AM_BORDER | AM_ROUND_TOP_RIGHT | AM_MERGE | AM_EDGE_MARGIN_BOTTOM,
+			0x6a3e55566f9cbcc1ull },
+		{ AM_JITTER_ALL | AM_RANDOM_SHIFT_X | AM_RANDOM_SHIFT_Y | AM_RANDOM_MIRROR_Y | AM_GRADIENT_RIGHT |
+				AM_GRADIENT_BOTTOM,
+			0xc228710f57d3b5a6ull },
+		{ AM_ROUND_BOTTOM_LEFT | AM_INVERT | AM_OVER_EXISTING | AM_GRADIENT_LEFT | AM_GRADIENT_HALF,
+			0xbd237115e6e481adull },
+	};
+	for (const auto& [flags, digest] : cases) {
+		Texture src(64, 64);
+		Texture dst(64, 64);
+		uint32_t v = 1;
+		for (uint64_t y = 0; y < 64; y++) {
+			for (uint64_t x = 0; x < 64; x++) {
+				v = v * 1664525u + 1013904223u;
+				src.SetPixel(x, y, v);
+				dst.SetPixel(x, y, v ^ 0x80ff00ffu);
+			}
+		}
+		Random random(1234);
+		util::Perlin perlin(77);
+		for (uint8_t turn = 0; turn < 4; turn++) {
+			dst.AddFrom(&src, flags, 3, 5, 58, 60, 4, 2, turn, turn == 2 ? 0.6f : 1.0f, &random, &perlin);
+		}
+		uint64_t h = 1469598103934665603ull;
+		for (uint64_t i = 0; i < dst.GetBitmapSize(); i++) {
+			h ^= dst.GetBitmap()[i];
+			h *= 1099511628211ull;
+		}
+		EXPECT_EQ(h, digest) << std::hex << flags;
+	}
 }
 
 }  // namespace
