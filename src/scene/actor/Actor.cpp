@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/ObjectLink.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "scene/actor/Cache.h"
@@ -15,6 +16,9 @@ Actor::Actor(actor_type_t type, const std::string& name)
 }
 
 Actor::~Actor() {
+	if (m_graphics_object) {
+		m_graphics_object->MarkRemoved();
+	}
 	if (m_cache_parent) {
 		m_cache_parent->RemoveChild(this);
 	}

@@ -4,6 +4,7 @@
 
 #include "scene/Camera.h"
 #include "scene/Scene.h"
+#include "scene/actor/Mesh.h"
 #include "scene/actor/Sprite.h"
 
 namespace scene {
@@ -205,6 +206,13 @@ Sprite* Instanced::GetSpriteActor() const {
 		throw std::runtime_error("instanced actor does not hold a sprite");
 	}
 	return static_cast<Sprite*>(m_actor);
+}
+
+Mesh* Instanced::GetMeshActor() const {
+	if (m_actor->GetType() != TYPE_MESH) {
+		throw std::runtime_error("instanced actor does not hold a mesh");
+	}
+	return static_cast<Mesh*>(m_actor);
 }
 
 const Instanced::matrices_t& Instanced::GetInstanceMatrices() {

@@ -35,6 +35,10 @@ public:
 	const tex_coords_t& GetTexCoords() const { return m_tex_coords; }
 	const types::Vec2<float>& GetRenderOffset() const { return m_render_offset; }
 
+	// A quad of the sprite's size and texture rectangle, with its normals.
+	// The caller owns it.
+	types::mesh::Render* GenerateMesh() const;
+
 	// Adds the render offset to x and y.
 	types::Vec3 ApplyRenderOffset(const types::Vec3& position) const override;
 
