@@ -9,6 +9,7 @@
 #include "config/Version.h"
 #include "engine/Engine.h"
 #include "error_handler/Win32.h"
+#include "input/sdl2/SDL2.h"
 #include "platform/Signals.h"
 #include "scheduler/Simple.h"
 #include "util/FS.h"
@@ -62,9 +63,10 @@ int Run(config::Config& config) {
 	error_handler::Win32 error_handler;
 	[[maybe_unused]] const WindowSettings window = GetWindowSettings(config);
 	scheduler::Simple scheduler;
+	input::sdl2::SDL2 input;
 
 	Engine engine(
-		&config, &error_handler, nullptr, nullptr, nullptr, nullptr, nullptr, &scheduler, nullptr, nullptr,
+		&config, &error_handler, nullptr, nullptr, nullptr, nullptr, nullptr, &scheduler, &input, nullptr,
 		nullptr, nullptr, nullptr);
 	s_engine.store(&engine);
 	if (s_termination_requested.load()) {

@@ -9,6 +9,7 @@
 #include "error_handler/ErrorHandler.h"
 #include "gc/GC.h"
 #include "graphics/Graphics.h"
+#include "input/Input.h"
 #include "platform/Time.h"
 #include "scheduler/Scheduler.h"
 
@@ -68,6 +69,7 @@ Engine::Engine(
 	auto* main = NewThread("MAIN", m_config->HasLaunchFlag(config::Config::LF_BENCHMARK) ? BENCHMARK_IPS : max_ips);
 	Place(main, m_config);
 	Place(main, m_error_handler);
+	Place(main, m_input);
 	Place(main, m_graphics);
 
 	// The network module's thread, at a fixed rate.
