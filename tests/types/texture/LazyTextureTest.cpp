@@ -27,6 +27,14 @@ public:
 
 	std::map<std::string, std::unique_ptr<Texture>> textures;
 	std::vector<std::pair<std::string, uint32_t>> requests;
+
+protected:
+	// Never reached: only the name lookup above is used.
+	Texture* LoadTextureImpl(const std::string&, uint32_t) override { return nullptr; }
+	Texture* LoadTextureRegionImpl(
+		const std::string&, uint64_t, uint64_t, uint64_t, uint64_t, uint8_t, float, uint32_t) override {
+		return nullptr;
+	}
 };
 
 TEST(LazyTextureTest, LoadsOnceOnFirstUse) {

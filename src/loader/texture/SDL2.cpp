@@ -1,0 +1,159 @@
+#include "loader/texture/SDL2.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/FileSystem.h"
+#include "types/texture/Texture.h"
+#include "util/FS.h"
+
+namespace loader {
+namespace texture {
+
+namespace {
+
+// The texture's byte order, red, green, blue, alpha, on a little-endian
+// machine.
+constexpr uint32_t PIXEL_FORMAT = SDL_PIXELFORMAT_ABGR8888;
+
+struct SurfaceDeleter {
+	void operator()(SDL_Surface* surface) const {
+		SDL_FreeSurface(surface);
+	}
+};
+
+// The name of a region texture: the path, then the corners, the region
+// flags and the factor as "%f" writes it, each after a ':'.
+void BuildRegionName(std::string& key, const std::string& path, uint64_t x1, uint64_t y1, uint64_t x2,
+	uint64_t y2, uint8_t region_flags, float factor) {
+	// Four 20-digit numbers, three digits of flags and the widest float
+	// (39 digits, a sign and six decimals) fit with room to spare.
+	char numbers[192];
+	const int length = std::snprintf(numbers, sizeof(numbers), ":%" PRIu64 ":%" PRIu64 ":%" PRIu64 ":%" PRIu64 ":%u:%f",
+		x1, y1, x2, y2, static_cast<unsigned>(region_flags), static_cast<double>(factor));
+	key.assign(path);
+	key.append(numbers, static_cast<size_t>(std::clamp(length, 0, static_cast<int>(sizeof(numbers)) - 1)));
+}
+
+}  // namespace
+
+SDL2::~SDL2() {
+	for (const auto& it : m_loaded_textures) {
+		delete it.second;
+	}
+	for (const auto& it : m_region_textures) {
+		delete it.second;
+	}
+}
+
+types::texture::Texture* SDL2::LoadTextureImpl(const std::string& path, uint32_t flags) {
+	m_image_key.assign(path);
+	m_image_key += '\0';
+	AppendParameters(m_image_key);
+	const auto it = m_loaded_textures.find(m_image_key);
+	if (it != m_loaded_textures.end()) {
+		return it->second;
+	}
+
+	Log("Loading texture \"" + path + "\"");
+	const std::vector<uint8_t> bytes = util::FS::ReadBinaryFile(path, platform::PATH_SEPARATOR);
+	const std::string decode_error = "could not decode image: " + path;
+	if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) {
+		throw std::runtime_error(decode_error);
+	}
+	SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+	if (!stream) {
+		throw std::runtime_error(decode_error);
+	}
+	// The call frees the stream, whatever it returns.
+	std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(IMG_Load_RW(stream, 1));
+	if (!surface) {
+		throw std::runtime_error(decode_error);
+	}
+	if (surface->format->format != PIXEL_FORMAT) {
+		surface.reset(SDL_ConvertSurfaceFormat(surface.get(), PIXEL_FORMAT, 0));
+		if (!surface) {
+			throw std::runtime_error(decode_error);
+		}
+	}
+
+	const uint64_t width = static_cast<uint64_t>(surface->w);
+	const uint64_t height = static_cast<uint64_t>(surface->h);
+	auto texture = std::make_unique<types::texture::Texture>(path, width, height, flags);
+	if (!texture->IsEmpty()) {
+		texture->SetRawBitmap(surface->pixels);
+		const size_t row_size = static_cast<size_t>(width) * 4;
+		const auto* source = static_cast<const unsigned char*>(surface->pixels);
+		unsigned char* destination = texture->GetBitmap();
+		if (static_cast<size_t>(surface->pitch) == row_size) {
+			std::memcpy(destination, source, row_size * static_cast<size_t>(height));
+		} else {
+			for (uint64_t y = 0; y < height; y++) {
+				std::memcpy(destination + y * row_size, source + y * static_cast<size_t>(surface->pitch), row_size);
+			}
+		}
+	}
+	surface.reset();
+
+	ApplyTransparentColors(texture.get());
+	ApplyHalfTransparency(texture.get());
+
+	types::texture::Texture* result = texture.release();
+	m_loaded_textures.emplace(m_image_key, result);
+	return result;
+}
+
+types::texture::Texture* SDL2::LoadTextureRegionImpl(const std::string& path, uint64_t x1, uint64_t y1, uint64_t x2,
+	uint64_t y2, region_flag_t region_flags, float factor, uint32_t flags) {
+	BuildRegionName(m_region_key, path, x1, y1, x2, y2, region_flags, factor);
+	const size_t name_length = m_region_key.size();
+	m_region_key += '\0';
+	AppendParameters(m_region_key);
+	const auto it = m_region_textures.find(m_region_key);
+	if (it != m_region_textures.end()) {
+		return it->second;
+	}
+
+	const types::texture::Texture* image = LoadTextureImpl(path, flags);
+	const std::string name = m_region_key.substr(0, name_length);
+	if (x2 < x1 || y2 < y1 || x2 >= image->GetWidth() || y2 >= image->GetHeight()) {
+		throw std::runtime_error("texture region " + name + " is not inside the image (" +
+			std::to_string(image->GetWidth()) + "x" + std::to_string(image->GetHeight()) + ")");
+	}
+
+	auto texture = std::make_unique<types::texture::Texture>(name, x2 - x1 + 1, y2 - y1 + 1, 0);
+	texture->AddFrom(image, types::texture::AM_DEFAULT, x1, y1, x2, y2, 0, 0, 0, 1.0f, nullptr, nullptr);
+	if (region_flags & RF_ROTATE) {
+		texture->Rotate();
+	}
+	if (region_flags & RF_FLIPV) {
+		texture->FlipV();
+	}
+	if (region_flags & RF_ALPHA) {
+		texture->SetAlpha(factor);
+	}
+	if (region_flags & RF_CONTRAST) {
+		texture->SetContrast(factor);
+	}
+	if (region_flags & RF_MARK) {
+		texture->SetRegionMark(true);
+	}
+	// After the flags, so a pixel whose alpha the factor changed no longer
+	// matches its key colour.
+	ApplyTransparentColors(texture.get());
+
+	types::texture::Texture* result = texture.release();
+	m_region_textures.emplace(m_region_key, result);
+	return result;
+}
+
+}  // namespace texture
+}  // namespace loader
