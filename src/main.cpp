@@ -10,6 +10,8 @@
 #include "engine/Engine.h"
 #include "error_handler/Win32.h"
 #include "input/sdl2/SDL2.h"
+#include "loader/texture/SDL2.h"
+#include "loader/txt/TXTLoaders.h"
 #include "platform/Signals.h"
 #include "scheduler/Simple.h"
 #include "util/FS.h"
@@ -63,11 +65,13 @@ int Run(config::Config& config) {
 	error_handler::Win32 error_handler;
 	[[maybe_unused]] const WindowSettings window = GetWindowSettings(config);
 	scheduler::Simple scheduler;
+	loader::texture::SDL2 texture_loader;
+	loader::txt::TXTLoaders txt_loaders;
 	input::sdl2::SDL2 input;
 
 	Engine engine(
-		&config, &error_handler, nullptr, nullptr, nullptr, nullptr, nullptr, &scheduler, &input, nullptr,
-		nullptr, nullptr, nullptr);
+		&config, &error_handler, nullptr, nullptr, &texture_loader, nullptr, &txt_loaders, &scheduler, &input,
+		nullptr, nullptr, nullptr, nullptr);
 	s_engine.store(&engine);
 	if (s_termination_requested.load()) {
 		engine.ShutDown();
