@@ -13,6 +13,7 @@
 #include "loader/texture/SDL2.h"
 #include "loader/txt/TXTLoaders.h"
 #include "platform/Signals.h"
+#include "resource/ResourceManager.h"
 #include "scheduler/Simple.h"
 #include "util/FS.h"
 #include "util/LogHelper.h"
@@ -65,12 +66,13 @@ int Run(config::Config& config) {
 	error_handler::Win32 error_handler;
 	[[maybe_unused]] const WindowSettings window = GetWindowSettings(config);
 	scheduler::Simple scheduler;
+	resource::ResourceManager resource_manager(config.GetDataPath());
 	loader::texture::SDL2 texture_loader;
 	loader::txt::TXTLoaders txt_loaders;
 	input::sdl2::SDL2 input;
 
 	Engine engine(
-		&config, &error_handler, nullptr, nullptr, &texture_loader, nullptr, &txt_loaders, &scheduler, &input,
+		&config, &error_handler, &resource_manager, nullptr, &texture_loader, nullptr, &txt_loaders, &scheduler, &input,
 		nullptr, nullptr, nullptr, nullptr);
 	s_engine.store(&engine);
 	if (s_termination_requested.load()) {
