@@ -10,6 +10,8 @@
 #include "engine/Engine.h"
 #include "error_handler/Win32.h"
 #include "input/sdl2/SDL2.h"
+#include "loader/font/FreeType.h"
+#include "loader/sound/SDL2.h"
 #include "loader/texture/SDL2.h"
 #include "loader/txt/TXTLoaders.h"
 #include "platform/Signals.h"
@@ -67,13 +69,15 @@ int Run(config::Config& config) {
 	[[maybe_unused]] const WindowSettings window = GetWindowSettings(config);
 	scheduler::Simple scheduler;
 	resource::ResourceManager resource_manager(config.GetDataPath());
+	loader::font::FreeType font_loader;
 	loader::texture::SDL2 texture_loader;
+	loader::sound::SDL2 sound_loader;
 	loader::txt::TXTLoaders txt_loaders;
 	input::sdl2::SDL2 input;
 
 	Engine engine(
-		&config, &error_handler, &resource_manager, nullptr, &texture_loader, nullptr, &txt_loaders, &scheduler, &input,
-		nullptr, nullptr, nullptr, nullptr);
+		&config, &error_handler, &resource_manager, &font_loader, &texture_loader, &sound_loader, &txt_loaders,
+		&scheduler, &input, nullptr, nullptr, nullptr, nullptr);
 	s_engine.store(&engine);
 	if (s_termination_requested.load()) {
 		engine.ShutDown();

@@ -10,6 +10,8 @@
 #include "gc/GC.h"
 #include "graphics/Graphics.h"
 #include "input/Input.h"
+#include "loader/font/FontLoader.h"
+#include "loader/sound/SoundLoader.h"
 #include "loader/texture/TextureLoader.h"
 #include "platform/Time.h"
 #include "resource/ResourceManager.h"
@@ -71,7 +73,9 @@ Engine::Engine(
 	auto* main = NewThread("MAIN", m_config->HasLaunchFlag(config::Config::LF_BENCHMARK) ? BENCHMARK_IPS : max_ips);
 	Place(main, m_config);
 	Place(main, m_error_handler);
+	Place(main, m_font_loader);
 	Place(main, m_texture_loader);
+	Place(main, m_sound_loader);
 	Place(main, m_resource_manager);
 	Place(main, m_input);
 	Place(main, m_graphics);
