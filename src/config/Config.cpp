@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "config/Version.h"
+#include "config/wrapped/Config.h"
 #include "util/ConfigManager.h"
 #include "util/FS.h"
 #include "util/LogHelper.h"
@@ -74,6 +75,13 @@ Config::Config(const std::string& program_path)
 }
 
 Config::~Config() = default;
+
+osk::Value* Config::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	if (!m_wrapped) {
+		m_wrapped = std::make_unique<wrapped::Config>(m_manager.get());
+	}
+	return m_wrapped->Wrap(space, ctx, si, ep);
+}
 
 void Config::RegisterOptions() {
 	util::ConfigManager& m = *m_manager;

@@ -13,8 +13,23 @@
 namespace util {
 class ConfigManager;
 }
+namespace gc {
+class Space;
+}
+namespace osk {
+class ExecutionPointer;
+class Value;
+struct si_t;
+namespace context {
+class Context;
+}
+}  // namespace osk
 
 namespace config {
+
+namespace wrapped {
+class Config;
+}
 
 // The launch configuration of one run: every setting with its default, the
 // launch flags, and the options of the command line and config.yml that
@@ -107,6 +122,11 @@ public:
 	// The option manager, whose settings the script view shows.
 	util::ConfigManager* GetManager() const { return m_manager.get(); }
 
+	// A new script object of the settings as they are now (torvin.config).
+	// The view behind it is made on the first call, on the main thread, and
+	// lasts as long as the configuration; its objects are undefined after.
+	osk::Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+
 private:
 	void RegisterOptions();
 	void RequireQuickstart() const;
@@ -115,6 +135,7 @@ private:
 	static dimensions_t ParseSize(const std::string& value);
 
 	std::unique_ptr<util::ConfigManager> m_manager;
+	std::unique_ptr<wrapped::Config> m_wrapped;
 
 	const std::string m_default_prefix;
 	std::string m_prefix;

@@ -3,6 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "osk/ValueError.h"
+#include "osk/value/Float.h"
+#include "osk/value/Int.h"
+#include "osk/value/Object.h"
+
 namespace types {
 
 namespace {
@@ -117,6 +122,47 @@ std::string Color::ToString() const {
 	std::snprintf(buf, sizeof(buf), "{%f:%f:%f:%f}", static_cast<double>(m_value.r),
 		static_cast<double>(m_value.g), static_cast<double>(m_value.b), static_cast<double>(m_value.a));
 	return buf;
+}
+
+namespace {
+
+const std::string COLOR = "Color";
+
+float ChannelOf(const osk::value::Object::properties_t& properties, const std::string& name) {
+	const osk::Value* value = properties.at(name)->Deref();
+	switch (value->type) {
+		case osk::Value::T_FLOAT:
+			return static_cast<const osk::value::Float*>(value)->value;
+		case osk::Value::T_INT:
+			return static_cast<float>(static_cast<const osk::value::Int*>(value)->value);
+		default:
+			throw osk::ValueError(
+				osk::EC_TYPE, "Color channel '" + name + "' is expected to be Float, found: " + value->GetTypeString());
+	}
+}
+
+}  // namespace
+
+osk::Value* Color::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	return new osk::value::Object(
+		space, ctx, si, ep,
+		{
+			{ "r", new osk::value::Float(space, m_value.r) },
+			{ "g", new osk::value::Float(space, m_value.g) },
+			{ "b", new osk::value::Float(space, m_value.b) },
+			{ "a", new osk::value::Float(space, m_value.a) },
+		},
+		COLOR);
+}
+
+Color Color::Unwrap(osk::Value* value) {
+	const osk::Value* object = value->Deref();
+	if (object->type != osk::Value::T_OBJECT) {
+		throw osk::ValueError(osk::EC_TYPE, "Expected Color object, found: " + object->GetTypeString());
+	}
+	const auto& properties = static_cast<const osk::value::Object*>(object)->properties;
+	return Color(
+		ChannelOf(properties, "r"), ChannelOf(properties, "g"), ChannelOf(properties, "b"), ChannelOf(properties, "a"));
 }
 
 }  // namespace types

@@ -3,12 +3,18 @@
 #include <cstdint>
 #include <string>
 
+#include "osk/Wrappable.h"
+
 namespace types {
 
 // Four single-precision channels, nominally 0.0 to 1.0; nothing clamps them.
 // The packed 32-bit form has red in bits 0-7 and alpha in bits 24-31, which in
 // memory is the byte order of an RGBA pixel.
-class Color {
+//
+// Scripts see a colour as a plain object of class "Color" with the Float
+// properties "r", "g", "b" and "a". Copying a colour copies the channels only:
+// the script side of each colour stays its own.
+class Color : public osk::Wrappable {
 public:
 	struct rgba_t {
 		float r;
@@ -65,6 +71,16 @@ public:
 
 	// "{r:g:b:a}", each with "%f".
 	std::string ToString() const;
+
+	// A new plain object holding copies of the channels; it is not linked to
+	// this colour, so changing one leaves the other alone.
+	osk::Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
+		override;
+	// From an object with the four channels (through references): each a
+	// Float, or an Int taken as a float. A missing one throws
+	// std::out_of_range ("map::at"); another kind of value, or a value that is
+	// no object, an "OSKTypeError" ValueError.
+	static Color Unwrap(osk::Value* value);
 
 private:
 	rgba_t m_value;

@@ -69,6 +69,9 @@ public:
 		const std::function<void(ChildContext*)>& callback);
 	// The value of "this"; the previous one, if any, becomes "parent".
 	void SetThis(Value* value);
+	// Null when the context has none.
+	Value* GetThis() const { return m_this_value; }
+	Value* GetParent() const { return m_parent_value; }
 	// Removes every variable of this context and of all its descendants.
 	void Clear();
 

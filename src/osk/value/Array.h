@@ -9,6 +9,9 @@
 namespace osk {
 namespace value {
 
+class ArrayRef;
+class ArrayRangeRef;
+
 // An ordered list of values; the elements are shared, never owned.
 class Array : public Value {
 public:
@@ -20,6 +23,21 @@ public:
 	// A new array sharing the elements from `from` to `to`, both included; an
 	// absent bound means that end. Bounds past the end are clipped.
 	Array* GetSubArray(const std::optional<size_t>& from, const std::optional<size_t>& to) const;
+
+	// Writes never grow the array nor touch anything past its end: an index
+	// that is not below the count, or a source that does not fit from `from`
+	// on, is refused with an "OSKInvalidDereference" ValueError and changes
+	// nothing.
+	void SetSubValue(size_t index, Value* value);
+	// Copies the source's elements over this array from `from` (the first
+	// element when absent) on; `to` does not limit the copy, the caller has
+	// checked the range against this array.
+	void SetSubArray(const std::optional<size_t>& from, const std::optional<size_t>& to, const Array* source);
+	void Append(Value* value);
+
+	// New references in the array's space; the index is not checked here.
+	ArrayRef* GetRef(size_t index);
+	ArrayRangeRef* GetRangeRef(const std::optional<size_t>& from, const std::optional<size_t>& to);
 
 	void GetReachableObjects(gc::Reachable& reachable) override;
 

@@ -1,7 +1,10 @@
 #include "osk/value/Object.h"
 
 #include "gc/Reachable.h"
+#include "osk/Exception.h"
+#include "osk/Wrappable.h"
 #include "osk/context/ChildContext.h"
+#include "osk/value/ObjectRef.h"
 #include "osk/value/Undefined.h"
 #include "osk/value/ValueRef.h"
 
@@ -23,8 +26,19 @@ Object::Object(
 		ctx->ForkContext(space, ctx, si, ep, false, [this, space](context::ChildContext* child) {
 			context = child;
 			child->SetThis(new ValueRef(space, this));
+			// Last: nothing after it can fail and leave the link behind.
+			if (this->wrapobj) {
+				this->wrapobj->Link(this);
+			}
 		});
 	}
+	else if (this->wrapobj) {
+		this->wrapobj->Link(this);
+	}
+}
+
+Object::~Object() {
+	Wrappable::UnlinkWrapped(this);
 }
 
 Value* Object::Get(const std::string& key) const {
@@ -33,6 +47,82 @@ Value* Object::Get(const std::string& key) const {
 		return it->second;
 	}
 	return new Undefined(GetSpace());
+}
+
+template <typename F>
+void Object::Store(const std::string& key, Value* value, F&& on_change) {
+	const auto it = properties.lower_bound(key);
+	const bool found = it != properties.end() && it->first == key;
+	if (value && value->type != T_UNDEFINED) {
+		if (found && it->second == value) {
+			return;
+		}
+		if (on_change()) {
+			// The change may have touched the map: look the key up again.
+			properties.insert_or_assign(key, value);
+		}
+		else if (found) {
+			it->second = value;
+		}
+		else {
+			properties.emplace_hint(it, key, value);
+		}
+		return;
+	}
+	if (!found) {
+		return;
+	}
+	if (on_change()) {
+		properties.erase(key);
+	}
+	else {
+		properties.erase(it);
+	}
+}
+
+void Object::Assign(const std::string& key, Value* value, const std::function<void()>& on_change) {
+	Store(key, value, [&on_change]() {
+		if (!on_change) {
+			return false;
+		}
+		on_change();
+		return true;
+	});
+}
+
+void Object::Set(
+	const std::string& key, Value* value, gc::Space* space, context::Context* ctx, const si_t& si,
+	ExecutionPointer& ep) {
+	Store(key, value, [&]() {
+		if (!wrapobj) {
+			return false;
+		}
+		if (!wrapsetter) {
+			throw Exception(EC_INVALID_ASSIGNMENT, "Property is read-only", ctx, si, ep);
+		}
+		wrapsetter(wrapobj, key, value, space, ctx, si, ep);
+		return true;
+	});
+}
+
+Value* Object::GetRef(const std::string& key) {
+	if (context) {
+		static const std::string THIS = "this";
+		static const std::string PARENT = "parent";
+		if (key == THIS && context->GetThis()) {
+			return context->GetThis();
+		}
+		if (key == PARENT && context->GetParent()) {
+			return context->GetParent();
+		}
+	}
+	return new ObjectRef(GetSpace(), this, key);
+}
+
+void Object::Invalidate() {
+	wrapobj = nullptr;
+	wrapsetter = nullptr;
+	type = T_UNDEFINED;
 }
 
 void Object::GetReachableObjects(gc::Reachable& reachable) {

@@ -29,13 +29,33 @@ public:
 		const si_t& si, ExecutionPointer& ep)>
 		wrapsetter_t;
 
+	// An object with a wrapped native object registers with it, so that the
+	// native's end turns this object into an undefined value.
 	Object(
 		gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer& ep, properties_t properties,
 		std::string object_class = "", Wrappable* wrapobj = nullptr, wrapsetter_t wrapsetter = nullptr);
+	~Object() override;
 
 	// The property, or a new Undefined when there is none.
 	Value* Get(const std::string& key) const;
+	// Stores the value without any check; null or Undefined removes the key.
+	// on_change (may be empty) runs first whenever the property changes;
+	// storing the very value it holds changes nothing.
+	void Assign(const std::string& key, Value* value, const std::function<void()>& on_change = {});
+	// A script's write: as Assign, but a wrapped native object sees the new
+	// value first through its setter, and without one the write is refused
+	// with "Property is read-only". A setter that throws leaves the property.
+	void Set(
+		const std::string& key, Value* value, gc::Space* space, context::Context* ctx, const si_t& si,
+		ExecutionPointer& ep);
+	// A new reference to the property, which need not exist yet; "this" and
+	// "parent" give the object's own context's values when it has them.
+	Value* GetRef(const std::string& key);
 	context::ChildContext* GetContext() const { return context; }
+
+	// Called when the wrapped native object goes: from then on this object is
+	// an undefined value; its properties and context stay.
+	void Invalidate();
 
 	void GetReachableObjects(gc::Reachable& reachable) override;
 
@@ -47,6 +67,12 @@ public:
 	const si_t si;
 	const ExecutionPointer ep;  // the stack at construction
 	properties_t properties;
+
+private:
+	// Assign with any callable as on_change, so Set builds no std::function;
+	// on_change returns whether it ran code that may have changed the map.
+	template <typename F>
+	void Store(const std::string& key, Value* value, F&& on_change);
 };
 
 }  // namespace value

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <vector>
+
+#include "osk/Value.h"
+
+namespace osk {
+
+class ExecutionPointer;
+struct si_t;
+namespace context {
+class Context;
+}
+
+namespace value {
+
+// Anything a script can call: native functions and script functions. The
+// context is the one the callable was defined in.
+class Callable : public Value {
+public:
+	Callable(gc::Space* space, context::Context* context)
+		: Value(space, T_CALLABLE), context(context) {}
+
+	// The context is the call site's; the arguments are in call order.
+	virtual Value* Run(
+		gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer& ep,
+		const std::vector<Value*>& arguments) = 0;
+
+	context::Context* const context;
+};
+
+}  // namespace value
+}  // namespace osk

@@ -1,0 +1,36 @@
+#include "osk/value/Exception.h"
+
+#include "osk/Exception.h"
+#include "osk/value/Array.h"
+#include "osk/value/String.h"
+
+namespace osk {
+namespace value {
+
+namespace {
+
+const std::string EXCEPTION = "Exception";
+
+Object::properties_t ErrorProperties(gc::Space* space, const ::osk::Exception& e) {
+	return {
+		{ "reason", new String(space, e.reason) },
+		{ "type", new String(space, e.error_class) },
+	};
+}
+
+}  // namespace
+
+Exception::Exception(
+	gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer& ep, const ::osk::Exception& e,
+	const std::vector<std::string>& stacktrace)
+	: Object(space, ctx, si, ep, ErrorProperties(space, e), EXCEPTION) {
+	std::vector<Value*> lines;
+	lines.reserve(stacktrace.size());
+	for (const auto& line : stacktrace) {
+		lines.push_back(new String(space, line));
+	}
+	Assign("stacktrace", new Array(space, std::move(lines)));
+}
+
+}  // namespace value
+}  // namespace osk
