@@ -27,17 +27,25 @@ Simple::~Simple() {
 
 void Simple::Start() {
 	m_started = true;
+	// A task's Start that adds or removes tasks must not change the list
+	// while it is walked: such changes wait for the next pass.
+	m_iterating = true;
 	for (auto* task : m_tasks) {
 		Log("Starting task [" + task->GetFullName() + "]");
 		task->Start();
 	}
+	m_iterating = false;
 }
 
 void Simple::Stop() {
+	// As in Start. What a Stop removes is deleted by the next pass or by the
+	// destructor, as it is still listed.
+	m_iterating = true;
 	for (auto* task : m_tasks) {
 		Log("Stopping task [" + task->GetFullName() + "]");
 		task->Stop();
 	}
+	m_iterating = false;
 	m_started = false;
 }
 
@@ -102,6 +110,8 @@ void Simple::RemoveTask(common::Task* task) {
 		}
 		// Found again: Stop may have added tasks.
 		m_tasks.erase(std::find(m_tasks.begin(), m_tasks.end(), task));
+		// A removal queued by an earlier Stop must not outlive the task.
+		std::erase(m_remove_queue, task);
 		delete task;
 	}
 	else if (Contains(m_add_queue, task)) {

@@ -7,8 +7,8 @@
 namespace scheduler {
 
 // Runs its tasks in the order they were added. Adding or removing a task from
-// inside a task's Iterate takes effect around the next pass, so the list never
-// changes while it is being walked.
+// inside a task's Start, Iterate or Stop takes effect around the next pass, so
+// the list never changes while it is being walked.
 class Simple : public Scheduler {
 	TORVIN_CLASS(Scheduler, "Simple")
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -224,6 +225,100 @@ TEST_F(SimpleTest, DestructorDeletesQueuedTasksToo) {
 	journal.clear();
 	scheduler.reset();
 	EXPECT_EQ(journal, (std::vector<std::string>{ "delete a", "delete late" }));
+}
+
+// A task whose Start or Stop adds or removes tasks must not change the list
+// while the scheduler walks it; such changes wait for the next pass, as they
+// do inside a pass.
+TEST_F(SimpleTest, TasksChangedFromStartOrStopWaitForTheNextPass) {
+	auto* a = NewTask("a");
+	auto* b = NewTask("b");
+	// Enough new tasks that the list would have to grow while it is walked.
+	std::vector<JournalTask*> added;
+	for (int i = 0; i < 16; i++) {
+		added.push_back(NewTask("n" + std::to_string(i)));
+	}
+	class StartingTask : public JournalTask {
+	public:
+		using JournalTask::JournalTask;
+		void Start() override {
+			JournalTask::Start();
+			if (on_start) {
+				auto action = std::move(on_start);
+				on_start = nullptr;
+				action();
+			}
+		}
+		std::function<void()> on_start;
+	};
+	// First, so that the walk would go on over the grown list.
+	auto* starter = new StartingTask("starter", journal);
+	scheduler->AddTask(starter);
+	scheduler->AddTask(a);
+	scheduler->AddTask(b);
+	starter->on_start = [&] {
+		for (auto* task : added) {
+			scheduler->AddTask(task);
+		}
+		scheduler->RemoveTask(a);
+	};
+
+	scheduler->Start();
+	// Every task of the list was started once, none of the new ones yet, and
+	// a is still there.
+	EXPECT_EQ(journal, (std::vector<std::string>{ "start starter", "start a", "start b" }));
+	EXPECT_EQ(scheduler->GetTasks(), (std::vector<common::Task*>{ starter, a, b }));
+
+	journal.clear();
+	scheduler->Iterate();
+	std::vector<std::string> expected;
+	for (int i = 0; i < 16; i++) {
+		expected.push_back("start n" + std::to_string(i));
+	}
+	// a is stopped and deleted after the pass, so it still runs in it.
+	for (const char* tag : { "starter", "a", "b" }) {
+		expected.push_back(std::string("iterate ") + tag);
+	}
+	for (int i = 0; i < 16; i++) {
+		expected.push_back("iterate n" + std::to_string(i));
+	}
+	expected.push_back("stop a");
+	expected.push_back("delete a");
+	EXPECT_EQ(journal, expected);
+	EXPECT_EQ(scheduler->GetTasks().size(), 18u);
+
+	// The same from Stop: b removes itself and adds a task.
+	b->on_iterate = nullptr;
+	class StoppingTask : public JournalTask {
+	public:
+		using JournalTask::JournalTask;
+		void Stop() override {
+			JournalTask::Stop();
+			if (on_stop) {
+				auto action = std::move(on_stop);
+				on_stop = nullptr;
+				action();
+			}
+		}
+		std::function<void()> on_stop;
+	};
+	auto* stopper = new StoppingTask("stopper", journal);
+	scheduler->AddTask(stopper);
+	auto* late = NewTask("late");
+	stopper->on_stop = [&] {
+		scheduler->RemoveTask(stopper);
+		scheduler->AddTask(late);
+	};
+	journal.clear();
+	scheduler->Stop();
+	EXPECT_EQ(journal.back(), "stop stopper");
+	EXPECT_EQ(scheduler->GetTasks().back(), stopper);
+	// Destroying the scheduler deletes the listed and the waiting tasks once.
+	journal.clear();
+	scheduler.reset();
+	EXPECT_EQ(std::count(journal.begin(), journal.end(), "delete stopper"), 1);
+	EXPECT_EQ(std::count(journal.begin(), journal.end(), "delete late"), 1);
+	EXPECT_EQ(journal.size(), 20u);
 }
 
 }  // namespace
