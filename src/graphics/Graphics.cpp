@@ -12,8 +12,16 @@ void Graphics::WithRenderLock(const std::function<void()>& f) {
 
 void Graphics::OnWindowResize() {
 	m_aspect_ratio = static_cast<float>(GetViewportHeight()) / static_cast<float>(GetViewportWidth());
-	for (const auto* owner : m_on_resize_handlers_order) {
-		m_on_resize_handlers.at(owner)(m_aspect_ratio);
+	// A handler may add or remove handlers, itself included: the owners of
+	// the start are walked over a copy, an owner removed meanwhile is skipped,
+	// and each handler runs from a copy that outlives its own removal.
+	const std::vector<const void*> order = m_on_resize_handlers_order;
+	for (const auto* owner : order) {
+		const auto it = m_on_resize_handlers.find(owner);
+		if (it != m_on_resize_handlers.end()) {
+			const on_resize_handler_t handler = it->second;
+			handler(m_aspect_ratio);
+		}
 	}
 }
 

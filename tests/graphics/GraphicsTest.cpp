@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "support/LogCapture.h"
@@ -68,6 +69,36 @@ TEST(GraphicsTest, WithRenderLockRunsTheFunctionAndReleasesOnThrow) {
 	g.WithRenderLock([&] { ran++; });  // the lock was released
 	EXPECT_EQ(ran, 2);
 	EXPECT_THROW(g.WithRenderLock(std::function<void()>()), std::bad_function_call);
+}
+
+// Resize handlers of interface elements can remove themselves, or add others,
+// while they run: the notification goes on over the owners registered when it
+// began, skipping those removed meanwhile.
+TEST(GraphicsTest, HandlersMayChangeTheRegistrationsWhileTheyRun) {
+	test::NullGraphics g;
+	std::vector<std::string> calls;
+	int a = 0, b = 0, c = 0;
+	std::vector<int> late(16);
+	g.AddOnWindowResizeHandler(&a, [&, text = std::string(64, 'a')](float) {
+		// Removing itself destroys this very handler; what it captured must
+		// still be usable afterwards.
+		g.RemoveOnWindowResizeHandler(&a);
+		g.RemoveOnWindowResizeHandler(&b);
+		for (auto& owner : late) {
+			g.AddOnWindowResizeHandler(&owner, [&](float) { calls.push_back("late"); });
+		}
+		calls.push_back(text.substr(0, 1));
+	});
+	g.AddOnWindowResizeHandler(&b, [&](float) { calls.push_back("b"); });
+	g.AddOnWindowResizeHandler(&c, [&](float) { calls.push_back("c"); });
+	g.OnWindowResize();
+	EXPECT_EQ(calls, (std::vector<std::string>{ "a", "c" }));
+
+	calls.clear();
+	g.OnWindowResize();
+	std::vector<std::string> expected = { "c" };
+	expected.insert(expected.end(), late.size(), "late");
+	EXPECT_EQ(calls, expected);
 }
 
 }  // namespace
