@@ -69,8 +69,8 @@ char LowerByte(char c) {
 	return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// A name the file system cannot even look at (too long, say) names nothing
-// there; the lookup goes on with the next directory.
+// A name or candidate directory the file system cannot even look at (too
+// long, say) names nothing there; the search goes on with the next one.
 std::string Lookup(const std::string& directory, const std::string& name) {
 	try {
 		return util::FS::ResolvePathCaseInsensitive(directory, name);
@@ -283,7 +283,7 @@ bool ResourceManager::TryLayout(const std::string& path, const layout_t& layout,
 	std::string directory = path;
 	if (!layout.subdirectory.empty()) {
 		// The subdirectory may be written in any letter case, like the files.
-		directory = util::FS::ResolvePathCaseInsensitive(path, layout.subdirectory);
+		directory = Lookup(path, layout.subdirectory);
 		if (directory.empty()) {
 			directory = util::FS::JoinPath({ path, layout.subdirectory }, SEP);
 		}
@@ -294,8 +294,8 @@ bool ResourceManager::TryLayout(const std::string& path, const layout_t& layout,
 bool ResourceManager::CheckFiles(
 	const std::string& directory, const std::vector<std::string>& files, bool report) const {
 	for (const auto& file : files) {
-		const std::string path = util::FS::ResolvePathCaseInsensitive(directory, file);
-		if (path.empty() || !util::FS::IsFile(path, SEP)) {
+		const std::string path = Lookup(directory, file);
+		if (path.empty() || !IsFile(path)) {
 			if (report) {
 				Log("Could not find file: " + util::FS::JoinPath({ directory, file }, SEP));
 			}
@@ -311,9 +311,8 @@ bool ResourceManager::ResolveAll(const std::string& directory, const extension_p
 	for (resource_id_t id = 1; id <= MAX_RESOURCE_ID; id++) {
 		const auto it = overrides.find(id);
 		const std::string& name = it == overrides.end() ? m_filenames[id] : it->second;
-		std::string path = util::FS::ResolvePathCaseInsensitive(
-			directory, BuildRelativePath(name, extension_paths, blanks_to_underscores));
-		if (path.empty() || !util::FS::IsFile(path, SEP)) {
+		std::string path = Lookup(directory, BuildRelativePath(name, extension_paths, blanks_to_underscores));
+		if (path.empty() || !IsFile(path)) {
 			if (report) {
 				Log("Could not resolve file: " + util::FS::JoinPath({ directory, name }, SEP));
 			}

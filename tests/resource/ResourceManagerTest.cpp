@@ -321,6 +321,23 @@ TEST_F(ResourceFailureTest, MissingResourcesAreNamedOnlyForAnExplicitType) {
 	}
 }
 
+// A candidate the file system cannot even look at (here a name too long for
+// it) holds no installation: autodetection goes on with the next one, and an
+// explicit type fails with the usual message.
+TEST_F(ResourceFailureTest, ACandidateTheFileSystemRefusesHoldsNothing) {
+	const test::SyntheticInstall install(Layout::GOG_STEAM);
+	const std::string refused = install.GetDirectory() + "/" + std::string(300, 'x');
+	m_manager.Init({ refused, install.GetDirectory() }, resource::IT_AUTO);
+	EXPECT_EQ(m_manager.GetDetectedType(), resource::IT_STEAM);
+
+	ResourceManager explicit_type("TORVIN_data");
+	m_log.Clear();
+	const std::string message = InitError(explicit_type, { refused }, resource::IT_GOG);
+	EXPECT_EQ(message, NOT_FOUND_PREFIX + refused + "; " + NOT_FOUND_SUFFIX);
+	EXPECT_EQ(ManagerLines(m_log, explicit_type),
+		(std::vector<std::string>{ "Could not find file: " + refused + "/vendra.exe", message }));
+}
+
 TEST_F(ResourceFailureTest, AFailedInitChangesNothing) {
 	const test::SyntheticInstall install(Layout::GOG_STEAM);
 	const test::TempDir empty;
