@@ -188,11 +188,10 @@ void PrintTo(const Case& c, std::ostream* os) {
 	*os << c.name;
 }
 
-// The run asked to end with a termination request once it has had time to
-// start.
+// The run asked to end with a termination request once it has run for a
+// second.
 test::ProgramRun StoppedAfterStart(test::ProgramRun run) {
-	run.args.insert(run.args.begin(), { "--preserve-status", "-s", "TERM", "1", run.program });
-	run.program = "/usr/bin/timeout";
+	run.on_started = test::EndOnceRunning(1000);
 	return run;
 }
 
@@ -217,6 +216,7 @@ TEST_P(ProgramTest, OutputAndExitCode) {
 		run = StoppedAfterStart(run);
 	}
 	const test::ProgramResult result = test::RunProgram(run);
+	EXPECT_FALSE(result.timed_out);
 	if (c.error.empty()) {
 		EXPECT_EQ(result.exit_code, 0);
 		EXPECT_EQ(result.output, "");

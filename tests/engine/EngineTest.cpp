@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -256,6 +260,11 @@ TEST_F(EngineTest, ModuleErrorEndsTheProgramThroughTheWin32Handler) {
 	EXPECT_EXIT(
 		{
 			out.Redirect();
+			// No box may wait for a click, whatever the environment of the
+			// test; and should the child hang, it ends with a signal (a clear
+			// failure) long before the suite's own timeout.
+			setenv("TORVIN_NO_MESSAGE_BOX", "1", 1);
+			alarm(120);
 			error_handler::Win32 handler;
 			Engine engine(&config, &handler, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &graphics,
 						  nullptr, nullptr, nullptr);
@@ -271,7 +280,17 @@ TEST_F(EngineTest, DestructorWarnsOfARunningThreadAndWaitsForIt) {
 	auto engine = MakeEngine();
 	common::Thread* main = engine->GetThreads().front().get();
 	main->Start();
-	while (journal.Entries().size() < 2) {
+	// Until the thread's last start-up line is in, which could otherwise come
+	// after the engine's warning.
+	const std::string entered = "<Thread::(MAIN)#" + std::to_string(main->GetObjectId()) +
+								"> Thread started, entering main loop";
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+	for (;;) {
+		const auto lines = Lines();
+		if (std::find(lines.begin(), lines.end(), entered) != lines.end()) {
+			break;
+		}
+		ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "MAIN did not start";
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}
 	{

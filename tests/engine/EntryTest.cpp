@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/Subprocess.h"
@@ -13,12 +15,15 @@ namespace {
 
 const std::string s_program = TORVIN_PROGRAM;
 
+// Set for every run: a fatal error must never wait for a click on a box.
+const std::pair<std::string, std::optional<std::string>> s_no_box = { "TORVIN_NO_MESSAGE_BOX", "1" };
+
 // Runs the program with the prefix in the directory and ends it with a
-// termination request after a second.
+// termination request once it has run for a second.
 test::ProgramResult RunAndEnd(const test::TempDir& dir, const std::vector<std::string>& args) {
-	std::vector<std::string> all = { "--preserve-status", "-s", "TERM", "1", s_program };
-	all.insert(all.end(), args.begin(), args.end());
-	return test::RunProgram({ "/usr/bin/timeout", all, { { "APPDATA", dir.Path() } }, dir.Path() });
+	test::ProgramRun run = { s_program, args, { { "APPDATA", dir.Path() }, s_no_box }, dir.Path() };
+	run.on_started = test::EndOnceRunning(1000);
+	return test::RunProgram(run);
 }
 
 TEST(EntryTest, RunsUntilAskedToEndThenExitsCleanly) {
@@ -27,6 +32,7 @@ TEST(EntryTest, RunsUntilAskedToEndThenExitsCleanly) {
 		SCOPED_TRACE(args.empty() ? "no options" : args.back());
 		test::TempDir dir;
 		const auto result = RunAndEnd(dir, args);
+		EXPECT_FALSE(result.timed_out);
 		EXPECT_EQ(result.exit_code, 0);
 		EXPECT_EQ(result.output, "");
 		// The prefix directory is made at start-up.
@@ -39,7 +45,8 @@ TEST(EntryTest, APrefixThatCannotBeMadeIsAFatalError) {
 	test::TempDir dir;
 	dir.WriteFile("file", "");
 	const auto result = test::RunProgram(
-		{ s_program, { "--prefix", dir.Join("file/TORVIN") }, { { "APPDATA", dir.Path() } }, dir.Path() });
+		{ s_program, { "--prefix", dir.Join("file/TORVIN") }, { { "APPDATA", dir.Path() }, s_no_box }, dir.Path() });
+	EXPECT_FALSE(result.timed_out);
 	EXPECT_EQ(result.exit_code, 1);
 	ASSERT_FALSE(result.output.empty());
 	EXPECT_EQ(result.output.back(), '\n');

@@ -1,11 +1,18 @@
 #include "support/Subprocess.h"
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -63,9 +70,29 @@ ProgramResult RunProgram(const ProgramRun& run) {
 		_exit(127);
 	}
 	close(fds[1]);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.timeout_seconds);
 	ProgramResult result{ -1, "" };
+	if (run.on_started) {
+		run.on_started(pid);
+	}
 	char buffer[4096];
 	for (;;) {
+		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+			deadline - std::chrono::steady_clock::now());
+		if (left.count() <= 0) {
+			// The program (or a child that inherited the pipe) hangs.
+			result.timed_out = true;
+			kill(pid, SIGKILL);
+			break;
+		}
+		pollfd pfd = { fds[0], POLLIN, 0 };
+		const int ready = poll(&pfd, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+		if (ready < 0 && errno != EINTR) {
+			break;
+		}
+		if (ready <= 0) {
+			continue;
+		}
 		const ssize_t n = read(fds[0], buffer, sizeof(buffer));
 		if (n > 0) {
 			result.output.append(buffer, static_cast<size_t>(n));
@@ -77,10 +104,39 @@ ProgramResult RunProgram(const ProgramRun& run) {
 	int status = 0;
 	while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
 	}
-	if (WIFEXITED(status)) {
+	if (WIFEXITED(status) && !result.timed_out) {
 		result.exit_code = WEXITSTATUS(status);
 	}
 	return result;
+}
+
+bool HasEnded(int pid) {
+	siginfo_t info = {};
+	// WNOWAIT leaves the child to be reaped by RunProgram.
+	return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+bool CatchesSignal(int pid, int signal) {
+	std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+	std::string line;
+	while (std::getline(status, line)) {
+		if (line.rfind("SigCgt:", 0) == 0) {
+			const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+			return (mask >> (signal - 1)) & 1;
+		}
+	}
+	return false;
+}
+
+std::function<void(int pid)> EndOnceRunning(int run_milliseconds) {
+	return [run_milliseconds](int pid) {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+		while (!CatchesSignal(pid, SIGTERM) && !HasEnded(pid) && std::chrono::steady_clock::now() < deadline) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(run_milliseconds));
+		kill(pid, SIGTERM);
+	};
 }
 
 }  // namespace test

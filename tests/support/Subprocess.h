@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +12,8 @@ struct ProgramResult {
 	// The exit code, or -1 when the program did not exit normally.
 	int exit_code;
 	std::string output;
+	// The program was killed for running past its time.
+	bool timed_out = false;
 };
 
 struct ProgramRun {
@@ -22,10 +25,32 @@ struct ProgramRun {
 	std::vector<std::pair<std::string, std::optional<std::string>>> env;
 	// Working directory; empty keeps the test's.
 	std::string cwd;
+	// A program still running after this long is killed, so that a hang
+	// fails its test instead of stalling the whole suite. Generous: a
+	// sanitizer build on a loaded machine starts slowly.
+	int timeout_seconds = 300;
+	// Called with the program's process id once it has been started, before
+	// its output is read (to signal it once it is ready, say). The program's
+	// output waits in the pipe meanwhile.
+	std::function<void(int pid)> on_started = nullptr;
 };
 
 // Runs a program to its end and returns its standard output and exit code.
 // Standard error is passed through, so sanitizer reports stay visible.
 ProgramResult RunProgram(const ProgramRun& run);
+
+// Whether the program with this process id has ended, without reaping it.
+bool HasEnded(int pid);
+
+// Whether the program with this process id has a handler of its own for the
+// signal.
+bool CatchesSignal(int pid, int signal);
+
+// For ProgramRun::on_started: waits until the program handles termination
+// requests (or has ended; two minutes at most), lets it run for the given
+// time, then asks it to end with SIGTERM. Unlike a fixed delay from the
+// start, a slow start-up on a loaded machine cannot make the request come
+// before the program is ready for it.
+std::function<void(int pid)> EndOnceRunning(int run_milliseconds);
 
 }  // namespace test
