@@ -10,13 +10,15 @@
 namespace common {
 
 // The render requests an object has asked for. Ids are per registry, start at
-// 0, are shared by all request kinds and are never reused. The registry owns
+// the first id it was built with (0 by default), are shared by all request
+// kinds and are never reused. The registry owns
 // its requests until they are taken or cancelled. Main thread only; no lock.
 class RRAware {
 public:
 	typedef uint64_t rr_id_t;
 
-	RRAware() = default;
+	explicit RRAware(rr_id_t first_id = 0)
+		: m_next_id(first_id) {}
 	RRAware(const RRAware&) = delete;
 	RRAware& operator=(const RRAware&) = delete;
 	// Deletes every request still registered.

@@ -1,5 +1,9 @@
 #include "scene/actor/Mesh.h"
 
+#include <memory>
+
+#include "rr/Capture.h"
+#include "rr/GetData.h"
 #include "types/mesh/Data.h"
 #include "types/mesh/Mesh.h"
 #include "types/texture/Texture.h"
@@ -9,6 +13,7 @@ namespace actor {
 
 Mesh::Mesh(const std::string& name, types::mesh::Mesh* mesh, actor_type_t type)
 	: Actor(type, name)
+	, common::RRAware(1)
 	, m_mesh(mesh) {}
 
 Mesh::~Mesh() {
@@ -67,6 +72,31 @@ void Mesh::SetDataMesh(types::mesh::Data* data_mesh) {
 		delete m_data_mesh;
 		m_data_mesh = data_mesh;
 	}
+}
+
+common::RRAware::rr_id_t Mesh::GetDataAt(uint64_t x, uint64_t y) {
+	return RR_Add(new rr::GetData(x, y));
+}
+
+Mesh::data_response_t Mesh::GetDataResponse(common::RRAware::rr_id_t id) {
+	const std::unique_ptr<rr::GetData> request(RR_TakeIfProcessed<rr::GetData>(id));
+	if (!request) {
+		return { false, std::nullopt };
+	}
+	return { true, request->GetValue() };
+}
+
+common::RRAware::rr_id_t Mesh::CaptureToTexture(scene::Camera* camera, const types::Vec2<unsigned long long>& size) {
+	return RR_Add(new rr::Capture(camera, size.x, size.y));
+}
+
+types::texture::Texture* Mesh::GetCaptureToTextureResult(common::RRAware::rr_id_t id) {
+	const std::unique_ptr<rr::Capture> request(RR_TakeIfProcessed<rr::Capture>(id));
+	return request ? request->TakeTexture() : nullptr;
+}
+
+void Mesh::CancelRequest(common::RRAware::rr_id_t id) {
+	RR_Cancel(id);
 }
 
 }  // namespace actor

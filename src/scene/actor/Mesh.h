@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "common/RRAware.h"
 #include "scene/actor/Actor.h"
 #include "types/Color.h"
+#include "types/Vec2.h"
 
 namespace types {
 namespace mesh {
@@ -17,6 +19,9 @@ class Texture;
 }  // namespace types
 
 namespace scene {
+
+class Camera;
+
 namespace actor {
 
 // A mesh drawn with an optional texture and tint; with a data mesh it also
@@ -48,6 +53,24 @@ public:
 	// Takes ownership; a different data mesh held before is deleted.
 	void SetDataMesh(types::mesh::Data* data_mesh);
 	types::mesh::Data* GetDataMesh() const { return m_data_mesh; }
+
+	// Render requests. Ids start at 1, so an asker can keep 0 for "none".
+	struct data_response_t {
+		bool is_ready;
+		std::optional<uint32_t> data;
+	};
+	// Asks for the data value at a pixel, its row counted from the bottom.
+	common::RRAware::rr_id_t GetDataAt(uint64_t x, uint64_t y);
+	// Ready with the value once the data pass answered; the request is then
+	// gone. Not ready (and kept) before that, and for an unknown id.
+	data_response_t GetDataResponse(common::RRAware::rr_id_t id);
+	// Takes ownership of the camera.
+	common::RRAware::rr_id_t CaptureToTexture(scene::Camera* camera, const types::Vec2<unsigned long long>& size);
+	// The captured texture, which the caller then owns, once the capture was
+	// drawn; the request and its camera are then gone. Null before that.
+	types::texture::Texture* GetCaptureToTextureResult(common::RRAware::rr_id_t id);
+	// Deletes a request of either kind, processed or not, with whatever it owns.
+	void CancelRequest(common::RRAware::rr_id_t id);
 
 private:
 	types::mesh::Mesh* m_mesh;
