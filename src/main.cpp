@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "audio/sdl2/SDL2.h"
 #include "common/Mutex.h"
 #include "config/Config.h"
 #include "config/Version.h"
@@ -74,10 +75,11 @@ int Run(config::Config& config) {
 	loader::sound::SDL2 sound_loader;
 	loader::txt::TXTLoaders txt_loaders;
 	input::sdl2::SDL2 input;
+	audio::sdl2::SDL2 audio;
 
 	Engine engine(
 		&config, &error_handler, &resource_manager, &font_loader, &texture_loader, &sound_loader, &txt_loaders,
-		&scheduler, &input, nullptr, nullptr, nullptr, nullptr);
+		&scheduler, &input, nullptr, &audio, nullptr, nullptr);
 	s_engine.store(&engine);
 	if (s_termination_requested.load()) {
 		engine.ShutDown();

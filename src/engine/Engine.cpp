@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "audio/Audio.h"
 #include "common/Thread.h"
 #include "config/Config.h"
 #include "error_handler/ErrorHandler.h"
@@ -79,6 +80,7 @@ Engine::Engine(
 	Place(main, m_resource_manager);
 	Place(main, m_input);
 	Place(main, m_graphics);
+	Place(main, m_audio);
 
 	// The network module's thread, at a fixed rate.
 	[[maybe_unused]] auto* network_thread = single_thread ? main : NewThread("NETWORK", NETWORK_IPS);
