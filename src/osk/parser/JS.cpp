@@ -9,6 +9,7 @@
 #include "osk/parser/Identifier.h"
 #include "osk/parser/LoopControl.h"
 #include "osk/parser/Operator.h"
+#include "osk/program/Operand.h"
 #include "osk/value/Bool.h"
 #include "osk/value/Null.h"
 #include "osk/value/Undefined.h"
@@ -301,11 +302,6 @@ void JS::AddWord(source_elements_t& elements, std::string_view word, const si_t&
 	if (info.loop_control_type) {
 		elements.push_back(new Parser::LoopControl(si, info.loop_control_type));
 	}
-}
-
-program::Program* JS::GetProgram(const source_elements_t&) {
-	// Building program trees from source elements is not available yet.
-	throw std::runtime_error("unexpected: program building is not implemented");
 }
 
 }  // namespace osk::parser
