@@ -1,0 +1,522 @@
+#include "graphics/opengl/OpenGL.h"
+
+#include <GL/glew.h>
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <stdexcept>
+
+#include "graphics/opengl/FBO.h"
+#include "graphics/opengl/UpdatedAreas.h"
+#include "graphics/opengl/shader_program/Orthographic.h"
+#include "graphics/opengl/shader_program/OrthographicData.h"
+#include "types/texture/Texture.h"
+
+namespace graphics {
+namespace opengl {
+
+namespace {
+
+uint16_t RoundUpToEven(const uint16_t value) {
+	return static_cast<uint16_t>((value + 1) & 0xFFFE);
+}
+
+std::string GLString(const GLenum name) {
+	const auto* text = reinterpret_cast<const char*>(glGetString(name));
+	return text ? text : "";
+}
+
+// Errors that were raised before a point where they must not count.
+void DiscardGLErrors() {
+	while (glGetError() != GL_NO_ERROR) {
+	}
+}
+
+}  // namespace
+
+OpenGL::OpenGL(
+	const std::string& title, const uint16_t width, const uint16_t height, const bool vsync, const bool fullscreen)
+	: m_title(title)
+	, m_initial_width(width)
+	, m_initial_height(height)
+	, m_vsync(vsync)
+	, m_is_fullscreen(fullscreen)
+	, m_window_width(width)
+	, m_window_height(height)
+	, m_saved_window_width(width)
+	, m_saved_window_height(height) {
+	m_clamper_x.SetSrcRange(0.0f, static_cast<float>(width));
+	m_clamper_x.SetDstRange(-1.0f, 1.0f);
+	m_clamper_x.SetOverflow(true);
+	m_clamper_y.SetSrcRange(0.0f, static_cast<float>(height));
+	m_clamper_y.SetDstRange(-1.0f, 1.0f);
+	m_clamper_y.SetInverse(true);
+	m_clamper_y.SetOverflow(true);
+}
+
+OpenGL::~OpenGL() = default;
+
+void OpenGL::Start() {
+	try {
+		Log("Initializing SDL2");
+		SDL_VideoInit(nullptr);
+
+		Log("Creating window");
+		SDL_SetHint("SDL_VIDEO_MINIMIZE_ON_FOCUS_LOSS", "0");
+		// On X11 the window's visual is chosen when the window is made, so the
+		// frame buffer attributes must be set before it.
+		SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+		SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+		SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+		SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+		SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+		SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+		SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+		SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, 1);
+		m_window = SDL_CreateWindow(
+			m_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_initial_width, m_initial_height,
+			SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+		if (!m_window) {
+			throw std::runtime_error(std::string("Could not create SDL2 window: ") + SDL_GetError());
+		}
+		if (m_is_fullscreen) {
+			m_is_fullscreen = false;
+			SetFullscreen();
+		}
+
+		Log("Initializing OpenGL");
+		m_gl_context = SDL_GL_CreateContext(m_window);
+		if (!m_gl_context) {
+			throw std::runtime_error(std::string("Could not create OpenGL context: ") + SDL_GetError());
+		}
+		SDL_GL_MakeCurrent(m_window, m_gl_context);
+		// The swap interval belongs to the current context.
+		SDL_GL_SetSwapInterval(m_vsync ? 1 : 0);
+		// Core contexts list their extensions differently; without this GLEW
+		// leaves their entry points unloaded.
+		glewExperimental = GL_TRUE;
+		const GLenum glew_result = glewInit();
+		// Without an X display (SDL's offscreen driver, an EGL context) GLEW
+		// reports that it found no GLX display, yet its entry points work.
+		if (glew_result != GLEW_OK && glew_result != GLEW_ERROR_NO_GLX_DISPLAY) {
+			throw std::runtime_error("Unable to initialize OpenGL!");
+		}
+		DiscardGLErrors();
+
+		GLint major = 0;
+		GLint minor = 0;
+		glGetIntegerv(GL_MAJOR_VERSION, &major);
+		glGetIntegerv(GL_MINOR_VERSION, &minor);
+		DiscardGLErrors();
+		const std::string version = GLString(GL_VERSION);
+		Log("\nGL Vendor            : " + GLString(GL_VENDOR) + "\nGL Renderer          : " + GLString(GL_RENDERER) +
+			"\nGL Version (string)  : " + version + "\nGL Version (integer) : " + std::to_string(major) + "." +
+			std::to_string(minor) + "\nGLSL Version         : " + GLString(GL_SHADING_LANGUAGE_VERSION));
+		if (major < 3 || (major == 3 && minor < 3)) {
+			throw std::runtime_error(
+				"OpenGL 3.3 or newer is required, but this system offers only OpenGL " +
+				(version.empty() ? std::to_string(major) + "." + std::to_string(minor) : version));
+		}
+		// Vertex attributes live in a vertex array object, which a core
+		// context requires; one for everything is enough.
+		glGenVertexArrays(1, &m_vertex_array);
+		glBindVertexArray(m_vertex_array);
+
+		m_shader_programs.push_back(new shader_program::Orthographic());
+		m_shader_programs.push_back(new shader_program::OrthographicData());
+		for (auto* program : m_shader_programs) {
+			program->Start();
+		}
+
+		if (m_is_fullscreen) {
+			// The window already covers the desktop.
+			SDL_DisplayMode mode;
+			SDL_GetDesktopDisplayMode(0, &mode);
+			m_viewport_width = RoundUpToEven(static_cast<uint16_t>(mode.w));
+			m_viewport_height = RoundUpToEven(static_cast<uint16_t>(mode.h));
+		}
+		else {
+			m_viewport_width = RoundUpToEven(m_initial_width);
+			m_viewport_height = RoundUpToEven(m_initial_height);
+		}
+		glViewport(0, 0, m_viewport_width, m_viewport_height);
+
+		glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+		glClearDepth(1.0f);
+		glEnable(GL_BLEND);
+		glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+		glEnable(GL_DEPTH_TEST);
+		glDepthMask(GL_TRUE);
+		glDepthFunc(GL_LEQUAL);
+		glCullFace(GL_FRONT);
+		// A core context has no such hint and would refuse it.
+		GLint profile = 0;
+		glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+		if (profile & GL_CONTEXT_COMPATIBILITY_PROFILE_BIT) {
+			glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
+		}
+		glActiveTexture(GL_TEXTURE0);
+
+		glGenTextures(1, &m_no_texture);
+		WithBindTexture(m_no_texture, []() {
+			const unsigned char pixel[4] = { 0, 0, 0, 0 };
+			glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+		});
+
+		m_capture_fbo = CreateFBO();
+
+		OnWindowResize();
+	}
+	catch (...) {
+		// The engine stops only modules that started, so what was made must
+		// go now: the window would outlive the error otherwise.
+		Stop();
+		throw;
+	}
+}
+
+void OpenGL::Stop() {
+	Log("Uninitializing OpenGL");
+	if (m_capture_fbo) {
+		DestroyFBO(m_capture_fbo);
+		m_capture_fbo = nullptr;
+	}
+	if (m_no_texture) {
+		glDeleteTextures(1, &m_no_texture);
+		m_no_texture = 0;
+	}
+	for (auto* program : m_shader_programs) {
+		program->Stop();
+	}
+	for (auto* program : m_shader_programs) {
+		delete program;
+	}
+	m_shader_programs.clear();
+
+	UnloadQueuedTextures();
+	for (auto& it : m_textures) {
+		glDeleteTextures(1, &it.second.gl_texture);
+	}
+	m_textures.clear();
+
+	if (m_vertex_array) {
+		glBindVertexArray(0);
+		glDeleteVertexArrays(1, &m_vertex_array);
+		m_vertex_array = 0;
+	}
+	if (m_gl_context) {
+		SDL_GL_DeleteContext(m_gl_context);
+		m_gl_context = nullptr;
+	}
+	Log("Destroying window");
+	if (m_window) {
+		SDL_DestroyWindow(m_window);
+		m_window = nullptr;
+	}
+	Log("Deinitializing SDL2");
+	SDL_VideoQuit();
+	m_viewport_width = 0;
+	m_viewport_height = 0;
+}
+
+void OpenGL::Iterate() {
+	std::lock_guard frame_guard(m_frame_lock);
+	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+	{
+		std::lock_guard render_guard(m_render_lock);
+		// No render routine exists yet, so a frame shows the cleared screen.
+	}
+	const GLenum error = glGetError();
+	if (error != GL_NO_ERROR) {
+		throw std::runtime_error("OpenGL error occured in render loop, aborting: " + std::to_string(error));
+	}
+	UnloadQueuedTextures();
+	SDL_GL_SwapWindow(m_window);
+}
+
+void OpenGL::AddScene(scene::Scene*) {
+	// Scenes are drawn by render routines, which do not exist yet.
+}
+
+void OpenGL::RemoveScene(scene::Scene*) {}
+
+void OpenGL::LoadTexture(types::texture::Texture* texture, const bool linear) {
+	const uint64_t updated = texture->GetUpdatedCount();
+	glActiveTexture(GL_TEXTURE0);
+	const uint64_t width = texture->GetWidth();
+	const uint64_t height = texture->GetHeight();
+
+	bool full = false;
+	auto it = m_textures.find(texture);
+	if (it == m_textures.end()) {
+		it = m_textures.emplace(texture, texture_entry_t{ 0, updated, width, height }).first;
+		glGenTextures(1, &it->second.gl_texture);
+		full = true;
+	}
+	else if (it->second.width != width || it->second.height != height) {
+		it->second.width = width;
+		it->second.height = height;
+		it->second.last_update = updated;
+		full = true;
+	}
+	else if (it->second.last_update != updated) {
+		it->second.last_update = updated;
+	}
+	else {
+		return;
+	}
+
+	WithBindTexture(it->second.gl_texture, [this, texture, linear, full]() {
+		if (full) {
+			UploadFull(texture, linear);
+		}
+		else {
+			UploadPartial(texture);
+		}
+	});
+	texture->ClearUpdatedAreas();
+	// An upload error must not end the frame.
+	DiscardGLErrors();
+}
+
+void OpenGL::UploadFull(const types::texture::Texture* texture, const bool linear) {
+	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	glTexImage2D(
+		GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(texture->GetWidth()),
+		static_cast<GLsizei>(texture->GetHeight()), 0, GL_RGBA, GL_UNSIGNED_BYTE, texture->GetBitmap());
+	if (texture->HasFlag(types::texture::Texture::TF_MIPMAPS)) {
+		glGenerateMipmap(GL_TEXTURE_2D);
+		glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, -0.5f);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+	}
+	else {
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+	}
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+}
+
+void OpenGL::UploadPartial(const types::texture::Texture* texture) {
+	const uint64_t width = texture->GetWidth();
+	const uint64_t height = texture->GetHeight();
+	for (auto area : MergeUpdatedAreas(texture->GetUpdatedAreas())) {
+		// An area reaching past the texture is cut to it: copying it whole
+		// would throw in the middle of the frame.
+		area.right = std::min(area.right, width);
+		area.bottom = std::min(area.bottom, height);
+		if (area.right <= area.left || area.bottom <= area.top) {
+			continue;
+		}
+		unsigned char* pixels = texture->CopyBitmap(area.left, area.top, area.right, area.bottom);
+		glTexSubImage2D(
+			GL_TEXTURE_2D, 0, static_cast<GLint>(area.left), static_cast<GLint>(area.top),
+			static_cast<GLsizei>(area.right - area.left), static_cast<GLsizei>(area.bottom - area.top), GL_RGBA,
+			GL_UNSIGNED_BYTE, pixels);
+		std::free(pixels);
+	}
+}
+
+void OpenGL::UnloadTexture(const types::texture::Texture* texture) {
+	std::lock_guard guard(m_texture_queue_lock);
+	m_unload_queue.push_back(texture);
+}
+
+void OpenGL::WithTexture(const types::texture::Texture* texture, const std::function<void()>& f) {
+	GLuint name = m_no_texture;
+	if (texture) {
+		const auto it = m_textures.find(texture);
+		if (it != m_textures.end()) {
+			name = it->second.gl_texture;
+		}
+	}
+	WithBindTexture(name, f);
+}
+
+void OpenGL::UnloadQueuedTextures() {
+	std::lock_guard guard(m_texture_queue_lock);
+	for (const auto* texture : m_unload_queue) {
+		const auto it = m_textures.find(texture);
+		if (it != m_textures.end()) {
+			glActiveTexture(GL_TEXTURE0);
+			glDeleteTextures(1, &it->second.gl_texture);
+			m_textures.erase(it);
+		}
+	}
+	m_unload_queue.clear();
+}
+
+void OpenGL::SetFullscreen() {
+	Log("Switching to fullscreen");
+	m_is_fullscreen = true;
+	SDL_DisplayMode mode;
+	SDL_GetDesktopDisplayMode(0, &mode);
+	SDL_SetWindowPosition(m_window, 0, 0);
+	SDL_SetWindowSize(m_window, mode.w, mode.h);
+	SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN);
+	SDL_SetWindowGrab(m_window, SDL_TRUE);
+	m_saved_window_width = m_window_width;
+	m_saved_window_height = m_window_height;
+	// At start-up there is no context yet; Start sets the viewport to the
+	// desktop size itself.
+	if (m_gl_context) {
+		UpdateViewport(static_cast<uint16_t>(mode.w), static_cast<uint16_t>(mode.h));
+	}
+}
+
+void OpenGL::SetWindowed() {
+	Log("Switching to window");
+	m_is_fullscreen = false;
+	SDL_DisplayMode mode;
+	SDL_GetDesktopDisplayMode(0, &mode);
+	m_window_width = m_saved_window_width;
+	m_window_height = m_saved_window_height;
+	SDL_SetWindowFullscreen(m_window, 0);
+	SDL_SetWindowSize(m_window, m_window_width, m_window_height);
+	SDL_SetWindowPosition(m_window, (mode.w - m_window_width) / 2, (mode.h - m_window_height) / 2);
+	SDL_SetWindowGrab(m_window, SDL_FALSE);
+	UpdateViewport(m_window_width, m_window_height);
+}
+
+void OpenGL::ResizeWindow(const uint16_t width, const uint16_t height) {
+	if (width == m_window_width && height == m_window_height) {
+		return;
+	}
+	m_window_width = width;
+	m_window_height = height;
+	UpdateViewport(width, height);
+}
+
+void OpenGL::UpdateViewport(const uint16_t width, const uint16_t height) {
+	const uint16_t w = RoundUpToEven(width);
+	const uint16_t h = RoundUpToEven(height);
+	if (w == m_viewport_width && h == m_viewport_height) {
+		return;
+	}
+	m_viewport_width = w;
+	m_viewport_height = h;
+	Log("Resizing viewport to " + std::to_string(w) + "x" + std::to_string(h));
+	glViewport(0, 0, w, h);
+	OnWindowResize();
+}
+
+void OpenGL::WithRenderLock(const std::function<void()>& f) {
+	std::lock_guard guard(m_frame_lock);
+	f();
+}
+
+void OpenGL::OnWindowResize() {
+	Graphics::OnWindowResize();
+	m_clamper_x.SetSrcRange(0.0f, static_cast<float>(m_viewport_width));
+	m_clamper_y.SetSrcRange(0.0f, static_cast<float>(m_viewport_height));
+	for (auto* fbo : m_fbos) {
+		fbo->Resize(m_viewport_width, m_viewport_height);
+	}
+}
+
+void OpenGL::WithBindBuffer(const uint32_t target, const uint32_t buffer, const std::function<void()>& f) {
+	glBindBuffer(target, buffer);
+	try {
+		f();
+	}
+	catch (...) {
+		glBindBuffer(target, 0);
+		throw;
+	}
+	glBindBuffer(target, 0);
+}
+
+void OpenGL::WithBindBuffers(
+	const uint32_t vertex_buffer, const uint32_t index_buffer, const std::function<void()>& f) {
+	const auto unbind = []() {
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+		glBindBuffer(GL_ARRAY_BUFFER, 0);
+	};
+	glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer);
+	try {
+		f();
+	}
+	catch (...) {
+		unbind();
+		throw;
+	}
+	unbind();
+}
+
+void OpenGL::WithBindTexture(const uint32_t texture, const std::function<void()>& f) {
+	glBindTexture(GL_TEXTURE_2D, texture);
+	try {
+		f();
+	}
+	catch (...) {
+		glBindTexture(GL_TEXTURE_2D, 0);
+		throw;
+	}
+	glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void OpenGL::BindFramebuffer(const uint32_t target, const uint32_t framebuffer) {
+	glBindFramebuffer(target, framebuffer);
+}
+
+void OpenGL::UnbindFramebuffer(const uint32_t target) {
+	glBindFramebuffer(target, 0);
+}
+
+void OpenGL::WithBindFramebuffer(const uint32_t target, const uint32_t framebuffer, const std::function<void()>& f) {
+	BindFramebuffer(target, framebuffer);
+	try {
+		f();
+	}
+	catch (...) {
+		UnbindFramebuffer(target);
+		throw;
+	}
+	UnbindFramebuffer(target);
+}
+
+void OpenGL::WithShaderProgram(shader_program::ShaderProgram* program, const std::function<void()>& f) {
+	program->Enable();
+	try {
+		f();
+	}
+	catch (...) {
+		program->Disable();
+		throw;
+	}
+	program->Disable();
+}
+
+types::Vec2<float> OpenGL::ToGLCoords(const types::Vec2<unsigned long long>& xy) const {
+	return { m_clamper_x.Clamp(static_cast<float>(xy.x)), m_clamper_y.Clamp(static_cast<float>(xy.y)) };
+}
+
+void OpenGL::RenderToTexture(
+	types::texture::Texture* texture,
+	const types::Vec2<unsigned long long>& top_left,
+	const types::Vec2<unsigned long long>& bottom_right,
+	const std::function<void()>& f) {
+	m_capture_fbo->Write(f);
+	m_capture_fbo->CaptureToTexture(texture, top_left, bottom_right);
+}
+
+FBO* OpenGL::CreateFBO() {
+	auto* fbo = new FBO(this, m_initial_width, m_initial_height);
+	Log("Created FBO " + fbo->GetFullName());
+	m_fbos.insert(fbo);
+	return fbo;
+}
+
+void OpenGL::DestroyFBO(FBO* fbo) {
+	if (m_fbos.erase(fbo) == 0) {
+		return;
+	}
+	Log("Destroyed FBO " + fbo->GetFullName());
+	delete fbo;
+}
+
+}  // namespace opengl
+}  // namespace graphics

@@ -1,0 +1,615 @@
+// The OpenGL graphics module on a real window and context (under Xvfb):
+// start-up and its log, resizes, frame buffers, texture uploads, the
+// end-of-frame error check, and what the two shader programs draw.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "error_handler/Win32.h"
+#include "config/Config.h"
+#include "graphics/opengl/FBO.h"
+#include "graphics/opengl/OpenGL.h"
+#include "graphics/opengl/shader_program/Orthographic.h"
+#include "graphics/opengl/shader_program/OrthographicData.h"
+#include "support/ChildOutput.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+#include "types/Color.h"
+#include "types/texture/Texture.h"
+
+namespace {
+
+using graphics::opengl::FBO;
+using graphics::opengl::OpenGL;
+using graphics::opengl::shader_program::Orthographic;
+using graphics::opengl::shader_program::OrthographicData;
+using graphics::opengl::shader_program::ShaderProgram;
+using types::texture::Texture;
+typedef types::Vec2<unsigned long long> px_t;
+
+constexpr uint32_t RGBA(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+	return r | (g << 8) | (b << 16) | (static_cast<uint32_t>(a) << 24);
+}
+
+std::array<int, 4> Channels(uint32_t rgba) {
+	return { static_cast<int>(rgba & 0xff), static_cast<int>((rgba >> 8) & 0xff),
+			 static_cast<int>((rgba >> 16) & 0xff), static_cast<int>(rgba >> 24) };
+}
+
+// Rounding of the last bit may differ between drivers.
+void ExpectNear(uint32_t actual, std::array<int, 4> expected) {
+	const auto got = Channels(actual);
+	for (size_t i = 0; i < 4; i++) {
+		EXPECT_NEAR(got[i], expected[i], 1) << "channel " << i << " of " << std::hex << actual;
+	}
+}
+
+class OpenGLDisplayTest : public ::testing::Test {
+protected:
+	void SetUp() override { Start(); }
+	void TearDown() override {
+		if (m_gl) {
+			m_gl->Stop();
+		}
+	}
+
+	void Start(uint16_t width = 128, uint16_t height = 96) {
+		m_gl = std::make_unique<OpenGL>("display test", width, height, false, false);
+		m_gl->Start();
+	}
+
+	std::string Line(const common::Class& object, const std::string& text) const {
+		return "<" + object.GetFullName() + "> " + text;
+	}
+	size_t IndexOf(const std::string& line) const {
+		const auto lines = m_log.Lines();
+		const auto it = std::find(lines.begin(), lines.end(), line);
+		EXPECT_NE(it, lines.end()) << line;
+		return it - lines.begin();
+	}
+	std::vector<std::string> Lines() const { return m_log.Lines(); }
+
+	// The pixels of the texture's GPU copy, rows as OpenGL stores them.
+	std::vector<uint32_t> GPUPixels(const Texture* texture, size_t width, size_t height) {
+		std::vector<uint32_t> pixels(width * height, 0xdeadbeef);
+		m_gl->WithTexture(texture, [&]() {
+			GLint w = 0, h = 0;
+			glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+			glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+			EXPECT_EQ(static_cast<size_t>(w), width);
+			EXPECT_EQ(static_cast<size_t>(h), height);
+			if (static_cast<size_t>(w) == width && static_cast<size_t>(h) == height) {
+				glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+			}
+		});
+		return pixels;
+	}
+
+	test::LogCapture m_log;
+	std::unique_ptr<OpenGL> m_gl;
+};
+
+TEST_F(OpenGLDisplayTest, StartsWithItsLogLinesAndStopsCleanly) {
+	const auto lines = Lines();
+	const OpenGL& gl = *m_gl;
+	const size_t sdl = IndexOf(Line(gl, "Initializing SDL2"));
+	const size_t window = IndexOf(Line(gl, "Creating window"));
+	const size_t opengl = IndexOf(Line(gl, "Initializing OpenGL"));
+	EXPECT_LT(sdl, window);
+	EXPECT_LT(window, opengl);
+
+	// One message of five lines, its colons lined up.
+	const std::regex gl_lines(
+		"<Graphics::OpenGL::#[0-9]+> \n"
+		"GL Vendor            : [^\n]+\n"
+		"GL Renderer          : [^\n]+\n"
+		"GL Version \\(string\\)  : [^\n]+\n"
+		"GL Version \\(integer\\) : [0-9]+\\.[0-9]+\n"
+		"GLSL Version         : [^\n]+");
+	const auto it = std::find_if(
+		lines.begin(), lines.end(), [&](const std::string& line) { return std::regex_match(line, gl_lines); });
+	ASSERT_NE(it, lines.end());
+	EXPECT_GT(static_cast<size_t>(it - lines.begin()), opengl);
+
+	// Both programs were built, in this order, after the GL lines.
+	const auto& programs = gl.GetShaderPrograms();
+	ASSERT_EQ(programs.size(), 2u);
+	EXPECT_GT(IndexOf(Line(*programs[0], "Adding shaders")), static_cast<size_t>(it - lines.begin()));
+	EXPECT_LT(IndexOf(Line(*programs[0], "Adding shaders")), IndexOf(Line(*programs[1], "Adding shaders")));
+	EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+		return std::regex_match(line, std::regex("<Graphics::OpenGL::#[0-9]+> Created FBO FBO::#[0-9]+"));
+	}));
+
+	EXPECT_EQ(gl.GetWindowWidth(), 128);
+	EXPECT_EQ(gl.GetWindowHeight(), 96);
+	EXPECT_EQ(gl.GetViewportWidth(), 128);
+	EXPECT_EQ(gl.GetViewportHeight(), 96);
+	EXPECT_FLOAT_EQ(gl.GetAspectRatio(), 0.75f);
+	EXPECT_FALSE(gl.IsFullscreen());
+	GLint viewport[4] = {};
+	glGetIntegerv(GL_VIEWPORT, viewport);
+	EXPECT_EQ(viewport[2], 128);
+	EXPECT_EQ(viewport[3], 96);
+	GLint vertex_array = 0;
+	glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertex_array);
+	EXPECT_NE(vertex_array, 0);
+	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+	// A few frames run clean.
+	for (int i = 0; i < 3; i++) {
+		m_gl->Iterate();
+	}
+
+	m_log.Clear();
+	const auto program0 = Line(*programs[0], "Removing shaders");
+	const auto program1 = Line(*programs[1], "Removing shaders");
+	m_gl->Stop();
+	m_gl.reset();
+	const auto stop = Lines();
+	const auto at = [&](const std::string& line) {
+		return std::find(stop.begin(), stop.end(), line) - stop.begin();
+	};
+	ASSERT_FALSE(stop.empty());
+	EXPECT_NE(stop[0].find("> Uninitializing OpenGL"), std::string::npos) << stop[0];
+	EXPECT_TRUE(std::regex_match(stop[1], std::regex("<Graphics::OpenGL::#[0-9]+> Destroyed FBO FBO::#[0-9]+")))
+		<< stop[1];
+	EXPECT_EQ(at(program0), 2);
+	EXPECT_EQ(at(program1), 3);
+	EXPECT_NE(stop[4].find("> Destroying window"), std::string::npos);
+	EXPECT_NE(stop[5].find("> Deinitializing SDL2"), std::string::npos);
+	EXPECT_EQ(stop.size(), 6u);
+}
+
+TEST_F(OpenGLDisplayTest, BothProgramsLinkWithEveryLocation) {
+	const auto& programs = m_gl->GetShaderPrograms();
+	ASSERT_EQ(programs.size(), 2u);
+	EXPECT_EQ(programs[0]->GetClassName(), "Orthographic");
+	EXPECT_EQ(programs[0]->GetNamespace(), "ShaderProgram::Orthographic::");
+	EXPECT_EQ(programs[0]->GetType(), ShaderProgram::PT_ORTHOGRAPHIC);
+	EXPECT_EQ(programs[1]->GetClassName(), "OrthographicData");
+	EXPECT_EQ(programs[1]->GetType(), ShaderProgram::PT_ORTHOGRAPHIC_DATA);
+	for (const auto* program : programs) {
+		ASSERT_NE(program->GetProgram(), 0u);
+		GLint linked = GL_FALSE;
+		glGetProgramiv(program->GetProgram(), GL_LINK_STATUS, &linked);
+		EXPECT_EQ(linked, GL_TRUE) << program->GetClassName();
+		EXPECT_FALSE(program->IsEnabled());
+	}
+	const auto* ortho = static_cast<const Orthographic*>(programs[0]);
+	for (const int32_t location :
+		 { ortho->uniforms.uPosition, ortho->uniforms.uTexture, ortho->uniforms.uWorld, ortho->uniforms.uInstances,
+		   ortho->uniforms.uLightPos, ortho->uniforms.uLightColor, ortho->uniforms.uFlags, ortho->uniforms.uTintColor,
+		   ortho->uniforms.uAreaLimitsMin, ortho->uniforms.uAreaLimitsMax, ortho->attributes.aCoord,
+		   ortho->attributes.aTexCoord, ortho->attributes.aTintColor, ortho->attributes.aNormal }) {
+		EXPECT_GE(location, 0);
+	}
+	const auto* data = static_cast<const OrthographicData*>(programs[1]);
+	for (const int32_t location :
+		 { data->uniforms.uWorld, data->uniforms.uInstances, data->attributes.aCoord, data->attributes.aData }) {
+		EXPECT_GE(location, 0);
+	}
+
+	// Enabling twice and disabling twice pair up. The attributes point into
+	// the vertex buffer bound at that moment.
+	auto* program = programs[0];
+	GLuint buffers[2] = {};
+	glGenBuffers(2, buffers);
+	m_gl->WithBindBuffers(buffers[0], buffers[1], [&]() {
+		m_gl->WithShaderProgram(program, [&]() {
+			program->Enable();
+			EXPECT_TRUE(program->IsEnabled());
+			GLint current = 0;
+			glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+			EXPECT_EQ(static_cast<GLuint>(current), program->GetProgram());
+			GLint enabled = GL_FALSE;
+			glGetVertexAttribiv(ortho->attributes.aNormal, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+			EXPECT_EQ(enabled, GL_TRUE);
+		});
+	});
+	glDeleteBuffers(2, buffers);
+	EXPECT_FALSE(program->IsEnabled());
+	GLint current = -1;
+	glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+	EXPECT_EQ(current, 0);
+	program->Disable();
+	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A program whose sources the test gives.
+class TestProgram : public ShaderProgram {
+public:
+	TestProgram(const std::string& vertex, const std::string& fragment)
+		: ShaderProgram(PT_ORTHOGRAPHIC), m_vertex(vertex), m_fragment(fragment) {}
+	std::string GetClassName() const override { return "TestProgram"; }
+
+protected:
+	void AddShaders() override {
+		AddShader(GL_VERTEX_SHADER, Source(m_vertex));
+		AddShader(GL_FRAGMENT_SHADER, Source(m_fragment));
+	}
+
+private:
+	const std::string m_vertex;
+	const std::string m_fragment;
+};
+
+TEST_F(OpenGLDisplayTest, ABrokenProgramLogsItsInfoLogAndThrowsWithItsName) {
+	const std::string vertex = "in vec3 aCoord; void main(void) { gl_Position = vec4( aCoord, 1.0 ); }";
+	const std::string fragment = "out vec4 FragColor; void main(void) { FragColor = vec4( 1.0 ); }";
+	struct Case {
+		std::string vertex;
+		std::string fragment;
+		std::string error;
+	};
+	for (const auto& c : std::vector<Case>{
+			 { vertex, "void main(void) { undeclared = 1; }",
+			   "Shader program TestProgram has a fragment shader that does not compile" },
+			 { "void main(void) { gl_Position = 1; }", fragment,
+			   "Shader program TestProgram has a vertex shader that does not compile" },
+			 // Each compiles; the function has no body anywhere.
+			 { vertex, "vec4 f(); out vec4 FragColor; void main(void) { FragColor = f(); }",
+			   "Shader program TestProgram does not link" },
+		 }) {
+		SCOPED_TRACE(c.error);
+		m_log.Clear();
+		TestProgram program(c.vertex, c.fragment);
+		try {
+			program.Start();
+			ADD_FAILURE() << "no error";
+		}
+		catch (const std::runtime_error& e) {
+			EXPECT_EQ(std::string(e.what()), c.error);
+		}
+		EXPECT_EQ(program.GetProgram(), 0u);
+		// The error and the compiler's own text are logged.
+		const auto lines = Lines();
+		ASSERT_EQ(lines.size(), 2u);
+		const std::string prefix = Line(program, c.error + ":\n");
+		EXPECT_EQ(lines[1].substr(0, prefix.size()), prefix);
+		EXPECT_GT(lines[1].size(), prefix.size());
+		while (glGetError() != GL_NO_ERROR) {
+		}
+	}
+	// A good program built the same way works.
+	TestProgram good(vertex, fragment);
+	good.Start();
+	EXPECT_NE(good.GetProgram(), 0u);
+	good.Stop();
+	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(OpenGLDisplayTest, ResizeRoundsTheViewportToEvenAndLogsIt) {
+	std::vector<float> ratios;
+	int owner = 0;
+	m_gl->AddOnWindowResizeHandler(&owner, [&](float ratio) { ratios.push_back(ratio); });
+	FBO* fbo = m_gl->CreateFBO();
+	EXPECT_EQ(fbo->GetWidth(), 128u);
+	m_log.Clear();
+
+	// The same window size: nothing at all.
+	m_gl->ResizeWindow(128, 96);
+	EXPECT_TRUE(Lines().empty());
+	EXPECT_TRUE(ratios.empty());
+
+	m_gl->ResizeWindow(1023, 767);
+	EXPECT_EQ(Lines(), std::vector<std::string>{ Line(*m_gl, "Resizing viewport to 1024x768") });
+	EXPECT_EQ(m_gl->GetWindowWidth(), 1023);
+	EXPECT_EQ(m_gl->GetWindowHeight(), 767);
+	EXPECT_EQ(m_gl->GetViewportWidth(), 1024);
+	EXPECT_EQ(m_gl->GetViewportHeight(), 768);
+	EXPECT_EQ(ratios, std::vector<float>{ 0.75f });
+	// Registered frame buffers follow the viewport.
+	EXPECT_EQ(fbo->GetWidth(), 1024u);
+	EXPECT_EQ(fbo->GetHeight(), 768u);
+	GLint viewport[4] = {};
+	glGetIntegerv(GL_VIEWPORT, viewport);
+	EXPECT_EQ(viewport[2], 1024);
+	EXPECT_EQ(viewport[3], 768);
+
+	// Another window size with the same viewport.
+	m_log.Clear();
+	m_gl->ResizeWindow(1024, 768);
+	EXPECT_EQ(m_gl->GetWindowWidth(), 1024);
+	EXPECT_TRUE(Lines().empty());
+	EXPECT_EQ(ratios.size(), 1u);
+
+	// Pixels map onto device coordinates of the new viewport, unclamped.
+	const auto check = [&](px_t in, float x, float y) {
+		const auto out = m_gl->ToGLCoords(in);
+		EXPECT_FLOAT_EQ(out.x, x) << in.ToString();
+		EXPECT_FLOAT_EQ(out.y, y) << in.ToString();
+	};
+	check({ 0, 0 }, -1.0f, 1.0f);
+	check({ 1024, 768 }, 1.0f, -1.0f);
+	check({ 512, 192 }, 0.0f, 0.5f);
+	check({ 2048, 1536 }, 3.0f, -3.0f);
+
+	m_log.Clear();
+	const std::string name = fbo->GetFullName();
+	m_gl->DestroyFBO(fbo);
+	EXPECT_EQ(Lines(), std::vector<std::string>{ Line(*m_gl, "Destroyed FBO " + name) });
+	m_gl->RemoveOnWindowResizeHandler(&owner);
+	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Paints solid blocks with scissored clears; y counts from the bottom.
+void PaintBlock(int x, int y, int w, int h, float r, float g, float b, float a) {
+	glEnable(GL_SCISSOR_TEST);
+	glScissor(x, y, w, h);
+	glClearColor(r, g, b, a);
+	glClear(GL_COLOR_BUFFER_BIT);
+	glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+	glDisable(GL_SCISSOR_TEST);
+}
+
+TEST_F(OpenGLDisplayTest, FrameBufferClearedAndCapturedGivesTheExactPixels) {
+	FBO* fbo = m_gl->CreateFBO();
+	// Something left over is cleared by the next write.
+	fbo->Write([]() { PaintBlock(0, 0, 128, 96, 1.0f, 1.0f, 1.0f, 1.0f); });
+	fbo->Write([]() {
+		PaintBlock(10, 10, 10, 10, 1.0f, 0.0f, 0.0f, 1.0f);
+		PaintBlock(20, 10, 10, 10, 0.0f, 0.0f, 1.0f, 0.2f);
+	});
+	GLint src_alpha = 0;
+	glGetIntegerv(GL_BLEND_SRC_ALPHA, &src_alpha);
+	EXPECT_EQ(src_alpha, GL_SRC_ALPHA);
+	GLint draw_framebuffer = -1;
+	glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_framebuffer);
+	EXPECT_EQ(draw_framebuffer, 0);
+
+	Texture texture("target", 4, 4);
+	const uint64_t updated = texture.GetUpdatedCount();
+	fbo->CaptureToTexture(&texture, { 8, 8 }, { 30, 22 });
+	ASSERT_EQ(texture.GetWidth(), 22u);
+	ASSERT_EQ(texture.GetHeight(), 14u);
+	EXPECT_GT(texture.GetUpdatedCount(), updated);
+	ASSERT_EQ(texture.GetUpdatedAreas().size(), 1u);
+	EXPECT_TRUE((texture.GetUpdatedAreas()[0] == Texture::updated_area_t{ 0, 0, 22, 14 }));
+	const uint32_t red = RGBA(255, 0, 0, 255);
+	const uint32_t blue = RGBA(0, 0, 255, 51);
+	for (uint64_t y = 0; y < 14; y++) {
+		for (uint64_t x = 0; x < 22; x++) {
+			// Bitmap row 0 is frame-buffer row 8.
+			const uint64_t fx = x + 8, fy = y + 8;
+			uint32_t expected = 0;
+			if (fy >= 10 && fy < 20 && fx >= 10 && fx < 20) {
+				expected = red;
+			}
+			else if (fy >= 10 && fy < 20 && fx >= 20 && fx < 30) {
+				expected = blue;
+			}
+			ASSERT_EQ(texture.GetPixel(x, y), expected) << x << "," << y;
+		}
+	}
+
+	// Corners in the wrong order read nothing and empty the target.
+	fbo->CaptureToTexture(&texture, { 30, 10 }, { 10, 20 });
+	EXPECT_EQ(texture.GetWidth(), 0u);
+	EXPECT_EQ(texture.GetHeight(), 10u);
+	EXPECT_TRUE(texture.IsEmpty());
+
+	// The whole picture into a new texture.
+	std::unique_ptr<Texture> whole(fbo->CaptureToTexture());
+	EXPECT_EQ(whole->GetFilename(), "FBOCapture");
+	ASSERT_EQ(whole->GetWidth(), 128u);
+	ASSERT_EQ(whole->GetHeight(), 96u);
+	EXPECT_EQ(whole->GetPixel(0, 0), 0u);
+	EXPECT_EQ(whole->GetPixel(15, 15), red);
+	EXPECT_EQ(whole->GetPixel(29, 19), blue);
+	EXPECT_EQ(whole->GetPixel(30, 19), 0u);
+
+	// Resizing to the same size keeps the picture; another size reallocates.
+	fbo->Resize(128, 96);
+	fbo->CaptureToTexture(&texture, { 15, 15 }, { 16, 16 });
+	EXPECT_EQ(texture.GetPixel(0, 0), red);
+	fbo->Resize(64, 32);
+	EXPECT_EQ(fbo->GetWidth(), 64u);
+	std::unique_ptr<Texture> small(fbo->CaptureToTexture());
+	EXPECT_EQ(small->GetWidth(), 64u);
+	EXPECT_EQ(small->GetHeight(), 32u);
+
+	m_gl->DestroyFBO(fbo);
+	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(OpenGLDisplayTest, RenderToTextureDrawsThroughTheCaptureFrameBuffer) {
+	Texture texture;
+	m_gl->RenderToTexture(&texture, { 0, 0 }, { 4, 2 }, []() { PaintBlock(1, 0, 1, 1, 0.0f, 1.0f, 0.0f, 1.0f); });
+	ASSERT_EQ(texture.GetWidth(), 4u);
+	ASSERT_EQ(texture.GetHeight(), 2u);
+	for (uint64_t y = 0; y < 2; y++) {
+		for (uint64_t x = 0; x < 4; x++) {
+			EXPECT_EQ(texture.GetPixel(x, y), x == 1 && y == 0 ? RGBA(0, 255, 0, 255) : 0u) << x << "," << y;
+		}
+	}
+}
+
+TEST_F(OpenGLDisplayTest, TexturesGoUpOnlyWhenTheyChangedAndOnlyWhereTheyChanged) {
+	Texture texture("t", 4, 2);
+	for (uint64_t y = 0; y < 2; y++) {
+		for (uint64_t x = 0; x < 4; x++) {
+			texture.SetPixel(x, y, RGBA(static_cast<uint8_t>(x), static_cast<uint8_t>(y), 9, 255));
+		}
+	}
+	// Never loaded: the empty texture stands in, as for no texture at all.
+	const std::vector<uint32_t> transparent = { 0 };
+	EXPECT_EQ(GPUPixels(&texture, 1, 1), transparent);
+	EXPECT_EQ(GPUPixels(nullptr, 1, 1), transparent);
+
+	m_gl->LoadTexture(&texture, false);
+	const auto first = GPUPixels(&texture, 4, 2);
+	EXPECT_EQ(first[5], RGBA(1, 1, 9, 255));
+	EXPECT_TRUE(texture.GetUpdatedAreas().empty());
+	m_gl->WithTexture(&texture, []() {
+		GLint filter = 0;
+		glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+		EXPECT_EQ(filter, GL_NEAREST);
+	});
+
+	// Changed pixels without a new update count stay where they were.
+	for (uint64_t y = 0; y < 2; y++) {
+		for (uint64_t x = 0; x < 4; x++) {
+			texture.SetPixel(x, y, RGBA(200, 200, 200, 200));
+		}
+	}
+	m_gl->LoadTexture(&texture, false);
+	EXPECT_EQ(GPUPixels(&texture, 4, 2), first);
+
+	// Two updated areas: only their pixels go up.
+	texture.AddUpdatedArea({ 0, 0, 1, 1 });
+	texture.AddUpdatedArea({ 3, 1, 4, 2 });
+	m_gl->LoadTexture(&texture, false);
+	auto expected = first;
+	expected[0] = RGBA(200, 200, 200, 200);
+	expected[7] = RGBA(200, 200, 200, 200);
+	EXPECT_EQ(GPUPixels(&texture, 4, 2), expected);
+	EXPECT_TRUE(texture.GetUpdatedAreas().empty());
+
+	// An area reaching past the texture is cut to it.
+	texture.SetPixel(2, 1, RGBA(1, 2, 3, 4));
+	texture.AddUpdatedArea({ 2, 1, 10, 10 });
+	m_gl->LoadTexture(&texture, false);
+	expected[6] = RGBA(1, 2, 3, 4);
+	expected[7] = RGBA(200, 200, 200, 200);
+	EXPECT_EQ(GPUPixels(&texture, 4, 2), expected);
+
+	// A new size goes up in full.
+	texture.Resize(2, 2);
+	texture.SetPixel(1, 1, RGBA(7, 7, 7, 7));
+	m_gl->LoadTexture(&texture, true);
+	EXPECT_EQ(GPUPixels(&texture, 2, 2), (std::vector<uint32_t>{ 0, 0, 0, RGBA(7, 7, 7, 7) }));
+	m_gl->WithTexture(&texture, []() {
+		GLint filter = 0;
+		glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+		EXPECT_EQ(filter, GL_LINEAR);
+	});
+
+	// Unloading is queued until the end of the frame; twice, or for a
+	// texture never loaded, does no harm.
+	Texture never("never", 1, 1);
+	m_gl->UnloadTexture(&texture);
+	m_gl->UnloadTexture(&texture);
+	m_gl->UnloadTexture(&never);
+	EXPECT_EQ(GPUPixels(&texture, 2, 2)[3], RGBA(7, 7, 7, 7));
+	m_gl->Iterate();
+	EXPECT_EQ(GPUPixels(&texture, 1, 1), transparent);
+	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(OpenGLDisplayTest, MipmappedTexturesGetTheirFilters) {
+	Texture texture("m", 4, 4, Texture::TF_MIPMAPS);
+	for (const bool linear : { true, false }) {
+		texture.FullUpdate();
+		texture.Resize(linear ? 4 : 8, 4);
+		m_gl->LoadTexture(&texture, linear);
+		m_gl->WithTexture(&texture, [linear]() {
+			GLint filter = 0;
+			glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+			EXPECT_EQ(filter, linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+			GLint level1 = 0;
+			glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &level1);
+			EXPECT_GT(level1, 0);
+			GLfloat bias = 0.0f;
+			glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, &bias);
+			EXPECT_FLOAT_EQ(bias, -0.5f);
+		});
+	}
+}
+
+TEST_F(OpenGLDisplayTest, AGLErrorInTheFrameAbortsItWithTheCode) {
+	Texture texture("t", 1, 1);
+	m_gl->LoadTexture(&texture);
+	m_gl->UnloadTexture(&texture);
+	glEnable(0xffff);
+	try {
+		m_gl->Iterate();
+		ADD_FAILURE() << "no error";
+	}
+	catch (const std::runtime_error& e) {
+		EXPECT_EQ(std::string(e.what()), "OpenGL error occured in render loop, aborting: 1280");
+	}
+	// The unload queue waits for a frame that ends well.
+	m_gl->WithTexture(&texture, []() {
+		GLint width = 0;
+		glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+		EXPECT_EQ(width, 1);
+	});
+	// The frame lock was released on the way out.
+	bool ran = false;
+	m_gl->WithRenderLock([&]() { ran = true; });
+	EXPECT_TRUE(ran);
+	m_gl->Iterate();
+	EXPECT_EQ(GPUPixels(&texture, 1, 1), std::vector<uint32_t>{ 0 });
+}
+
+// A graphics module whose frames leave an invalid enum behind.
+class FailingOpenGL : public OpenGL {
+public:
+	FailingOpenGL()
+		: OpenGL("failing", 64, 64, false, false) {}
+	void Iterate() override {
+		glEnable(0xffff);
+		OpenGL::Iterate();
+	}
+};
+
+TEST(OpenGLDeathDisplayTest, AGLErrorEndsTheProgramWithTheAbortText) {
+	test::TempDir prefix;
+	config::Config config("torvin");
+	const std::vector<std::string> args = { "torvin", "--prefix", prefix.Path() };
+	std::vector<const char*> argv;
+	for (const auto& arg : args) {
+		argv.push_back(arg.c_str());
+	}
+	config.Parse(static_cast<int>(argv.size()), argv.data());
+	test::ChildOutput out;
+	EXPECT_EXIT(
+		{
+			out.Redirect();
+			error_handler::Win32 handler;
+			FailingOpenGL graphics;
+			Engine engine(&config, &handler, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &graphics,
+						  nullptr, nullptr, nullptr);
+			engine.Run();
+			std::exit(7);
+		},
+		::testing::ExitedWithCode(1), "");
+	EXPECT_EQ(out.Read(), "OpenGL error occured in render loop, aborting: 1280\n");
+}
+
+TEST(OpenGLVersionDisplayTest, AContextBelow33IsRefusedAndEverythingReleased) {
+	test::LogCapture log;
+	// Mesa then offers an older context.
+	setenv("MESA_GL_VERSION_OVERRIDE", "3.0", 1);
+	OpenGL gl("old", 64, 64, false, false);
+	try {
+		gl.Start();
+		ADD_FAILURE() << "no error";
+	}
+	catch (const std::runtime_error& e) {
+		const std::string text = e.what();
+		const std::string start = "OpenGL 3.3 or newer is required, but this system offers only OpenGL 3.0";
+		EXPECT_EQ(text.substr(0, start.size()), start);
+	}
+	unsetenv("MESA_GL_VERSION_OVERRIDE");
+	const auto lines = log.Lines();
+	ASSERT_FALSE(lines.empty());
+	EXPECT_NE(lines.back().find("> Deinitializing SDL2"), std::string::npos) << lines.back();
+	EXPECT_TRUE(gl.GetShaderPrograms().empty());
+
+	// A later start gets a proper context.
+	gl.Start();
+	EXPECT_EQ(gl.GetShaderPrograms().size(), 2u);
+	gl.Stop();
+}
+
+}  // namespace
