@@ -10,6 +10,7 @@
 #include "config/Version.h"
 #include "engine/Engine.h"
 #include "error_handler/Win32.h"
+#include "graphics/opengl/OpenGL.h"
 #include "input/sdl2/SDL2.h"
 #include "loader/font/FreeType.h"
 #include "loader/sound/SDL2.h"
@@ -67,7 +68,7 @@ int Run(config::Config& config) {
 	util::FS::CreateDirectoryIfNotExists(config.GetPrefix(), '/');
 
 	error_handler::Win32 error_handler;
-	[[maybe_unused]] const WindowSettings window = GetWindowSettings(config);
+	const WindowSettings window = GetWindowSettings(config);
 	scheduler::Simple scheduler;
 	resource::ResourceManager resource_manager(config.GetDataPath());
 	loader::font::FreeType font_loader;
@@ -75,11 +76,12 @@ int Run(config::Config& config) {
 	loader::sound::SDL2 sound_loader;
 	loader::txt::TXTLoaders txt_loaders;
 	input::sdl2::SDL2 input;
+	graphics::opengl::OpenGL graphics(window.title, window.width, window.height, window.vsync, window.fullscreen);
 	audio::sdl2::SDL2 audio;
 
 	Engine engine(
 		&config, &error_handler, &resource_manager, &font_loader, &texture_loader, &sound_loader, &txt_loaders,
-		&scheduler, &input, nullptr, &audio, nullptr, nullptr);
+		&scheduler, &input, &graphics, &audio, nullptr, nullptr);
 	s_engine.store(&engine);
 	if (s_termination_requested.load()) {
 		engine.ShutDown();

@@ -26,6 +26,8 @@ struct Case {
 	std::vector<std::string> make = {};
 	// Only the start of the message is fixed (the YAML library's own texts).
 	bool error_prefix_only = false;
+	// A fatal error of the accepted run's start-up, printed as it is.
+	std::string fatal = "";
 };
 
 // "{config}" in a message stands for the path of the run's config.yml.
@@ -83,7 +85,14 @@ const std::vector<Case> s_cases = {
 	{ "WindowSizeWide", { "--windowed", "--window-size", "65536x600" }, s_size_error },
 	{ "WindowSizeTall", { "--windowed", "--window-size", "800x65536" }, s_size_error },
 	{ "WindowSizeNegative", { "--windowed", "--window-size", "-1x600" }, s_size_error },
-	{ "WindowSizeLargest", { "--windowed", "--window-size", "65535x65535" }, "" },
+	// Accepted, but no window can be that large.
+	{ "WindowSizeLargest",
+	  { "--windowed", "--window-size", "65535x65535" },
+	  "",
+	  "",
+	  {},
+	  false,
+	  "Could not create SDL2 window: Window is too large." },
 	{ "WindowSizeExtraIgnored", { "--windowed", "--window-size", "800x600x5" }, "" },
 	// Options that need --quickstart before them.
 	{ "SeedWithoutQuickstart", { "--quickstart-seed", "1:2:3:4" }, s_quickstart_error },
@@ -214,10 +223,14 @@ TEST_P(ProgramTest, OutputAndExitCode) {
 	test::ProgramRun run = { s_program, c.args, { { "APPDATA", dir.Path() } }, dir.Path() };
 	if (c.error.empty()) {
 		run = StoppedAfterStart(run);
+		test::UseOffscreenVideo(run);
 	}
 	const test::ProgramResult result = test::RunProgram(run);
 	EXPECT_FALSE(result.timed_out);
-	if (c.error.empty()) {
+	if (!c.fatal.empty()) {
+		EXPECT_EQ(result.exit_code, 1);
+		EXPECT_EQ(result.output, c.fatal + "\n");
+	} else if (c.error.empty()) {
 		EXPECT_EQ(result.exit_code, 0);
 		EXPECT_EQ(result.output, "");
 	} else {

@@ -23,6 +23,7 @@ const std::pair<std::string, std::optional<std::string>> s_no_box = { "TORVIN_NO
 test::ProgramResult RunAndEnd(const test::TempDir& dir, const std::vector<std::string>& args) {
 	test::ProgramRun run = { s_program, args, { { "APPDATA", dir.Path() }, s_no_box }, dir.Path() };
 	run.on_started = test::EndOnceRunning(1000);
+	test::UseOffscreenVideo(run);
 	return test::RunProgram(run);
 }
 

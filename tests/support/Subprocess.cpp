@@ -139,4 +139,9 @@ std::function<void(int pid)> EndOnceRunning(int run_milliseconds) {
 	};
 }
 
+void UseOffscreenVideo(ProgramRun& run) {
+	run.env.push_back({ "SDL_VIDEODRIVER", "offscreen" });
+	run.env.push_back({ "ASAN_OPTIONS", "detect_leaks=0" });
+}
+
 }  // namespace test

@@ -53,4 +53,11 @@ bool CatchesSignal(int pid, int signal);
 // before the program is ready for it.
 std::function<void(int pid)> EndOnceRunning(int run_milliseconds);
 
+// The program opens an OpenGL window, which SDL's dummy video driver cannot
+// give: the run gets SDL's offscreen driver (an EGL context, no display
+// needed). Mesa's EGL driver leaves allocations behind in libraries that are
+// unloaded by the time LeakSanitizer reports, so it cannot name them and leak
+// detection is off for the run.
+void UseOffscreenVideo(ProgramRun& run);
+
 }  // namespace test
