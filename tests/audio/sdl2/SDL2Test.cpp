@@ -395,10 +395,12 @@ TEST(SDL2AudioProgramTest, TheProgramPlaysUnlessToldNotTo) {
 		if (nosound) {
 			args.push_back("--nosound");
 		}
-		const auto result = test::RunProgram({ "/usr/bin/timeout", args,
+		test::ProgramRun run = { "/usr/bin/timeout", args,
 			{ { "APPDATA", dir.Path() }, { "SDL_AUDIODRIVER", "disk" }, { "SDL_DISKAUDIOFILE", out_path },
 				{ "SDL_DISKAUDIODELAY", "5" } },
-			dir.Path() });
+			dir.Path() };
+		test::UseOffscreenVideo(run);
+		const auto result = test::RunProgram(run);
 		EXPECT_EQ(result.exit_code, 0);
 		std::ifstream in(out_path, std::ios::binary | std::ios::ate);
 		if (nosound) {
