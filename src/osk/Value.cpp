@@ -48,6 +48,12 @@ bool IsContainer(const Value* value) {
 	return value->type == Value::T_ARRAY || value->type == Value::T_OBJECT;
 }
 
+// References print what they stand for, so a cycle can also close through
+// them alone (an array element that refers to its own slot).
+bool IsReference(const Value* value) {
+	return value->type >= Value::T_ARRAYREF && value->type <= Value::T_VALUEREF;
+}
+
 // Keeps a container on the path while its contents are walked.
 class PathEntry {
 public:
@@ -119,7 +125,7 @@ std::string ElementsText(const std::vector<Value*>& elements, size_t first, size
 }
 
 std::string ToStringImpl(const Value* value, path_t& path) {
-	if (IsContainer(value) && OnPath(path, value)) {
+	if ((IsContainer(value) || IsReference(value)) && OnPath(path, value)) {
 		return RECURSION;
 	}
 	switch (value->type) {
@@ -157,22 +163,27 @@ std::string ToStringImpl(const Value* value, path_t& path) {
 		case Value::T_CALLABLE:
 			return "<callable>";
 		case Value::T_ARRAYREF: {
+			PathEntry entry(path, value);
 			const auto* ref = static_cast<const value::ArrayRef*>(value);
 			const auto& elements = ref->array->elements;
 			return ref->index < elements.size() ? ToStringImpl(elements[ref->index], path) : "undefined";
 		}
 		case Value::T_ARRAYRANGEREF: {
+			PathEntry entry(path, value);
 			const auto* ref = static_cast<const value::ArrayRangeRef*>(value);
 			const auto bounds = RangeBounds(ref);
 			return ElementsText(ref->array->elements, bounds.first, bounds.second, path);
 		}
 		case Value::T_OBJECTREF: {
+			PathEntry entry(path, value);
 			const auto* ref = static_cast<const value::ObjectRef*>(value);
 			const auto it = ref->object->properties.find(ref->key);
 			return it != ref->object->properties.end() ? ToStringImpl(it->second, path) : "undefined";
 		}
-		case Value::T_VALUEREF:
+		case Value::T_VALUEREF: {
+			PathEntry entry(path, value);
 			return ToStringImpl(static_cast<const value::ValueRef*>(value)->target, path);
+		}
 		case Value::T_RANGE: {
 			const auto* range = static_cast<const value::Range*>(value);
 			std::string result = "[";

@@ -382,6 +382,32 @@ TEST_F(ValueTest, ValuesThatContainThemselves) {
 	m_world.CollectAll();
 }
 
+TEST_F(ValueTest, CyclesThroughReferencesAloneEndInRecursion) {
+	Run([&]() {
+		// An array whose element refers to its own slot.
+		auto* a = A({});
+		auto* slot = new value::ArrayRef(S(), a, 0);
+		a->elements.push_back(slot);
+		EXPECT_EQ(a->ToString(), "[ <recursion> ]");
+		EXPECT_EQ(slot->ToString(), "<recursion>");
+		EXPECT_EQ((new value::ArrayRangeRef(S(), a, std::nullopt, std::nullopt))->ToString(), "[ <recursion> ]");
+
+		// An object property that refers to itself, and a reference to a reference.
+		auto* o = O({});
+		auto* property = new value::ObjectRef(S(), o, "k");
+		o->properties["k"] = property;
+		EXPECT_EQ(property->ToString(), "<recursion>");
+		EXPECT_EQ(o->ToString(), "{ k: <recursion> }");
+		EXPECT_EQ((new value::ValueRef(S(), property))->ToString(), "<recursion>");
+
+		// A reference met twice without a cycle prints in full both times.
+		auto* one = new value::ValueRef(S(), I(1));
+		EXPECT_EQ(A({ one, one })->ToString(), "[ 1, 1 ]");
+		EXPECT_EQ(one->Dump().rfind("valueref{", 0), 0u);
+	});
+	m_world.CollectAll();
+}
+
 TEST_F(ValueTest, VeryDeepNestingFailsCleanly) {
 	Run([&]() {
 		Value* deep = I(0);
