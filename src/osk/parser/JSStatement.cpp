@@ -69,7 +69,7 @@ program::Program* JS::GetProgram(const source_elements_t& elements) {
 	return new program::Program(scope.node.release(), true);
 }
 
-// scope := { statement ";" | conditional | ";" }
+// scope := controls
 JS::built_t<program::Scope> JS::GetScope(const iterator_t& begin, const iterator_t& end) {
 	OwnedControls controls;
 	const size_t height = GetControls(begin, end, controls.items, false);
@@ -81,7 +81,7 @@ JS::built_t<program::Scope> JS::GetScope(const iterator_t& begin, const iterator
 	return scope;
 }
 
-// Appends the controls of a range and returns their greatest height.
+// controls := { statement ";" | conditional | ";" }, appended; returns their greatest height
 size_t JS::GetControls(const iterator_t& begin, const iterator_t& end,
 	std::vector<const program::Control*>& controls, bool is_switch_body) {
 	if (begin == end) {
@@ -185,10 +185,7 @@ JS::built_t<program::Statement> JS::GetStatement(const iterator_t& begin, const 
 	return { std::make_unique<const program::Statement>(si, expression.node.release()), height };
 }
 
-// conditional := "if" "(" expression ")" "{" scope "}" [ "else" ( conditional | "{" scope "}" ) ]
-//              | "while" | "switch" "(" expression ")" "{" ... "}" | "for" "(" for-header ")" "{" scope "}"
-//              | "try" "{" scope "}" "catch" "{" object "}" | "case" expression ":" "{" scope "}"
-//              | "default" ":" "{" scope "}"
+// conditional := keyword [ "(" condition ")" | value ":" | ":" ] ( "{" scope "}" | "if" conditional ) [ rest ]
 JS::built_t<program::Conditional> JS::GetConditional(const iterator_t& begin, const iterator_t& end, iterator_t& next) {
 	const auto* keyword = static_cast<const Parser::Conditional*>(*begin);
 	const conditional_type_t type = keyword->conditional_type;
