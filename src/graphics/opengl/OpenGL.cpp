@@ -10,6 +10,8 @@
 
 #include "graphics/opengl/FBO.h"
 #include "graphics/opengl/UpdatedAreas.h"
+#include "graphics/opengl/routine/UI.h"
+#include "graphics/opengl/routine/World.h"
 #include "graphics/opengl/shader_program/Orthographic.h"
 #include "graphics/opengl/shader_program/OrthographicData.h"
 #include "types/texture/Texture.h"
@@ -129,6 +131,13 @@ void OpenGL::Start() {
 		for (auto* program : m_shader_programs) {
 			program->Start();
 		}
+		auto* orthographic = static_cast<shader_program::Orthographic*>(m_shader_programs[0]);
+		auto* data = static_cast<shader_program::OrthographicData*>(m_shader_programs[1]);
+		m_routines.push_back(new routine::World(this, scene::SCENE_TYPE_WORLD, orthographic, data));
+		m_routines.push_back(new routine::UI(this, orthographic));
+		for (auto* routine : m_routines) {
+			routine->Start();
+		}
 
 		if (m_is_fullscreen) {
 			// The window already covers the desktop.
@@ -179,6 +188,13 @@ void OpenGL::Start() {
 
 void OpenGL::Stop() {
 	Log("Uninitializing OpenGL");
+	for (auto* routine : m_routines) {
+		routine->Stop();
+	}
+	for (auto* routine : m_routines) {
+		delete routine;
+	}
+	m_routines.clear();
 	if (m_capture_fbo) {
 		DestroyFBO(m_capture_fbo);
 		m_capture_fbo = nullptr;
@@ -226,7 +242,9 @@ void OpenGL::Iterate() {
 	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 	{
 		std::lock_guard render_guard(m_render_lock);
-		// No render routine exists yet, so a frame shows the cleared screen.
+		for (auto* routine : m_routines) {
+			routine->Iterate();
+		}
 	}
 	const GLenum error = glGetError();
 	if (error != GL_NO_ERROR) {
@@ -236,11 +254,17 @@ void OpenGL::Iterate() {
 	SDL_GL_SwapWindow(m_window);
 }
 
-void OpenGL::AddScene(scene::Scene*) {
-	// Scenes are drawn by render routines, which do not exist yet.
+void OpenGL::AddScene(scene::Scene* scene) {
+	for (auto* routine : m_routines) {
+		routine->AddScene(scene);
+	}
 }
 
-void OpenGL::RemoveScene(scene::Scene*) {}
+void OpenGL::RemoveScene(scene::Scene* scene) {
+	for (auto* routine : m_routines) {
+		routine->RemoveScene(scene);
+	}
+}
 
 void OpenGL::LoadTexture(types::texture::Texture* texture, const bool linear) {
 	const uint64_t updated = texture->GetUpdatedCount();
@@ -413,6 +437,9 @@ void OpenGL::OnWindowResize() {
 	m_clamper_y.SetSrcRange(0.0f, static_cast<float>(m_viewport_height));
 	for (auto* fbo : m_fbos) {
 		fbo->Resize(m_viewport_width, m_viewport_height);
+	}
+	for (auto* routine : m_routines) {
+		routine->OnWindowResize();
 	}
 }
 

@@ -21,6 +21,9 @@ class FBO;
 namespace shader_program {
 class ShaderProgram;
 }
+namespace routine {
+class Routine;
+}
 
 // The graphics module on SDL2 and OpenGL 3.3: owns the window, the context,
 // the shader programs, the GPU copies of textures and the frame buffers, and
@@ -104,6 +107,9 @@ public:
 	// [0] the orthographic program, [1] the data program; empty outside
 	// Start and Stop.
 	const std::vector<shader_program::ShaderProgram*>& GetShaderPrograms() const { return m_shader_programs; }
+	// [0] the world routine, [1] the interface routine; empty outside Start
+	// and Stop.
+	const std::vector<routine::Routine*>& GetRoutines() const { return m_routines; }
 
 private:
 	struct texture_entry_t {
@@ -131,6 +137,7 @@ private:
 	uint32_t m_vertex_array = 0;
 
 	std::vector<shader_program::ShaderProgram*> m_shader_programs;
+	std::vector<routine::Routine*> m_routines;
 
 	std::unordered_map<const types::texture::Texture*, texture_entry_t> m_textures;
 	uint32_t m_no_texture = 0;

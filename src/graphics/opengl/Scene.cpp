@@ -1,0 +1,173 @@
+#include "graphics/opengl/Scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/ObjectLink.h"
+#include "graphics/opengl/Actor.h"
+#include "graphics/opengl/routine/Routine.h"
+#include "scene/Scene.h"
+#include "scene/actor/Actor.h"
+#include "scene/actor/Cache.h"
+#include "scene/actor/Instanced.h"
+
+namespace graphics {
+namespace opengl {
+
+namespace {
+
+float DepthOf(scene::actor::Actor* actor) {
+	const auto type = actor->GetType();
+	if (type == scene::actor::Actor::TYPE_INSTANCED_SPRITE || type == scene::actor::Actor::TYPE_INSTANCED_MESH) {
+		return static_cast<scene::actor::Instanced*>(actor)->GetZIndex();
+	}
+	return actor->GetPosition().z;
+}
+
+}  // namespace
+
+Scene::Scene(OpenGL* opengl, scene::Scene* scene, routine::Routine* routine)
+	: m_scene(scene)
+	, m_routine(routine)
+	, m_opengl(opengl) {
+	SetLocalName(scene->GetLocalName());
+}
+
+Scene::~Scene() {
+	for (auto it = m_links.rbegin(); it != m_links.rend(); ++it) {
+		Release(*it, (*it)->IsRemoved());
+	}
+	m_links.clear();
+	m_z_map.clear();
+}
+
+void Scene::Release(common::ObjectLink* link, const bool source_gone) {
+	auto* gl_actor = link->GetDstObject<Actor>();
+	if (source_gone) {
+		gl_actor->SetActor(nullptr);
+	}
+	else {
+		link->GetSrcObject<scene::actor::Actor>()->SetGraphicsObject(nullptr);
+	}
+	gl_actor->UnloadMesh();
+	gl_actor->UnloadTexture();
+	delete gl_actor;
+	delete link;
+}
+
+void Scene::Update() {
+	std::vector<common::ObjectLink*> dropped;
+	for (size_t i = 0; i < m_links.size();) {
+		auto* link = m_links[i];
+		// An actor that left this scene but lives on must not be drawn with
+		// it; it loses its link and gets a new GPU actor wherever it goes.
+		if (link->IsRemoved() || link->GetSrcObject<scene::actor::Actor>()->GetScene() != m_scene) {
+			m_links.erase(m_links.begin() + i);
+			dropped.push_back(link);
+			continue;
+		}
+		auto* gl_actor = link->GetDstObject<Actor>();
+		auto* actor = link->GetSrcObject<scene::actor::Actor>();
+		const bool mesh_changed = gl_actor->MeshChanged();
+		const bool texture_changed = gl_actor->TextureChanged();
+		const float z = DepthOf(actor);
+		// A NaN key would break the ordering of the whole map, so such an
+		// actor keeps its last depth.
+		if (!std::isnan(z) && z != gl_actor->GetZIndex()) {
+			RemoveFromZMap(gl_actor);
+			gl_actor->SetZIndex(z);
+			AddToZMap(gl_actor);
+		}
+		if (mesh_changed) {
+			gl_actor->UnloadMesh();
+			gl_actor->LoadMesh();
+		}
+		if (texture_changed) {
+			gl_actor->UnloadTexture();
+			gl_actor->LoadTexture();
+		}
+		++i;
+	}
+	for (auto it = dropped.rbegin(); it != dropped.rend(); ++it) {
+		RemoveFromZMap((*it)->GetDstObject<Actor>());
+		Release(*it, (*it)->IsRemoved());
+	}
+
+	m_scene->WithActors([this](scene::Scene::actors_t& actors) {
+		for (auto* actor : actors) {
+			if (actor->GetGraphicsObject()) {
+				continue;
+			}
+			// A child waits until its render cache has a GPU actor.
+			if (actor->GetCacheParent() && !actor->GetCacheParent()->GetGraphicsObject()) {
+				continue;
+			}
+			auto* gl_actor = CreateActor(actor);
+			if (!gl_actor) {
+				continue;
+			}
+			gl_actor->LoadMesh();
+			gl_actor->LoadTexture();
+			auto* link = new common::ObjectLink(actor, gl_actor);
+			actor->SetGraphicsObject(link);
+			m_links.push_back(link);
+			AddToZMap(gl_actor);
+		}
+	});
+}
+
+Actor* Scene::CreateActor(scene::actor::Actor* actor) {
+	switch (actor->GetType()) {
+		case scene::actor::Actor::TYPE_TEXT:
+		case scene::actor::Actor::TYPE_CACHE:
+			// Texts and render caches get their GPU actors elsewhere.
+			return nullptr;
+		default:
+			return m_routine->CreateActor(actor);
+	}
+}
+
+void Scene::AddToZMap(Actor* actor) {
+	m_z_map[actor->GetZIndex()].push_back(actor);
+}
+
+void Scene::RemoveFromZMap(Actor* actor) {
+	const auto it = m_z_map.find(actor->GetZIndex());
+	if (it == m_z_map.end()) {
+		return;
+	}
+	auto& list = it->second;
+	const auto pos = std::find(list.begin(), list.end(), actor);
+	if (pos != list.end()) {
+		list.erase(pos);
+	}
+}
+
+void Scene::Draw(shader_program::ShaderProgram* program) {
+	auto* camera = m_scene->GetCamera();
+	for (auto& it : m_z_map) {
+		for (auto* gl_actor : it.second) {
+			auto* actor = gl_actor->GetActor();
+			if (actor && actor->IsVisible()) {
+				gl_actor->Draw(program, camera);
+			}
+		}
+	}
+}
+
+void Scene::OnWindowResize() {
+	for (auto* link : m_links) {
+		link->GetDstObject<Actor>()->OnWindowResize();
+	}
+}
+
+std::vector<Actor*> Scene::GetActorsInDrawOrder() const {
+	std::vector<Actor*> result;
+	for (const auto& it : m_z_map) {
+		result.insert(result.end(), it.second.begin(), it.second.end());
+	}
+	return result;
+}
+
+}  // namespace opengl
+}  // namespace graphics
