@@ -5,6 +5,8 @@
 
 #include "common/ObjectLink.h"
 #include "graphics/opengl/Actor.h"
+#include "graphics/opengl/Mesh.h"
+#include "graphics/opengl/Sprite.h"
 #include "graphics/opengl/routine/Routine.h"
 #include "scene/Scene.h"
 #include "scene/actor/Actor.h"
@@ -118,6 +120,12 @@ void Scene::Update() {
 
 Actor* Scene::CreateActor(scene::actor::Actor* actor) {
 	switch (actor->GetType()) {
+		case scene::actor::Actor::TYPE_SPRITE:
+		case scene::actor::Actor::TYPE_INSTANCED_SPRITE:
+			return new Sprite(m_opengl, actor);
+		case scene::actor::Actor::TYPE_MESH:
+		case scene::actor::Actor::TYPE_INSTANCED_MESH:
+			return new Mesh(m_opengl, actor);
 		case scene::actor::Actor::TYPE_TEXT:
 		case scene::actor::Actor::TYPE_CACHE:
 			// Texts and render caches get their GPU actors elsewhere.

@@ -19,19 +19,19 @@ void OrthographicData::AddShaders() {
 			"uniform mat4 uInstances[" +
 			std::to_string(MAX_INSTANCES) +
 			"]; "
-			"out float data; "
+			"flat out uint data; "
 			"void main(void) { "
 			"gl_Position = uWorld * uInstances[ gl_InstanceID ] * vec4( aCoord, 1.0 ); "
-			"data = float( aData ); "
+			"data = aData; "
 			"}"));
 
 	AddShader(
 		GL_FRAGMENT_SHADER,
 		Source(
-			"in float data; "
+			"flat in uint data; "
 			"out uint FragColor; "
 			"void main(void) { "
-			"FragColor = uint( data ); "
+			"FragColor = data; "
 			"}"));
 }
 

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <vector>
+
+#include "graphics/opengl/Actor.h"
+
+namespace scene {
+namespace actor {
+class Mesh;
+}
+}  // namespace scene
+namespace types {
+namespace mesh {
+class Mesh;
+class Data;
+}  // namespace mesh
+namespace texture {
+class Texture;
+}
+}  // namespace types
+
+namespace graphics {
+namespace opengl {
+
+// The GPU side of a mesh or an instanced mesh. Besides drawing it answers the
+// mesh's render requests: captures into a texture of their own, and picking
+// through its data mesh drawn into an integer frame buffer.
+class Mesh : public Actor {
+	TORVIN_CLASS(Actor, "Mesh")
+
+public:
+	Mesh(OpenGL* opengl, scene::actor::Actor* actor);
+	~Mesh() override;
+
+	void LoadMesh() override;
+	void LoadTexture() override;
+	// A new mesh or data mesh object counts as a change, like a new update
+	// count; a data change also rebuilds the picking objects.
+	bool MeshChanged() override;
+	// Pixel changes of the same texture count as well.
+	bool TextureChanged() override;
+	void OnWindowResize() override;
+
+	// Throws "unknown actor type " for anything but a mesh or its instanced
+	// form.
+	scene::actor::Mesh* GetMeshActor() const;
+
+	// Uploads the data mesh and sizes the picking textures to the viewport,
+	// when not done since the last change.
+	void PrepareDataMesh();
+
+protected:
+	void DrawImpl(shader_program::ShaderProgram* program, scene::Camera* camera) override;
+
+private:
+	uint32_t m_vertex_buffer = 0;
+	uint32_t m_index_buffer = 0;
+	uint32_t m_index_count = 0;
+	const types::mesh::Mesh* m_mesh = nullptr;
+	uint64_t m_mesh_counter = 0;
+	const types::mesh::Data* m_data_mesh = nullptr;
+	uint64_t m_data_mesh_counter = 0;
+	types::texture::Texture* m_texture = nullptr;
+	uint64_t m_texture_counter = 0;
+
+	bool m_data_created = false;
+	bool m_data_loaded = false;
+	uint32_t m_data_framebuffer = 0;
+	uint32_t m_data_color_texture = 0;
+	uint32_t m_data_depth_texture = 0;
+	uint32_t m_data_vertex_buffer = 0;
+	uint32_t m_data_index_buffer = 0;
+	uint32_t m_data_index_count = 0;
+
+	// Reused for captures, which fill it with their own camera.
+	std::vector<types::Matrix44> m_capture_matrices;
+
+	void DrawData(shader_program::ShaderProgram* program, scene::Camera* camera);
+	void DrawInner(shader_program::ShaderProgram* program, scene::Camera* camera, bool is_capture);
+};
+
+}  // namespace opengl
+}  // namespace graphics
