@@ -1,0 +1,450 @@
+#include "osk/runner/Interpreter.h"
+
+#include <functional>
+#include <stdexcept>
+
+#include "osk/ErrorClass.h"
+#include "osk/Exception.h"
+#include "osk/ExecutionPointer.h"
+#include "osk/Types.h"
+#include "osk/ValueError.h"
+#include "osk/context/ChildContext.h"
+#include "osk/program/Array.h"
+#include "osk/program/Call.h"
+#include "osk/program/Conditional.h"
+#include "osk/program/Expression.h"
+#include "osk/program/Function.h"
+#include "osk/program/LoopControl.h"
+#include "osk/program/Object.h"
+#include "osk/program/Operator.h"
+#include "osk/program/Program.h"
+#include "osk/program/Scope.h"
+#include "osk/program/Statement.h"
+#include "osk/program/Value.h"
+#include "osk/program/Variable.h"
+#include "osk/runner/Function.h"
+#include "osk/value/Array.h"
+#include "osk/value/ArrayRangeRef.h"
+#include "osk/value/ArrayRef.h"
+#include "osk/value/Bool.h"
+#include "osk/value/Callable.h"
+#include "osk/value/LoopControl.h"
+#include "osk/value/Object.h"
+#include "osk/value/ObjectRef.h"
+#include "osk/value/Undefined.h"
+#include "osk/value/ValueRef.h"
+
+namespace osk::runner {
+
+namespace {
+
+// Forks need no callback; one shared empty function avoids building one per
+// block.
+const std::function<void(context::ChildContext*)> NO_CALLBACK = [](context::ChildContext*) {};
+
+// References that lead back to themselves would be followed forever.
+constexpr size_t MAX_DEREF_STEPS = 1024;
+
+std::string Text(const Value* value) {
+	return value ? value->ToString() : "undefined";
+}
+
+}  // namespace
+
+Interpreter::Interpreter(gc::Space* space)
+	: Runner(space) {}
+
+Value* Interpreter::Execute(context::Context* ctx, ExecutionPointer& ep, const program::Program* program) {
+	std::lock_guard<std::recursive_mutex> lock(execution_lock);
+	if (m_depth >= MAX_CALL_DEPTH) {
+		throw Exception(
+			EC_OPERATION_FAILED, "Call stack is too deep (more than " + std::to_string(MAX_CALL_DEPTH) + " calls)", ctx,
+			program->body->si, ep);
+	}
+	struct Depth {
+		size_t& depth;
+		explicit Depth(size_t& depth)
+			: depth(depth) {
+			depth++;
+		}
+		~Depth() { depth--; }
+	} depth(m_depth);
+	return EvaluateScope(ctx, ep, program->body, nullptr);
+}
+
+Value* Interpreter::EvaluateScope(
+	context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned) {
+	auto* child = ctx->ForkContext(space, ctx, scope->si, ep, false, NO_CALLBACK);
+	Value* result = nullptr;
+	for (const auto* element : scope->body) {
+		bool local = false;
+		switch (element->control_type) {
+			case program::Control::CT_STATEMENT:
+				result = EvaluateStatement(child, ep, static_cast<const program::Statement*>(element), &local);
+				break;
+			case program::Control::CT_CONDITIONAL:
+				result =
+					EvaluateConditional(child, ep, static_cast<const program::Conditional*>(element), false, &local);
+				break;
+			default:
+				throw std::runtime_error("unexpected control type: " + element->Dump(0));
+		}
+		if (local) {
+			if (returned) {
+				*returned = true;
+			}
+			break;
+		}
+	}
+	return result;
+}
+
+Value* Interpreter::EvaluateStatement(
+	context::Context* ctx, ExecutionPointer& ep, const program::Statement* statement, bool* returned) {
+	Value* result = EvaluateExpression(ctx, ep, statement->body, returned);
+	return returned && *returned ? result : nullptr;
+}
+
+Value* Interpreter::EvaluateExpression(
+	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, bool* returned) {
+	if (!expression) {
+		return nullptr;
+	}
+	try {
+		if (!expression->op) {
+			return expression->a ? EvaluateOperand(ctx, ep, expression->a) : nullptr;
+		}
+		return EvaluateOperator(ctx, ep, expression, returned);
+	} catch (const ValueError& e) {
+		// Value operations know no position; the innermost expression gives it.
+		throw Exception(e.error_class, e.reason, ctx, expression->op ? expression->op->si : expression->si, ep);
+	}
+}
+
+Value* Interpreter::EvaluateOperand(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand) {
+	try {
+		switch (operand->operand_type) {
+			case program::Operand::OPERAND_VALUE:
+				return const_cast<Value*>(static_cast<const program::Value*>(operand)->value);
+			case program::Operand::OPERAND_VARIABLE:
+				return ctx->GetVariable(static_cast<const program::Variable*>(operand)->name, operand->si, ep);
+			case program::Operand::OPERAND_ARRAY: {
+				const auto* array = static_cast<const program::Array*>(operand);
+				std::vector<Value*> elements;
+				elements.reserve(array->elements.size());
+				for (const auto* element : array->elements) {
+					Value* value = EvaluateExpression(ctx, ep, element, nullptr);
+					elements.push_back(value ? value : new value::Undefined(space));
+				}
+				return new value::Array(space, std::move(elements));
+			}
+			case program::Operand::OPERAND_OBJECT: {
+				const auto* object = static_cast<const program::Object*>(operand);
+				for (const auto& property : object->ordered_properties) {
+					if (property.first == "this" || property.first == "parent") {
+						throw Exception(
+							EC_INVALID_ASSIGNMENT, "'" + property.first + "' can't be overwritten", ctx,
+							property.second->si, ep);
+					}
+				}
+				auto* result = new value::Object(space, ctx, operand->si, ep, {}, "");
+				auto* own = result->GetContext();
+				for (const auto& property : object->ordered_properties) {
+					Value* value = EvaluateExpression(own, ep, property.second, nullptr);
+					if (!value) {
+						continue;
+					}
+					bool shared = value->type == Value::T_CALLABLE;
+					if (value->type == Value::T_OBJECT) {
+						const auto* inner = static_cast<value::Object*>(value)->GetContext();
+						shared = inner && inner->GetParentContext() == own;
+					}
+					result->Assign(property.first, shared ? value : value->Clone());
+				}
+				return result;
+			}
+			case program::Operand::OPERAND_SCOPE:
+				return EvaluateScope(ctx, ep, static_cast<const program::Scope*>(operand), nullptr);
+			case program::Operand::OPERAND_EXPRESSION:
+				return EvaluateExpression(ctx, ep, static_cast<const program::Expression*>(operand), nullptr);
+			case program::Operand::OPERAND_FUNCTION: {
+				const auto* function = static_cast<const program::Function*>(operand);
+				std::vector<std::string> names;
+				names.reserve(function->parameters.size());
+				for (const auto* parameter : function->parameters) {
+					names.push_back(parameter->name);
+				}
+				auto program = std::make_unique<program::Program>(function->body, false);
+				auto* result = new Function(space, this, ctx, std::move(names), program.get());
+				program.release();
+				return result;
+			}
+			case program::Operand::OPERAND_CALL:
+				return EvaluateCall(ctx, ep, static_cast<const program::Call*>(operand));
+			case program::Operand::OPERAND_LOOP_CONTROL:
+				return new value::LoopControl(
+					space, static_cast<const program::LoopControl*>(operand)->loop_control_type);
+			default:
+				throw std::runtime_error("operand " + operand->ToString() + " not implemented");
+		}
+	} catch (const ValueError& e) {
+		throw Exception(e.error_class, e.reason, ctx, operand->si, ep);
+	}
+}
+
+Value* Interpreter::EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const program::Call* call) {
+	Value* callee = Deref(ctx, call->si, ep, EvaluateExpression(ctx, ep, call->callable, nullptr));
+	if (!callee || callee->type != Value::T_CALLABLE) {
+		throw Exception(EC_INVALID_CALL, "Callable expected, found: " + Text(callee), ctx, call->si, ep);
+	}
+	std::vector<Value*> arguments;
+	arguments.reserve(call->arguments.size());
+	for (const auto* argument : call->arguments) {
+		Value* value = Deref(ctx, argument->si, ep, EvaluateExpression(ctx, ep, argument, nullptr));
+		arguments.push_back(value ? value : new value::Undefined(space));
+	}
+	return static_cast<value::Callable*>(callee)->Run(space, ctx, call->si, ep, arguments);
+}
+
+bool Interpreter::EvaluateBool(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand) {
+	Value* value = Deref(ctx, operand->si, ep, EvaluateOperand(ctx, ep, operand));
+	if (!value || value->type != Value::T_BOOL) {
+		throw Exception(EC_TYPE, "Expected bool, found: " + operand->ToString(), ctx, operand->si, ep);
+	}
+	return static_cast<value::Bool*>(value)->value;
+}
+
+const program::Variable* Interpreter::ExpectVariable(
+	context::Context* ctx, const si_t& si, ExecutionPointer& ep, const program::Operand* operand) {
+	if (!operand || operand->operand_type != program::Operand::OPERAND_VARIABLE) {
+		throw Exception(
+			EC_REFERENCE, "Expected variable, found: " + (operand ? operand->ToString() : std::string("Nothing")), ctx,
+			operand ? operand->si : si, ep);
+	}
+	return static_cast<const program::Variable*>(operand);
+}
+
+Value* Interpreter::Deref(context::Context* ctx, const si_t& si, ExecutionPointer& ep, Value* value) {
+	try {
+		for (size_t steps = 0; value; steps++) {
+			if (steps == MAX_DEREF_STEPS) {
+				throw Exception(EC_INVALID_DEREFERENCE, "Reference leads back to itself", ctx, si, ep);
+			}
+			switch (value->type) {
+				case Value::T_ARRAYREF: {
+					const auto* ref = static_cast<value::ArrayRef*>(value);
+					value = ref->array->GetSubValue(ref->index);
+					break;
+				}
+				case Value::T_ARRAYRANGEREF: {
+					const auto* ref = static_cast<value::ArrayRangeRef*>(value);
+					ValidateRange(ctx, si, ep, ref->array, ref->from, ref->to);
+					return ref->array->GetSubArray(ref->from, ref->to);
+				}
+				case Value::T_OBJECTREF: {
+					const auto* ref = static_cast<value::ObjectRef*>(value);
+					value = ref->object->Get(ref->key);
+					break;
+				}
+				case Value::T_VALUEREF:
+					value = static_cast<value::ValueRef*>(value)->target;
+					break;
+				case Value::T_PTR:
+					value = value->Clone();
+					break;
+				default:
+					return value;
+			}
+		}
+		return value;
+	} catch (const ValueError& e) {
+		throw Exception(e.error_class, e.reason, ctx, si, ep);
+	}
+}
+
+void Interpreter::WriteByRef(context::Context* ctx, const si_t& si, ExecutionPointer& ep, Value* ref, Value* value) {
+	try {
+		switch (ref ? ref->type : Value::T_UNDEFINED) {
+			case Value::T_ARRAYREF: {
+				auto* array_ref = static_cast<value::ArrayRef*>(ref);
+				const size_t size = array_ref->array->elements.size();
+				if (array_ref->index >= size) {
+					// Element references are made without a bounds check; a write
+					// past the end must not grow or overrun the array.
+					throw Exception(
+						EC_INVALID_DEREFERENCE,
+						size ? "Invalid index - index is behind last element ( " + std::to_string(array_ref->index) +
+								" > " + std::to_string(size - 1) + " )"
+							 : "Invalid index - array is empty",
+						ctx, si, ep);
+				}
+				array_ref->array->SetSubValue(array_ref->index, value);
+				return;
+			}
+			case Value::T_ARRAYRANGEREF: {
+				auto* range_ref = static_cast<value::ArrayRangeRef*>(ref);
+				ValidateRange(ctx, si, ep, range_ref->array, range_ref->from, range_ref->to);
+				if (value->type != Value::T_ARRAY) {
+					throw Exception(EC_TYPE, "Expected array, found: " + Text(value), ctx, si, ep);
+				}
+				const auto* source = static_cast<value::Array*>(value);
+				const size_t from = range_ref->from.value_or(0);
+				const size_t size = range_ref->array->elements.size();
+				if (source->elements.size() > size - std::min(from, size)) {
+					throw Exception(
+						EC_INVALID_DEREFERENCE,
+						"Invalid range - source does not fit ( " + std::to_string(source->elements.size()) + " > " +
+							std::to_string(size - std::min(from, size)) + " )",
+						ctx, si, ep);
+				}
+				range_ref->array->SetSubArray(range_ref->from, range_ref->to, source);
+				return;
+			}
+			case Value::T_OBJECTREF: {
+				auto* object_ref = static_cast<value::ObjectRef*>(ref);
+				object_ref->object->Set(object_ref->key, value, space, ctx, si, ep);
+				return;
+			}
+			case Value::T_VALUEREF:
+				throw Exception(EC_INVALID_ASSIGNMENT, "This value is read-only", ctx, si, ep);
+			default:
+				throw Exception(EC_INVALID_ASSIGNMENT, "reference expected, found " + Text(ref), ctx, si, ep);
+		}
+	} catch (const ValueError& e) {
+		throw Exception(e.error_class, e.reason, ctx, si, ep);
+	}
+}
+
+Value* Interpreter::EvaluateIndex(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand) {
+	Value* value = nullptr;
+	switch (operand->operand_type) {
+		case program::Operand::OPERAND_VARIABLE:
+			value = ctx->GetVariable(static_cast<const program::Variable*>(operand)->name, operand->si, ep);
+			break;
+		case program::Operand::OPERAND_EXPRESSION:
+			value = Deref(
+				ctx, operand->si, ep,
+				EvaluateExpression(ctx, ep, static_cast<const program::Expression*>(operand), nullptr));
+			break;
+		case program::Operand::OPERAND_VALUE:
+			value = const_cast<Value*>(static_cast<const program::Value*>(operand)->value);
+			break;
+		default:
+			throw Exception(
+				EC_INVALID_DEREFERENCE, "unexpected index type: " + operand->ToString(), ctx, operand->si, ep);
+	}
+	value = Deref(ctx, operand->si, ep, value);
+	if (value && (value->type == Value::T_INT || value->type == Value::T_STRING || value->type == Value::T_RANGE)) {
+		// A range never changes, so the subscript can share it.
+		return value;
+	}
+	throw Exception(
+		EC_INVALID_DEREFERENCE, "Invalid index - expected int or string, got: " + Text(value), ctx, operand->si, ep);
+}
+
+void Interpreter::CheckIndexable(
+	context::Context* ctx, ExecutionPointer& ep, Value* container, const si_t& si, uint8_t expected_type,
+	const index_t& index) {
+	if (container && container->type == expected_type) {
+		return;
+	}
+	std::string subscript;
+	switch (index.kind) {
+		case index_t::IK_INDEX:
+			subscript = "index " + std::to_string(index.index);
+			break;
+		case index_t::IK_KEY:
+			subscript = "index " + index.key;
+			break;
+		case index_t::IK_RANGE:
+			subscript = "range [ " + (index.from ? std::to_string(*index.from) : std::string()) + " : " +
+				(index.to ? std::to_string(*index.to) : std::string());
+			break;
+	}
+	throw Exception(
+		EC_INVALID_DEREFERENCE, "Could not get " + subscript + " of non-indexable: " + Text(container), ctx, si, ep);
+}
+
+void Interpreter::ValidateRange(
+	context::Context* ctx, const si_t& si, ExecutionPointer& ep, const value::Array* array,
+	const std::optional<uint64_t>& from, const std::optional<uint64_t>& to) {
+	if (!from && !to) {
+		return;
+	}
+	if (array->elements.empty()) {
+		// An empty array has no last element for a bound to be checked against.
+		throw Exception(EC_INVALID_DEREFERENCE, "Invalid range - array is empty", ctx, si, ep);
+	}
+	const uint64_t last = array->elements.size() - 1;
+	if (from && *from > last) {
+		throw Exception(
+			EC_INVALID_DEREFERENCE,
+			"Invalid range - opening index is behind last element ( " + std::to_string(*from) + " > " +
+				std::to_string(last) + " )",
+			ctx, si, ep);
+	}
+	if (to && *to > last) {
+		throw Exception(
+			EC_INVALID_DEREFERENCE,
+			"Invalid range - closing index is behind last element ( " + std::to_string(*to) + " > " +
+				std::to_string(last) + " )",
+			ctx, si, ep);
+	}
+	if (from && to && *to < *from) {
+		throw Exception(
+			EC_INVALID_DEREFERENCE,
+			"Invalid range - opening index is behind closing index ( " + std::to_string(*from) + " > " +
+				std::to_string(*to) + " )",
+			ctx, si, ep);
+	}
+}
+
+Value* Interpreter::GetIndexRef(
+	context::Context* ctx, ExecutionPointer& ep, Value* container, const si_t& container_si, const si_t& index_si,
+	const index_t& index) {
+	switch (index.kind) {
+		case index_t::IK_INDEX:
+			CheckIndexable(ctx, ep, container, container_si, Value::T_ARRAY, index);
+			return static_cast<value::Array*>(container)->GetRef(index.index);
+		case index_t::IK_KEY:
+			CheckIndexable(ctx, ep, container, container_si, Value::T_OBJECT, index);
+			return static_cast<value::Object*>(container)->GetRef(index.key);
+		case index_t::IK_RANGE:
+		default: {
+			CheckIndexable(ctx, ep, container, container_si, Value::T_ARRAY, index);
+			auto* array = static_cast<value::Array*>(container);
+			ValidateRange(ctx, index_si, ep, array, index.from, index.to);
+			return array->GetRangeRef(index.from, index.to);
+		}
+	}
+}
+
+void Interpreter::CheckLoopControl(Value* result, bool* stop, bool* is_loop_control, bool* returned) {
+	if (!result) {
+		*stop = false;
+		*is_loop_control = false;
+		return;
+	}
+	if (result->type != Value::T_LOOPCONTROL) {
+		*stop = true;
+		*is_loop_control = false;
+		return;
+	}
+	*is_loop_control = true;
+	if (returned) {
+		*returned = false;
+	}
+	const auto kind = static_cast<value::LoopControl*>(result)->loop_control_type;
+	switch (kind) {
+		case value::LoopControl::LCT_BREAK:
+			*stop = true;
+			break;
+		case value::LoopControl::LCT_CONTINUE:
+			*stop = false;
+			break;
+		default:
+			throw std::runtime_error("unexpected loop control type: " + std::to_string(kind));
+	}
+}
+
+}  // namespace osk::runner

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "osk/runner/Runner.h"
+
+namespace osk {
+struct si_t;
+namespace value {
+class Array;
+}
+namespace program {
+class Operand;
+class Expression;
+class Scope;
+class Statement;
+class Conditional;
+class Variable;
+class Call;
+}  // namespace program
+}  // namespace osk
+
+namespace osk::runner {
+
+// Runs a program by walking its tree. A "return", "break" or "continue"
+// travels up through `returned`: the operator sets it, each block stops at
+// it, and loops, switches, calls and whole runs consume it.
+class Interpreter : public Runner {
+	TORVIN_CLASS(Runner, "Interpreter")
+
+public:
+	class Function;
+
+	// Script calls nest this deep at most; deeper is a script error, so a
+	// runaway recursion never exhausts the native stack.
+	static constexpr size_t MAX_CALL_DEPTH = 256;
+
+	// The subscript of one index operation.
+	struct index_t {
+		enum kind_t : uint8_t { IK_INDEX, IK_KEY, IK_RANGE };
+		kind_t kind = IK_INDEX;
+		uint64_t index = 0;
+		std::string key;
+		std::optional<uint64_t> from;
+		std::optional<uint64_t> to;
+	};
+
+	explicit Interpreter(gc::Space* space);
+
+	Value* Execute(context::Context* ctx, ExecutionPointer& ep, const program::Program* program) override;
+
+	Value* EvaluateScope(context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned);
+	Value* EvaluateStatement(
+		context::Context* ctx, ExecutionPointer& ep, const program::Statement* statement, bool* returned);
+	Value* EvaluateConditional(
+		context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool is_else_allowed,
+		bool* returned);
+	Value* EvaluateExpression(
+		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, bool* returned);
+	Value* EvaluateOperand(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
+	bool EvaluateBool(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
+	const program::Variable* ExpectVariable(
+		context::Context* ctx, const si_t& si, ExecutionPointer& ep, const program::Operand* operand);
+
+	// Follows references (and bound native variables) to a plain value.
+	Value* Deref(context::Context* ctx, const si_t& si, ExecutionPointer& ep, Value* value);
+	void WriteByRef(context::Context* ctx, const si_t& si, ExecutionPointer& ep, Value* ref, Value* value);
+
+	Value* EvaluateIndex(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
+	void CheckIndexable(
+		context::Context* ctx, ExecutionPointer& ep, Value* container, const si_t& si, uint8_t expected_type,
+		const index_t& index);
+	void ValidateRange(
+		context::Context* ctx, const si_t& si, ExecutionPointer& ep, const value::Array* array,
+		const std::optional<uint64_t>& from, const std::optional<uint64_t>& to);
+	Value* GetIndexRef(
+		context::Context* ctx, ExecutionPointer& ep, Value* container, const si_t& container_si,
+		const si_t& index_si, const index_t& index);
+
+	// What a body pass did: a value that is no loop control stops the loop
+	// (a "return"); a loop control is consumed here.
+	void CheckLoopControl(Value* result, bool* stop, bool* is_loop_control, bool* returned);
+
+	// Held for a whole run; calls re-enter it on the same thread.
+	std::recursive_mutex execution_lock;
+
+private:
+	Value* EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const program::Call* call);
+	Value* EvaluateOperator(
+		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, bool* returned);
+	Value* Arithmetic(
+		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, int32_t op, Value* a,
+		Value* b, bool compound);
+	Value* Assign(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
+	Value* CompoundAssign(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
+	Value* IncDec(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
+	Value* Child(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
+	Value* At(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
+	Value* RangeOp(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
+	Value* ArrayOp(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
+	Value* Throw(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
+	Value* Ternary(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
+
+	Value* EvaluateFor(context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool* returned);
+	Value* EvaluateSwitch(
+		context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool* returned);
+	Value* EvaluateTry(context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool* returned);
+
+	// Nested runs under the lock.
+	size_t m_depth = 0;
+};
+
+}  // namespace osk::runner

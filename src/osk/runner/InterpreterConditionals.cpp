@@ -1,0 +1,258 @@
+#include <stdexcept>
+#include <utility>
+
+#include "osk/ErrorClass.h"
+#include "osk/Exception.h"
+#include "osk/ExecutionPointer.h"
+#include "osk/Types.h"
+#include "osk/ValueError.h"
+#include "osk/context/ChildContext.h"
+#include "osk/program/Case.h"
+#include "osk/program/Catch.h"
+#include "osk/program/Else.h"
+#include "osk/program/Expression.h"
+#include "osk/program/For.h"
+#include "osk/program/ForConditionExpressions.h"
+#include "osk/program/ForConditionInOf.h"
+#include "osk/program/If.h"
+#include "osk/program/Object.h"
+#include "osk/program/SimpleCondition.h"
+#include "osk/program/Switch.h"
+#include "osk/program/Try.h"
+#include "osk/program/Variable.h"
+#include "osk/program/While.h"
+#include "osk/runner/Interpreter.h"
+#include "osk/value/Array.h"
+#include "osk/value/Callable.h"
+#include "osk/value/Exception.h"
+#include "osk/value/Int.h"
+#include "osk/value/Object.h"
+#include "osk/value/String.h"
+
+namespace osk::runner {
+
+using program::Conditional;
+
+namespace {
+
+const std::function<void(context::ChildContext*)> NO_CALLBACK = [](context::ChildContext*) {};
+
+bool Returned(const bool* returned) {
+	return returned && *returned;
+}
+
+}  // namespace
+
+Value* Interpreter::EvaluateConditional(
+	context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool is_else_allowed,
+	bool* returned) {
+	switch (conditional->conditional_type) {
+		case Conditional::CT_IF: {
+			const auto* node = static_cast<const program::If*>(conditional);
+			if (EvaluateBool(ctx, ep, node->condition->expression)) {
+				return EvaluateScope(ctx, ep, node->body, returned);
+			}
+			return node->els ? EvaluateConditional(ctx, ep, node->els, true, returned) : nullptr;
+		}
+		case Conditional::CT_ELSE:
+			if (!is_else_allowed) {
+				throw Exception(EC_PARSE, "Unexpected else without if", ctx, conditional->si, ep);
+			}
+			return EvaluateScope(ctx, ep, static_cast<const program::Else*>(conditional)->body, returned);
+		case Conditional::CT_WHILE: {
+			const auto* node = static_cast<const program::While*>(conditional);
+			Value* result = nullptr;
+			while (EvaluateBool(ctx, ep, node->condition->expression)) {
+				Value* value = EvaluateScope(ctx, ep, node->body, returned);
+				bool stop = false;
+				bool is_loop_control = false;
+				CheckLoopControl(value, &stop, &is_loop_control, returned);
+				result = is_loop_control ? nullptr : value;
+				if (stop || Returned(returned)) {
+					break;
+				}
+			}
+			return result;
+		}
+		case Conditional::CT_FOR:
+			return EvaluateFor(ctx, ep, conditional, returned);
+		case Conditional::CT_TRY:
+			return EvaluateTry(ctx, ep, conditional, returned);
+		case Conditional::CT_SWITCH:
+			return EvaluateSwitch(ctx, ep, conditional, returned);
+		default:
+			throw std::runtime_error("unexpected conditional type: " + conditional->Dump(0));
+	}
+}
+
+Value* Interpreter::EvaluateFor(
+	context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool* returned) {
+	const auto* node = static_cast<const program::For*>(conditional);
+	Value* last = nullptr;
+	bool stop = false;
+	bool is_loop_control = false;
+	// One body pass; true when the loop ends.
+	const auto pass = [&](context::Context* loop_ctx) {
+		last = EvaluateScope(loop_ctx, ep, node->body, returned);
+		CheckLoopControl(last, &stop, &is_loop_control, returned);
+		return stop || Returned(returned);
+	};
+	switch (node->condition->for_condition_type) {
+		case program::ForCondition::FCT_IN_OF: {
+			const auto* header = static_cast<const program::ForConditionInOf*>(node->condition);
+			const si_t& si = header->si;
+			Value* iterated = Deref(ctx, si, ep, EvaluateExpression(ctx, ep, header->expression, nullptr));
+			const bool is_in = header->for_inof_condition_type == program::ForConditionInOf::FIC_IN;
+			if (iterated && (iterated->type == Value::T_ARRAY || iterated->type == Value::T_OBJECT) && !is_in &&
+				header->for_inof_condition_type != program::ForConditionInOf::FIC_OF) {
+				throw std::runtime_error(
+					"unexpected for in_of condition type: " + std::to_string(header->for_inof_condition_type));
+			}
+			auto* loop_ctx = ctx->ForkContext(space, ctx, si, ep, false, NO_CALLBACK);
+			const std::string& name = header->variable->name;
+			const auto run = [&](Value* item) {
+				loop_ctx->CreateConst(name, item, si, ep);
+				last = EvaluateScope(loop_ctx, ep, node->body, returned);
+				loop_ctx->DestroyVariable(name, si, ep);
+				CheckLoopControl(last, &stop, &is_loop_control, returned);
+				return stop || Returned(returned);
+			};
+			if (iterated && iterated->type == Value::T_ARRAY) {
+				auto* array = static_cast<value::Array*>(iterated);
+				if (is_in) {
+					for (size_t i = 0; i < array->elements.size(); i++) {
+						if (run(new value::Int(space, static_cast<int64_t>(i)))) {
+							break;
+						}
+					}
+				} else {
+					// The body may change the array; the passes walk the elements
+					// it held when the loop began.
+					const std::vector<Value*> snapshot = array->elements;
+					for (auto* element : snapshot) {
+						if (run(element)) {
+							break;
+						}
+					}
+				}
+			} else if (iterated && iterated->type == Value::T_OBJECT) {
+				// Likewise the properties: a removed one is never read again.
+				const std::vector<std::pair<std::string, Value*>> snapshot(
+					static_cast<value::Object*>(iterated)->value->begin(),
+					static_cast<value::Object*>(iterated)->value->end());
+				for (const auto& property : snapshot) {
+					if (run(is_in ? new value::String(space, property.first) : property.second)) {
+						break;
+					}
+				}
+			} else {
+				const std::string type = iterated ? iterated->GetTypeString() : std::string("Undefined");
+				throw Exception(
+					EC_TYPE,
+					"unexpected type for iteration (" + type + "): " +
+						(iterated ? iterated->ToString() : std::string("undefined")),
+					ctx, si, ep);
+			}
+			break;
+		}
+		case program::ForCondition::FCT_EXPRESSIONS: {
+			const auto* header = static_cast<const program::ForConditionExpressions*>(node->condition);
+			EvaluateExpression(ctx, ep, header->init, nullptr);
+			while (!header->check || EvaluateBool(ctx, ep, header->check)) {
+				if (pass(ctx)) {
+					break;
+				}
+				EvaluateExpression(ctx, ep, header->iterate, nullptr);
+			}
+			break;
+		}
+		default:
+			throw std::runtime_error(
+				"unexpected for condition type: " + std::to_string(node->condition->for_condition_type));
+	}
+	return last && last->type == Value::T_LOOPCONTROL ? nullptr : last;
+}
+
+Value* Interpreter::EvaluateSwitch(
+	context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool* returned) {
+	const auto* node = static_cast<const program::Switch*>(conditional);
+	Value* subject = EvaluateExpression(ctx, ep, node->condition->expression, nullptr);
+	subject = subject ? subject->Deref() : nullptr;
+	bool matched = false;
+	Value* result = nullptr;
+	for (const auto* branch : node->cases) {
+		if (branch->condition) {
+			Value* value = EvaluateExpression(ctx, ep, branch->condition->expression, nullptr);
+			const auto subject_type = subject ? subject->type : Value::T_UNDEFINED;
+			const auto value_type = value ? value->type : Value::T_UNDEFINED;
+			if (subject_type != value_type) {
+				throw Exception(
+					EC_TYPE,
+					"Switch case type mismatch - expected " + Value::GetTypeStringStatic(subject_type) + ", got " +
+						Value::GetTypeStringStatic(value_type) + ": " +
+						(value ? value->ToString() : std::string("undefined")),
+					ctx, branch->si, ep);
+			}
+			if (!matched && subject && value) {
+				try {
+					matched = *subject == *value;
+				} catch (const ValueError& e) {
+					throw Exception(e.error_class, e.reason, ctx, branch->si, ep);
+				}
+			}
+			if (!matched) {
+				continue;
+			}
+		}
+		bool own = false;
+		result = EvaluateScope(ctx, ep, branch->body, &own);
+		if (!own) {
+			matched = true;
+			continue;
+		}
+		bool stop = false;
+		bool is_loop_control = false;
+		CheckLoopControl(result, &stop, &is_loop_control, nullptr);
+		if (!is_loop_control) {
+			if (returned) {
+				*returned = true;
+			}
+			return result;
+		}
+		result = nullptr;
+		if (stop) {
+			return nullptr;
+		}
+		matched = true;
+	}
+	return result;
+}
+
+Value* Interpreter::EvaluateTry(
+	context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool* returned) {
+	const auto* node = static_cast<const program::Try*>(conditional);
+	try {
+		return EvaluateScope(ctx, ep, node->body, returned);
+	} catch (const osk::Exception& e) {
+		const auto& handlers = node->catch_clause->handlers->properties;
+		auto it = handlers.find(e.error_class);
+		if (it == handlers.end()) {
+			it = handlers.find("");
+		}
+		if (it == handlers.end()) {
+			throw;
+		}
+		const auto* handler_node = it->second;
+		Value* handler = EvaluateExpression(ctx, ep, handler_node, nullptr);
+		if (!handler || handler->type != Value::T_CALLABLE) {
+			throw Exception(
+				EC_PARSE,
+				"Expected catch block, found: " + (handler ? handler->ToString() : std::string("undefined")), ctx,
+				handler_node->si, ep);
+		}
+		auto* error = new value::Exception(space, ctx, e.si, ep, e, e.GetBacktrace());
+		return static_cast<value::Callable*>(handler)->Run(space, ctx, handler_node->si, ep, { error });
+	}
+}
+
+}  // namespace osk::runner

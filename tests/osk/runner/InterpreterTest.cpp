@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gc/Space.h"
+#include "osk/Exception.h"
+#include "osk/ExecutionPointer.h"
+#include "osk/OSK.h"
+#include "osk/Types.h"
+#include "osk/context/GlobalContext.h"
+#include "osk/parser/JS.h"
+#include "osk/program/Program.h"
+#include "osk/runner/Function.h"
+#include "osk/runner/Interpreter.h"
+#include "osk/value/Int.h"
+#include "support/ScriptWorld.h"
+
+namespace {
+
+using osk::runner::Interpreter;
+
+// What a run gave: the text of its value ("null" for none), or the error.
+struct Outcome {
+	std::string value;
+	std::string error_class;
+	std::string reason;
+};
+
+// Parses and runs scripts with one interpreter. The parsers sit outside every
+// space, so their literal values outlive the world's collections.
+class Runner {
+public:
+	Runner() {
+		m_world.Run([&]() {
+			m_interpreter = new Interpreter(m_world.GetSpace());
+			m_world.Keep(m_interpreter);
+		});
+	}
+
+	// Parses in the world's space, as the engine does: literal values belong
+	// to the space and the kept parser keeps them alive.
+	const osk::program::Program* Parse(const std::string& source) {
+		std::unique_ptr<osk::program::Program> program;
+		m_world.Run([&]() {
+			auto* parser = new osk::parser::JS(m_world.GetSpace(), "t.js", source, 1);
+			m_world.Keep(parser);
+			program.reset(parser->Parse());
+		});
+		m_programs.push_back(std::move(program));
+		return m_programs.back().get();
+	}
+
+	osk::Value* Execute(const std::string& source, osk::context::GlobalContext** global = nullptr) {
+		const auto* program = Parse(source);
+		osk::Value* result = nullptr;
+		m_world.Run([&]() {
+			auto* context = new osk::context::GlobalContext(m_world.GetOSK(), "t.js", source);
+			m_world.Keep(context);
+			if (global) {
+				*global = context;
+			}
+			osk::ExecutionPointer ep;
+			result = m_interpreter->Execute(context, ep, program);
+			EXPECT_TRUE(ep.IsEmpty());
+		});
+		return result;
+	}
+
+	Outcome Run(const std::string& source) {
+		Outcome outcome;
+		try {
+			auto* value = Execute(source);
+			outcome.value = value ? value->ToString() : "null";
+		} catch (const osk::Exception& e) {
+			outcome.error_class = e.error_class;
+			outcome.reason = e.reason;
+		}
+		return outcome;
+	}
+
+	test::ScriptWorld& World() { return m_world; }
+	Interpreter* GetInterpreter() const { return m_interpreter; }
+
+private:
+	std::vector<std::unique_ptr<osk::program::Program>> m_programs;
+	test::ScriptWorld m_world;
+	Interpreter* m_interpreter = nullptr;
+};
+
+struct ProgramCase {
+	const char* name;
+	const char* source;
+	const char* value;  // the text of the result, or the error class
+	const char* reason = nullptr;  // set for errors
+};
+
+void PrintTo(const ProgramCase& c, std::ostream* os) {
+	*os << c.name;
+}
+
+class Programs : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(Programs, RunAsExpected) {
+	Runner runner;
+	const auto& c = GetParam();
+	const Outcome outcome = runner.Run(c.source);
+	if (c.reason) {
+		EXPECT_EQ(outcome.error_class, c.value) << c.source << " gave " << outcome.value;
+		EXPECT_EQ(outcome.reason, c.reason) << c.source;
+	} else {
+		EXPECT_EQ(outcome.error_class, "") << c.source << ": " << outcome.reason;
+		EXPECT_EQ(outcome.value, c.value) << c.source;
+	}
+}
+
+std::string CaseName(const ::testing::TestParamInfo<ProgramCase>& info) {
+	return info.param.name;
+}
+
+// Blocks, declarations, function values and calls.
+INSTANTIATE_TEST_SUITE_P(Frame, Programs, ::testing::Values(
+	ProgramCase{ "EmptyProgram", "", "null" },
+	ProgramCase{ "LastStatementYieldsNothing", "let a = 1;", "null" },
+	ProgramCase{ "TopLevelReturnEndsScript", "return 5; return 6;", "5" },
+	ProgramCase{ "ReturnWithoutValue", "return;", "null" },
+	ProgramCase{ "Literals", "return [1, 'a', true, null, undefined];", "[ 1, a, true, null, undefined ]" },
+	ProgramCase{ "VariableRead", "let a = 2; const b = a; return b;", "2" },
+	ProgramCase{ "BlockScopeEnds", "let a = 1; { let a = 2; } return a;", "1" },
+	ProgramCase{ "InnerBlockSeesOuter", "let a = 1; { a = 3; } return a;", "3" },
+	ProgramCase{ "BlockVariableGone", "{ let x = 1; } return x;", "OSKReferenceError", "Variable 'x' is not defined" },
+	ProgramCase{ "DeclaredTwice", "let a = 1; let a = 2;", "OSKInvalidAssignment", "Variable 'a' already exists" },
+	ProgramCase{ "ConstIsConst", "const a = 1; a = 2;", "OSKInvalidAssignment", "Can't change value of const 'a'" },
+	ProgramCase{ "UndeclaredAssign", "x = 1;", "OSKReferenceError", "Variable 'x' is not defined" },
+	ProgramCase{ "BuiltinAssign", "let #print = 1;", "OSKInvalidAssignment", "Can't assign to builtin: #print" },
+	ProgramCase{ "LiteralAssign", "5 = 6;", "OSKInvalidAssignment", "Can't assign 6 to 5" },
+	ProgramCase{ "CallReturnsValue", "let f = (a, b) => { return a + b; }; return f(2, 3);", "5" },
+	ProgramCase{ "MissingArgumentsAreUndefined", "let f = (a, b) => { return [a, b]; }; return f(1);",
+		"[ 1, undefined ]" },
+	ProgramCase{ "ExtraArgumentsDropped", "let f = (a) => { return a; }; return f(1, 2, 3);", "1" },
+	ProgramCase{ "NoReturnIsUndefined", "let f = () => { let x = 1; }; return f();", "undefined" },
+	ProgramCase{ "EmptyReturnIsUndefined", "let f = () => { return; }; return f();", "undefined" },
+	ProgramCase{ "DuplicateParameterFailsAtCall", "let f = (a, a) => { return a; }; return 1 + f(1, 2);",
+		"OSKInvalidAssignment", "Variable 'a' already exists" },
+	ProgramCase{ "BodyMayRedeclareParameter", "let f = (a) => { let a = 2; return a; }; return f(1);", "2" },
+	ProgramCase{ "ClosureSeesLaterValue", "let a = 1; let f = () => { return a; }; a = 7; return f();", "7" },
+	ProgramCase{ "ClosureUsesDefiningContext",
+		"let a = 'outer'; let f = () => { return a; }; let g = () => { let a = 'inner'; return f(); }; return g();",
+		"outer" },
+	ProgramCase{ "Counter",
+		"let make = () => { let n = 0; return () => { n += 1; return n; }; };"
+		"let c = make(); let d = make(); c(); c(); d(); return [c(), d()];",
+		"[ 3, 2 ]" },
+	ProgramCase{ "Recursion", "let fib = (n) => { if (n < 2) { return n; } return fib(n - 1) + fib(n - 2); }; return fib(15);",
+		"610" },
+	ProgramCase{ "BreakOutsideLoopEndsFunction", "let f = () => { break; return 1; }; let r = f(); return 2;", "2" },
+	ProgramCase{ "CallNonCallable", "let x = 5; return x(y);", "OSKInvalidCall", "Callable expected, found: 5" },
+	ProgramCase{ "BlockOperandStopsReturn", "let a = 1; { return 9; } a = 2; return a;", "2" },
+	ProgramCase{ "ObjectMethodSeesThis", "let o = { v: 4, get: () => { return this.v; } }; return o.get();", "4" },
+	ProgramCase{ "ObjectLiteralThisKey", "let o = { this: 1 };", "OSKInvalidAssignment", "'this' can't be overwritten" },
+	ProgramCase{ "ObjectDropsUndefined", "let o = { a: undefined, b: 1 }; return o;", "{ b: 1 }" },
+	ProgramCase{ "ObjectCopiesPlainValues",
+		"let a = [1]; let o = { a: a }; a :+ 2; return [o.a, a];", "[ [ 1 ], [ 1, 2 ] ]" },
+	ProgramCase{ "ArrayLiteralHoldsValues", "let a = 1; let arr = [a]; a = 2; return arr;", "[ 1 ]" },
+	ProgramCase{ "ArrayLiteralLiveReference", "let o = { x: 1 }; let arr = [o.x]; o.x = 5; return arr;", "[ 5 ]" },
+	ProgramCase{ "DeepRecursionIsScriptError", "let f = (n) => { return f(n + 1); }; return f(0);",
+		"OSKOperationFailed", "Call stack is too deep (more than 256 calls)" },
+	ProgramCase{ "RecursionErrorIsCatchable",
+		"let f = (n) => { return f(n + 1); }; try { f(0); } catch { OSKOperationFailed: (e) => { return e.type; } }",
+		"OSKOperationFailed" }
+), CaseName);
+
+// Operators across types, with their exact errors.
+INSTANTIATE_TEST_SUITE_P(Operators, Programs, ::testing::Values(
+	ProgramCase{ "IntArithmetic", "let m7 = 0 - 7; let m2 = 0 - 2; return [1 + 2, 7 - 9, 6 * 7, 7 / 2, m7 / 2, m7 % 2, 7 % m2];",
+		"[ 3, -2, 42, 3, -3, -1, 1 ]" },
+	ProgramCase{ "IntWraps", "let m = 1; for (let i = 0; i < 63; i++) { m *= 2; } return [m, m - 1 + 1, m - 1];",
+		"[ -9223372036854775808, -9223372036854775808, 9223372036854775807 ]" },
+	ProgramCase{ "SmallestDividedByMinusOne", "let m = 1; for (let i = 0; i < 63; i++) { m *= 2; } let n = 0 - 1; return [m / n, m % n];",
+		"[ -9223372036854775808, 0 ]" },
+	ProgramCase{ "FloatArithmetic", "return 1.5 + 2.0;", "3.5" },
+	ProgramCase{ "IntPlusFloat", "return 1 + 1.5;", "OSKOperationNotSupported",
+		"Operation + is not supported between 1 and 1.5" },
+	ProgramCase{ "StringPlusInt", "return 'a' + 1;", "OSKOperationNotSupported",
+		"Operation + is not supported between a and 1" },
+	ProgramCase{ "BoolPlusBool", "return true + false;", "OSKOperationNotSupported",
+		"Operation + is not supported between true and false" },
+	ProgramCase{ "FloatRemainder", "return 1.5 % 1.0;", "OSKOperationNotSupported",
+		"Operation % is not supported between 1.5 and 1.0" },
+	ProgramCase{ "IntDivByZero", "return 1 / 0;", "OSKMathError", "Division by zero" },
+	ProgramCase{ "IntModByZero", "return 1 % 0;", "OSKMathError", "Division by zero" },
+	ProgramCase{ "FloatDivByZero", "return 1.0 / 0.0;", "OSKMathError", "Division by zero" },
+	ProgramCase{ "StringJoin", "let a = 'ab'; return a + 'cd';", "abcd" },
+	ProgramCase{ "ArrayJoin", "let a = [1]; let b = [2, 3]; let c = a + b; return [c, a, b];",
+		"[ [ 1, 2, 3 ], [ 1 ], [ 2, 3 ] ]" },
+	ProgramCase{ "ObjectMerge", "return { a: 1 } + { b: 2 };", "{ a: 1, b: 2 }" },
+	ProgramCase{ "ObjectMergeDuplicate", "return { a: 1 } + { a: 2 };", "OSKOperationFailed",
+		"Can't concatenate objects - duplicate key found: a" },
+	ProgramCase{ "Equality", "return [1 == 1, 1 == 1.0, null == null, undefined == null, 'a' != 'b', [1] == [1]];",
+		"[ true, false, true, false, true, true ]" },
+	ProgramCase{ "Ordering", "return [1 < 2, 2 <= 2, 'b' > 'a', 1.0 >= 2.0];", "[ true, true, true, false ]" },
+	ProgramCase{ "OrderingMixedTypesIsScriptError",
+		"try { return 1 < 1.5; } catch { : (e) => { return 'caught'; } }", "caught" },
+	ProgramCase{ "Logic", "return [!true, true && false, false || true];", "[ false, false, true ]" },
+	ProgramCase{ "AndShortCircuits", "let n = 0; let f = () => { n += 1; return true; }; let r = false && f(); return n;",
+		"0" },
+	ProgramCase{ "OrShortCircuits", "let n = 0; let f = () => { n += 1; return true; }; let r = true || f(); return n;",
+		"0" },
+	ProgramCase{ "AndNeedsBool", "return 1 && true;", "OSKTypeError", "Expected bool, found: 1" },
+	ProgramCase{ "NotNeedsBool", "let x = null; return !x;", "OSKTypeError", "Expected bool, found: x" },
+	ProgramCase{ "Ternary", "let x = 3; return x > 2 ? 'big' : 'small';", "big" },
+	ProgramCase{ "TernaryOnlyChosenSide",
+		"let n = 0; let f = () => { n += 1; return n; }; let r = true ? 1 : f(); return n;", "0" },
+	ProgramCase{ "TernaryNeedsBool", "return 1 ? 2 : 3;", "OSKInvalidCall", "Expected bool, found: 1" },
+	ProgramCase{ "Throw", "throw Error('x');", "Error", "x" },
+	ProgramCase{ "ThrowOwnClass", "let r = 'why'; throw MyError(r);", "MyError", "why" },
+	ProgramCase{ "ThrowInt", "throw Error(5);", "OSKInvalidCall",
+		"Invalid error definition. Expected: ErrorType(reason), found: Error( 5 )" }
+), CaseName);
+
+// Places: assignment forms, member access, subscripts, ranges and array operators.
+INSTANTIATE_TEST_SUITE_P(Places, Programs, ::testing::Values(
+	ProgramCase{ "CompoundAssign", "let x = 2; x += 1; x *= 4; x -= 2; x /= 3; x %= 3; return x;", "0" },
+	ProgramCase{ "CompoundTypeMismatch", "let x = 'a'; x += 1;", "OSKOperationNotSupported",
+		"Operation += is not supported between a and 1" },
+	ProgramCase{ "CompoundOnProperty", "let o = { a: 1 }; o.a += 1;", "OSKReferenceError",
+		"Expected variable, found: o . a" },
+	ProgramCase{ "CompoundDivZeroKeepsValue",
+		"let x = 4; try { x /= 0; } catch { : (e) => { return 0; } } return x;", "4" },
+	ProgramCase{ "CompoundObjectDuplicate", "let o = { a: 1 }; o += { a: 2 };", "OSKOperationFailed",
+		"Can't append object - duplicate key found: a" },
+	ProgramCase{ "CompoundArrayRebinds", "let a = [1]; let b = a; a += [2]; return [a, b];", "[ [ 1, 2 ], [ 1 ] ]" },
+	ProgramCase{ "IncrementForms", "let x = 5; let a = x++; let b = ++x; return [a, b, x];", "[ 5, 7, 7 ]" },
+	ProgramCase{ "DecrementSharedLiteral", "let x = 1; let y = 1; x--; return [x, y];", "[ 0, 1 ]" },
+	ProgramCase{ "IncrementFloat", "let f = 1.5; f++;", "OSKTypeError", "Expected int, found: f" },
+	ProgramCase{ "PropertyWrite", "let o = { a: 1 }; o.a = 2; o.b = 3; return o;", "{ a: 2, b: 3 }" },
+	ProgramCase{ "MissingPropertyUndefined", "let o = {}; return o.x;", "undefined" },
+	ProgramCase{ "PropertyOfInt", "let i = 5; return i.x;", "OSKInvalidDereference", "Could not get .x of non-object: 5" },
+	ProgramCase{ "ThisIsReadOnly", "let o = { a: 1 }; o.this = 2;", "OSKInvalidAssignment", "This value is read-only" },
+	ProgramCase{ "NestedPropertyWrite", "let o = { p: { q: 1 } }; o.p.q = 5; return o.p.q;", "5" },
+	ProgramCase{ "IndexRead", "let a = [1, 2, 3]; return [a[0], a[2], a[5], a[0 - 1]];", "[ 1, 3, undefined, undefined ]" },
+	ProgramCase{ "IndexWrite", "let a = [1, 2, 3]; a[1] = 9; return a;", "[ 1, 9, 3 ]" },
+	ProgramCase{ "IndexWritePastEnd", "let a = [1, 2, 3]; a[3] = 9;", "OSKInvalidDereference",
+		"Invalid index - index is behind last element ( 3 > 2 )" },
+	ProgramCase{ "IndexWriteEmpty", "let a = []; a[0] = 9;", "OSKInvalidDereference", "Invalid index - array is empty" },
+	ProgramCase{ "KeySubscript", "let o = { a: 1 }; o['b'] = 2; return [o['a'], o];", "[ 1, { a: 1, b: 2 } ]" },
+	ProgramCase{ "KeyOnArray", "let a = [1]; return a['k'];", "OSKInvalidDereference",
+		"Could not get index k of non-indexable: [ 1 ]" },
+	ProgramCase{ "IndexOnObject", "let o = { a: 1 }; return o[0];", "OSKInvalidDereference",
+		"Could not get index 0 of non-indexable: { a: 1 }" },
+	ProgramCase{ "FloatIndex", "let a = [1]; return a[1.5];", "OSKInvalidDereference",
+		"Invalid index - expected int or string, got: 1.5" },
+	ProgramCase{ "RangeRead", "let a = [0, 1, 2, 3, 4]; return [a[1::2], a[::1], a[3::]];",
+		"[ [ 1, 2 ], [ 0, 1 ], [ 3, 4 ] ]" },
+	ProgramCase{ "RangeBehindClosing", "let a = [1, 2]; return a[2::1];", "OSKInvalidDereference",
+		"Invalid range - opening index is behind last element ( 2 > 1 )" },
+	ProgramCase{ "RangeClosingBehindLast", "let a = [1, 2, 3]; return a[0::5];", "OSKInvalidDereference",
+		"Invalid range - closing index is behind last element ( 5 > 2 )" },
+	ProgramCase{ "RangeReversed", "let a = [1, 2, 3]; return a[2::1];", "OSKInvalidDereference",
+		"Invalid range - opening index is behind closing index ( 2 > 1 )" },
+	ProgramCase{ "RangeOnEmpty", "let a = []; return a[0::0];", "OSKInvalidDereference", "Invalid range - array is empty" },
+	ProgramCase{ "RangeWrite", "let a = [1, 2, 3]; a[0::0] = [7, 8]; return a;", "[ 7, 8, 3 ]" },
+	ProgramCase{ "RangeWriteTooLong", "let a = [1, 2, 3]; a[2::2] = [7, 8];", "OSKInvalidDereference",
+		"Invalid range - source does not fit ( 2 > 1 )" },
+	ProgramCase{ "RangeWriteNotArray", "let a = [1, 2, 3]; a[0::1] = 5;", "OSKTypeError", "Expected array, found: 5" },
+	ProgramCase{ "RangeBoundString", "let a = [1]; return a['x'::];", "OSKInvalidDereference", "Expected int, got: x" },
+	ProgramCase{ "StringSlice", "let s = 'hello'; return [(s)[1::3], (s)[::2], (s)[3::]];", "[ el, he, lo ]" },
+	ProgramCase{ "StringSlicePastEnd", "let s = 'ab'; return (s)[5::];", "OSKInvalidDereference",
+		"Invalid range - opening index is behind last character ( 5 > 2 )" },
+	ProgramCase{ "StringVariableNotIndexable", "let s = 'ab'; return s[0];", "OSKInvalidDereference",
+		"Could not get index 0 of non-indexable: ab" },
+	ProgramCase{ "SubscriptOfRange", "let a = [[1], [2]]; return (a[0::1])[0];", "OSKInvalidDereference",
+		"TODO: VT_ARRAYRANGEREF" },
+	ProgramCase{ "AppendSharedArray", "let a = [1]; let b = a; a :+ 2; b :+ 3; return a;", "[ 1, 2, 3 ]" },
+	ProgramCase{ "AppendReference", "let o = { x: 1 }; let a = []; a :+ o.x; o.x = 2; return a;", "[ 2 ]" },
+	ProgramCase{ "AppendToInt", "let i = 1; i :+ 2;", "OSKOperationNotSupported",
+		"Operation :+ is not supported: i is not array" },
+	ProgramCase{ "Pop", "let a = [1, 2]; let x = a:~; let e = []; let y = e:~; return [x, a, y, e];",
+		"[ 2, [ 1 ], undefined, [  ] ]" },
+	ProgramCase{ "Erase", "let a = [1, 2, 3]; let x = a :- 1; let y = a :- 9; return [x, y, a];",
+		"[ 2, undefined, [ 1, 3 ] ]" },
+	ProgramCase{ "EraseNegative", "let a = [1]; a :- (0 - 1);", "OSKOperationNotSupported",
+		"Operation :- is not supported between a and -1" },
+	ProgramCase{ "SelfReferenceEnds", "let a = [0]; a[0] = 1; a :+ a[0]; a :- 0; return a[0];", "OSKInvalidDereference",
+		"Reference leads back to itself" }
+), CaseName);
+
+// Control structures.
+INSTANTIATE_TEST_SUITE_P(Control, Programs, ::testing::Values(
+	ProgramCase{ "ElseIfChain",
+		"let r = []; let f = (x) => { if (x == 1) { return 'a'; } else if (x == 2) { return 'b'; } else { return 'c'; } };"
+		"return [f(1), f(2), f(3)];",
+		"[ a, b, c ]" },
+	ProgramCase{ "IfFalseWithoutElse", "if (false) { return 1; }", "null" },
+	ProgramCase{ "IfNeedsBool", "if (1) { }", "OSKTypeError", "Expected bool, found: 1" },
+	ProgramCase{ "While", "let i = 0; let s = 0; while (i < 5) { i++; if (i == 2) { continue; } s += i; } return s;",
+		"13" },
+	ProgramCase{ "WhileBreak", "let i = 0; while (true) { i++; if (i == 3) { break; } } return i;", "3" },
+	ProgramCase{ "ForExpressions", "let s = 0; for (let i = 0; i < 4; i++) { s += i; } return [s, i];", "[ 6, 4 ]" },
+	ProgramCase{ "ForExpressionsRedeclare", "for (let i = 0; i < 1; i++) {} for (let i = 0; i < 1; i++) {}",
+		"OSKInvalidAssignment", "Variable 'i' already exists" },
+	ProgramCase{ "ForInArray", "let r = []; for (i in ['a', 'b', 'c']) { r :+ i; } return r;", "[ 0, 1, 2 ]" },
+	ProgramCase{ "ForOfArray", "let r = []; for (v of ['a', 'b']) { r :+ v; } return r;", "[ a, b ]" },
+	ProgramCase{ "ForInObject", "let r = []; for (k in { b: 1, a: 2 }) { r :+ k; } return r;", "[ a, b ]" },
+	ProgramCase{ "ForOfObject", "let r = []; for (v of { b: 1, a: 2 }) { r :+ v; } return r;", "[ 2, 1 ]" },
+	ProgramCase{ "ForOfSnapshot", "let a = [1, 2, 3]; let r = []; for (v of a) { a:~; a:~; r :+ v; } return r;",
+		"[ 1, 2, 3 ]" },
+	ProgramCase{ "ForOfObjectSnapshot",
+		"let o = { a: 1, b: 2, c: 3 }; let r = []; for (k in o) { o.b = undefined; r :+ k; } return r;", "[ a, b, c ]" },
+	ProgramCase{ "ForOverString", "for (c of 'ab') {}", "OSKTypeError", "unexpected type for iteration (String): ab" },
+	ProgramCase{ "ForVariableIsConst", "for (v of [1]) { v = 2; }", "OSKInvalidAssignment",
+		"Can't change value of const 'v'" },
+	ProgramCase{ "ForVariableGoneAfter", "for (v of [1]) {} return v;", "OSKReferenceError", "Variable 'v' is not defined" },
+	ProgramCase{ "ReturnFromLoops",
+		"let f = () => { for (k in { a: 1 }) { while (true) { return k; } } }; return f();", "a" },
+	ProgramCase{ "NestedBreakContinue",
+		"let r = []; for (let i = 0; i < 3; i++) { for (j in [0, 1, 2]) { if (j == 1) { continue; } if (j == 2) { break; } r :+ [i, j]; } if (i == 1) { break; } } return r;",
+		"[ [ 0, 0 ], [ 1, 0 ] ]" },
+	ProgramCase{ "SwitchFallThrough",
+		"let r = []; switch (2) { case 1: { r :+ 1; } case 2: { r :+ 2; } case 3: { r :+ 3; break; } case 4: { r :+ 4; } } return r;",
+		"[ 2, 3 ]" },
+	ProgramCase{ "SwitchDefaultPositional",
+		"let r = []; switch (9) { case 1: { r :+ 1; } default: { r :+ 'd'; } case 2: { r :+ 2; } } return r;",
+		"[ d, 2 ]" },
+	ProgramCase{ "SwitchBreakStaysInSwitch",
+		"let n = 0; for (let i = 0; i < 3; i++) { switch (i) { case 1: { break; } } n++; } return n;", "3" },
+	ProgramCase{ "SwitchTypeMismatch", "switch (1) { case 'a': { } }", "OSKTypeError",
+		"Switch case type mismatch - expected Int, got String: a" },
+	ProgramCase{ "TryCatchByClass",
+		"try { let x = 1 && true; } catch { OSKTypeError: (e) => { return [e.type, e.reason]; }, : (e) => { return 'any'; } }",
+		"[ OSKTypeError, Expected bool, found: 1 ]" },
+	ProgramCase{ "TryCatchAny", "try { throw Mine('m'); } catch { : (e) => { return e.type + ':' + e.reason; } }",
+		"Mine:m" },
+	ProgramCase{ "TryUnhandledPasses", "try { throw Mine('m'); } catch { Other: (e) => { return 1; } }", "Mine", "m" },
+	ProgramCase{ "TryHandlerNotFunction", "try { throw Mine('m'); } catch { : 5 }", "OSKParseError",
+		"Expected catch block, found: 5" },
+	ProgramCase{ "TryHandlerErrorGoesOut",
+		"try { try { throw A('a'); } catch { : (e) => { throw B('b'); } } } catch { B: (e) => { return e.reason; } }",
+		"b" },
+	ProgramCase{ "TryResultIsFunctionResult",
+		"let f = () => { try { throw E('x'); } catch { : (e) => { return 'handled'; } } }; return f();", "handled" }
+), CaseName);
+
+TEST(InterpreterTest, ClosuresKeepTheirContextAcrossCollection) {
+	Runner runner;
+	auto* f = runner.Execute("let make = (n) => { let k = n * 2; return () => { return k + n; }; }; return make(4);");
+	ASSERT_NE(f, nullptr);
+	ASSERT_EQ(f->type, osk::Value::T_CALLABLE);
+	runner.World().Run([&]() { runner.World().Keep(f); });
+	runner.World().CollectAll();
+	osk::Value* result = nullptr;
+	runner.World().Run([&]() {
+		osk::ExecutionPointer ep;
+		result = static_cast<osk::value::Callable*>(f)->Run(
+			runner.World().GetSpace(), nullptr, osk::si_t(), ep, {});
+	});
+	ASSERT_NE(result, nullptr);
+	EXPECT_EQ(result->ToString(), "12");
+}
+
+TEST(InterpreterTest, ErrorsCarryTheCallStack) {
+	Runner runner;
+	try {
+		runner.Execute("let f = () => {\n  throw Error('deep');\n};\nf();");
+		FAIL() << "no error";
+	} catch (const osk::Exception& e) {
+		EXPECT_EQ(e.error_class, "Error");
+		EXPECT_EQ(e.si.from.line, 2u);
+		EXPECT_EQ(e.GetBacktrace().size(), 2u);
+	}
+}
+
+TEST(InterpreterTest, NamesItsClasses) {
+	Runner runner;
+	EXPECT_EQ(runner.GetInterpreter()->GetNamespace(), "Object::Runner::Interpreter::");
+	EXPECT_EQ(runner.GetInterpreter()->GetClassName(), "Interpreter");
+}
+
+}  // namespace
