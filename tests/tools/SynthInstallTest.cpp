@@ -155,15 +155,15 @@ TEST_F(SynthInstallTest, SoundsAreMono16BitAt22050Hz) {
 		}
 		SCOPED_TRACE(file.name);
 		sounds++;
-		SDL_AudioSpec spec;
+		SDL_AudioSpec format_spec;
 		Uint8* buffer = nullptr;
 		Uint32 length = 0;
-		ASSERT_NE(SDL_LoadWAV_RW(SDL_RWFromFile(s_gog->GetPath(file.name).c_str(), "rb"), 1, &spec, &buffer, &length),
+		ASSERT_NE(SDL_LoadWAV_RW(SDL_RWFromFile(s_gog->GetPath(file.name).c_str(), "rb"), 1, &format_spec, &buffer, &length),
 			nullptr)
 			<< SDL_GetError();
-		EXPECT_EQ(spec.format, AUDIO_S16LSB);
-		EXPECT_EQ(spec.channels, 1);
-		EXPECT_EQ(spec.freq, 22050);
+		EXPECT_EQ(format_spec.format, AUDIO_S16LSB);
+		EXPECT_EQ(format_spec.channels, 1);
+		EXPECT_EQ(format_spec.freq, 22050);
 		EXPECT_GT(length, 1000u);
 		SDL_FreeWAV(buffer);
 	}

@@ -84,14 +84,14 @@ void SDL2::Start() {
 	m_mix_buffer = std::make_unique<double[]>(m_samples_per_buffer);
 	m_sample_buffer = std::make_unique<int16_t[]>(m_samples_per_buffer);
 
-	SDL_AudioSpec spec = {};
-	spec.freq = FREQUENCY;
-	spec.format = AUDIO_S16LSB;
-	spec.channels = 1;
-	spec.samples = SAMPLES;
-	spec.callback = Callback;
-	spec.userdata = this;
-	if (SDL_OpenAudio(&spec, nullptr) < 0) {
+	SDL_AudioSpec format_spec = {};
+	format_spec.freq = FREQUENCY;
+	format_spec.format = AUDIO_S16LSB;
+	format_spec.channels = 1;
+	format_spec.samples = SAMPLES;
+	format_spec.callback = Callback;
+	format_spec.userdata = this;
+	if (SDL_OpenAudio(&format_spec, nullptr) < 0) {
 		Log(std::string("Couldn't open audio: ") + SDL_GetError());
 		Log(FAILED);
 		m_mix_buffer.reset();

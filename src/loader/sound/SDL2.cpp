@@ -38,8 +38,8 @@ public:
 // The samples in the mixer's format, or false when the audio library cannot
 // convert them. The conversion runs over the whole sound at once, so that
 // resampling has no seams and keeps every sample.
-bool Convert(const SDL_AudioSpec& spec, const WavBuffer& wav, types::Sound& sound) {
-	if (spec.format == MIXER_FORMAT && spec.channels == MIXER_CHANNELS && spec.freq == MIXER_FREQ) {
+bool Convert(const SDL_AudioSpec& format_spec, const WavBuffer& wav, types::Sound& sound) {
+	if (format_spec.format == MIXER_FORMAT && format_spec.channels == MIXER_CHANNELS && format_spec.freq == MIXER_FREQ) {
 		sound.m_buffer = std::make_unique_for_overwrite<uint8_t[]>(wav.m_length);
 		std::memcpy(sound.m_buffer.get(), wav.m_data, wav.m_length);
 		sound.m_buffer_size = wav.m_length;
@@ -47,12 +47,12 @@ bool Convert(const SDL_AudioSpec& spec, const WavBuffer& wav, types::Sound& soun
 	}
 
 	SDL_AudioCVT cvt;
-	if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, MIXER_FORMAT, MIXER_CHANNELS, MIXER_FREQ) < 0) {
+	if (SDL_BuildAudioCVT(&cvt, format_spec.format, format_spec.channels, format_spec.freq, MIXER_FORMAT, MIXER_CHANNELS, MIXER_FREQ) < 0) {
 		return false;
 	}
 	// Whole frames only, and a work buffer whose size fits the library's
 	// lengths.
-	const uint64_t frame_size = static_cast<uint64_t>(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+	const uint64_t frame_size = static_cast<uint64_t>(SDL_AUDIO_BITSIZE(format_spec.format) / 8) * format_spec.channels;
 	if (frame_size == 0) {
 		return false;
 	}
@@ -102,23 +102,23 @@ types::Sound* SDL2::LoadSoundImpl(const std::string& path) {
 	if (!rw) {
 		return nullptr;
 	}
-	SDL_AudioSpec spec;
+	SDL_AudioSpec format_spec;
 	WavBuffer wav;
-	if (!SDL_LoadWAV_RW(rw, 1, &spec, &wav.m_data, &wav.m_length)) {
+	if (!SDL_LoadWAV_RW(rw, 1, &format_spec, &wav.m_data, &wav.m_length)) {
 		return nullptr;
 	}
 
 	auto sound = std::make_unique<types::Sound>();
-	if (!Convert(spec, wav, *sound)) {
+	if (!Convert(format_spec, wav, *sound)) {
 		return nullptr;
 	}
 	sound->m_freq = MIXER_FREQ;
 	sound->m_format = MIXER_FORMAT;
 	sound->m_channels = MIXER_CHANNELS;
 	sound->m_silence = 0;
-	sound->m_samples = spec.samples;
-	sound->m_padding = spec.padding;
-	sound->m_size = spec.size;
+	sound->m_samples = format_spec.samples;
+	sound->m_padding = format_spec.padding;
+	sound->m_size = format_spec.size;
 	sound->m_name = path;
 	return m_sounds.emplace(path, std::move(sound)).first->second.get();
 }
