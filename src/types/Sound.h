@@ -24,7 +24,7 @@ public:
 	uint64_t m_buffer_size = 0;
 	// Samples per second.
 	int64_t m_freq = 0;
-	// The rest of the audio specification, in the audio library's order.
+	// The rest of the sample format, in the audio library's order.
 	uint16_t m_format = 0;
 	uint8_t m_channels = 0;
 	uint8_t m_silence = 0;
