@@ -7,11 +7,13 @@
 #include "graphics/opengl/Actor.h"
 #include "graphics/opengl/Mesh.h"
 #include "graphics/opengl/Sprite.h"
+#include "graphics/opengl/Text.h"
 #include "graphics/opengl/routine/Routine.h"
 #include "scene/Scene.h"
 #include "scene/actor/Actor.h"
 #include "scene/actor/Cache.h"
 #include "scene/actor/Instanced.h"
+#include "scene/actor/Text.h"
 
 namespace graphics {
 namespace opengl {
@@ -126,9 +128,12 @@ Actor* Scene::CreateActor(scene::actor::Actor* actor) {
 		case scene::actor::Actor::TYPE_MESH:
 		case scene::actor::Actor::TYPE_INSTANCED_MESH:
 			return new Mesh(m_opengl, actor);
-		case scene::actor::Actor::TYPE_TEXT:
+		case scene::actor::Actor::TYPE_TEXT: {
+			auto* text = static_cast<scene::actor::Text*>(actor);
+			return new Text(m_opengl, text, text->GetFont());
+		}
 		case scene::actor::Actor::TYPE_CACHE:
-			// Texts and render caches get their GPU actors elsewhere.
+			// Render caches get their GPU actors elsewhere.
 			return nullptr;
 		default:
 			return m_routine->CreateActor(actor);

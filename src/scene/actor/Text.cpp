@@ -1,6 +1,7 @@
 #include "scene/actor/Text.h"
 
 #include "common/ObjectLink.h"
+#include "graphics/opengl/Text.h"
 #include "types/Font.h"
 
 namespace scene {
@@ -60,8 +61,12 @@ void Text::UpdateGraphicsText() {
 	if (!link || link->IsRemoved()) {
 		return;
 	}
-	// The GPU text rebuilds its glyph quads from the font, the text and the
-	// position here; the renderer's text actor supplies that operation.
+	auto* gl_actor = link->GetDstObject<graphics::opengl::Actor>();
+	if (!gl_actor || gl_actor->GetType() != graphics::opengl::Actor::AT_TEXT) {
+		return;
+	}
+	const auto& position = GetPosition();
+	static_cast<graphics::opengl::Text*>(gl_actor)->Update(m_font, m_text, position.x, position.y);
 }
 
 }  // namespace actor
