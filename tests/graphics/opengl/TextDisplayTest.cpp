@@ -429,4 +429,25 @@ TEST_F(TextDisplayTest, AFontFromTheLoaderShowsInsideItsGlyphBoxes) {
 	loader.Stop();
 }
 
+TEST_F(TextDisplayTest, OnlyTheOrthographicProgramDrawsTexts) {
+	auto font = TwoLetterFont();
+	auto* actor = NewText(font.get(), "AB");
+	actor->SetRenderFlags(actor->GetRenderFlags() | Actor::RF_IGNORE_CAMERA | Actor::RF_IGNORE_LIGHTING);
+	graphics::opengl::Text text(m_gl.get(), actor, font.get());
+	const auto& programs = m_gl->GetShaderPrograms();
+	ASSERT_EQ(programs.size(), 2u);
+	// The picking program has other uniforms; a text takes no part in
+	// picking and leaves the frame as it was. Depth as the interface
+	// routine has it.
+	glClear(GL_COLOR_BUFFER_BIT);
+	glDisable(GL_DEPTH_TEST);
+	text.Draw(programs[1], nullptr);
+	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+	ExpectGlyphsAt({}, true);
+	text.Draw(programs[0], nullptr);
+	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+	ExpectGlyphsAt(Boxes(*font, "AB", W / 2, H / 2), true);
+	glEnable(GL_DEPTH_TEST);
+}
+
 }  // namespace
