@@ -16,6 +16,7 @@
 #include "loader/sound/SDL2.h"
 #include "loader/texture/SDL2.h"
 #include "loader/txt/TXTLoaders.h"
+#include "network/simpletcp/SimpleTCP.h"
 #include "platform/Signals.h"
 #include "resource/ResourceManager.h"
 #include "scheduler/Simple.h"
@@ -69,6 +70,8 @@ int Run(config::Config& config) {
 
 	error_handler::Win32 error_handler;
 	const WindowSettings window = GetWindowSettings(config);
+	// Opens no socket until a connection asks it to.
+	network::simpletcp::SimpleTCP network;
 	scheduler::Simple scheduler;
 	resource::ResourceManager resource_manager(config.GetDataPath());
 	loader::font::FreeType font_loader;
@@ -81,7 +84,7 @@ int Run(config::Config& config) {
 
 	Engine engine(
 		&config, &error_handler, &resource_manager, &font_loader, &texture_loader, &sound_loader, &txt_loaders,
-		&scheduler, &input, &graphics, &audio, nullptr, nullptr);
+		&scheduler, &input, &graphics, &audio, &network, nullptr);
 	s_engine.store(&engine);
 	if (s_termination_requested.load()) {
 		engine.ShutDown();

@@ -14,6 +14,7 @@
 #include "loader/font/FontLoader.h"
 #include "loader/sound/SoundLoader.h"
 #include "loader/texture/TextureLoader.h"
+#include "network/Network.h"
 #include "platform/Time.h"
 #include "resource/ResourceManager.h"
 #include "scheduler/Scheduler.h"
@@ -83,7 +84,8 @@ Engine::Engine(
 	Place(main, m_audio);
 
 	// The network module's thread, at a fixed rate.
-	[[maybe_unused]] auto* network_thread = single_thread ? main : NewThread("NETWORK", NETWORK_IPS);
+	auto* network_thread = single_thread ? main : NewThread("NETWORK", NETWORK_IPS);
+	Place(network_thread, m_network);
 
 	// The garbage collector, which the engine owns, once a second.
 	auto* gc_thread = single_thread ? main : NewThread("GC", GC_IPS);

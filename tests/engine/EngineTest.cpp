@@ -19,6 +19,7 @@
 #include "engine/Engine.h"
 #include "error_handler/ErrorHandler.h"
 #include "error_handler/Win32.h"
+#include "network/simpletcp/SimpleTCP.h"
 #include "scheduler/Simple.h"
 #include "support/ChildOutput.h"
 #include "support/NullGraphics.h"
@@ -305,6 +306,53 @@ TEST_F(EngineTest, DestructorWarnsOfARunningThreadAndWaitsForIt) {
 	ASSERT_FALSE(lines.empty());
 	EXPECT_EQ(lines.back(), "WARNING: thread MAIN still running!");
 	EXPECT_EQ(journal.Entries().back(), "stop error handler");
+}
+
+// Notes the thread that iterates it.
+template <typename MODULE>
+class ThreadNote : public MODULE {
+public:
+	using MODULE::MODULE;
+	void Iterate() override {
+		MODULE::Iterate();
+		std::lock_guard guard(mutex);
+		thread = std::this_thread::get_id();
+		iterations++;
+	}
+	std::thread::id Thread() {
+		std::lock_guard guard(mutex);
+		return thread;
+	}
+	std::mutex mutex;
+	std::thread::id thread;
+	int iterations = 0;
+};
+
+// The network module has a thread of its own, or shares MAIN with
+// --single-thread; starting it opens no connection.
+TEST_F(EngineTest, NetworkModuleRunsOnTheNetworkThread) {
+	for (const bool single_thread : { false, true }) {
+		SCOPED_TRACE(single_thread);
+		config::Config local_config("torvin");
+		Configure(single_thread ? std::vector<std::string>{ "--single-thread" } : std::vector<std::string>{},
+				  local_config);
+		Journal local_journal;
+		ThreadNote<JournalGraphics> local_graphics(local_journal);
+		ThreadNote<network::simpletcp::SimpleTCP> network;
+		Engine engine(&local_config, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+					  &local_graphics, nullptr, &network, nullptr);
+		EXPECT_EQ(engine.GetNetwork(), &network);
+		std::thread stopper([&] {
+			std::this_thread::sleep_for(std::chrono::milliseconds(300));
+			engine.ShutDown();
+		});
+		EXPECT_EQ(engine.Run(), 0);
+		stopper.join();
+		EXPECT_GT(network.iterations, 0);
+		EXPECT_NE(network.Thread(), std::this_thread::get_id());
+		EXPECT_EQ(network.Thread() == local_graphics.Thread(), single_thread);
+		EXPECT_EQ(network.GetMode(), network::CM_NONE);
+	}
 }
 
 TEST(EngineWithoutConfigTest, BuildsNoThreads) {
