@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "graphics/opengl/Cache.h"
 #include "scene/Light.h"
 #include "scene/Scene.h"
 #include "scene/actor/Actor.h"
@@ -20,23 +21,46 @@ Actor::Actor(const actor_type_t type, OpenGL* opengl, scene::actor::Actor* actor
 }
 
 Actor::~Actor() {
-	// Render caches are not built on the GPU yet, so no actor has a cache
-	// parent to leave.
+	if (m_cache_parent) {
+		m_cache_parent->RemoveChild(this);
+	}
 }
 
 void Actor::Draw(shader_program::ShaderProgram* program, scene::Camera* camera) {
 	if (m_cache_parent) {
 		return;
 	}
+	if (m_type == AT_CACHE) {
+		static_cast<Cache*>(this)->UpdateCacheImpl(program, camera, false);
+	}
 	DrawImpl(program, camera);
 }
 
 void Actor::SetZIndex(const float z_index) {
+	if (m_cache_parent) {
+		m_cache_parent->ChangeChildZIndex(this, z_index);
+	}
 	m_z_index = z_index;
 }
 
 void Actor::SetCacheParent(Cache* cache_parent) {
+	if (cache_parent == m_cache_parent) {
+		return;
+	}
+	// A cache that ended up inside itself would draw itself without end.
+	for (const Actor* ancestor = cache_parent; ancestor; ancestor = ancestor->GetCacheParent()) {
+		if (ancestor == this) {
+			Log("WARNING: refusing a cache parent that lies inside this actor");
+			return;
+		}
+	}
+	if (m_cache_parent) {
+		m_cache_parent->RemoveChild(this);
+	}
 	m_cache_parent = cache_parent;
+	if (m_cache_parent) {
+		m_cache_parent->AddChild(this);
+	}
 }
 
 std::vector<std::pair<size_t, size_t>> Actor::Batches(const size_t count, const size_t batch) {

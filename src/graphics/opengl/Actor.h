@@ -54,7 +54,8 @@ public:
 	virtual bool TextureChanged() { return false; }
 	virtual void OnWindowResize() {}
 
-	// Actors inside a render cache are drawn by the cache, not here.
+	// Actors inside a render cache are drawn by the cache, not here; a cache
+	// refreshes its picture before it draws.
 	void Draw(shader_program::ShaderProgram* program, scene::Camera* camera);
 
 	actor_type_t GetType() const { return m_type; }
@@ -63,7 +64,10 @@ public:
 	void SetActor(scene::actor::Actor* actor) { m_actor = actor; }
 
 	float GetZIndex() const { return m_z_index; }
+	// Tells the cache parent first, which orders its children by depth too.
 	void SetZIndex(float z_index);
+	// Leaves the old cache and joins the new one; null leaves only. A cache
+	// that holds this actor, directly or further down, is refused.
 	void SetCacheParent(Cache* cache_parent);
 	Cache* GetCacheParent() const { return m_cache_parent; }
 
@@ -72,6 +76,9 @@ public:
 	static std::vector<std::pair<size_t, size_t>> Batches(size_t count, size_t batch);
 
 protected:
+	// A cache draws its children itself.
+	friend class Cache;
+
 	const actor_type_t m_type;
 	OpenGL* const m_opengl;
 	scene::actor::Actor* m_actor;

@@ -5,6 +5,7 @@
 
 #include "common/ObjectLink.h"
 #include "graphics/opengl/Actor.h"
+#include "graphics/opengl/Cache.h"
 #include "graphics/opengl/Mesh.h"
 #include "graphics/opengl/Sprite.h"
 #include "graphics/opengl/Text.h"
@@ -82,6 +83,7 @@ void Scene::Update() {
 			gl_actor->SetZIndex(z);
 			AddToZMap(gl_actor);
 		}
+		FollowCacheParent(gl_actor, actor);
 		if (mesh_changed) {
 			gl_actor->UnloadMesh();
 			gl_actor->LoadMesh();
@@ -116,6 +118,7 @@ void Scene::Update() {
 			actor->SetGraphicsObject(link);
 			m_links.push_back(link);
 			AddToZMap(gl_actor);
+			FollowCacheParent(gl_actor, actor);
 		}
 	});
 }
@@ -133,10 +136,25 @@ Actor* Scene::CreateActor(scene::actor::Actor* actor) {
 			return new Text(m_opengl, text, text->GetFont());
 		}
 		case scene::actor::Actor::TYPE_CACHE:
-			// Render caches get their GPU actors elsewhere.
-			return nullptr;
+			return new Cache(m_opengl, actor);
 		default:
 			return m_routine->CreateActor(actor);
+	}
+}
+
+void Scene::FollowCacheParent(Actor* gl_actor, scene::actor::Actor* actor) {
+	// An actor moved into or out of a render cache after its GPU actor was
+	// made would otherwise stay in the old picture, or in none.
+	Cache* gl_cache = nullptr;
+	const auto* cache = actor->GetCacheParent();
+	if (cache && cache->GetGraphicsObject()) {
+		auto* gl_parent = cache->GetGraphicsObject()->GetDstObject<Actor>();
+		if (gl_parent->GetType() == Actor::AT_CACHE) {
+			gl_cache = static_cast<Cache*>(gl_parent);
+		}
+	}
+	if (gl_cache != gl_actor->GetCacheParent()) {
+		gl_actor->SetCacheParent(gl_cache);
 	}
 }
 

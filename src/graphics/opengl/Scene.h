@@ -57,6 +57,8 @@ private:
 	std::map<float, std::vector<Actor*>> m_z_map;
 
 	Actor* CreateActor(scene::actor::Actor* actor);
+	// Gives the GPU actor the GPU actor of its scene actor's cache parent.
+	void FollowCacheParent(Actor* gl_actor, scene::actor::Actor* actor);
 	void AddToZMap(Actor* actor);
 	void RemoveFromZMap(Actor* actor);
 	void Release(common::ObjectLink* link, bool source_gone);
