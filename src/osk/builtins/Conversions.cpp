@@ -1,0 +1,183 @@
+#include "osk/builtins/Conversions.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "osk/Exception.h"
+#include "osk/callable/Native.h"
+#include "osk/context/Context.h"
+#include "osk/value/Float.h"
+#include "osk/value/Int.h"
+#include "osk/value/String.h"
+#include "osk/value/Undefined.h"
+#include "types/Color.h"
+
+namespace osk {
+namespace builtins {
+
+namespace {
+
+typedef std::vector<Value*> args_t;
+
+// An empty entry counts as an Undefined; the interpreter never passes one, a
+// native caller may.
+Value::type_t TypeOf(const Value* value) {
+	return value ? value->type : Value::T_UNDEFINED;
+}
+
+std::string TextOf(const Value* value) {
+	return value ? value->ToString() : "undefined";
+}
+
+[[noreturn]] void FailConversion(
+	const Value* value, Value::type_t target, context::Context* ctx, const si_t& si, ExecutionPointer& ep) {
+	throw Exception(
+		EC_CONVERSION,
+		"Could not convert " + Value::GetTypeStringStatic(TypeOf(value)) + " to " +
+			Value::GetTypeStringStatic(target) + ": " + (value ? value->ToString() : "Undefined"),
+		ctx, si, ep);
+}
+
+std::string PrintF(float value) {
+	// "%f" of the largest float takes 46 bytes.
+	char buf[64];
+	const int n = std::snprintf(buf, sizeof(buf), "%f", static_cast<double>(value));
+	return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+Value* ToString(gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer& ep, const args_t& args) {
+	ExpectArgs(args, 1, ctx, si, ep);
+	return new value::String(space, TextOf(args[0]));
+}
+
+Value* ToDump(gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer& ep, const args_t& args) {
+	ExpectArgs(args, 1, ctx, si, ep);
+	return new value::String(space, args[0] ? args[0]->Dump() : "undefined{}");
+}
+
+Value* ToInt(gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer& ep, const args_t& args) {
+	ExpectArgs(args, 1, ctx, si, ep);
+	const Value* value = args[0] ? args[0]->Deref() : nullptr;
+	switch (TypeOf(value)) {
+		case Value::T_INT:
+			return new value::Int(space, static_cast<const value::Int*>(value)->value);
+		case Value::T_STRING: {
+			// strtoll reads any length of digits without overflowing: a number
+			// past the 64-bit range gives ERANGE, which fails as out of range.
+			const std::string& text = static_cast<const value::String*>(value)->value;
+			const char* begin = text.c_str();
+			char* end = nullptr;
+			errno = 0;
+			const long long number = std::strtoll(begin, &end, 10);
+			if (end == begin || errno == ERANGE || number < INT32_MIN || number > INT32_MAX) {
+				FailConversion(value, Value::T_INT, ctx, si, ep);
+			}
+			return new value::Int(space, static_cast<int64_t>(number));
+		}
+		default:
+			FailConversion(value, Value::T_INT, ctx, si, ep);
+	}
+}
+
+Value* ToFloat(gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer& ep, const args_t& args) {
+	ExpectArgs(args, 1, ctx, si, ep);
+	const Value* value = args[0] ? args[0]->Deref() : nullptr;
+	switch (TypeOf(value)) {
+		case Value::T_FLOAT:
+			return new value::Float(space, static_cast<const value::Float*>(value)->value);
+		case Value::T_INT:
+			// Every 64-bit integer lies within the float range.
+			return new value::Float(space, static_cast<float>(static_cast<const value::Int*>(value)->value));
+		case Value::T_STRING: {
+			const std::string& text = static_cast<const value::String*>(value)->value;
+			const char* begin = text.c_str();
+			char* end = nullptr;
+			errno = 0;
+			const float number = std::strtof(begin, &end);
+			if (end == begin || errno == ERANGE) {
+				FailConversion(value, Value::T_FLOAT, ctx, si, ep);
+			}
+			return new value::Float(space, number);
+		}
+		default:
+			FailConversion(value, Value::T_FLOAT, ctx, si, ep);
+	}
+}
+
+const char* const CHANNELS[4] = {
+	"Red value should be between ",
+	"Green value should be between ",
+	"Blue value should be between ",
+	"Alpha value should be between ",
+};
+
+[[noreturn]] void FailComponentType(
+	size_t index, Value::type_t expected, const Value* found, context::Context* ctx, const si_t& si,
+	ExecutionPointer& ep) {
+	throw Exception(
+		EC_INVALID_CALL,
+		"Argument " + std::to_string(index) + " is expected to be " + Value::GetTypeStringStatic(expected) +
+			", found: " + Value::GetTypeStringStatic(TypeOf(found)),
+		ctx, si, ep);
+}
+
+Value* ToColor(gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer& ep, const args_t& args) {
+	ExpectArgsRange(args, 3, 4, ctx, si, ep);
+	const Value* values[4] = {};
+	for (size_t i = 0; i < args.size(); i++) {
+		values[i] = args[i] ? args[i]->Deref() : nullptr;
+	}
+	const Value::type_t form = TypeOf(values[0]);
+	if (form != Value::T_INT && form != Value::T_FLOAT) {
+		throw Exception(
+			EC_INVALID_CALL, "Color can be specified either by floats (0.0 to 1.0) or by ints (0 to 255)", ctx, si,
+			ep);
+	}
+	if (form == Value::T_INT) {
+		unsigned char channels[4] = { 0, 0, 0, 255 };
+		for (size_t i = 0; i < args.size(); i++) {
+			if (TypeOf(values[i]) != Value::T_INT) {
+				FailComponentType(i, Value::T_INT, values[i], ctx, si, ep);
+			}
+			const int64_t v = static_cast<const value::Int*>(values[i])->value;
+			if (v < 0 || v > 255) {
+				throw Exception(
+					EC_INVALID_CALL, std::string(CHANNELS[i]) + "0 and 255: " + std::to_string(v), ctx, si, ep);
+			}
+			channels[i] = static_cast<unsigned char>(v);
+		}
+		return types::Color(channels[0], channels[1], channels[2], channels[3]).Wrap(space, ctx, si, ep);
+	}
+	float channels[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
+	for (size_t i = 0; i < args.size(); i++) {
+		if (TypeOf(values[i]) != Value::T_FLOAT) {
+			FailComponentType(i, Value::T_FLOAT, values[i], ctx, si, ep);
+		}
+		// A NaN is neither below nor above and passes.
+		const float v = static_cast<const value::Float*>(values[i])->value;
+		if (v < 0.0f || v > 1.0f) {
+			throw Exception(
+				EC_INVALID_CALL, std::string(CHANNELS[i]) + PrintF(0.0f) + " and " + PrintF(1.0f) + ": " + PrintF(v),
+				ctx, si, ep);
+		}
+		channels[i] = v;
+	}
+	return types::Color(channels[0], channels[1], channels[2], channels[3]).Wrap(space, ctx, si, ep);
+}
+
+}  // namespace
+
+void Conversions::AddToContext(gc::Space* space, context::Context* ctx, ExecutionPointer& ep) {
+	ctx->CreateBuiltin("to_string", new callable::Native(space, ctx, ToString), ep);
+	ctx->CreateBuiltin("to_dump", new callable::Native(space, ctx, ToDump), ep);
+	ctx->CreateBuiltin("to_int", new callable::Native(space, ctx, ToInt), ep);
+	ctx->CreateBuiltin("to_float", new callable::Native(space, ctx, ToFloat), ep);
+	ctx->CreateBuiltin("to_color", new callable::Native(space, ctx, ToColor), ep);
+}
+
+}  // namespace builtins
+}  // namespace osk
