@@ -30,6 +30,7 @@ Cache::~Cache() {
 		// Emptied first, so that the children leaving find nothing to erase.
 		m_children.clear();
 		m_z_map.clear();
+		m_child_caches.clear();
 		for (auto* child : children) {
 			child->SetCacheParent(nullptr);
 		}
@@ -46,6 +47,9 @@ Cache::~Cache() {
 void Cache::AddChild(Actor* child) {
 	if (m_children.insert(child).second) {
 		m_z_map[child->GetZIndex()].push_back(child);
+		if (child->GetType() == AT_CACHE) {
+			m_child_caches.insert(child);
+		}
 	}
 	m_dirty = true;
 }
@@ -53,6 +57,7 @@ void Cache::AddChild(Actor* child) {
 void Cache::RemoveChild(Actor* child) {
 	if (m_children.erase(child)) {
 		RemoveFromZMap(child);
+		m_child_caches.erase(child);
 	}
 	m_dirty = true;
 }
@@ -129,12 +134,9 @@ Cache::refresh_t Cache::Refresh(shader_program::ShaderProgram* program, scene::C
 	// Inner caches first: one that moved or was redrawn changes this picture
 	// too, and their own drawing must not happen while this one is captured.
 	bool inner_changed = false;
-	for (const auto& it : m_z_map) {
-		for (auto* child : it.second) {
-			if (child->GetType() == AT_CACHE && IsDrawnHere(child, cache) &&
-				static_cast<Cache*>(child)->Refresh(program, camera, false) != R_NONE) {
-				inner_changed = true;
-			}
+	for (auto* child : m_child_caches) {
+		if (IsDrawnHere(child, cache) && static_cast<Cache*>(child)->Refresh(program, camera, false) != R_NONE) {
+			inner_changed = true;
 		}
 	}
 

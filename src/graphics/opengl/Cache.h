@@ -73,6 +73,10 @@ private:
 	bool m_dirty = false;
 	std::unordered_set<Actor*> m_children;
 	std::map<float, std::vector<Actor*>> m_z_map;
+	// The children that are caches themselves, looked at on every frame.
+	// Held as actors: a child leaves from the base destructor, when it is a
+	// cache no more.
+	std::unordered_set<Actor*> m_child_caches;
 	coords_t m_top_left;
 	coords_t m_bottom_right;
 	types::texture::Texture* m_texture = nullptr;

@@ -58,9 +58,12 @@ public:
 		m_gl->Start();
 		m_ui.SetCamera(&m_camera);
 		m_white.Fill(0, 0, 0, 0, types::Color(1.0f, 1.0f, 1.0f, 1.0f));
+		m_other.SetCamera(&m_other_camera);
 		m_gl->AddScene(&m_ui);
+		m_gl->AddScene(&m_other);
 	}
 	void TearDown() override {
+		m_gl->RemoveScene(&m_other);
 		m_gl->RemoveScene(&m_ui);
 		DeleteAll();
 		m_gl->Stop();
@@ -148,7 +151,9 @@ public:
 
 	std::unique_ptr<graphics::opengl::OpenGL> m_gl;
 	scene::Scene m_ui { "ui", scene::SCENE_TYPE_UI };
+	scene::Scene m_other { "other", scene::SCENE_TYPE_UI };
 	scene::Camera m_camera { scene::Camera::CT_ORTHOGRAPHIC };
+	scene::Camera m_other_camera { scene::Camera::CT_ORTHOGRAPHIC };
 	types::texture::Texture m_white { "white", 1, 1 };
 	std::vector<Actor*> m_actors;
 };
@@ -212,6 +217,18 @@ TEST_F(CacheDisplayTest, ThePictureIsDrawnAgainExactlyWhenTheCacheRules) {
 				f.test->ExpectPixel(8, 40, R);
 				EXPECT_EQ(Gpu(f.child)->GetCacheParent(), nullptr);
 				EXPECT_TRUE(Gpu(f.cache)->GetChildrenInDrawOrder().empty());
+			} },
+		{ "child moved to another scene",
+			[](fixture_t& f) {
+				f.test->m_ui.RemoveActor(f.child);
+				f.test->m_other.AddActor(f.child);
+			},
+			true,
+			[](fixture_t& f) {
+				// Left out of the picture, and drawn by neither scene while
+				// it belongs to this cache.
+				f.test->ExpectPixel(32, 40, BLACK);
+				f.test->ExpectPixel(8, 40, BLACK);
 			} },
 		{ "child destroyed", [](fixture_t& f) { f.test->Delete(f.child); }, true,
 			[](fixture_t& f) { f.test->ExpectPixel(32, 40, BLACK); } },
