@@ -1,19 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstring>
-#include <functional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "network/simpletcp/SimpleTCP.h"
@@ -32,8 +21,6 @@ public:
 	using Network::m_now;
 	uint64_t now = 1000;
 
-	void SetNextCid(uint32_t cid) { m_next_cid = cid; }
-	size_t ConnectionCount() const { return m_connections.size(); }
 	bool HasListener(const std::string& address) const {
 		for (const auto& it : m_listeners) {
 			if (it.second.address == address) {
@@ -233,6 +220,7 @@ TEST(SimpleTCPStartTest, StartingOpensNoSocket) {
 	}
 	EXPECT_EQ(net.GetMode(), network::CM_NONE);
 	EXPECT_FALSE(net.HasListener("0.0.0.0"));
+	EXPECT_EQ(net.GetNamespace(), "Network::SimpleTCP::");
 	net.Stop();
 }
 
