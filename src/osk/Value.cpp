@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "osk/ValueError.h"
+#include "osk/ValueSerializer.h"
 #include "osk/context/ChildContext.h"
 #include "osk/value/Array.h"
 #include "osk/value/ArrayRangeRef.h"
@@ -334,6 +335,16 @@ Value* Value::Deref() const {
 		default:
 			return const_cast<Value*>(this);
 	}
+}
+
+void Value::Serialize(types::Buffer* buf, const Value* value) {
+	ValueSerializer::Serialize(buf, value);
+}
+
+Value* Value::Unserialize(
+	gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer& ep, types::Buffer* buf,
+	game::backend::Game* game) {
+	return ValueSerializer::Unserialize(space, ctx, si, ep, buf, game);
 }
 
 std::string Value::ToString() const {

@@ -5,7 +5,22 @@
 
 #include "gc/Object.h"
 
+namespace types {
+class Buffer;
+}
+namespace game {
+namespace backend {
+class Game;
+}
+}  // namespace game
+
 namespace osk {
+
+class ExecutionPointer;
+struct si_t;
+namespace context {
+class Context;
+}
 
 // The base of every script value. The one-byte type code tells the class, so
 // the hot paths test it instead of asking the type system; the payload
@@ -52,6 +67,14 @@ public:
 	std::string Dump() const;
 	// A deep copy in the same space; callables and referenced values are shared.
 	virtual Value* Clone() const;
+
+	// A value in buffer items and back, as events carry it (ValueSerializer
+	// has the format and the native classes written by reference). Both
+	// refuse with std::runtime_error; value may be null, and so may the result.
+	static void Serialize(types::Buffer* buf, const Value* value);
+	static Value* Unserialize(
+		gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer& ep, types::Buffer* buf,
+		game::backend::Game* game);
 
 	// Operands are compared as they are: references are not followed.
 	virtual bool operator==(const Value& other) const;
