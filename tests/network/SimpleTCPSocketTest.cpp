@@ -550,6 +550,69 @@ TEST_F(SocketTest, ConnectingWhereNobodyListensFails) {
 	EXPECT_EQ(client.GetMode(), network::CM_NONE);
 }
 
+// Listening again first ends every client and listener of the running
+// server; what that queued is discarded with the rest of the queue.
+TEST_F(SocketTest, ListeningAgainStartsFromAnEmptyQueue) {
+	LISTEN_OR_SKIP();
+	RawPeer peer;
+	ASSERT_NE(AcceptRaw(peer), 0u);
+	ASSERT_TRUE(peer.Send(Frame(Bytes(Message("unfetched")))));
+	for (int i = 0; i < 20; i++) {
+		server.Iterate();
+	}
+	ASSERT_TRUE(Listen());
+	EXPECT_TRUE(log.Contains(server.Prefix() + "Existing connection detected, trying disconnect"));
+	EXPECT_EQ(peer.Read(4, Pumping()), CLOSE_NOTICE);
+	PumpRounds(5);
+	EXPECT_TRUE(server_events.empty());
+	EXPECT_EQ(server.ConnectionCount(), 0u);
+}
+
+// A server whose queue of pending connections is full leaves a connect
+// attempt retrying; a cancel ends it long before the retries run out.
+TEST_F(SocketTest, CancelEndsAConnectAttempt) {
+	const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	ASSERT_GE(listener, 0);
+	const int on = 1;
+	setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_port = htons(PORT);
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listener, 0) != 0) {
+		close(listener);
+		GTEST_SKIP() << "TCP port 4888 is in use by another program on this machine";
+	}
+	std::vector<int> fillers;
+	for (int i = 0; i < 4; i++) {
+		const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+		connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+		fillers.push_back(fd);
+	}
+	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+	const auto id = client.MT_Connect(network::CM_CLIENT, "127.0.0.1");
+	std::thread canceler([&] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		client.MT_Cancel(id);
+	});
+	const auto start = std::chrono::steady_clock::now();
+	client.Iterate();
+	const auto took = std::chrono::steady_clock::now() - start;
+	canceler.join();
+	for (const int fd : fillers) {
+		close(fd);
+	}
+	close(listener);
+	if (log.Contains(client.Prefix() + "Connection successful")) {
+		GTEST_SKIP() << "the system took the connection despite the full queue";
+	}
+	EXPECT_LT(took, std::chrono::milliseconds(1500));
+	// The cancelled request leaves no answer and no connection.
+	EXPECT_EQ(client.MT_GetResponse(id).result, network::R_NONE);
+	EXPECT_EQ(client.GetMode(), network::CM_NONE);
+}
+
 // Frames that the socket cannot take at once wait, whole and in order, for a
 // peer that reads slowly.
 TEST_F(SocketTest, FramesStayWholeWhenThePeerReadsLate) {
