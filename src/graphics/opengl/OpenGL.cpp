@@ -272,9 +272,26 @@ void OpenGL::LoadTexture(types::texture::Texture* texture, const bool linear) {
 	const uint64_t width = texture->GetWidth();
 	const uint64_t height = texture->GetHeight();
 
+	// A texture queued for unloading and loaded again is alive after all, or
+	// a new one at the address of a destroyed one: the queued unload must not
+	// take its copy away, and the copy may hold the old pixels, so it goes up
+	// in full.
 	bool full = false;
+	{
+		std::lock_guard guard(m_texture_queue_lock);
+		const auto queued = std::remove(m_unload_queue.begin(), m_unload_queue.end(), texture);
+		if (queued != m_unload_queue.end()) {
+			m_unload_queue.erase(queued, m_unload_queue.end());
+			full = true;
+		}
+	}
 	auto it = m_textures.find(texture);
-	if (it == m_textures.end()) {
+	if (full && it != m_textures.end()) {
+		it->second.width = width;
+		it->second.height = height;
+		it->second.last_update = updated;
+	}
+	else if (it == m_textures.end()) {
 		it = m_textures.emplace(texture, texture_entry_t{ 0, updated, width, height }).first;
 		glGenTextures(1, &it->second.gl_texture);
 		full = true;

@@ -505,6 +505,20 @@ TEST_F(OpenGLDisplayTest, TexturesGoUpOnlyWhenTheyChangedAndOnlyWhereTheyChanged
 	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(OpenGLDisplayTest, ATextureLoadedAfterItsUnloadWasQueuedKeepsItsCopyUploadedInFull) {
+	// As when a texture is destroyed and a new one made at its address within
+	// one frame: same pointer, same update count, other pixels.
+	Texture texture("t", 2, 1);
+	texture.SetPixel(0, 0, RGBA(1, 2, 3, 4));
+	m_gl->LoadTexture(&texture, false);
+	m_gl->UnloadTexture(&texture);
+	texture.SetPixel(0, 0, RGBA(5, 6, 7, 8));
+	m_gl->LoadTexture(&texture, false);
+	m_gl->Iterate();
+	EXPECT_EQ(GPUPixels(&texture, 2, 1)[0], RGBA(5, 6, 7, 8));
+	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(OpenGLDisplayTest, MipmappedTexturesGetTheirFilters) {
 	Texture texture("m", 4, 4, Texture::TF_MIPMAPS);
 	for (const bool linear : { true, false }) {
