@@ -75,6 +75,10 @@ void CheckDepth(size_t depth, const char* operation) {
 // depth counts the containers around the value.
 void Write(types::Buffer* buf, const Value* value, size_t depth) {
 	if (!value) {
+		// The reader refuses a hole inside a container, so none is written.
+		if (depth > 0) {
+			throw std::runtime_error("missing value inside a container for serialization");
+		}
 		buf->WriteInt(0);
 		return;
 	}

@@ -396,6 +396,7 @@ TEST_F(ValueSerializerTest, ValuesThatCannotTravelAreRefused) {
 		  "unsupported object class for serialization: " + std::string(64, 'N') + "..." },
 		{ [&]() -> Value* { return new value::Object(S(), m_global, osk::si_t(), m_ep, {}, "TestUnit"); },
 		  "object of class TestUnit has no native object to serialize" },
+		{ [&]() -> Value* { return A({ I(1), nullptr }); }, "missing value inside a container for serialization" },
 	};
 	for (const auto& c : cases) {
 		ExpectWriteFails(c.first, c.second);
