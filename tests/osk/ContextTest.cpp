@@ -207,8 +207,9 @@ TEST_F(ContextTest, ReachabilityGoesFromChildToParentOnly) {
 		Fork(m_global)->CreateVariable("lost", I(2), m_si, m_ep);
 	});
 	m_world.CollectAll();
-	// The global context, its String; the unkept children and their Ints are gone.
-	EXPECT_EQ(S()->GetObjectsCount(), 2u);
+	// The engine's timer object, the global context and its String; the
+	// unkept children and their Ints are gone.
+	EXPECT_EQ(S()->GetObjectsCount(), 3u);
 
 	m_world.Forget(m_global);
 	Run([&]() {
@@ -217,7 +218,7 @@ TEST_F(ContextTest, ReachabilityGoesFromChildToParentOnly) {
 		m_world.Keep(child);
 	});
 	m_world.CollectAll();
-	EXPECT_EQ(S()->GetObjectsCount(), 4u);  // the child keeps its parent
+	EXPECT_EQ(S()->GetObjectsCount(), 5u);  // the child keeps its parent
 	EXPECT_EQ(child->GetVariable("kept", m_si, m_ep)->ToString(), "kept");
 }
 

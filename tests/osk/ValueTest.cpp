@@ -543,7 +543,7 @@ TEST_F(ValueTest, ReachableValuesSurviveAndTheRestIsSwept) {
 	m_world.Forget(kept);
 	m_world.Run([&]() { m_global->Clear(); });
 	m_world.CollectAll();
-	EXPECT_EQ(S()->GetObjectsCount(), 1u);  // the global context
+	EXPECT_EQ(S()->GetObjectsCount(), 2u);  // the engine's timer object and the global context
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ Parser::Parser(gc::Space* space, const std::string& filename, const std::string&
 	, m_filename(filename)
 	, m_begin(m_source.data())
 	, m_end(m_source.data() + m_source.size())
+	, m_first_line(initial_line_num)
 	, m_cursor(m_begin)
 	, m_position{ initial_line_num, 1 } {}
 
@@ -64,6 +65,10 @@ program::Program* Parser::Parse() {
 			}
 		}
 	} guard;
+	// The engine keeps one parser per file and parses it again when an
+	// include of it failed: every pass reads the whole text.
+	m_cursor = m_begin;
+	m_position = { m_first_line, 1 };
 	GetElements(guard.elements);
 	return GetProgram(guard.elements);
 }

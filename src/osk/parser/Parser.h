@@ -190,6 +190,7 @@ private:
 	const std::string m_filename;
 	const char* const m_begin;
 	const char* const m_end;
+	const uint64_t m_first_line;
 	const char* m_cursor;
 	position_t m_position;
 

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "osk/Bindings.h"
+
+namespace osk::builtins {
+
+// "#include": runs another script file once per engine and gives its value.
+class Include : public Bindings {
+public:
+	void AddToContext(gc::Space* space, context::Context* ctx, ExecutionPointer& ep) override;
+};
+
+}  // namespace osk::builtins

@@ -1,0 +1,101 @@
+// Runs one script file headless through a whole script engine with every
+// builtin, as the script tests need it: what the script prints goes to
+// standard output; an uncaught script error goes to standard error as
+// "<class>: <reason> <position>" and the exit code is 1.
+//
+//   osk_run <script>[.trv.js]
+//
+// The script is included like any other, so its path resolves against the
+// working directory. Timers run until none is pending. Exit codes: 0 done,
+// 1 uncaught script error, 2 bad use or timers that never end, 3 an internal
+// error (no script error).
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/Engine.h"
+#include "gc/Space.h"
+#include "osk/Async.h"
+#include "osk/Exception.h"
+#include "osk/ExecutionPointer.h"
+#include "osk/OSK.h"
+#include "osk/Types.h"
+#include "support/NullGraphics.h"
+
+namespace {
+
+const std::string SUFFIX = ".trv.js";
+
+// Timers may not keep a test busy for ever.
+constexpr int MAX_STEPS = 20000;
+constexpr auto MAX_TIME = std::chrono::seconds(20);
+// Collections now and then show values the engine fails to keep alive.
+constexpr int COLLECT_EVERY = 16;
+
+void Collect(osk::OSK& osk) {
+	while (osk.GetGCSpace()->Collect()) {
+	}
+}
+
+int Run(const std::string& argument) {
+	std::string path = argument;
+	if (path.size() > SUFFIX.size() && path.compare(path.size() - SUFFIX.size(), SUFFIX.size(), SUFFIX) == 0) {
+		path.resize(path.size() - SUFFIX.size());
+	}
+
+	// The engine receives the log lines (and drops them): the script's output
+	// alone reaches standard output.
+	test::NullGraphics graphics;
+	Engine engine(
+		nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &graphics, nullptr, nullptr,
+		nullptr);
+	auto osk = std::make_unique<osk::OSK>();
+	try {
+		osk::ExecutionPointer ep;
+		osk->GetGCSpace()->Accumulate(osk.get(), [&]() {
+			osk->GetInclude(osk->GetGCSpace(), nullptr, osk::si_t(), ep, path);
+		});
+		Collect(*osk);
+		const auto start = std::chrono::steady_clock::now();
+		for (int step = 1; osk->GetAsync()->GetTimersCount() > 0; step++) {
+			if (step > MAX_STEPS || std::chrono::steady_clock::now() - start > MAX_TIME) {
+				std::fprintf(stderr, "osk_run: timers still pending after %d steps\n", step - 1);
+				osk->GetAsync()->StopTimers();
+				return 2;
+			}
+			osk->Iterate();
+			if (step % COLLECT_EVERY == 0) {
+				Collect(*osk);
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		Collect(*osk);
+	} catch (const osk::Exception& e) {
+		osk->GetAsync()->StopTimers();
+		std::fflush(stdout);
+		std::fprintf(stderr, "%s: %s %s\n", e.error_class.c_str(), e.reason.c_str(), e.si.ToString().c_str());
+		return 1;
+	} catch (const std::exception& e) {
+		osk->GetAsync()->StopTimers();
+		std::fflush(stdout);
+		std::fprintf(stderr, "osk_run: internal error: %s\n", e.what());
+		return 3;
+	}
+	osk.reset();
+	return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+	if (argc != 2) {
+		std::fprintf(stderr, "usage: osk_run <script>[.trv.js]\n");
+		return 2;
+	}
+	const int code = Run(argv[1]);
+	std::fflush(stdout);
+	return code;
+}

@@ -1,0 +1,2 @@
+#print('in the include');
+throw OSKCustomError('raised in the include');

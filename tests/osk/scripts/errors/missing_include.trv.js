@@ -1,0 +1,2 @@
+#print('before');
+#include('lib/absent');

@@ -1,0 +1,2 @@
+#print('never runs');
+let x = (1 + ;

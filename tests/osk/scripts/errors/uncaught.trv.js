@@ -1,0 +1,3 @@
+#print('before');
+let x = 1 + 'a';
+#print('never');

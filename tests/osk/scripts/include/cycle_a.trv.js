@@ -1,0 +1,4 @@
+#print('a starts');
+let b = #include('cycle_b');
+#print('a ends with', b);
+return 'a';

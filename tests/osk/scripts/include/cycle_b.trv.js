@@ -1,0 +1,9 @@
+#print('b starts');
+try {
+	#include('cycle_a');
+} catch {
+	OSKLoaderError: (e) => {
+		#print(e.reason);
+	}
+}
+return 'b';

@@ -1,0 +1,5 @@
+let registry = #include('registry');
+registry.handlers :+ () => {
+	return 'handler of a failed include';
+};
+let broken = 1 + 'one';

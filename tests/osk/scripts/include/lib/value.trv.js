@@ -1,0 +1,2 @@
+#print('value runs', #typeof(#undefined));
+return { n: 1 };
