@@ -1,0 +1,3 @@
+#print();
+#print("", 1, "", [2]);
+return #print;
