@@ -29,8 +29,13 @@ void Include::AddToContext(gc::Space* space, context::Context* ctx, ExecutionPoi
 				// directory has no directory part: its includes stay relative
 				// instead of turning into paths from the file-system root.
 				const std::string& directory = ctx->GetScriptInfo().directory;
-				return ctx->GetOSK()->GetInclude(
-					space, ctx, si, ep, directory.empty() ? name : directory + "/" + name);
+				const std::string path = directory.empty() ? name : directory + "/" + name;
+				OSK* engine = ctx->GetOSK();
+				if (!engine) {
+					// A context made outside every engine has no files to include.
+					throw Exception(EC_LOADER, "Could not find script for include '" + path + "'", ctx, si, ep);
+				}
+				return engine->GetInclude(space, ctx, si, ep, path);
 			}),
 		ep);
 }

@@ -1,7 +1,9 @@
 // Runs one script file headless through a whole script engine with every
 // builtin, as the script tests need it: what the script prints goes to
 // standard output; an uncaught script error goes to standard error as
-// "<class>: <reason> <position>" and the exit code is 1.
+// "<class>: <reason> <position>" and the exit code is 1. A timer handler's
+// script error does not stop the run (the engine logs it and runs the other
+// timers on); its report goes to standard error, and the exit code is 1 too.
 //
 //   osk_run <script>[.trv.js]
 //
@@ -13,8 +15,10 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "gc/Space.h"
@@ -53,6 +57,21 @@ int Run(const std::string& argument) {
 		nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &graphics, nullptr, nullptr,
 		nullptr);
 	auto osk = std::make_unique<osk::OSK>();
+	// The timer object logs the errors of handlers.
+	const std::string timer_prefix = "<" + osk->GetAsync()->GetFullName() + "> ";
+	std::mutex timer_errors_mutex;
+	std::vector<std::string> timer_errors;
+	engine.AddLogListener(&timer_errors, [&](const std::string& line) {
+		if (line.compare(0, timer_prefix.size(), timer_prefix) == 0) {
+			std::lock_guard guard(timer_errors_mutex);
+			timer_errors.push_back(line.substr(timer_prefix.size()));
+		}
+	});
+	struct Unlisten {
+		Engine& engine;
+		const void* owner;
+		~Unlisten() { engine.RemoveLogListener(owner); }
+	} unlisten{ engine, &timer_errors };
 	try {
 		osk::ExecutionPointer ep;
 		osk->GetGCSpace()->Accumulate(osk.get(), [&]() {
@@ -85,7 +104,14 @@ int Run(const std::string& argument) {
 		return 3;
 	}
 	osk.reset();
-	return 0;
+	std::fflush(stdout);
+	for (const auto& error : timer_errors) {
+		std::fprintf(stderr, "%s", error.c_str());
+		if (error.empty() || error.back() != '\n') {
+			std::fputc('\n', stderr);
+		}
+	}
+	return timer_errors.empty() ? 0 : 1;
 }
 
 }  // namespace
