@@ -162,6 +162,19 @@ TEST_F(OSKTest, IncludeCycleIsALoaderErrorNamingTheFile) {
 	EXPECT_EQ(IncludeError("self").reason, "Cyclic include of '" + m_dir.Join("self.trv.js") + "'");
 }
 
+TEST_F(OSKTest, TracesShowLinesOfIncludesThatStillRun) {
+	m_dir.WriteFile("outer.trv.js", "let f = #include('inner');\nf();\n");
+	m_dir.WriteFile("inner.trv.js", "return () => {\n\tthrow Inner('deep');\n};\n");
+	const auto e = IncludeError("outer");
+	EXPECT_EQ(e.error_class, "Inner");
+	// The outer file has not returned yet when the error is raised.
+	const std::vector<std::string> expected = {
+		"\tat " + m_dir.Join("inner.trv.js") + ":2: throw Inner('deep');",
+		"\tat " + m_dir.Join("outer.trv.js") + ":2: f();",
+	};
+	EXPECT_EQ(e.GetBacktrace(), expected);
+}
+
 TEST_F(OSKTest, IncludeOfANameWithoutScriptSuffixesIsRefused) {
 	m_dir.WriteFile("odd.name.trv.js", "return 1;");
 	const auto e = IncludeError("odd.name");
