@@ -126,6 +126,23 @@ TEST(CacheTest, NestedCachesPassChangesUpwards) {
 	inner.SetCacheParent(nullptr);
 }
 
+TEST(CacheTest, CacheCyclesAreRefusedAndChangeNothing) {
+	TestCache outer("outer"), inner("inner");
+	inner.SetCacheParent(&outer);
+	const uint64_t outer_before = outer.GetUpdateCounter();
+	const uint64_t inner_before = inner.GetUpdateCounter();
+	EXPECT_THROW(outer.SetCacheParent(&outer), std::invalid_argument);
+	EXPECT_THROW(outer.SetCacheParent(&inner), std::invalid_argument);
+	EXPECT_EQ(outer.GetCacheParent(), nullptr);
+	EXPECT_TRUE(inner.GetChildren().empty());
+	EXPECT_EQ(outer.GetUpdateCounter(), outer_before);
+	EXPECT_EQ(inner.GetUpdateCounter(), inner_before);
+	// A change still travels up once.
+	inner.Hide();
+	EXPECT_EQ(outer.GetUpdateCounter(), outer_before + 1);
+	inner.SetCacheParent(nullptr);
+}
+
 TEST(CacheTest, DestructionOnEitherSideLeavesNoLink) {
 	auto child = std::make_unique<PlainActor>();
 	auto second = std::make_unique<PlainActor>();

@@ -94,6 +94,12 @@ void Actor::SetCacheParent(Cache* cache_parent) {
 	if (cache_parent == m_cache_parent) {
 		return;
 	}
+	// A cache inside itself would pass every change round the loop for ever.
+	for (const Actor* ancestor = cache_parent; ancestor; ancestor = ancestor->m_cache_parent) {
+		if (ancestor == this) {
+			throw std::invalid_argument("actor " + GetLocalName() + " cannot be cached inside itself");
+		}
+	}
 	if (m_cache_parent) {
 		m_cache_parent->RemoveChild(this);
 	}
