@@ -1,9 +1,12 @@
 #pragma once
 
 #include "osk/Bindings.h"
+#include "osk/builtins/Async.h"
 #include "osk/builtins/Common.h"
 #include "osk/builtins/Console.h"
 #include "osk/builtins/Include.h"
+#include "osk/builtins/Object.h"
+#include "osk/builtins/String.h"
 
 namespace osk::builtins {
 
@@ -17,6 +20,9 @@ private:
 	Common m_common;
 	Include m_include;
 	Console m_console;
+	String m_string;
+	Object m_object;
+	Async m_async;
 };
 
 }  // namespace osk::builtins
