@@ -1,15 +1,17 @@
 // Timers run after the script, in due order and then in creation order;
 // their results decide whether they run again.
-#async(300, () => { #print('300: last of the single timers'); });
+#async(600, () => { #print('600: last of the single timers'); });
 #async(0, () => { #print('0: first'); });
-#async(200, () => { #print('200: after the repeats'); });
+#async(500, () => { #print('500: after the repeats'); });
 #async(0, () => { #print('0: second, created later'); });
 
 let runs = 0;
-#async(40, () => {
+#async(100, () => {
 	runs++;
 	#print('repeat', runs);
-	return runs < 3;
+	if (runs < 3) {
+		return 10;
+	}
 });
 
 let again = 0;
@@ -17,7 +19,7 @@ let again = 0;
 	again++;
 	#print('int result', again);
 	if (again == 1) {
-		return 400;
+		return 700;
 	}
 	return false;
 });

@@ -25,14 +25,14 @@ let ticker = #async(2, () => {
 	return true;
 });
 
-let victim = #async(200, () => { #print('never runs either'); });
-#async(100, () => {
+let victim = #async(500, () => { #print('never runs either'); });
+#async(300, () => {
 	#print('stopping another timer');
 	victim.stop();
 });
 
 let once = #async(0, () => { #print('once'); });
-#async(150, () => {
+#async(400, () => {
 	#print('stop after the end:', once.stop());
 });
 
