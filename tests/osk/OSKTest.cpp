@@ -81,7 +81,10 @@ protected:
 	std::vector<std::string> Logged() {
 		std::vector<std::string> texts;
 		for (const auto& line : m_world.LogLines()) {
-			texts.push_back(line.substr(line.find("> ") + 2));
+			// The math builtins' generator logs its seed when the engine is made.
+			if (line.find("Random::#") == std::string::npos) {
+				texts.push_back(line.substr(line.find("> ") + 2));
+			}
 		}
 		return texts;
 	}

@@ -4,7 +4,9 @@
 #include "osk/builtins/Async.h"
 #include "osk/builtins/Common.h"
 #include "osk/builtins/Console.h"
+#include "osk/builtins/Conversions.h"
 #include "osk/builtins/Include.h"
+#include "osk/builtins/Math.h"
 #include "osk/builtins/Object.h"
 #include "osk/builtins/String.h"
 
@@ -20,6 +22,8 @@ private:
 	Common m_common;
 	Include m_include;
 	Console m_console;
+	Conversions m_conversions;
+	Math m_math;
 	String m_string;
 	Object m_object;
 	Async m_async;

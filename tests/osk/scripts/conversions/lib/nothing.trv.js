@@ -1,0 +1,2 @@
+// Yields no value.
+let unused = 1;
