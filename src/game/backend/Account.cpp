@@ -217,11 +217,13 @@ void Account::WrapSet(
 	else {
 		throw osk::Exception(osk::EC_INVALID_ASSIGNMENT, "Property does not exist", ctx, si, ep);
 	}
-	if (value->type != osk::Value::T_STRING) {
+	// A removal may come without a value.
+	const osk::Value::type_t type = value ? value->type : osk::Value::T_UNDEFINED;
+	if (type != osk::Value::T_STRING) {
 		throw osk::Exception(
 			osk::EC_INVALID_ASSIGNMENT,
 			"Invalid assignment value type, expected: " + osk::Value::GetTypeStringStatic(osk::Value::T_STRING) +
-				", got: " + value->GetTypeString(),
+				", got: " + osk::Value::GetTypeStringStatic(type),
 			ctx, si, ep);
 	}
 	*target = static_cast<const osk::value::String*>(value)->value;

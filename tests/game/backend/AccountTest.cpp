@@ -5,13 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "config/Config.h"
 #include "game/backend/Account.h"
+#include "game/backend/settings/Settings.h"
 #include "osk/Exception.h"
 #include "osk/ExecutionPointer.h"
 #include "osk/context/GlobalContext.h"
 #include "osk/value/Int.h"
 #include "osk/value/Object.h"
 #include "osk/value/String.h"
+#include "support/LogCapture.h"
 #include "support/ScriptWorld.h"
 #include "support/TempDir.h"
 
@@ -204,6 +207,7 @@ TEST_F(AccountTest, ScriptsReadAndAssignTheLastValues) {
 		const std::string file = File();
 		refused("player_name", new osk::value::Int(space, 5), "Invalid assignment value type, expected: String, got: Int");
 		refused("tvid", new osk::value::String(space, "x"), "Property does not exist");
+		refused("game_name", nullptr, "Invalid assignment value type, expected: String, got: Undefined");
 		EXPECT_EQ(File(), file);
 		EXPECT_EQ(account.GetPlayerName(), "Ada");
 
@@ -247,8 +251,20 @@ TEST(AccountFileTest, ValuesSurviveTheirOwnFile) {
 	EXPECT_EQ(Account::ShortTVID("null"), "nu...");
 }
 
-TEST(AccountFileTest, WithoutAConfigurationThereIsNoPrefix) {
+TEST(AccountFileTest, TheConfigurationNamesThePrefix) {
 	EXPECT_THROW(Account(), std::runtime_error);
+
+	test::TempDir dir;
+	config::Config config("torvin");
+	const std::string prefix = dir.Join("prefix");
+	const char* argv[] = { "torvin", "--prefix", prefix.c_str() };
+	config.Parse(3, argv);
+	dir.MakeDirectory("prefix");
+	test::LogCapture capture(&config);
+	Account account;
+	EXPECT_EQ(dir.ReadFile("prefix/accounts.yml").substr(0, 36), account.GetTVID());
+	game::backend::settings::Settings settings;
+	EXPECT_EQ(settings.local.account.GetTVID(), account.GetTVID());
 }
 
 }  // namespace

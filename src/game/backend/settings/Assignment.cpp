@@ -14,11 +14,13 @@ void RefuseProperty(osk::context::Context* ctx, const osk::si_t& si, osk::Execut
 void ExpectAssignedType(
 	const osk::Value* value, osk::Value::type_t expected, osk::context::Context* ctx, const osk::si_t& si,
 	osk::ExecutionPointer& ep) {
-	if (value->type != expected) {
+	// A removal may come without a value.
+	const osk::Value::type_t type = value ? value->type : osk::Value::T_UNDEFINED;
+	if (type != expected) {
 		throw osk::Exception(
 			osk::EC_INVALID_ASSIGNMENT,
 			"Invalid assignment value type, expected: " + osk::Value::GetTypeStringStatic(expected) +
-				", got: " + value->GetTypeString(),
+				", got: " + osk::Value::GetTypeStringStatic(type),
 			ctx, si, ep);
 	}
 }

@@ -16,6 +16,7 @@
 #include "osk/value/Int.h"
 #include "osk/value/Object.h"
 #include "osk/value/String.h"
+#include "osk/value/Undefined.h"
 #include "support/ScriptWorld.h"
 #include "support/TempDir.h"
 
@@ -143,6 +144,9 @@ TEST_F(SettingsScriptTest, AssignmentsAreTypedAndExact) {
 		Refused(map, "type", Str("Random"), "", "Unknown value 'Random', supported values: random custom mapfile");
 		Refused(map, "type", Int(0), IA, "Invalid assignment value type, expected: String, got: Int");
 		Refused(map, "width", Int(1), IA, "Property does not exist");
+		// Removing a property is an assignment of nothing.
+		Refused(map, "size_y", new value::Undefined(S()), IA, "Invalid assignment value type, expected: Int, got: Undefined");
+		Refused(map, "filename", nullptr, IA, "Invalid assignment value type, expected: String, got: Undefined");
 
 		Set(global, "difficulty_level", Str("Citizen"));
 		EXPECT_EQ(m_settings.global.difficulty_level, -3);
