@@ -121,6 +121,7 @@ MT_Response Network::ProcessRequest(const MT_Request& request, const std::atomic
 			}
 			m_outgoing_events.clear();
 			m_received_events.clear();
+			m_queued_bytes = 0;
 			switch (request.mode) {
 				case CM_SERVER:
 					response = ListenStart();
@@ -162,6 +163,7 @@ MT_Response Network::ProcessRequest(const MT_Request& request, const std::atomic
 				it.second.queued_bytes = 0;
 			}
 			m_client_connection.queued_bytes = 0;
+			m_queued_bytes = 0;
 			break;
 		}
 		case OP_SEND_EVENT: {

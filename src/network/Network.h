@@ -82,6 +82,10 @@ protected:
 	connection_t m_client_connection;
 	// Seconds, read once per iteration.
 	uint64_t m_now = 0;
+	// What the connections' events in the received queue weigh together (as
+	// each connection counts its own), so that many peers together cannot
+	// grow it without bound either while nobody fetches it.
+	uint64_t m_queued_bytes = 0;
 
 private:
 	mt_id_t SendEvent(const Event& event, bool forget);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -30,6 +34,16 @@ public:
 		return false;
 	}
 	std::string Prefix() const { return "<" + GetFullName() + "> "; }
+
+	// A client connection over one end of a socket pair, as accepted.
+	void AddClient(int fd, uint32_t cid) {
+		fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
+		m_connections[fd].Open(fd, cid, "peer", now);
+		m_cid_to_socket[cid] = fd;
+	}
+	void SetTotalQueueLimit(uint64_t bytes) { m_max_total_queued = bytes; }
+	void SetServerMode() { m_mode.store(network::CM_SERVER); }
+	size_t ReceivedCount() const { return m_received_events.size(); }
 
 protected:
 	uint64_t GetCurrentTime() const override { return now; }
@@ -202,6 +216,66 @@ TEST_F(FrameReaderTest, APingIsDueAfterMoreThanTwelveSilentSeconds) {
 	Feed("\x01");
 	EXPECT_FALSE(connection.ping_needed);
 	EXPECT_EQ(connection.last_data_time, 1013u);
+}
+
+// Many peers together cannot grow the received queue past its bound while
+// nobody fetches it: every connection then waits, and nothing is lost.
+TEST(SimpleTCPQueueTest, AllConnectionsTogetherWaitPastTheTotalBound) {
+	test::LogCapture log;
+	TestTCP net;
+	const std::string frame = Frame(Message(std::string(1000, 'x')));
+	const uint64_t weight = frame.size() - 4 + SimpleTCP::EVENT_OVERHEAD;
+	// Room for five frames of all peers together.
+	net.SetTotalQueueLimit(5 * weight);
+	net.SetServerMode();
+	int pairs[2][2];
+	for (uint32_t i = 0; i < 2; i++) {
+		ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pairs[i]), 0);
+		net.AddClient(pairs[i][0], i + 1);
+		std::string bytes;
+		for (int f = 0; f < 10; f++) {
+			bytes += frame;
+		}
+		ASSERT_EQ(write(pairs[i][1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+	}
+	for (int i = 0; i < 20; i++) {
+		net.Iterate();
+	}
+	// Both read in turn until the bound was reached: three frames of one
+	// and two of the other.
+	EXPECT_EQ(net.ReceivedCount(), 5u);
+
+	// Each fetch lets five more through, until all twenty came.
+	std::vector<Event> events = Fetch(net);
+	for (int fetch = 0; fetch < 5 && events.size() < 20; fetch++) {
+		for (int i = 0; i < 20; i++) {
+			net.Iterate();
+		}
+		const auto more = Fetch(net);
+		EXPECT_LE(more.size(), 5u);
+		events.insert(events.end(), more.begin(), more.end());
+	}
+	ASSERT_EQ(events.size(), 20u);
+	size_t first = 0;
+	for (const auto& event : events) {
+		EXPECT_EQ(event.type, Event::ET_PACKET);
+		first += event.cid == 1;
+	}
+	EXPECT_EQ(first, 10u);
+
+	// A client that closes with events still queued takes them away, and
+	// they no longer count.
+	ASSERT_EQ(write(pairs[0][1], frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+	net.Iterate();
+	ASSERT_EQ(net.ReceivedCount(), 1u);
+	const auto id = net.MT_DisconnectClient(1);
+	net.Iterate();
+	net.MT_GetResponse(id);
+	// Only its disconnect event is left.
+	EXPECT_EQ(net.ReceivedCount(), 1u);
+	EXPECT_TRUE(log.Contains(net.Prefix() + "Invalidated 1 events for cid 1"));
+	close(pairs[0][1]);
+	close(pairs[1][1]);
 }
 
 TEST(SimpleTCPCidTest, CidsWrapPastZeroAndTheLastValue) {

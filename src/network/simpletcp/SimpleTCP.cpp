@@ -1,5 +1,6 @@
 #include "network/simpletcp/SimpleTCP.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -327,7 +328,7 @@ void SimpleTCP::AcceptClients() {
 }
 
 bool SimpleTCP::ReadFromConnection(connection_t& connection) {
-	if (connection.queued_bytes >= MAX_QUEUED_BYTES) {
+	if (connection.queued_bytes >= MAX_QUEUED_BYTES || m_queued_bytes >= m_max_total_queued) {
 		// Nobody fetches the received events: leave the bytes with the
 		// system, which slows the peer down. The silence is ours, not the
 		// peer's.
@@ -460,6 +461,8 @@ bool SimpleTCP::WriteFrame(connection_t& connection, const std::string& payload)
 		}
 		sent = 0;
 	}
+	// A frame the socket took nothing of waits too, instead of being dropped:
+	// a lost packet would leave the two sides' games apart.
 	if (sent < 4) {
 		return KeepPending(connection, head + sent, 4 - sent) && KeepPending(connection, payload.data(), n);
 	}
@@ -546,7 +549,13 @@ void SimpleTCP::CloseClientConnection(connection_t& connection) {
 	Log("Closing connection to " + connection.remote_address + " ( cid " + std::to_string(cid) + " )");
 	CloseConnectionSocket(connection);
 	connection.Free();
-	InvalidateEvents(cid);
+	// Without events of its own waiting there is nothing to drop, and a
+	// queue full of other peers' events need not be walked for it.
+	if (connection.queued_bytes > 0) {
+		m_queued_bytes -= std::min(m_queued_bytes, connection.queued_bytes);
+		connection.queued_bytes = 0;
+		InvalidateEvents(cid);
+	}
 	m_cid_to_socket.erase(cid);
 }
 
@@ -561,7 +570,9 @@ socket_t SimpleTCP::GetSocketForCid(uint32_t cid) const {
 }
 
 void SimpleTCP::QueueReceived(connection_t& connection, Event& event) {
-	connection.queued_bytes += event.data.size() + EVENT_OVERHEAD;
+	const uint64_t size = event.data.size() + EVENT_OVERHEAD;
+	connection.queued_bytes += size;
+	m_queued_bytes += size;
 	AddEvent(std::move(event));
 }
 

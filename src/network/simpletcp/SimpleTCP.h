@@ -32,6 +32,9 @@ public:
 	// and this much more.
 	static constexpr uint64_t MAX_QUEUED_BYTES = 16 * 1024 * 1024;
 	static constexpr uint64_t EVENT_OVERHEAD = 64;
+	// The same bound for all connections together: past it every connection
+	// waits for the next fetch.
+	static constexpr uint64_t MAX_TOTAL_QUEUED_BYTES = 64 * 1024 * 1024;
 	// Bytes of unfinished frames a connection may hold before it is closed
 	// as a peer that does not read.
 	static constexpr uint64_t MAX_PENDING_OUTPUT = 16 * 1024 * 1024;
@@ -61,6 +64,9 @@ protected:
 
 	// Whole seconds on a clock that never jumps.
 	virtual uint64_t GetCurrentTime() const;
+
+	// MAX_TOTAL_QUEUED_BYTES; lowered by tests that cannot send that much.
+	uint64_t m_max_total_queued = MAX_TOTAL_QUEUED_BYTES;
 
 private:
 	void AcceptClients();
