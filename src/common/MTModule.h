@@ -41,7 +41,8 @@ public:
 		if (it == m_requests.end() || !it->second.processed) {
 			return RESPONSE{};
 		}
-		RESPONSE response = it->second.response;
+		// The entry goes: its answer (a whole events queue, say) moves out.
+		RESPONSE response = std::move(it->second.response);
 		DestroyRequest(it->second.request);
 		m_requests.erase(it);
 		return response;
@@ -133,7 +134,7 @@ public:
 				DestroyResponse(it.second);
 				continue;
 			}
-			entry->second.response = it.second;
+			entry->second.response = std::move(it.second);
 			entry->second.in_progress = false;
 			entry->second.processed = true;
 		}
