@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "network/Network.h"
@@ -220,6 +222,63 @@ TEST_F(NetworkTest, SendRequestsLeaveNoEntriesAndSendNothingWhileDisconnected) {
 	const auto event = net.MT_SendEvent(MakeEvent(0, Event::ET_PACKET, "raw"));
 	EXPECT_EQ(Answer(event).result, network::R_SUCCESS);
 	EXPECT_EQ(net.carried_out.back().data, "raw");
+}
+
+// The module on a thread of its own, driven only by requests from this one,
+// as the game drives it: every packet sent while connected goes out once and
+// in order, packets sent while disconnected go nowhere, and no answered send
+// stays in the table.
+TEST_F(NetworkTest, RequestsFromAnotherThreadWhileTheModuleRuns) {
+	std::atomic<bool> stop{ false };
+	std::thread network_thread([&] {
+		while (!stop.load()) {
+			net.Iterate();
+			std::this_thread::yield();
+		}
+	});
+	const auto await = [&](network::Network::mt_id_t id) {
+		for (;;) {
+			const auto response = net.MT_GetResponse(id);
+			if (response.result != network::R_NONE) {
+				return response;
+			}
+			std::this_thread::yield();
+		}
+	};
+
+	types::Packet packet(types::Packet::PT_MESSAGE);
+	std::vector<std::string> expected;
+	for (int round = 0; round < 3; round++) {
+		packet.str = "lost " + std::to_string(round);
+		net.MT_SendPacket(packet, 0);
+		EXPECT_EQ(await(net.MT_Connect(network::CM_CLIENT, "h")).result, network::R_SUCCESS);
+		EXPECT_EQ(net.GetMode(), network::CM_CLIENT);
+		for (int i = 0; i < 200; i++) {
+			packet.str = std::to_string(round) + "/" + std::to_string(i);
+			expected.push_back(packet.Serialize().ToString());
+			net.MT_SendPacket(packet, 0);
+			if (i % 50 == 0) {
+				// Dropped, or answered before the cancel came and fetched.
+				const auto cancelled = net.MT_GetEvents();
+				net.MT_Cancel(cancelled);
+				net.MT_GetResponse(cancelled);
+				EXPECT_EQ(await(net.MT_GetEvents()).result, network::R_SUCCESS);
+			}
+		}
+		EXPECT_EQ(await(net.MT_Disconnect()).result, network::R_SUCCESS);
+		EXPECT_EQ(net.GetMode(), network::CM_NONE);
+	}
+	stop.store(true);
+	network_thread.join();
+
+	std::vector<std::string> sent;
+	for (const auto& event : net.carried_out) {
+		if (event.type == Event::ET_PACKET) {
+			sent.push_back(event.data);
+		}
+	}
+	EXPECT_EQ(sent, expected);
+	EXPECT_EQ(net.CountAnswered(), 0u);
 }
 
 TEST_F(NetworkTest, GetEventsHandsOverTheQueueOldestFirst) {
