@@ -1,0 +1,258 @@
+#include "game/backend/map/tile/Tile.h"
+
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+#include "osk/Bindings.h"
+#include "osk/callable/Native.h"
+#include "osk/value/Array.h"
+#include "osk/value/Bool.h"
+#include "osk/value/Int.h"
+#include "osk/value/Object.h"
+#include "osk/value/String.h"
+#include "osk/value/Undefined.h"
+#include "types/Buffer.h"
+#include "util/String.h"
+
+namespace game {
+namespace backend {
+namespace map {
+namespace tile {
+
+const std::string Tile::CLASS_NAME = "Tile";
+
+namespace {
+
+const std::unordered_map<uint8_t, std::string> s_direction_names = {
+	{ D_W, "W" }, { D_NW, "NW" }, { D_N, "N" }, { D_NE, "NE" },
+	{ D_E, "E" }, { D_SE, "SE" }, { D_S, "S" }, { D_SW, "SW" },
+};
+
+// Feature names by bit; bit 15 has none.
+const std::vector<std::string> s_feature_names = {
+	"RIVER",	 "MONOLITH",	   "XENOFUNGUS",		 "JUNGLE",		 "URANIUM",
+	"GEOTHERMAL", "UNITY_POD",	   "VOLCANO",			 "SUNNY_MESA",	 "GARLAND_CRATER",
+	"FOSSIL_FIELD_RIDGE", "UNITY_ENERGY", "UNITY_CHOPPER", "UNITY_RADAR", "DUNES",
+};
+
+// Bonus names for the values 1, 2 and 3.
+const std::vector<std::string> s_bonus_names = { "NUTRIENT", "ENERGY", "MINERALS" };
+
+}  // namespace
+
+Tile* Tile::GetNeighbour(const direction_t direction) {
+	switch (direction) {
+		case D_NONE:
+			return this;
+		case D_W:
+			return W;
+		case D_NW:
+			return NW;
+		case D_N:
+			return N;
+		case D_NE:
+			return NE;
+		case D_E:
+			return E;
+		case D_SE:
+			return SE;
+		case D_S:
+			return S;
+		case D_SW:
+			return SW;
+	}
+	throw std::runtime_error("unknown tile direction: " + std::to_string(static_cast<unsigned>(direction)));
+}
+
+const std::string& Tile::GetDirectionName(const direction_t direction) {
+	return s_direction_names.at(direction);
+}
+
+void Tile::Update() {
+	// The sum of four 64-bit values can overflow 64 bits when a file holds
+	// extreme elevations; their mean always fits.
+	const __int128 sum = static_cast<__int128>(*elevation.left) + *elevation.top + *elevation.right +
+						 *elevation.bottom;
+	*elevation.center = static_cast<int64_t>(sum / 4);
+	int below = *elevation.center < 0 ? 1 : 0;
+	for (const int64_t* corner : elevation.corners) {
+		if (*corner < 0) {
+			below++;
+		}
+	}
+	is_water = below > 2;
+}
+
+void Tile::Clear() {
+	for (int64_t* corner : elevation.corners) {
+		*corner = 0;
+	}
+	is_water = false;
+	moisture = 0;
+	rockiness = 0;
+	bonus = 0;
+	features = 0;
+	terraforming = 0;
+}
+
+bool Tile::IsAdjacentTo(const Tile* other) const {
+	for (const Tile* neighbour : neighbours) {
+		if (neighbour == other) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void Tile::Lock(const uint64_t owner) {
+	locked_by = owner;
+	is_locked = true;
+}
+
+void Tile::Unlock() {
+	is_locked = false;
+}
+
+types::Buffer Tile::Serialize(const Tile* tile) {
+	types::Buffer buffer;
+	buffer.WriteInt(static_cast<int64_t>(tile->x));
+	buffer.WriteInt(static_cast<int64_t>(tile->y));
+	buffer.WriteInt(*tile->elevation.center);
+	buffer.WriteInt(*tile->elevation.left);
+	buffer.WriteInt(*tile->elevation.top);
+	buffer.WriteInt(*tile->elevation.right);
+	buffer.WriteInt(*tile->elevation.bottom);
+	buffer.WriteInt(tile->moisture);
+	buffer.WriteInt(tile->rockiness);
+	buffer.WriteInt(tile->bonus);
+	buffer.WriteInt(tile->features);
+	buffer.WriteInt(tile->terraforming);
+	return buffer;
+}
+
+void Tile::Unserialize(Tile* tile, types::Buffer& buffer) {
+	int64_t values[12];
+	for (int64_t& value : values) {
+		value = buffer.ReadInt();
+	}
+	if (values[0] < 0 || values[1] < 0 || static_cast<uint64_t>(values[0]) != tile->x ||
+		static_cast<uint64_t>(values[1]) != tile->y) {
+		throw std::runtime_error(
+			"tile coordinates mismatch ( " + std::to_string(values[0]) + "x" + std::to_string(values[1]) +
+			" at " + std::to_string(tile->x) + "x" + std::to_string(tile->y) + " )");
+	}
+	*tile->elevation.center = values[2];
+	*tile->elevation.left = values[3];
+	*tile->elevation.top = values[4];
+	*tile->elevation.right = values[5];
+	*tile->elevation.bottom = values[6];
+	tile->moisture = static_cast<uint8_t>(values[7]);
+	tile->rockiness = static_cast<uint8_t>(values[8]);
+	tile->bonus = static_cast<uint8_t>(values[9]);
+	tile->features = static_cast<uint16_t>(values[10]);
+	tile->terraforming = static_cast<uint16_t>(values[11]);
+	tile->Update();
+}
+
+std::string Tile::ToString() const {
+	return "@[ " + std::to_string(x) + " " + std::to_string(y) + " ]";
+}
+
+Tile* Tile::Unwrap(osk::Value* value) {
+	const osk::Value* deref = value->Deref();
+	if (deref->type != osk::Value::T_OBJECT) {
+		return nullptr;
+	}
+	// The class is not checked by contract; the cast still refuses another
+	// kind of native object instead of misreading it.
+	return dynamic_cast<Tile*>(static_cast<const osk::value::Object*>(deref)->wrapobj);
+}
+
+osk::Value* Tile::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	// Methods that need the game module ("set", "unset", "get_units",
+	// "get_base", "get_resources") join once it exists: they need its
+	// read-write check, the unit and base objects and the resource query.
+	const auto method = [space, ctx](osk::callable::Native::executor_t executor) {
+		return new osk::callable::Native(space, ctx, std::move(executor));
+	};
+	const auto neighbour_getter = [this, &method](Tile* Tile::*link) {
+		return method([this, link](
+						  gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+						  const std::vector<osk::Value*>&) -> osk::Value* { return (this->*link)->Wrap(space, ctx, si, ep); });
+	};
+	const auto flags = [space, ctx, &si, &ep](const std::vector<std::string>& names, const auto& is_set) {
+		osk::value::Object::properties_t properties;
+		for (size_t i = 0; i < names.size(); i++) {
+			properties.emplace(util::String::ToLowerCaseCopy(names[i]), new osk::value::Bool(space, is_set(i)));
+		}
+		return new osk::value::Object(space, ctx, si, ep, std::move(properties));
+	};
+
+	osk::value::Object::properties_t properties = {
+		{ "has", method([this](
+							 gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+							 const std::vector<osk::Value*>& args) -> osk::Value* {
+			  osk::ExpectArgs(args, 1, ctx, si, ep);
+			  const auto* key = osk::ExpectArgType(args, 0, osk::Value::T_STRING, ctx, si, ep);
+			  return new osk::value::Bool(space, HasCustomValue(static_cast<const osk::value::String*>(key)->value));
+		  }) },
+		{ "get", method([this](
+							 gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+							 const std::vector<osk::Value*>& args) -> osk::Value* {
+			  osk::ExpectArgs(args, 1, ctx, si, ep);
+			  const auto* key = osk::ExpectArgType(args, 0, osk::Value::T_STRING, ctx, si, ep);
+			  osk::Value* value = GetCustomValue(static_cast<const osk::value::String*>(key)->value);
+			  return value ? value : new osk::value::Undefined(space);
+		  }) },
+		{ "x", new osk::value::Int(space, static_cast<int64_t>(x)) },
+		{ "y", new osk::value::Int(space, static_cast<int64_t>(y)) },
+		{ "is_locked", method([this](
+								   gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+								   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
+			  osk::ExpectArgs(args, 0, ctx, si, ep);
+			  return new osk::value::Bool(space, is_locked);
+		  }) },
+		{ "is_water", new osk::value::Bool(space, is_water) },
+		{ "is_land", new osk::value::Bool(space, !is_water) },
+		{ "moisture", new osk::value::Int(space, moisture) },
+		{ "rockiness", new osk::value::Int(space, rockiness) },
+		{ "elevation", new osk::value::Int(space, *elevation.center) },
+		{ "get_W", neighbour_getter(&Tile::W) },
+		{ "get_NW", neighbour_getter(&Tile::NW) },
+		{ "get_N", neighbour_getter(&Tile::N) },
+		{ "get_NE", neighbour_getter(&Tile::NE) },
+		{ "get_E", neighbour_getter(&Tile::E) },
+		{ "get_SE", neighbour_getter(&Tile::SE) },
+		{ "get_S", neighbour_getter(&Tile::S) },
+		{ "get_SW", neighbour_getter(&Tile::SW) },
+		{ "is_adjactent_to", method([this](
+										 gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+										 osk::ExecutionPointer& ep,
+										 const std::vector<osk::Value*>& args) -> osk::Value* {
+			  osk::ExpectArgs(args, 1, ctx, si, ep);
+			  const auto* other = osk::ExpectArgObjectClass(args, 0, CLASS_NAME, ctx, si, ep);
+			  return new osk::value::Bool(space, IsAdjacentTo(dynamic_cast<const Tile*>(other->wrapobj)));
+		  }) },
+		{ "get_surrounding_tiles", method([this](
+											   gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+											   osk::ExecutionPointer& ep,
+											   const std::vector<osk::Value*>& args) -> osk::Value* {
+			  osk::ExpectArgs(args, 0, ctx, si, ep);
+			  std::vector<osk::Value*> elements;
+			  elements.reserve(neighbours.size());
+			  for (Tile* neighbour : neighbours) {
+				  elements.push_back(neighbour->Wrap(space, ctx, si, ep));
+			  }
+			  return new osk::value::Array(space, std::move(elements));
+		  }) },
+		{ "features", flags(s_feature_names, [this](size_t bit) { return (features & (1u << bit)) != 0; }) },
+		{ "bonuses", flags(s_bonus_names, [this](size_t i) { return bonus == i + 1; }) },
+	};
+	return new osk::value::Object(space, ctx, si, ep, std::move(properties), CLASS_NAME, this);
+}
+
+}  // namespace tile
+}  // namespace map
+}  // namespace backend
+}  // namespace game

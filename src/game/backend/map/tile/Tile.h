@@ -1,0 +1,153 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "osk/Wrappable.h"
+
+namespace types {
+class Buffer;
+}
+
+namespace game {
+namespace backend {
+
+class Game;
+
+namespace unit {
+class Unit;
+}
+namespace base {
+class Base;
+}
+
+namespace map {
+namespace tile {
+
+class Tiles;
+
+enum direction_t : uint8_t {
+	D_NONE = 0,
+	D_W = 1,
+	D_NW = 2,
+	D_N = 3,
+	D_NE = 4,
+	D_E = 5,
+	D_SE = 6,
+	D_S = 7,
+	D_SW = 8,
+};
+
+// One diamond cell of the map. Records live by value in the grid, which
+// wires the neighbour links and the corner pointers once; a corner is one
+// value shared by up to four tiles, so writing it through one tile changes
+// it for all of them.
+class Tile : public osk::Wrappable {
+public:
+	// The class name of a tile's script object, which other code compares
+	// against to recognise tiles.
+	static const std::string CLASS_NAME;
+
+	struct elevation_t {
+		int64_t* center = nullptr;
+		int64_t* left = nullptr;
+		int64_t* top = nullptr;
+		int64_t* right = nullptr;
+		int64_t* bottom = nullptr;
+		// Left, top, right, bottom.
+		std::array<int64_t*, 4> corners = {};
+	};
+	// The two values this tile owns; the other corners belong to neighbours
+	// or to the grid's edge storage.
+	struct elevation_data_t {
+		int64_t bottom = 0;
+		int64_t center = 0;
+	};
+
+	Tile() = default;
+	Tile(const Tile& other) = default;
+	Tile& operator=(const Tile& other) = default;
+	~Tile() override = default;
+
+	// The game the tile belongs to.
+	Game* game = nullptr;
+	Tiles* tiles = nullptr;
+
+	size_t x = 0;
+	size_t y = 0;
+
+	elevation_t elevation = {};
+	elevation_data_t elevation_data = {};
+
+	Tile* W = nullptr;
+	Tile* NW = nullptr;
+	Tile* N = nullptr;
+	Tile* NE = nullptr;
+	Tile* E = nullptr;
+	Tile* SE = nullptr;
+	Tile* S = nullptr;
+	Tile* SW = nullptr;
+	// W, NW, N, NE, E, SE, S, SW.
+	std::array<Tile*, 8> neighbours = {};
+
+	bool is_water = false;
+	uint8_t moisture = 0;
+	uint8_t rockiness = 0;
+	uint8_t bonus = 0;
+	uint16_t features = 0;
+	uint16_t terraforming = 0;
+
+	// Kept up to date by the unit and base code.
+	std::map<size_t, unit::Unit*> units = {};
+	base::Base* base = nullptr;
+
+	bool is_locked = false;
+	uint64_t locked_by = 0;
+
+	// The neighbour in a direction, the tile itself for D_NONE; any other
+	// value throws std::runtime_error.
+	Tile* GetNeighbour(direction_t direction);
+	// Defined for D_W to D_SW.
+	static const std::string& GetDirectionName(direction_t direction);
+
+	// Recomputes the centre from the corners and the water flag: water when
+	// at least three of the five values lie below 0.
+	void Update();
+	// Zeroes the corners (for every tile sharing them) and the terrain
+	// values; the centre keeps its value until the next Update.
+	void Clear();
+
+	bool IsAdjacentTo(const Tile* other) const;
+
+	void Lock(uint64_t owner);
+	void Unlock();
+	bool IsLocked() const { return is_locked; }
+	bool IsLockedBy(uint64_t owner) const { return is_locked && locked_by == owner; }
+
+	// Twelve Int items: coordinates, the five elevations, moisture,
+	// rockiness, bonus, features and terraforming.
+	static types::Buffer Serialize(const Tile* tile);
+	// Reads a whole item before it changes anything; an item that names
+	// other coordinates than the tile's own is refused with
+	// std::runtime_error, since it would put the tile at a place where the
+	// grid does not hold it. Runs Update afterwards.
+	static void Unserialize(Tile* tile, types::Buffer& buffer);
+
+	// "@[ x y ]".
+	std::string ToString() const;
+
+	// Dereferences the value and returns the tile its object wraps, or null
+	// when it wraps nothing. Callers pass only tile objects.
+	static Tile* Unwrap(osk::Value* value);
+
+	osk::Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
+		override;
+};
+
+}  // namespace tile
+}  // namespace map
+}  // namespace backend
+}  // namespace game
