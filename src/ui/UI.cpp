@@ -1,0 +1,432 @@
+#include "ui/UI.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include "engine/Engine.h"
+#include "gc/Reachable.h"
+#include "gc/Space.h"
+#include "graphics/Graphics.h"
+#include "input/Event.h"
+#include "input/Input.h"
+#include "osk/value/Int.h"
+#include "osk/value/Object.h"
+#include "scene/Scene.h"
+#include "ui/Elements.h"
+
+namespace ui {
+
+namespace {
+
+const std::string WRAP_CLASS = "UI";
+const std::string EVENT_RESIZE = "resize";
+
+graphics::Graphics* GetGraphics() {
+	auto* graphics = g_engine ? g_engine->GetGraphics() : nullptr;
+	if (!graphics) {
+		throw std::runtime_error("UI needs a graphics module");
+	}
+	return graphics;
+}
+
+input::Input* GetInput() {
+	return g_engine ? g_engine->GetInput() : nullptr;
+}
+
+}  // namespace
+
+UI::UI(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer ep,
+	   Elements* elements)
+	: osk::GCWrappable(space)
+	, m_space(space)
+	, m_ctx(ctx)
+	, m_elements(elements) {
+	auto* graphics = GetGraphics();
+
+	m_scene = new scene::Scene("UI", scene::SCENE_TYPE_UI);
+
+	m_clamp_x.SetDstRange(-1.0f, 1.0f);
+	m_clamp_x.SetOverflow(true);
+	m_clamp_y.SetDstRange(-1.0f, 1.0f);
+	m_clamp_y.SetInverse(true);
+	m_clamp_y.SetOverflow(true);
+
+	graphics->AddOnWindowResizeHandler(this, [this](float) {
+		Resize();
+	});
+	graphics->AddScene(m_scene);
+
+	m_space->Accumulate(this, [&]() {
+		Clear(m_space, m_ctx, si, ep);
+	});
+
+	Resize();
+
+	auto* input = GetInput();
+	if (input) {
+		input->AddHandler(this, [this, si](const input::Event& event) {
+			return ProcessEvent(si, event);
+		});
+	}
+}
+
+UI::~UI() {
+	auto* input = GetInput();
+	if (input) {
+		input->RemoveHandler(this);
+	}
+	auto* graphics = g_engine ? g_engine->GetGraphics() : nullptr;
+	if (graphics) {
+		graphics->RemoveScene(m_scene);
+	}
+	delete m_scene;
+	if (graphics) {
+		graphics->RemoveOnWindowResizeHandler(this);
+	}
+}
+
+osk::Value* UI::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	return new osk::value::Object(space, ctx, si, ep, {}, WRAP_CLASS, this);
+}
+
+void UI::Iterate() {
+	// Callbacks added meanwhile wait for the next frame; removed ones stay in
+	// the list, marked, until no walk runs, so none moves under a running one.
+	const size_t count = m_iterative.size();
+	m_iterating++;
+	struct Done {
+		UI* ui;
+		~Done() {
+			if (--ui->m_iterating == 0) {
+				ui->CompactIterative();
+			}
+		}
+	} done{ this };
+	for (size_t i = 0; i < count; i++) {
+		const auto& entry = m_iterative[i];
+		if (!entry.is_removed) {
+			entry.callback();
+		}
+	}
+}
+
+void UI::Resize() {
+	auto* graphics = GetGraphics();
+	const uint16_t width = graphics->GetViewportWidth();
+	const uint16_t height = graphics->GetViewportHeight();
+	m_clamp_x.SetSrcRange(0.0f, static_cast<float>(width));
+	m_clamp_y.SetSrcRange(0.0f, static_cast<float>(height));
+	if (m_root) {
+		m_elements->ResizeRoot(m_root, width, height);
+	}
+	WithOSK([this, width, height](
+				gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+		Trigger(
+			space, ctx, si, ep, EVENT_RESIZE,
+			[width, height](
+				gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+				std::map<std::string, osk::Value*>& args) {
+				args.emplace("width", new osk::value::Int(space, width));
+				args.emplace("height", new osk::value::Int(space, height));
+			});
+	});
+}
+
+void UI::Clear(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	ClearHandlers();
+	if (m_root) {
+		m_elements->ClearRoot(m_root, space, ctx, si, ep);
+	}
+	else if (m_elements) {
+		m_root = m_elements->CreateRoot(space, ctx, si, ep, this);
+	}
+	Log("Clearing UI classes");
+	m_classes.clear();
+}
+
+void UI::Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	if (!m_root) {
+		return;
+	}
+	// Forgotten first, so nothing routes into a tree that is going, and a
+	// second Destroy does not destroy it again.
+	auto* root = m_root;
+	m_root = nullptr;
+	m_elements->DestroyRoot(root, space, ctx, si, ep);
+}
+
+void UI::WithOSK(const osk_work_t& f) {
+	m_space->Accumulate(nullptr, [this, &f]() {
+		const osk::si_t si = {};
+		osk::ExecutionPointer ep;
+		f(m_space, m_ctx, si, ep);
+	});
+}
+
+ui::Class* UI::GetClass(const std::string& name) const {
+	const auto it = m_classes.find(name);
+	return it == m_classes.end() ? nullptr : it->second;
+}
+
+void UI::AddClass(const std::string& name, ui::Class* cls) {
+	m_classes.emplace(name, cls);
+}
+
+void UI::AddIterativeObject(dom::Object* object, const std::function<void()>& callback) {
+	if (m_iterative_index.find(object) != m_iterative_index.end()) {
+		return;
+	}
+	m_iterative_index.emplace(object, m_iterative.size());
+	m_iterative.push_back({ object, callback, false });
+}
+
+void UI::RemoveIterativeObject(dom::Object* object) {
+	const auto it = m_iterative_index.find(object);
+	if (it == m_iterative_index.end()) {
+		return;
+	}
+	m_iterative[it->second].is_removed = true;
+	m_iterative_index.erase(it);
+	if (m_iterating == 0) {
+		CompactIterative();
+	}
+}
+
+void UI::CompactIterative() {
+	if (m_iterative.size() == m_iterative_index.size()) {
+		return;
+	}
+	size_t kept = 0;
+	for (size_t i = 0; i < m_iterative.size(); i++) {
+		if (m_iterative[i].is_removed) {
+			continue;
+		}
+		if (kept != i) {
+			m_iterative[kept] = std::move(m_iterative[i]);
+			m_iterative_index[m_iterative[kept].object] = kept;
+		}
+		kept++;
+	}
+	m_iterative.resize(kept);
+}
+
+void UI::AddFocusable(dom::Focusable* element) {
+	if (m_focusable_index.find(element) != m_focusable_index.end()) {
+		return;
+	}
+	m_focusable_index.emplace(element, m_focusable.size());
+	m_focusable.push_back(element);
+	if (!m_focused) {
+		m_focused = element;
+		if (m_elements) {
+			m_elements->Focus(element);
+		}
+	}
+}
+
+void UI::RemoveFocusable(dom::Focusable* element) {
+	const auto it = m_focusable_index.find(element);
+	if (it == m_focusable_index.end()) {
+		return;
+	}
+	const size_t position = it->second;
+	m_focusable_index.erase(it);
+	m_focusable.erase(m_focusable.begin() + static_cast<ptrdiff_t>(position));
+	for (size_t i = position; i < m_focusable.size(); i++) {
+		m_focusable_index[m_focusable[i]] = i;
+	}
+	if (m_focused == element) {
+		if (m_elements) {
+			m_elements->Defocus(element);
+		}
+		m_focused = nullptr;
+		if (m_focusable.size() >= 2) {
+			FocusAt(1);
+		}
+		else if (m_focusable.size() == 1) {
+			FocusAt(0);
+		}
+	}
+}
+
+void UI::Focus(dom::Focusable* element) {
+	if (m_focused && m_elements) {
+		m_elements->Defocus(m_focused);
+	}
+	m_focused = element;
+	if (m_elements) {
+		m_elements->Focus(element);
+	}
+}
+
+void UI::FocusNext() {
+	const size_t count = m_focusable.size();
+	if (count == 0) {
+		return;
+	}
+	size_t position = 0;
+	if (m_focused) {
+		const auto it = m_focusable_index.find(m_focused);
+		if (it != m_focusable_index.end()) {
+			position = it->second;
+		}
+	}
+	const size_t next = position < count - 1 ? position + 1 : 0;
+	if (m_focused && m_elements) {
+		m_elements->Defocus(m_focused);
+	}
+	m_focused = nullptr;
+	FocusAt(next);
+}
+
+void UI::FocusAt(size_t position) {
+	m_focused = m_focusable[position];
+	if (m_elements) {
+		m_elements->Focus(m_focused);
+	}
+}
+
+void UI::SetPopup(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	dom::Object* popup, const std::function<void()>& on_close) {
+	if (popup == m_popup) {
+		return;
+	}
+	if (m_popup) {
+		ClosePopup(space, ctx, si, ep);
+	}
+	m_popup = popup;
+	m_popup_on_close = on_close;
+	if (m_elements) {
+		m_elements->Show(popup);
+		if (m_root) {
+			m_elements->AddChild(m_root, space, ctx, si, ep, popup);
+		}
+	}
+}
+
+void UI::RemovePopup(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	dom::Object* popup) {
+	if (!popup || popup != m_popup) {
+		return;
+	}
+	ClosePopup(space, ctx, si, ep);
+}
+
+void UI::ClosePopup(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	auto* popup = m_popup;
+	// Taken out first: a callback that closes the popup itself must not run
+	// again, nor may the element leave the root twice.
+	const std::function<void()> on_close = std::move(m_popup_on_close);
+	m_popup_on_close = nullptr;
+	if (on_close) {
+		on_close();
+		if (m_popup != popup) {
+			return;
+		}
+	}
+	m_popup = nullptr;
+	if (m_elements) {
+		if (m_root) {
+			m_elements->RemoveChild(m_root, space, ctx, si, ep, popup);
+		}
+		m_elements->Hide(popup);
+	}
+}
+
+uint64_t UI::AddGlobalEventHandler(global_event_handler_type_t type, const global_event_handler_t& handler) {
+	const uint64_t id = m_next_global_event_handler_id++;
+	m_global_event_handlers.emplace(
+		id, global_event_handler_entry_t{ type, std::make_shared<const global_event_handler_t>(handler) });
+	m_global_event_handler_ids[type].insert(id);
+	return id;
+}
+
+void UI::RemoveGlobalEventHandler(uint64_t id) {
+	const auto& entry = m_global_event_handlers.at(id);
+	const auto it = m_global_event_handler_ids.find(entry.type);
+	if (it != m_global_event_handler_ids.end()) {
+		it->second.erase(id);
+		if (it->second.empty()) {
+			m_global_event_handler_ids.erase(it);
+		}
+	}
+	m_global_event_handlers.erase(id);
+}
+
+bool UI::TriggerGlobalEventHandlers(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	const input::Event& event, global_event_handler_type_t type) {
+	// Walked by id rather than over the set, which handlers may change: each
+	// step looks up the next id still registered, so a handler removed
+	// meanwhile never runs, and one added meanwhile waits for the next event.
+	const uint64_t end = m_next_global_event_handler_id;
+	uint64_t next = 0;
+	while (true) {
+		const auto ids = m_global_event_handler_ids.find(type);
+		if (ids == m_global_event_handler_ids.end()) {
+			return false;
+		}
+		const auto it = ids->second.lower_bound(next);
+		if (it == ids->second.end() || *it >= end) {
+			return false;
+		}
+		const uint64_t id = *it;
+		next = id + 1;
+		// Held while it runs, so it may remove itself.
+		const auto handler = m_global_event_handlers.at(id).handler;
+		if ((*handler)(space, ctx, si, ep, event)) {
+			return true;
+		}
+	}
+}
+
+bool UI::ProcessEvent(const osk::si_t& si, const input::Event& event) {
+	osk::ExecutionPointer ep;
+	bool is_handled = false;
+	m_space->Accumulate(this, [&]() {
+		if (event.type == input::EV_MOUSE_MOVE) {
+			m_last_mouse_position = { event.data.mouse.x, event.data.mouse.y };
+		}
+		if (TriggerGlobalEventHandlers(m_space, m_ctx, si, ep, event, GEH_BEFORE)) {
+			is_handled = true;
+			return;
+		}
+		if (event.type == input::EV_KEY_DOWN) {
+			const auto& key = event.data.key;
+			if ((key.modifiers & input::KM_ALT) && key.code == input::K_ENTER) {
+				GetGraphics()->ToggleFullscreen();
+				is_handled = true;
+				return;
+			}
+			if (key.modifiers == input::KM_NONE && key.code == input::K_TAB && !m_focusable.empty()) {
+				FocusNext();
+				is_handled = true;
+				return;
+			}
+		}
+		if (m_root) {
+			is_handled = m_elements->ProcessEvent(m_root, m_space, m_ctx, si, ep, event);
+		}
+		if (!is_handled && TriggerGlobalEventHandlers(m_space, m_ctx, si, ep, event, GEH_AFTER)) {
+			is_handled = true;
+		}
+	});
+	return is_handled;
+}
+
+void UI::GetReachableObjects(gc::Reachable& reachable) {
+	osk::GCWrappable::GetReachableObjects(reachable);
+	if (!m_elements) {
+		return;
+	}
+	if (m_root) {
+		reachable.Visit(m_elements->GetObject(m_root));
+	}
+	for (const auto& it : m_classes) {
+		reachable.Visit(m_elements->GetObject(it.second));
+	}
+}
+
+}  // namespace ui

@@ -1,0 +1,186 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "osk/ExecutionPointer.h"
+#include "osk/GCWrappable.h"
+#include "osk/Types.h"
+#include "types/Vec2.h"
+#include "util/Clamper.h"
+
+namespace input {
+class Event;
+}
+namespace scene {
+class Scene;
+}
+
+namespace ui {
+
+class Class;
+class Elements;
+namespace dom {
+class Object;
+class Focusable;
+class Root;
+}  // namespace dom
+
+// The root object of the interface, one per interface script engine. It owns
+// the "UI" scene and the root element, routes every input event (global
+// handlers, the fullscreen and focus keys, then the element tree), converts
+// window pixels to renderer coordinates, follows window resizes, and keeps
+// the style classes by name, the focus order, the popup slot, the per-frame
+// callbacks of elements and the global event handlers. Main thread only,
+// except the collector's walk over GetReachableObjects.
+class UI : public osk::GCWrappable {
+	TORVIN_CLASS(gc::Object, "UI")
+
+public:
+	typedef uint32_t global_event_handler_type_t;
+	// Offered every input event before the elements.
+	static constexpr global_event_handler_type_t GEH_BEFORE = 0;
+	// Offered what nothing else handled.
+	static constexpr global_event_handler_type_t GEH_AFTER = 1;
+	// Returns true when it handled the event.
+	typedef std::function<bool(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const input::Event& event)>
+		global_event_handler_t;
+	// The call context of script work the root object starts by itself.
+	typedef std::function<void(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)>
+		osk_work_t;
+
+	struct mouse_position_t {
+		int64_t x = 0;
+		int64_t y = 0;
+	};
+
+	// Needs the engine's graphics and input modules. Runs inside an
+	// accumulation of the space on its owner thread. Without elements the root
+	// object has no root element (see Elements).
+	UI(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer ep,
+	   Elements* elements = nullptr);
+	~UI() override;
+
+	osk::Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
+		override;
+
+	// Runs every per-frame callback once; once per main-thread iteration.
+	void Iterate();
+	// Takes over the current viewport size and tells scripts ("resize").
+	void Resize();
+	// Drops the root object's script handlers, clears (or creates) the root
+	// element and forgets every style class. Focus, popup, per-frame
+	// callbacks and global handlers stay.
+	void Clear(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+	void Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+	// Runs f with a fresh call context inside an accumulation of the space.
+	void WithOSK(const osk_work_t& f);
+
+	dom::Root* GetRoot() const { return m_root; }
+	scene::Scene* GetScene() const { return m_scene; }
+	gc::Space* GetGCSpace() const { return m_space; }
+	const mouse_position_t& GetLastMousePosition() const { return m_last_mouse_position; }
+
+	// Null when no class of that name is registered.
+	ui::Class* GetClass(const std::string& name) const;
+	// The script interface files the classes it creates here; a name that is
+	// taken keeps its class.
+	void AddClass(const std::string& name, ui::Class* cls);
+
+	float ClampX(float x) const { return m_clamp_x.Clamp(x); }
+	float ClampY(float y) const { return m_clamp_y.Clamp(y); }
+	types::Vec2<float> ClampXY(const types::Vec2<float>& xy) const { return { ClampX(xy.x), ClampY(xy.y) }; }
+
+	// An element that has a callback keeps it.
+	void AddIterativeObject(dom::Object* object, const std::function<void()>& callback);
+	void RemoveIterativeObject(dom::Object* object);
+
+	void AddFocusable(dom::Focusable* element);
+	// An element that was never added is ignored.
+	void RemoveFocusable(dom::Focusable* element);
+	// The element need not be in the focus order.
+	void Focus(dom::Focusable* element);
+	void FocusNext();
+	dom::Focusable* GetFocused() const { return m_focused; }
+
+	// The close callback (may be empty) runs when the element leaves the slot.
+	void SetPopup(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		dom::Object* popup, const std::function<void()>& on_close);
+	// Nothing unless the element holds the slot.
+	void RemovePopup(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		dom::Object* popup);
+	dom::Object* GetPopup() const { return m_popup; }
+
+	// Ids count up from 1 and are never reused.
+	uint64_t AddGlobalEventHandler(global_event_handler_type_t type, const global_event_handler_t& handler);
+	// An id that is not registered throws std::out_of_range.
+	void RemoveGlobalEventHandler(uint64_t id);
+	// Offers the event to the handlers of the type in order of registration,
+	// until one returns true. A handler removed meanwhile is not called.
+	bool TriggerGlobalEventHandlers(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const input::Event& event, global_event_handler_type_t type);
+
+	void GetReachableObjects(gc::Reachable& reachable) override;
+
+private:
+	// The input module's entry: routes one event, true when it was handled.
+	bool ProcessEvent(const osk::si_t& si, const input::Event& event);
+	void FocusAt(size_t position);
+	// Empties the slot: the close callback, then out of the root, hidden.
+	void ClosePopup(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+
+	gc::Space* const m_space;
+	osk::context::Context* const m_ctx;
+	Elements* const m_elements;
+	dom::Root* m_root = nullptr;
+
+	util::Clamper<float> m_clamp_x;
+	util::Clamper<float> m_clamp_y;
+	mouse_position_t m_last_mouse_position;
+
+	std::unordered_map<std::string, ui::Class*> m_classes;
+
+	// Kept in a list beside the index, so a walk sees the order of insertion
+	// and never loses its place when callbacks come and go meanwhile.
+	struct iterative_t {
+		dom::Object* object;
+		std::function<void()> callback;
+		bool is_removed;
+	};
+	std::vector<iterative_t> m_iterative;
+	std::unordered_map<dom::Object*, size_t> m_iterative_index;
+	size_t m_iterating = 0;
+	void CompactIterative();
+
+	std::vector<dom::Focusable*> m_focusable;
+	std::unordered_map<dom::Focusable*, size_t> m_focusable_index;
+	dom::Focusable* m_focused = nullptr;
+
+	dom::Object* m_popup = nullptr;
+	std::function<void()> m_popup_on_close;
+
+	struct global_event_handler_entry_t {
+		global_event_handler_type_t type;
+		// Shared, so a handler that removes itself finishes its run.
+		std::shared_ptr<const global_event_handler_t> handler;
+	};
+	uint64_t m_next_global_event_handler_id = 1;
+	std::map<uint64_t, global_event_handler_entry_t> m_global_event_handlers;
+	std::unordered_map<global_event_handler_type_t, std::set<uint64_t>> m_global_event_handler_ids;
+
+	scene::Scene* m_scene = nullptr;
+};
+
+}  // namespace ui
