@@ -131,9 +131,13 @@ Value* OSK::GetInclude(
 		resolved = known->second;
 	}
 	else {
+		// A NUL byte ends the name the file system sees, so the file found
+		// there would be another than the candidate named (one without the
+		// script suffix, even): such a path names no script.
+		const bool nameable = path.find('\0') == std::string::npos;
 		for (const auto& extension : m_extensions) {
 			const std::string candidate = path + extension;
-			if (util::FS::FileExists(candidate, '/')) {
+			if (nameable && util::FS::FileExists(candidate, '/')) {
 				if (!resolved.empty()) {
 					throw Exception(
 						EC_LOADER,

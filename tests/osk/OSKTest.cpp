@@ -17,6 +17,8 @@
 #include "osk/callable/Native.h"
 #include "osk/context/GlobalContext.h"
 #include "osk/parser/Parser.h"
+#include "osk/program/Program.h"
+#include "osk/runner/Runner.h"
 #include "osk/value/Int.h"
 #include "osk/value/Object.h"
 #include "osk/value/String.h"
@@ -150,6 +152,52 @@ TEST_F(OSKTest, SyntaxErrorOfAnIncludePassesUnchanged) {
 	EXPECT_EQ(e.error_class, osk::EC_PARSE);
 	EXPECT_EQ(e.si.file, m_dir.Join("broken.trv.js"));
 	EXPECT_EQ(IncludeError("broken").error_class, osk::EC_PARSE);
+}
+
+TEST_F(OSKTest, IncludePathWithANulByteFindsNoFile) {
+	// The file system would see "plain" alone, a file that is no script.
+	m_dir.WriteFile("plain", "#attempt(); return 1;");
+	const std::string path = m_dir.Join("plain") + std::string(1, '\0');
+	try {
+		m_world.Run([&]() {
+			osk::ExecutionPointer ep;
+			osk()->GetInclude(S(), nullptr, osk::si_t(), ep, path);
+		});
+		ADD_FAILURE() << "no error";
+	} catch (const osk::Exception& e) {
+		EXPECT_EQ(e.error_class, osk::EC_LOADER);
+		EXPECT_EQ(e.reason, "Could not find script for include '" + path + "'");
+	}
+	EXPECT_EQ(m_bindings.calls, 0);
+}
+
+TEST_F(OSKTest, IncludePathsFollowTheIncludingScriptsDirectory) {
+	// Each script includes a file that does not exist, so the refusal shows
+	// the path asked for.
+	const struct {
+		std::string script;
+		std::string asked;
+	} cases[] = {
+		{ "top.trv.js", "absent" },
+		{ "dir/sub/s.trv.js", "dir/sub/absent" },
+		{ "/s.trv.js", "/absent" },
+		{ "/dir/s.trv.js", "/dir/absent" },
+	};
+	for (const auto& c : cases) {
+		const std::string source = "#include('absent');";
+		std::unique_ptr<osk::program::Program> program;
+		try {
+			m_world.Run([&]() {
+				osk::context::GlobalContext* ctx = osk()->CreateGlobalContext(c.script, &source);
+				program.reset(osk()->GetParser(c.script, source, 1)->Parse());
+				osk::ExecutionPointer ep;
+				osk()->GetRunner()->Execute(ctx, ep, program.get());
+			});
+			ADD_FAILURE() << "no error for " << c.script;
+		} catch (const osk::Exception& e) {
+			EXPECT_EQ(e.reason, "Could not find script for include '" + c.asked + "'") << c.script;
+		}
+	}
 }
 
 TEST_F(OSKTest, IncludeCycleIsALoaderErrorNamingTheFile) {

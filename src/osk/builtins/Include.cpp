@@ -27,9 +27,19 @@ void Include::AddToContext(gc::Space* space, context::Context* ctx, ExecutionPoi
 				const std::string& name = static_cast<const value::String*>(value)->value;
 				// Relative to the including script. A script in the top
 				// directory has no directory part: its includes stay relative
-				// instead of turning into paths from the file-system root.
-				const std::string& directory = ctx->GetScriptInfo().directory;
-				const std::string path = directory.empty() ? name : directory + "/" + name;
+				// instead of turning into paths from the file-system root,
+				// unless the script itself lies there.
+				const auto& info = ctx->GetScriptInfo();
+				std::string path;
+				if (!info.directory.empty()) {
+					path = info.directory + "/" + name;
+				}
+				else if (!info.path.empty() && info.path[0] == '/') {
+					path = "/" + name;
+				}
+				else {
+					path = name;
+				}
 				OSK* engine = ctx->GetOSK();
 				if (!engine) {
 					// A context made outside every engine has no files to include.
