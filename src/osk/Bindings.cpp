@@ -19,7 +19,7 @@ void FailType(
 	throw Exception(
 		EC_INVALID_CALL,
 		"Argument " + std::to_string(index) + " is expected to be " + Value::GetTypeStringStatic(type) +
-			", found: " + found->GetTypeString(),
+			", found: " + (found ? found->GetTypeString() : Value::GetTypeStringStatic(Value::T_UNDEFINED)),
 		ctx, si, ep);
 }
 

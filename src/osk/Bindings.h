@@ -68,8 +68,10 @@ inline void ExpectArgsMax(
 inline Value* ExpectArgType(
 	const std::vector<Value*>& args, size_t index, Value::type_t type, context::Context* ctx, const si_t& si,
 	ExecutionPointer& ep) {
-	Value* value = args.at(index)->Deref();
-	if (value->type != type) {
+	// An empty entry (a native caller's) is refused as an Undefined.
+	Value* value = args.at(index);
+	value = value ? value->Deref() : nullptr;
+	if (!value || value->type != type) {
 		arguments::FailType(index, type, value, ctx, si, ep);
 	}
 	return value;

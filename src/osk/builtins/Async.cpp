@@ -21,7 +21,7 @@ Value* CreateTimer(
 	const int64_t ms = static_cast<value::Int*>(ExpectArgType(arguments, 0, Value::T_INT, ctx, si, ep))->value;
 	// The handler is taken as it was passed, not through a reference.
 	Value* handler = arguments[1];
-	if (handler->type != Value::T_CALLABLE) {
+	if (!handler || handler->type != Value::T_CALLABLE) {
 		arguments::FailType(1, Value::T_CALLABLE, handler, ctx, si, ep);
 	}
 	// The timers check the delay as a signed number.
