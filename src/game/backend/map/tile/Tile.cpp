@@ -155,6 +155,11 @@ void Tile::Unserialize(Tile* tile, types::Buffer& buffer) {
 	tile->Update();
 }
 
+void Tile::SerializeWrapped(types::Buffer* buffer, const Tile* tile) {
+	buffer->WriteInt(static_cast<int64_t>(tile->x));
+	buffer->WriteInt(static_cast<int64_t>(tile->y));
+}
+
 std::string Tile::ToString() const {
 	return "@[ " + std::to_string(x) + " " + std::to_string(y) + " ]";
 }

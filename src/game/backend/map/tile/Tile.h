@@ -136,6 +136,11 @@ public:
 	// grid does not hold it. Runs Update afterwards.
 	static void Unserialize(Tile* tile, types::Buffer& buffer);
 
+	// The tile's identity in a serialised script value: x, then y. Its
+	// reader resolves them on the receiving side's map, so it joins when the
+	// map object exists.
+	static void SerializeWrapped(types::Buffer* buffer, const Tile* tile);
+
 	// "@[ x y ]".
 	std::string ToString() const;
 

@@ -213,10 +213,13 @@ TEST(TileTest, RefusedItemsChangeNothing) {
 	EXPECT_EQ(Tile::Serialize(t).ToString(), before);
 }
 
-TEST(TileTest, TextShowsTheCoordinates) {
+TEST(TileTest, TextAndIdentityShowTheCoordinates) {
 	Tiles tiles(nullptr, 14, 36);
 	EXPECT_EQ(tiles.At(0, 0)->ToString(), "@[ 0 0 ]");
 	EXPECT_EQ(tiles.At(12, 34)->ToString(), "@[ 12 34 ]");
+	types::Buffer identity;
+	Tile::SerializeWrapped(&identity, tiles.At(13, 35));
+	EXPECT_EQ(identity.ToString(), IntItem(13) + IntItem(35));
 }
 
 }  // namespace
