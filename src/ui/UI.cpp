@@ -71,6 +71,11 @@ UI::UI(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::E
 }
 
 UI::~UI() {
+	Detach();
+	delete m_scene;
+}
+
+void UI::Detach() {
 	auto* input = GetInput();
 	if (input) {
 		input->RemoveHandler(this);
@@ -78,9 +83,6 @@ UI::~UI() {
 	auto* graphics = g_engine ? g_engine->GetGraphics() : nullptr;
 	if (graphics) {
 		graphics->RemoveScene(m_scene);
-	}
-	delete m_scene;
-	if (graphics) {
 		graphics->RemoveOnWindowResizeHandler(this);
 	}
 }
@@ -145,14 +147,17 @@ void UI::Clear(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si
 }
 
 void UI::Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-	if (!m_root) {
-		return;
+	if (m_root) {
+		// Forgotten first, so nothing routes into a tree that is going, and a
+		// second Destroy does not destroy it again.
+		auto* root = m_root;
+		m_root = nullptr;
+		m_elements->DestroyRoot(root, space, ctx, si, ep);
 	}
-	// Forgotten first, so nothing routes into a tree that is going, and a
-	// second Destroy does not destroy it again.
-	auto* root = m_root;
-	m_root = nullptr;
-	m_elements->DestroyRoot(root, space, ctx, si, ep);
+	// The collector may delete this object later on its own thread, where
+	// neither the input module's handlers nor the renderer's scenes may be
+	// touched; so both let go of it here, on the main thread.
+	Detach();
 }
 
 void UI::WithOSK(const osk_work_t& f) {

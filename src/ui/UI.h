@@ -81,6 +81,8 @@ public:
 	// element and forgets every style class. Focus, popup, per-frame
 	// callbacks and global handlers stay.
 	void Clear(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+	// Destroys the root element and stops receiving input, resizes and
+	// frames; the root object stays usable for its tables until it is deleted.
 	void Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
 	// Runs f with a fresh call context inside an accumulation of the space.
 	void WithOSK(const osk_work_t& f);
@@ -138,6 +140,8 @@ private:
 	// The input module's entry: routes one event, true when it was handled.
 	bool ProcessEvent(const osk::si_t& si, const input::Event& event);
 	void FocusAt(size_t position);
+	// Unregisters from the input and graphics modules; may run twice.
+	void Detach();
 	// Empties the slot: the close callback, then out of the root, hidden.
 	void ClosePopup(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
 

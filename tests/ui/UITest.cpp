@@ -593,8 +593,13 @@ TEST_F(UITest, DestroyRunsOnceAndEndsRouting) {
 	});
 	EXPECT_EQ(elements.log, (std::vector<std::string>{ "destroy root" }));
 	EXPECT_EQ(ui->GetRoot(), nullptr);
+	// Input, resizes and frames no longer reach it.
 	EXPECT_FALSE(Send(MouseMove(0, 0)));
-	EXPECT_EQ(elements.log, (std::vector<std::string>{ "after" }));
+	EXPECT_TRUE(elements.log.empty());
+	EXPECT_TRUE(m_graphics.scenes.empty());
+	m_graphics.ResizeWindow(320, 200);
+	EXPECT_FLOAT_EQ(ui->ClampX(400), 0.0f);
+	EXPECT_TRUE(elements.log.empty());
 }
 
 TEST_F(UITest, KeepsRootElementAndClassesReachable) {
