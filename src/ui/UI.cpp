@@ -388,37 +388,42 @@ bool UI::TriggerGlobalEventHandlers(
 }
 
 bool UI::ProcessEvent(const osk::si_t& si, const input::Event& event) {
-	osk::ExecutionPointer ep;
-	bool is_handled = false;
-	m_space->Accumulate(this, [&]() {
-		if (event.type == input::EV_MOUSE_MOVE) {
-			m_last_mouse_position = { event.data.mouse.x, event.data.mouse.y };
-		}
-		if (TriggerGlobalEventHandlers(m_space, m_ctx, si, ep, event, GEH_BEFORE)) {
-			is_handled = true;
-			return;
-		}
-		if (event.type == input::EV_KEY_DOWN) {
-			const auto& key = event.data.key;
-			if ((key.modifiers & input::KM_ALT) && key.code == input::K_ENTER) {
-				GetGraphics()->ToggleFullscreen();
-				is_handled = true;
-				return;
-			}
-			if (key.modifiers == input::KM_NONE && key.code == input::K_TAB && !m_focusable.empty()) {
-				FocusNext();
-				is_handled = true;
-				return;
-			}
-		}
-		if (m_root) {
-			is_handled = m_elements->ProcessEvent(m_root, m_space, m_ctx, si, ep, event);
-		}
-		if (!is_handled && TriggerGlobalEventHandlers(m_space, m_ctx, si, ep, event, GEH_AFTER)) {
-			is_handled = true;
-		}
+	struct routing_t {
+		const osk::si_t& si;
+		const input::Event& event;
+		osk::ExecutionPointer ep;
+		bool is_handled;
+	} routing{ si, event, {}, false };
+	// Two pointers fit the function's own storage, so an event allocates nothing.
+	m_space->Accumulate(this, [this, &routing]() {
+		routing.is_handled = RouteEvent(routing.si, routing.ep, routing.event);
 	});
-	return is_handled;
+	return routing.is_handled;
+}
+
+bool UI::RouteEvent(const osk::si_t& si, osk::ExecutionPointer& ep, const input::Event& event) {
+	// Recorded before anything can take the event.
+	if (event.type == input::EV_MOUSE_MOVE) {
+		m_last_mouse_position = { event.data.mouse.x, event.data.mouse.y };
+	}
+	if (TriggerGlobalEventHandlers(m_space, m_ctx, si, ep, event, GEH_BEFORE)) {
+		return true;
+	}
+	if (event.type == input::EV_KEY_DOWN) {
+		const auto& key = event.data.key;
+		if ((key.modifiers & input::KM_ALT) && key.code == input::K_ENTER) {
+			GetGraphics()->ToggleFullscreen();
+			return true;
+		}
+		if (key.modifiers == input::KM_NONE && key.code == input::K_TAB && !m_focusable.empty()) {
+			FocusNext();
+			return true;
+		}
+	}
+	if (m_root && m_elements->ProcessEvent(m_root, m_space, m_ctx, si, ep, event)) {
+		return true;
+	}
+	return TriggerGlobalEventHandlers(m_space, m_ctx, si, ep, event, GEH_AFTER);
 }
 
 void UI::GetReachableObjects(gc::Reachable& reachable) {

@@ -139,6 +139,7 @@ public:
 private:
 	// The input module's entry: routes one event, true when it was handled.
 	bool ProcessEvent(const osk::si_t& si, const input::Event& event);
+	bool RouteEvent(const osk::si_t& si, osk::ExecutionPointer& ep, const input::Event& event);
 	void FocusAt(size_t position);
 	// Unregisters from the input and graphics modules; may run twice.
 	void Detach();
