@@ -300,6 +300,22 @@ TEST_F(FactionManagerTest, OrderOfAdditionAndRemoval) {
 	cleared.Add(new Faction("x", "X"));
 	cleared.Clear();
 	EXPECT_EQ(cleared.Serialize().ToString(), zero.ToString());
+
+	// Adding a registered faction again only moves it to the end.
+	auto* x = new Faction("x", "X");
+	cleared.Add(x);
+	cleared.Add(new Faction("y", "Y"));
+	cleared.Add(x);
+	EXPECT_EQ(Ids(cleared), "y x ");
+	EXPECT_EQ(cleared.Get("x"), x);
+	EXPECT_EQ(x->name, "X");
+}
+
+TEST_F(FactionManagerTest, UnwrapFindsTheManager) {
+	EXPECT_EQ(FactionManager::Unwrap(m_world.Execute("return fm;")), &M());
+	EXPECT_EQ(FactionManager::Unwrap(m_world.Execute("return { a: 1 };")), nullptr);
+	EXPECT_EQ(FactionManager::Unwrap(m_world.Execute("return 1;")), nullptr);
+	EXPECT_EQ(Faction::Unwrap(m_world.Execute("return fm;")), nullptr);
 }
 
 TEST_F(FactionManagerTest, ListAndRemoveFromScripts) {
