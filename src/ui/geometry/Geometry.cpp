@@ -259,6 +259,10 @@ void Geometry::SetParent(Geometry* parent) {
 	m_parent = parent;
 	// The node now answers to another reference box and another extent record.
 	m_laid_out = false;
+	// Without a new parent the node stays on its own, as a root.
+	if (!m_parent) {
+		return;
+	}
 	m_parent->AddChild(this);
 	if (m_parent->m_visible) {
 		m_parent->UpdateEffectiveArea(false);
@@ -395,6 +399,14 @@ void Geometry::UpdateArea() {
 	}
 }
 
+void Geometry::ReadViewport(layout_key_t& key) {
+	const graphics::Graphics* graphics = g_engine ? g_engine->GetGraphics() : nullptr;
+	if (graphics) {
+		key.viewport_width = graphics->GetViewportWidth();
+		key.viewport_height = graphics->GetViewportHeight();
+	}
+}
+
 Geometry::layout_key_t Geometry::LayoutKey() const {
 	layout_key_t key = {};
 	if (m_parent) {
@@ -405,45 +417,44 @@ Geometry::layout_key_t Geometry::LayoutKey() const {
 			key.parent_effective_area = m_parent->m_effective_area;
 		}
 	}
-	const graphics::Graphics* graphics = g_engine ? g_engine->GetGraphics() : nullptr;
-	if (graphics) {
-		key.viewport_width = graphics->GetViewportWidth();
-		key.viewport_height = graphics->GetViewportHeight();
-	}
+	ReadViewport(key);
 	return key;
 }
 
-void Geometry::UpdateFromParent() {
-	// Every change of the node's own values re-lays it out at once, so when
-	// its parent's rectangles and the viewport are as they were at its last
-	// re-layout, another one would compute and place exactly the same.
-	const layout_key_t key = LayoutKey();
-	if (m_laid_out && std::memcmp(&key, &m_layout_key, sizeof(key)) == 0) {
-		return;
-	}
-	Update(true);
+void Geometry::Update(bool from_parent) {
+	UpdateWithKey(LayoutKey(), from_parent);
 }
 
-void Geometry::Update(bool from_parent) {
-	const layout_key_t key = LayoutKey();
-	UpdateArea();
-	// By index: handlers may add nodes while the children are laid out.
+void Geometry::UpdateChildren(bool grow, const layout_key_t& key) {
+	// Every change of a node's own values re-lays it out at once, so a child
+	// whose key is the one of its last re-layout would compute and place
+	// exactly the same again. By index: handlers may add nodes meanwhile.
 	for (size_t i = 0; i < m_children.size(); i++) {
 		Geometry* child = m_children[i];
-		if (!child->m_detached && child->m_overflow != OM_GROW) {
-			child->UpdateFromParent();
+		if (child->m_detached || (child->m_overflow == OM_GROW) != grow) {
+			continue;
 		}
+		if (child->m_laid_out && std::memcmp(&key, &child->m_layout_key, sizeof(key)) == 0) {
+			continue;
+		}
+		child->UpdateWithKey(key, true);
 	}
+}
+
+void Geometry::UpdateWithKey(const layout_key_t& key, bool from_parent) {
+	UpdateArea();
+	layout_key_t child_key = {};
+	child_key.parent_area = m_area;
+	child_key.parent_area.zindex = 0.0f;
+	child_key.viewport_width = key.viewport_width;
+	child_key.viewport_height = key.viewport_height;
+	UpdateChildren(false, child_key);
 	if (m_visible) {
 		UpdateEffectiveArea(from_parent);
 	}
 	// Growing children take this node's effective area, so they come after it.
-	for (size_t i = 0; i < m_children.size(); i++) {
-		Geometry* child = m_children[i];
-		if (!child->m_detached && child->m_overflow == OM_GROW) {
-			child->UpdateFromParent();
-		}
-	}
+	child_key.parent_effective_area = m_effective_area;
+	UpdateChildren(true, child_key);
 	UpdateImpl();
 	m_layout_key = key;
 	m_laid_out = true;

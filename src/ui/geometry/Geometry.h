@@ -201,12 +201,16 @@ private:
 
 	// A re-layout of its own, unless detached.
 	void Relayout();
-	void UpdateFromParent();
+	// The re-layout for a key: Update computes its own, a parent hands its
+	// children theirs and skips those whose key is the one they last had.
+	void UpdateWithKey(const layout_key_t& key, bool from_parent);
+	void UpdateChildren(bool grow, const layout_key_t& key);
 	bool TakeExtent(extent_t& record, const Geometry* child, float candidate, bool smaller);
 	void ReportInternalSize();
 	void AddChild(Geometry* child);
 	void RemoveChild(Geometry* child);
 	layout_key_t LayoutKey() const;
+	static void ReadViewport(layout_key_t& key);
 
 	Geometry* m_parent;
 	const type_t m_type;

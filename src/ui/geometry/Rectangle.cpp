@@ -38,6 +38,7 @@ void Rectangle::AddMesh(types::mesh::Mesh* mesh, bool keep_texture_coords, const
 	const auto* render = mesh->GetType() == types::mesh::Mesh::MT_RENDER
 		? dynamic_cast<const types::mesh::Render*>(mesh)
 		: nullptr;
+	record.source.reset();
 	if (render) {
 		record.source = std::make_unique<types::mesh::Render>(*render);
 		record.min_x = record.max_x = record.min_y = record.max_y = 0.0f;
@@ -73,9 +74,9 @@ void Rectangle::SetStretched() {
 void Rectangle::ClearActors() {
 	m_actors.clear();
 	m_meshes.clear();
-	for (auto& entry : m_records) {
-		entry.second.source.reset();
-	}
+	// A mesh added again gets new records, so none is kept: replaced meshes
+	// leave nothing behind.
+	m_records.clear();
 }
 
 void Rectangle::UpdateImpl() {

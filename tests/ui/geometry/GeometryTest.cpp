@@ -288,6 +288,36 @@ TEST_F(GeometryTest, EffectiveAreaByOverflowMode) {
 	ExpectArea(parent.GetEffectiveArea(), 100, 200, 100, 200);
 }
 
+TEST_F(GeometryTest, AncestorsHearOfChangedChildren) {
+	Node parent(world.ui, &root);
+	parent.SetOverflowMode(Geometry::OM_HIDDEN);
+	parent.Show();
+	Node child(world.ui, &parent);
+	child.SetWidth(10);
+	child.SetHeight(10);
+	int root_heard = 0, parent_heard = 0;
+	root.AddHandler(Geometry::GH_ON_CHILD_UPDATE, [&] {
+		root_heard++;
+	});
+	parent.AddHandler(Geometry::GH_ON_CHILD_UPDATE, [&] {
+		parent_heard++;
+	});
+	child.Show();
+	EXPECT_EQ(parent_heard, 1);
+	EXPECT_EQ(root_heard, 1);  // the parent's own effective area stayed
+	child.SetLeft(0);  // flag only: the same rectangles
+	EXPECT_EQ(parent_heard, 1);
+	child.SetLeft(20);
+	EXPECT_EQ(parent_heard, 2);
+	EXPECT_EQ(root_heard, 2);
+
+	// A detached ancestor ends the walk.
+	parent.Detach();
+	child.SetLeft(30);
+	EXPECT_EQ(parent_heard, 2);
+	EXPECT_EQ(root_heard, 2);
+}
+
 TEST_F(GeometryTest, EffectiveAreaIsClippedToTheScreen) {
 	std::vector<std::tuple<size_t, size_t, bool>> resizes;
 	Node node(world.ui, &root);
@@ -459,6 +489,12 @@ TEST_F(GeometryTest, SetParentMovesTheCoverage) {
 	ExpectArea(second.GetEffectiveArea(), 300, 360, 0, 10);
 	EXPECT_EQ(first.GetChildren().size(), 0u);
 	ASSERT_EQ(second.GetChildren().size(), 1u);
+
+	// Without a new parent the node leaves and stands alone.
+	child.SetParent(nullptr);
+	EXPECT_EQ(child.GetParent(), nullptr);
+	EXPECT_EQ(second.GetChildren().size(), 0u);
+	ExpectArea(second.GetEffectiveArea(), 300, 310, 0, 10);
 }
 
 TEST_F(GeometryTest, DestroyedParentOrphansItsChildren) {
