@@ -442,6 +442,8 @@ void Geometry::UpdateChildren(bool grow, const layout_key_t& key) {
 }
 
 void Geometry::UpdateWithKey(const layout_key_t& key, bool from_parent) {
+	// A re-layout that fails part way is tried again by the next one from above.
+	m_laid_out = false;
 	UpdateArea();
 	layout_key_t child_key = {};
 	child_key.parent_area = m_area;

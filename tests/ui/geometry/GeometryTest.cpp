@@ -179,7 +179,11 @@ TEST_F(GeometryTest, ScreenPositionAndUnknownPositions) {
 	} catch (const std::runtime_error& e) {
 		EXPECT_STREQ(e.what(), "unknown position: 2");
 	}
+	// The parent's re-layouts meet it too, even when its box is unchanged.
+	EXPECT_THROW(root.Refresh(), std::runtime_error);
+	EXPECT_THROW(root.Refresh(), std::runtime_error);
 	node.Detach();
+	root.Refresh();
 	node.SetPosition(-7);  // stored, not laid out
 	EXPECT_EQ(node.GetPosition(), -7);
 	node.SetLeft(5);
