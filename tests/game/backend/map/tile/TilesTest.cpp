@@ -182,8 +182,10 @@ TEST(TilesTest, ResizeRefusesOddAndOversizedGrids) {
 		EXPECT_EQ(tiles.At(2, 2)->moisture, 3);
 	}
 	EXPECT_THROW(Tiles(nullptr, 7, 2), std::runtime_error);
-	Tiles largest(nullptr, 1024, 1024);
-	EXPECT_EQ(largest.GetRecordCount(), Tiles::kMaxRecords);
+	// One row past the record limit.
+	EXPECT_THROW(tiles.Resize(1024, 1025), std::runtime_error);
+	tiles.Resize(180, 90);
+	EXPECT_EQ(tiles.GetRecordCount(), 16200u);
 }
 
 TEST(TilesTest, ResizeLogsOnlyWhenTheSizeChanges) {
