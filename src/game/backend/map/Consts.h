@@ -30,6 +30,9 @@ struct map_constants_t {
 	// Colour of the border band that compositing paints along frayed edges.
 	types::Color::rgba_t blend_color;
 	blend_parameters_t blend_parameters;
+	// Largest difference between two corner elevations of one tile, in
+	// normalised elevation units ([-3500, 3500]).
+	int64_t slope_limit;
 };
 
 extern const map_constants_t map_constants;
