@@ -1,0 +1,62 @@
+// The seeds of the unit-records fuzz target are what the writers write today,
+// so a change of a blob's format shows here first. With TORVIN_WRITE_SEEDS=1 in
+// the environment the test writes them instead.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/backend/unit/MoraleSet.h"
+#include "game/backend/unit/Render.h"
+#include "game/backend/unit/SpriteRender.h"
+#include "types/Buffer.h"
+
+namespace {
+
+using game::backend::unit::MoraleSet;
+using game::backend::unit::Render;
+using game::backend::unit::SpriteRender;
+
+std::string RenderBlob(const SpriteRender& render) {
+	types::Buffer buf;
+	Render::Serialize(buf, &render);
+	return buf.ToString();
+}
+
+TEST(UnitDefsSeedTest, SeedsAreWhatTheWritersWrite) {
+	const MoraleSet native("NATIVE", {"Hatchling", "Larval Mass", "Pre-Boil", "Boil", "Mature Boil", "Great Boil",
+										 "Demon Boil"});
+	const std::string moraleset = MoraleSet::Serialize(&native).ToString();
+	const std::string sprite = RenderBlob(SpriteRender("units.pcx", 2, 233, 100, 75, 53, 284, 102));
+	types::Buffer other_type;
+	other_type.WriteInt(1);
+	const std::vector<std::pair<std::string, std::string>> seeds = {
+		{"moraleset-native", moraleset},
+		{"moraleset-empty-names", MoraleSet::Serialize(&*std::make_unique<MoraleSet>(
+									  "", MoraleSet::morale_levels_t(7))).ToString()},
+		{"moraleset-six-levels", moraleset.substr(0, moraleset.size() - 16)},
+		{"render-sprite", sprite},
+		{"render-max", RenderBlob(SpriteRender("", 4294967295u, 4294967295u, 4294967295u, 4294967295u,
+						   4294967295u, 4294967295u, 4294967295u))},
+		{"render-other-type", other_type.ToString() + sprite.substr(14)},
+		{"render-cut", sprite.substr(0, sprite.size() - 4)},
+	};
+	const std::string dir = std::string(TORVIN_SOURCE_DIR) + "/fuzz/corpus/UnitDefs/";
+	const char* write = std::getenv("TORVIN_WRITE_SEEDS");
+	for (const auto& [name, bytes] : seeds) {
+		if (write && std::string(write) == "1") {
+			std::ofstream(dir + name, std::ios::binary) << bytes;
+			continue;
+		}
+		std::ifstream in(dir + name, std::ios::binary);
+		ASSERT_TRUE(in.good()) << name;
+		const std::string stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+		EXPECT_EQ(stored, bytes) << name;
+	}
+}
+
+}  // namespace
