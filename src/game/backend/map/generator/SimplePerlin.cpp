@@ -1,6 +1,7 @@
 #include "game/backend/map/generator/SimplePerlin.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "game/backend/map/tile/Tiles.h"
@@ -48,27 +49,47 @@ void SimplePerlin::GenerateElevations(Tiles* tiles, const settings::MapSettings*
 		return;
 	}
 	// Corners are shared and each tile writes all four from its own
-	// position, so a corner keeps what the last of its tiles wrote.
+	// position (left, top, right, bottom), so a corner keeps what the last
+	// of its tiles in the shuffled order wrote. Only that value is sampled:
+	// walking the list backwards, a tile fills the corners no later tile
+	// has filled, taking its own writes in reverse as well (on a grid two
+	// tiles wide its left and right are one value). The centres the forward
+	// walk would leave behind come from corners still being written and are
+	// recomputed by the first smoothing pass before anything reads them.
 	const auto elevation = [&](const float x, const float y) {
 		return static_cast<int64_t>(elevation_mapper.Clamp(noise(x, y, 0.0f)));
 	};
+	// No mapped value comes near it.
+	constexpr int64_t kUnset = INT64_MIN;
 	for (Tile* tile : m_order) {
+		for (int64_t* corner : tile->elevation.corners) {
+			*corner = kUnset;
+		}
+		*tile->elevation.center = 0;
+	}
+	for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) {
+		Tile* tile = *it;
 		const float x = static_cast<float>(tile->x);
 		const float y = static_cast<float>(tile->y);
 		auto& e = tile->elevation;
-		*e.center = 0;
-		*e.bottom = 0;
-		*e.right = 0;
-		*e.top = 0;
-		*e.left = 0;
-		*e.left = elevation(x, y + 0.5f);
-		*e.top = elevation(x + 0.5f, y);
-		*e.right = elevation(x + 1.0f, y + 0.5f);
-		*e.bottom = elevation(x + 0.5f, y + 1.0f);
-		tile->Update();
+		if (*e.bottom == kUnset) {
+			*e.bottom = elevation(x + 0.5f, y + 1.0f);
+		}
+		if (*e.right == kUnset) {
+			*e.right = elevation(x + 1.0f, y + 0.5f);
+		}
+		if (*e.top == kUnset) {
+			*e.top = elevation(x + 0.5f, y);
+		}
+		if (*e.left == kUnset) {
+			*e.left = elevation(x, y + 0.5f);
+		}
 		if (IsCanceled(cancel)) {
 			return;
 		}
+	}
+	for (Tile* tile : m_order) {
+		tile->Update();
 	}
 
 	const size_t w = tiles->GetWidth();
