@@ -7,36 +7,12 @@
 
 namespace {
 
-struct Case {
-	const char* name;
-	const char* source;
-	const char* value;  // the result's text, or the error class
-	const char* type_or_reason;  // the result's type name, or the reason
-};
-
-void PrintTo(const Case& c, std::ostream* os) {
-	*os << c.name;
-}
+using Case = test::ValueCase;
 
 class Conversions : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Conversions, GiveValueOrError) {
-	test::GroupRunner runner;
-	const auto& c = GetParam();
-	const test::Outcome outcome = runner.Run(c.source);
-	const std::string expected = c.value;
-	if (expected.rfind("OSK", 0) == 0) {
-		EXPECT_EQ(outcome.error_class, expected) << c.source << " gave " << outcome.value;
-		EXPECT_EQ(outcome.reason, c.type_or_reason) << c.source;
-	} else {
-		ASSERT_EQ(outcome.error_class, "") << c.source << ": " << outcome.reason;
-		EXPECT_EQ(outcome.value, expected) << c.source;
-		EXPECT_EQ(outcome.type, c.type_or_reason) << c.source;
-	}
-}
-
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-	return info.param.name;
+	test::ExpectValueCase(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Conversions, ::testing::Values(
@@ -49,7 +25,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, Conversions, ::testing::Values(
 	Case{ "DumpOfFloat", "return #to_dump(1.5);", "float{1.500000}", "String" },
 	Case{ "StringCount", "return #to_string();", "OSKInvalidCall", "Expected 1 arguments, found 0" },
 	Case{ "DumpCount", "return #to_dump(1, 2);", "OSKInvalidCall", "Expected 1 arguments, found 2" }
-), CaseName);
+), test::ValueCaseName);
 
 INSTANTIATE_TEST_SUITE_P(ToInt, Conversions, ::testing::Values(
 	Case{ "Int", "return #to_int(7);", "7", "Int" },
@@ -76,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(ToInt, Conversions, ::testing::Values(
 	Case{ "Undefined", "return #to_int(undefined);", "OSKConversionError",
 		"Could not convert Undefined to Int: undefined" },
 	Case{ "Count", "return #to_int();", "OSKInvalidCall", "Expected 1 arguments, found 0" }
-), CaseName);
+), test::ValueCaseName);
 
 INSTANTIATE_TEST_SUITE_P(ToFloat, Conversions, ::testing::Values(
 	Case{ "Float", "return #to_float(2.5);", "2.5", "Float" },
@@ -94,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(ToFloat, Conversions, ::testing::Values(
 	Case{ "Object", "return #to_float({ a: 1 });", "OSKConversionError",
 		"Could not convert Object to Float: { a: 1 }" },
 	Case{ "Count", "return #to_float(1.0, 2.0);", "OSKInvalidCall", "Expected 1 arguments, found 2" }
-), CaseName);
+), test::ValueCaseName);
 
 INSTANTIATE_TEST_SUITE_P(ToColor, Conversions, ::testing::Values(
 	Case{ "Ints", "return #to_color(255, 0, 0);", "Color{ a: 1.0, b: 0.0, g: 0.0, r: 1.0 }", "Object" },
@@ -128,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(ToColor, Conversions, ::testing::Values(
 	Case{ "TwoArguments", "return #to_color(1, 2);", "OSKInvalidCall", "Expected 3 to 4 arguments, found 2" },
 	Case{ "FiveArguments", "return #to_color(1, 2, 3, 4, 5);", "OSKInvalidCall",
 		"Expected 3 to 4 arguments, found 5" }
-), CaseName);
+), test::ValueCaseName);
 
 TEST(ConversionsTest, ColorIsAPlainObjectOfClassColor) {
 	test::GroupRunner runner;

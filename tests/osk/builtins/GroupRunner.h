@@ -1,19 +1,14 @@
 #pragma once
 
-#include <memory>
-#include <string>
-#include <vector>
+#include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
+#include "ScriptCases.h"
 #include "osk/Exception.h"
-#include "osk/ExecutionPointer.h"
-#include "osk/OSK.h"
 #include "osk/builtins/Conversions.h"
 #include "osk/builtins/Math.h"
-#include "osk/context/GlobalContext.h"
-#include "osk/parser/JS.h"
-#include "osk/program/Program.h"
-#include "osk/runner/Interpreter.h"
-#include "support/ScriptWorld.h"
 
 namespace test {
 
@@ -26,36 +21,13 @@ struct Outcome {
 };
 
 // Runs scripts in global contexts that hold the conversion and math builtins.
-// Declared before the world, the groups outlive the natives they made.
+// Declared before the scripts' world, the groups outlive the natives they made.
 class GroupRunner {
 public:
-	GroupRunner() {
-		m_world.Run([&]() {
-			m_interpreter = new osk::runner::Interpreter(m_world.GetSpace());
-			m_world.Keep(m_interpreter);
-		});
-	}
+	GroupRunner()
+		: m_scripts({ &m_conversions, &m_math }) {}
 
-	osk::Value* Execute(const std::string& source) {
-		std::unique_ptr<osk::program::Program> program;
-		osk::Value* result = nullptr;
-		m_world.Run([&]() {
-			auto* parser = new osk::parser::JS(m_world.GetSpace(), "t.js", source, 1);
-			m_world.Keep(parser);
-			program.reset(parser->Parse());
-			auto* context = new osk::context::GlobalContext(m_world.GetOSK(), "t.js", source);
-			m_world.Keep(context);
-			osk::ExecutionPointer ep;
-			m_conversions.AddToContext(m_world.GetSpace(), context, ep);
-			m_math.AddToContext(m_world.GetSpace(), context, ep);
-			result = m_interpreter->Execute(context, ep, program.get());
-			if (result) {
-				m_world.Keep(result);
-			}
-		});
-		m_programs.push_back(std::move(program));
-		return result;
-	}
+	osk::Value* Execute(const std::string& source) { return m_scripts.Execute(source); }
 
 	Outcome Run(const std::string& source) {
 		Outcome outcome;
@@ -70,15 +42,45 @@ public:
 		return outcome;
 	}
 
-	ScriptWorld& World() { return m_world; }
+	ScriptWorld& World() { return m_scripts.World(); }
 	osk::builtins::Math& GetMath() { return m_math; }
 
 private:
 	osk::builtins::Conversions m_conversions;
 	osk::builtins::Math m_math;
-	std::vector<std::unique_ptr<osk::program::Program>> m_programs;
-	ScriptWorld m_world;
-	osk::runner::Interpreter* m_interpreter = nullptr;
+	BuiltinScripts m_scripts;
 };
+
+// One script and what it must give: its value's text and type name, or an
+// error class (any text starting with "OSK") and reason.
+struct ValueCase {
+	const char* name;
+	const char* source;
+	const char* value;
+	const char* type_or_reason;
+};
+
+inline void PrintTo(const ValueCase& c, std::ostream* os) {
+	*os << c.name;
+}
+
+inline std::string ValueCaseName(const ::testing::TestParamInfo<ValueCase>& info) {
+	return info.param.name;
+}
+
+// Runs the case in a fresh runner and checks what it gave.
+inline void ExpectValueCase(const ValueCase& c) {
+	GroupRunner runner;
+	const Outcome outcome = runner.Run(c.source);
+	const std::string expected = c.value;
+	if (expected.rfind("OSK", 0) == 0) {
+		EXPECT_EQ(outcome.error_class, expected) << c.source << " gave " << outcome.value;
+		EXPECT_EQ(outcome.reason, c.type_or_reason) << c.source;
+	} else {
+		ASSERT_EQ(outcome.error_class, "") << c.source << ": " << outcome.reason;
+		EXPECT_EQ(outcome.value, expected) << c.source;
+		EXPECT_EQ(outcome.type, c.type_or_reason) << c.source;
+	}
+}
 
 }  // namespace test

@@ -13,36 +13,12 @@
 
 namespace {
 
-struct Case {
-	const char* name;
-	const char* source;
-	const char* value;  // the result's text, or the error class
-	const char* type_or_reason;  // the result's type name, or the reason
-};
-
-void PrintTo(const Case& c, std::ostream* os) {
-	*os << c.name;
-}
+using Case = test::ValueCase;
 
 class Math : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Math, GivesValueOrError) {
-	test::GroupRunner runner;
-	const auto& c = GetParam();
-	const test::Outcome outcome = runner.Run(c.source);
-	const std::string expected = c.value;
-	if (expected.rfind("OSK", 0) == 0) {
-		EXPECT_EQ(outcome.error_class, expected) << c.source << " gave " << outcome.value;
-		EXPECT_EQ(outcome.reason, c.type_or_reason) << c.source;
-	} else {
-		ASSERT_EQ(outcome.error_class, "") << c.source << ": " << outcome.reason;
-		EXPECT_EQ(outcome.value, expected) << c.source;
-		EXPECT_EQ(outcome.type, c.type_or_reason) << c.source;
-	}
-}
-
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-	return info.param.name;
+	test::ExpectValueCase(GetParam());
 }
 
 // The ends of the Int range, which no literal writes (2^63 wraps).
@@ -64,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(MinMax, Math, ::testing::Values(
 	Case{ "FirstReportedFirst", "return #max(true, 'a');", "OSKInvalidCall",
 		"Argument 0 is expected to be Int or Float, found: Bool" },
 	Case{ "ThreeArguments", "return #min(1, 2, 3);", "OSKInvalidCall", "Expected 2 arguments, found 3" }
-), CaseName);
+), test::ValueCaseName);
 
 INSTANTIATE_TEST_SUITE_P(Rounding, Math, ::testing::Values(
 	Case{ "FloorUp", "return #floor(2.7);", "2", "Int" },
@@ -88,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Rounding, Math, ::testing::Values(
 	Case{ "Sqrt", "return #sqrt(2.25);", "1.5", "Float" },
 	Case{ "SqrtMinusZero", "return #sqrt(0.0 * (0.0 - 1.0));", "-0.0", "Float" },
 	Case{ "SqrtOfInt", "return #sqrt(4);", "OSKInvalidCall", "Argument 0 is expected to be Float, found: Int" }
-), CaseName);
+), test::ValueCaseName);
 
 INSTANTIATE_TEST_SUITE_P(PowAbs, Math, ::testing::Values(
 	Case{ "PowInts", "return #pow(2, 10);", "1024", "Int" },
@@ -114,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(PowAbs, Math, ::testing::Values(
 		"Result does not fit into Int: #abs(-9223372036854775808)" },
 	Case{ "AbsString", "return #abs('x');", "OSKInvalidCall", "Argument must be Int or Float, got: x" },
 	Case{ "AbsNull", "return #abs(null);", "OSKInvalidCall", "Argument must be Int or Float, got: null" }
-), CaseName);
+), test::ValueCaseName);
 
 INSTANTIATE_TEST_SUITE_P(RandomChecks, Math, ::testing::Values(
 	Case{ "IntSingle", "return #random_int(5, 5);", "5", "Int" },
@@ -129,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(RandomChecks, Math, ::testing::Values(
 	Case{ "FloatMinAboveMax", "return #random_float(1.0, 0.5);", "OSKInvalidCall",
 		"Min is larger than max ( 1.000000 > 0.500000 )" },
 	Case{ "FloatCount", "return #random_float(1.0);", "OSKInvalidCall", "Expected 2 arguments, found 1" }
-), CaseName);
+), test::ValueCaseName);
 
 // Runs a script whose value is an array of numbers.
 std::vector<osk::Value*> Draws(test::GroupRunner& runner, const std::string& call, int count) {
