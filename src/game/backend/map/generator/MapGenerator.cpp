@@ -1,11 +1,13 @@
 #include "game/backend/map/generator/MapGenerator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
 #include "game/backend/map/Consts.h"
 #include "game/backend/map/tile/Tiles.h"
+#include "game/backend/settings/MapSettings.h"
 #include "util/Clamper.h"
 #include "util/random/Random.h"
 
@@ -74,6 +76,122 @@ MapGenerator::MapGenerator(util::random::Random& random, loader_text_t loader_te
 }
 
 MapGenerator::~MapGenerator() = default;
+
+void MapGenerator::Generate(Tiles* tiles, const settings::MapSettings* settings, const cancel_t cancel) {
+	const float target = 1.0f - settings->ocean_coverage;
+	// Attempts left, each a fresh map with up to kTries reshapings.
+	constexpr int kAttempts = 51;
+	constexpr int kTries = 57;
+	int attempts = kAttempts;
+
+	for (;;) {
+		tiles->Clear();
+		if (IsCanceled(cancel)) {
+			return;
+		}
+		SetLoaderText("Generating elevations");
+		GenerateElevations(tiles, settings, cancel);
+		if (IsCanceled(cancel)) {
+			return;
+		}
+		SetLoaderText("Normalizing elevations");
+		FixExtremeSlopesInCurrentRange(tiles, cancel);
+		if (IsCanceled(cancel)) {
+			return;
+		}
+		NormalizeElevationsRange(tiles, cancel);
+		if (IsCanceled(cancel)) {
+			return;
+		}
+
+		SetLoaderText("Normalizing land amount");
+		float tolerance = 0.05f;
+		bool reached = false;
+		for (int i = 0; i < kTries; i++) {
+			SetLandAmount(tiles, target, cancel);
+			if (IsCanceled(cancel)) {
+				return;
+			}
+			NormalizeElevationsRange(tiles, cancel);
+			if (IsCanceled(cancel)) {
+				return;
+			}
+			tiles->RandomizeEdges(*m_random);
+			if (IsCanceled(cancel)) {
+				return;
+			}
+			FixExtremeSlopes(tiles, map_constants.slope_limit, cancel);
+			if (IsCanceled(cancel)) {
+				return;
+			}
+			tolerance *= 1.025f;
+			const float land = GetLandAmount(tiles, 0, cancel);
+			if (std::fabs(static_cast<double>(land) - static_cast<double>(target)) <= tolerance) {
+				reached = true;
+				break;
+			}
+		}
+		if (reached) {
+			break;
+		}
+		if (--attempts == 0) {
+			Log("Unable to achieve desired land amount of " + FloatText(target) + " in " +
+				std::to_string(kAttempts - 1) + " tries, giving up");
+			throw std::runtime_error("Map generator failed to generate acceptable state");
+		}
+		Log("Unable to achieve desired land amount of " + FloatText(target) + ", regenerating");
+		if (IsCanceled(cancel)) {
+			return;
+		}
+	}
+	if (IsCanceled(cancel)) {
+		return;
+	}
+
+	SetLoaderText("Normalizing erosive forces");
+	const elevations_range_t range = GetElevationsRange(tiles, cancel);
+	if (IsCanceled(cancel)) {
+		return;
+	}
+	// A map without depths keeps its heights.
+	float factor = 1.0f;
+	if (range.min != 0) {
+		const float up = 3500.0f / static_cast<float>(range.max);
+		const float down = -3500.0f / static_cast<float>(range.min);
+		factor = std::fabs(std::min(up, down));
+		factor = static_cast<float>(static_cast<double>(factor) * static_cast<double>(settings->erosive_forces));
+	}
+	MultiplyAllTilesBy(tiles, std::min(factor, 1.0f), cancel);
+	if (IsCanceled(cancel)) {
+		return;
+	}
+
+	GenerateDetails(tiles, settings, cancel);
+	if (IsCanceled(cancel)) {
+		return;
+	}
+	SetLoaderText("Normalizing fungus amount");
+	SetFungusAmount(tiles, settings->native_lifeforms, cancel);
+	if (IsCanceled(cancel)) {
+		return;
+	}
+	SetLoaderText("Normalizing moisture amount");
+	SetMoistureAmount(tiles, settings->cloud_cover, cancel);
+	if (IsCanceled(cancel)) {
+		return;
+	}
+	SetLoaderText("Fixing impossible tiles");
+	FixImpossibleTiles(tiles, cancel);
+	if (IsCanceled(cancel)) {
+		return;
+	}
+
+	// A cancellation during these counts only makes the values 0.
+	Log("Final land amount: " + FloatText(GetLandAmount(tiles, 0, cancel)));
+	Log("Final fungus amount: " + FloatText(GetFungusAmount(tiles, cancel)));
+	Log("Final moisture amount: " + FloatText(GetMoistureAmount(tiles, cancel)));
+	SetLoaderText("Map generation complete");
+}
 
 void MapGenerator::SetLoaderText(const std::string& text) const {
 	if (m_loader_text) {

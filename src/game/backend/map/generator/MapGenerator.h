@@ -56,6 +56,12 @@ public:
 	explicit MapGenerator(util::random::Random& random, loader_text_t loader_text = {});
 	~MapGenerator() override;
 
+	// The whole run: elevations, their range, the land share (regenerating
+	// when it cannot be reached; std::runtime_error after 51 attempts),
+	// erosion, details, fungus and moisture. Returns early when cancelled;
+	// the caller looks at the flag.
+	void Generate(tile::Tiles* tiles, const settings::MapSettings* settings, cancel_t cancel);
+
 	virtual void GenerateElevations(tile::Tiles* tiles, const settings::MapSettings* settings, cancel_t cancel) = 0;
 	virtual void GenerateDetails(tile::Tiles* tiles, const settings::MapSettings* settings, cancel_t cancel) = 0;
 
