@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to the readers of morale sets (world snapshot) and of
-// unit renders (inside unit definitions). What reads must write itself back to
+// Feeds arbitrary bytes to the readers of morale sets (world snapshot), of
+// unit renders and of unit definitions (the view's requests, the snapshot and
+// every unit's blob). What reads must write itself back to
 // the bytes it was read from, up to the low bits the reader keeps.
 #include <cstdint>
 #include <cstdlib>
@@ -7,16 +8,20 @@
 #include <stdexcept>
 #include <string>
 
+#include "game/backend/unit/Def.h"
 #include "game/backend/unit/MoraleSet.h"
 #include "game/backend/unit/Render.h"
 #include "game/backend/unit/SpriteRender.h"
+#include "game/backend/unit/StaticDef.h"
 #include "types/Buffer.h"
 
 namespace {
 
+using game::backend::unit::Def;
 using game::backend::unit::MoraleSet;
 using game::backend::unit::Render;
 using game::backend::unit::SpriteRender;
+using game::backend::unit::StaticDef;
 
 void Check(bool condition) {
 	if (!condition) {
@@ -60,11 +65,33 @@ void ReadRender(const std::string& bytes) {
 	render->ToString("    ");
 }
 
+void ReadDef(const std::string& bytes) {
+	types::Buffer buf(bytes);
+	std::unique_ptr<Def> def;
+	try {
+		def.reset(Def::Unserialize(buf));
+	} catch (const std::runtime_error&) {
+		return;
+	}
+	Check(def->type == game::backend::unit::DT_STATIC);
+	Check(static_cast<const StaticDef*>(def.get())->render != nullptr);
+	const std::string written = Def::Serialize(def.get()).ToString();
+	types::Buffer again(written);
+	const std::unique_ptr<Def> reread(Def::Unserialize(again));
+	Check(again.GetRemaining() == 0);
+	Check(Def::Serialize(reread.get()).ToString() == written);
+	Check(reread->id == def->id && reread->name == def->name && reread->cost == def->cost &&
+		  reread->moraleset_name == def->moraleset_name);
+	def->ToString("  ");
+	def->GetTextureKey();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	const std::string bytes(reinterpret_cast<const char*>(data), size);
 	ReadMoraleSet(bytes);
 	ReadRender(bytes);
+	ReadDef(bytes);
 	return 0;
 }

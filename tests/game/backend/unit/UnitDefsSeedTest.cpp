@@ -6,13 +6,16 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "game/backend/unit/Def.h"
 #include "game/backend/unit/MoraleSet.h"
 #include "game/backend/unit/Render.h"
 #include "game/backend/unit/SpriteRender.h"
+#include "game/backend/unit/StaticDef.h"
 #include "types/Buffer.h"
 
 namespace {
@@ -32,6 +35,15 @@ TEST(UnitDefsSeedTest, SeedsAreWhatTheWritersWrite) {
 										 "Demon Boil"});
 	const std::string moraleset = MoraleSet::Serialize(&native).ToString();
 	const std::string sprite = RenderBlob(SpriteRender("units.pcx", 2, 233, 100, 75, 53, 284, 102));
+	const std::string def = game::backend::unit::Def::Serialize(
+		&*std::make_unique<game::backend::unit::StaticDef>("MindWorms", const_cast<MoraleSet*>(&native), "Mind Worms",
+			game::backend::unit::MT_LAND, 1.0f, 30, new SpriteRender("units.pcx", 2, 233, 100, 75, 53, 284, 102)))
+								.ToString();
+	// The type item is the fifth: name, set, name, cost come first.
+	const size_t type_at = 5 + 9 + 1 + 5 + 6 + 1 + 5 + 10 + 1 + 14;
+	std::string def_other_type = def;
+	def_other_type[type_at + 5] = 1;
+	def_other_type[type_at + 13] = 1;
 	types::Buffer other_type;
 	other_type.WriteInt(1);
 	const std::vector<std::pair<std::string, std::string>> seeds = {
@@ -44,6 +56,9 @@ TEST(UnitDefsSeedTest, SeedsAreWhatTheWritersWrite) {
 						   4294967295u, 4294967295u, 4294967295u))},
 		{"render-other-type", other_type.ToString() + sprite.substr(14)},
 		{"render-cut", sprite.substr(0, sprite.size() - 4)},
+		{"def-static", def},
+		{"def-other-type", def_other_type},
+		{"def-cut", def.substr(0, def.size() - 20)},
 	};
 	const std::string dir = std::string(TORVIN_SOURCE_DIR) + "/fuzz/corpus/UnitDefs/";
 	const char* write = std::getenv("TORVIN_WRITE_SEEDS");
