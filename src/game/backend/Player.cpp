@@ -1,0 +1,287 @@
+#include "game/backend/Player.h"
+
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+
+#include "game/backend/State.h"
+#include "game/backend/faction/Faction.h"
+#include "game/backend/slot/Slot.h"
+#include "game/backend/slot/Slots.h"
+#include "osk/Bindings.h"
+#include "osk/ErrorClass.h"
+#include "osk/Exception.h"
+#include "osk/ValueSerializer.h"
+#include "osk/callable/Native.h"
+#include "osk/value/Bool.h"
+#include "osk/value/Float.h"
+#include "osk/value/Int.h"
+#include "osk/value/Object.h"
+#include "osk/value/String.h"
+#include "osk/value/Undefined.h"
+#include "types/Buffer.h"
+
+namespace game {
+namespace backend {
+
+const std::string Player::WRAP_CLASS = "Player";
+
+namespace {
+
+typedef std::shared_ptr<Player*> self_t;
+
+Player* Live(const self_t& self, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	if (!*self) {
+		throw osk::Exception(osk::EC_GAME, "Player no longer exists", ctx, si, ep);
+	}
+	return *self;
+}
+
+// The members that act on the seat need one.
+slot::Slot* SeatOf(
+	const self_t& self, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	slot::Slot* slot = Live(self, ctx, si, ep)->GetSlot();
+	if (!slot) {
+		throw osk::Exception(osk::EC_GAME, "Player is not in a slot", ctx, si, ep);
+	}
+	return slot;
+}
+
+const std::string& StringArg(const std::vector<osk::Value*>& args, size_t index, osk::context::Context* ctx,
+	const osk::si_t& si, osk::ExecutionPointer& ep) {
+	return static_cast<osk::value::String*>(osk::ExpectArgType(args, index, osk::Value::T_STRING, ctx, si, ep))
+		->value;
+}
+
+}  // namespace
+
+Player::Player(
+	const std::string& name, role_t role, faction::Faction* faction, const std::string& difficulty_level)
+	: osk::GCWrappable(nullptr)
+	, m_name(name)
+	, m_role(role)
+	, m_faction(faction)
+	, m_difficulty_level(difficulty_level)
+	, m_self(std::make_shared<Player*>(this)) {}
+
+Player::Player(types::Buffer buffer)
+	: osk::GCWrappable(nullptr)
+	, m_self(std::make_shared<Player*>(this)) {
+	Unserialize(buffer);
+}
+
+Player::Player(const Player* other)
+	: osk::GCWrappable(nullptr)
+	, m_is_connected(other->m_is_connected)
+	, m_name(other->m_name)
+	, m_role(other->m_role)
+	, m_slot(other->m_slot)
+	, m_slot_index(other->m_slot_index)
+	, m_faction(other->m_faction)
+	, m_difficulty_level(other->m_difficulty_level)
+	, m_is_turn_complete(other->m_is_turn_complete)
+	, m_self(std::make_shared<Player*>(this)) {
+	// A faction the other player owns goes with it, so the snapshot keeps a
+	// copy of its own rather than a pointer that may dangle.
+	if (other->m_own_faction && other->m_faction == other->m_own_faction.get()) {
+		m_own_faction = std::make_unique<faction::Faction>(*other->m_own_faction);
+		m_faction = m_own_faction.get();
+	}
+}
+
+Player::~Player() {
+	*m_self = nullptr;
+}
+
+void Player::RegisterValueSerializer() {
+	static std::once_flag once;
+	std::call_once(once, []() {
+		if (!osk::ValueSerializer::IsRegistered(WRAP_CLASS)) {
+			osk::ValueSerializer::Register(WRAP_CLASS, &Player::SerializeScriptObject, &Player::UnserializeScriptObject);
+		}
+	});
+}
+
+std::string Player::GetDisplayName() const {
+	if (!m_faction) {
+		return m_name;
+	}
+	return m_name + " (" + m_faction->name + ")";
+}
+
+void Player::SetFaction(faction::Faction* faction) {
+	m_faction = faction;
+	if (m_own_faction && m_own_faction.get() != faction) {
+		m_own_faction.reset();
+	}
+}
+
+void Player::ClearFaction() {
+	SetFaction(nullptr);
+}
+
+void Player::SetSlot(slot::Slot* slot) {
+	m_slot = slot;
+	if (slot) {
+		m_slot_index = static_cast<size_t>(slot->GetIndex());
+	}
+}
+
+Player* Player::Unwrap(osk::Value* value) {
+	if (!value) {
+		return nullptr;
+	}
+	const osk::Value* object = value->Deref();
+	if (!object || object->type != osk::Value::T_OBJECT) {
+		return nullptr;
+	}
+	const auto* obj = static_cast<const osk::value::Object*>(object);
+	if (obj->object_class != WRAP_CLASS || !obj->wrapobj) {
+		return nullptr;
+	}
+	return dynamic_cast<Player*>(obj->wrapobj);
+}
+
+types::Buffer Player::Serialize() const {
+	types::Buffer buf;
+	buf.WriteString(m_name);
+	buf.WriteInt(static_cast<int64_t>(m_role));
+	buf.WriteBool(m_faction != nullptr);
+	if (m_faction) {
+		buf.WriteString(m_faction->Serialize().ToString());
+	}
+	buf.WriteString(m_difficulty_level);
+	return buf;
+}
+
+void Player::Unserialize(types::Buffer& buf) {
+	// Everything is read first, so a faulty form leaves the player as it was.
+	std::string name = buf.ReadString();
+	const auto role = static_cast<role_t>(buf.ReadInt());
+	std::unique_ptr<faction::Faction> faction;
+	if (buf.ReadBool()) {
+		faction = std::make_unique<faction::Faction>();
+		types::Buffer faction_buf(buf.ReadString());
+		faction->Unserialize(faction_buf);
+	}
+	std::string difficulty_level = buf.ReadString();
+
+	m_name = std::move(name);
+	m_role = role;
+	m_faction = faction.get();
+	m_own_faction = std::move(faction);
+	m_difficulty_level = std::move(difficulty_level);
+}
+
+void Player::SerializeScriptObject(types::Buffer* buffer, osk::Wrappable* wrapobj) {
+	const auto* player = dynamic_cast<Player*>(wrapobj);
+	if (!player) {
+		throw std::runtime_error("invalid player object for serialization");
+	}
+	buffer->WriteInt(static_cast<int64_t>(player->m_slot_index));
+}
+
+osk::Value* Player::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	const self_t self = m_self;
+	typedef osk::callable::Native::executor_t executor_t;
+	const auto native = [space, ctx](executor_t executor) {
+		return new osk::callable::Native(space, ctx, std::move(executor));
+	};
+	osk::value::Object::properties_t members;
+	members.emplace("id", new osk::value::Int(space, static_cast<int64_t>(m_slot_index)));
+	members.emplace("type", new osk::value::String(space, "human"));
+	members.emplace("name", new osk::value::String(space, m_name));
+	members.emplace("is_master", new osk::value::Bool(space, IsMaster()));
+
+	members.emplace("on",
+		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				   const std::vector<osk::Value*>& args) -> osk::Value* {
+			osk::ExpectArgs(args, 2, ctx, si, ep);
+			const std::string& event = StringArg(args, 0, ctx, si, ep);
+			auto* handler = static_cast<osk::value::Callable*>(
+				osk::ExpectArgType(args, 1, osk::Value::T_CALLABLE, ctx, si, ep));
+			const uint16_t id = Live(self, ctx, si, ep)->On(space, ctx, si, ep, event, handler);
+			return new osk::value::Int(space, id);
+		}));
+	members.emplace("off",
+		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				   const std::vector<osk::Value*>& args) -> osk::Value* {
+			osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
+			const std::string& event = StringArg(args, 0, ctx, si, ep);
+			uint16_t id = 0;
+			if (args.size() == 2) {
+				id = static_cast<uint16_t>(
+					static_cast<osk::value::Int*>(osk::ExpectArgType(args, 1, osk::Value::T_INT, ctx, si, ep))
+						->value);
+			}
+			Live(self, ctx, si, ep)->Off(space, ctx, si, ep, event, id);
+			return new osk::value::Undefined(space);
+		}));
+	members.emplace("trigger",
+		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				   const std::vector<osk::Value*>& args) -> osk::Value* {
+			osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
+			const std::string& event = StringArg(args, 0, ctx, si, ep);
+			osk::value::Object* arguments = nullptr;
+			if (args.size() == 2) {
+				arguments = static_cast<osk::value::Object*>(
+					osk::ExpectArgType(args, 1, osk::Value::T_OBJECT, ctx, si, ep));
+			}
+			Player* player = Live(self, ctx, si, ep);
+			osk::Wrappable::f_args_t fill;
+			if (arguments) {
+				fill = [arguments](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+						   std::map<std::string, osk::Value*>& out) { out = arguments->properties; };
+			}
+			return player->Trigger(space, ctx, si, ep, event, fill);
+		}));
+	members.emplace("is_ready",
+		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				   const std::vector<osk::Value*>& args) -> osk::Value* {
+			osk::ExpectArgs(args, 0, ctx, si, ep);
+			return new osk::value::Bool(space, SeatOf(self, ctx, si, ep)->HasPlayerFlag(slot::Slot::PF_READY));
+		}));
+	members.emplace("get_faction",
+		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				   const std::vector<osk::Value*>& args) -> osk::Value* {
+			osk::ExpectArgs(args, 0, ctx, si, ep);
+			faction::Faction* faction = Live(self, ctx, si, ep)->GetFaction();
+			if (!faction) {
+				return new osk::value::Undefined(space);
+			}
+			return faction->Wrap(space, ctx, si, ep);
+		}));
+	members.emplace("get_value",
+		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				   const std::vector<osk::Value*>& args) -> osk::Value* {
+			osk::ExpectArgs(args, 1, ctx, si, ep);
+			const std::string& key = StringArg(args, 0, ctx, si, ep);
+			return new osk::value::Float(space, static_cast<float>(SeatOf(self, ctx, si, ep)->GetValue(key)));
+		}));
+	// The members that change game state (set_ready, set_faction_by_id,
+	// unset_faction, add_production_choice, remove_production_choice,
+	// add_value) and get_bases join when the game module's write check and
+	// the bases exist.
+
+	// Wrapped without a setter: every assignment is refused as read-only.
+	return new osk::value::Object(space, ctx, si, ep, std::move(members), WRAP_CLASS, this);
+}
+
+osk::Value* Player::UnserializeScriptObject(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+	osk::ExecutionPointer& ep, Game* game, types::Buffer* buffer) {
+	const int64_t index = buffer->ReadInt();
+	if (index < 0) {
+		throw std::runtime_error("invalid player slot index: " + std::to_string(index));
+	}
+	// The game's state is reached through the game module, which joins
+	// later; until then no player can be read.
+	(void)space;
+	(void)ctx;
+	(void)si;
+	(void)ep;
+	(void)game;
+	throw std::runtime_error("player references cannot be read without a game");
+}
+
+}  // namespace backend
+}  // namespace game

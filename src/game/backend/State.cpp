@@ -1,0 +1,177 @@
+#include "game/backend/State.h"
+
+#include <mutex>
+#include <vector>
+
+#include "game/backend/Player.h"
+#include "game/backend/faction/FactionManager.h"
+#include "game/backend/slot/Slots.h"
+#include "gc/Reachable.h"
+#include "gc/Space.h"
+#include "osk/ExecutionPointer.h"
+#include "osk/Types.h"
+#include "osk/value/Object.h"
+#include "types/Buffer.h"
+
+namespace game {
+namespace backend {
+
+namespace {
+
+const std::string STATE = "State";
+
+}  // namespace
+
+State::State(gc::Space* space, osk::context::Context* ctx, TORVIN* application)
+	: osk::GCWrappable(space)
+	, slots(new slot::Slots(this))
+	, m_space(space)
+	, m_ctx(ctx)
+	, m_application(application)
+	, fm(new faction::FactionManager()) {
+	Player::RegisterValueSerializer();
+}
+
+State::State(gc::Space* space, osk::context::Context* ctx, TORVIN* application, const std::string& prefix)
+	: osk::GCWrappable(space)
+	, settings(prefix)
+	, slots(new slot::Slots(this))
+	, m_space(space)
+	, m_ctx(ctx)
+	, m_application(application)
+	, fm(new faction::FactionManager()) {
+	Player::RegisterValueSerializer();
+}
+
+State::~State() {
+	Reset();
+	delete slots;
+	delete fm;
+}
+
+void State::Reset() {
+	// A linked connection is ended here; it joins with the connection class.
+	UnlinkConnection();
+	ForgetPlayersAndSlots();
+	std::lock_guard guard(m_links_mutex);
+	m_game = nullptr;
+}
+
+void State::SetGame(Game* game) {
+	std::lock_guard guard(m_links_mutex);
+	m_game = game;
+}
+
+void State::UnsetGame() {
+	std::lock_guard guard(m_links_mutex);
+	m_game = nullptr;
+}
+
+bool State::IsMaster() const {
+	// Only single player for now: a connection cannot be linked yet.
+	return !m_connection;
+}
+
+bool State::IsSlave() const {
+	return false;
+}
+
+void State::Iterate() {
+	// Nothing to run without a connection.
+}
+
+void State::AddPlayer(Player* player) {
+	Log("adding player: " + player->GetPlayerName());
+	std::lock_guard guard(m_links_mutex);
+	players.insert(player);
+}
+
+void State::RemovePlayer(Player* player) {
+	Log("removing player: " + player->GetPlayerName());
+	std::lock_guard guard(m_links_mutex);
+	players.erase(player);
+}
+
+void State::AddCIDSlot(uint32_t cid, size_t slot_index) {
+	Log("adding CID " + std::to_string(cid) + " for slot " + std::to_string(slot_index));
+	cid_slots[cid] = slot_index;
+}
+
+void State::RemoveCIDSlot(uint32_t cid) {
+	Log("removing CID " + std::to_string(cid));
+	cid_slots.erase(cid);
+}
+
+void State::WithOSK(
+	gc::Object* root, const osk_f_t& f, const std::function<void()>& on_done, bool unused_flag) {
+	m_space->Accumulate(
+		root,
+		[this, f]() {
+			const osk::si_t si;
+			osk::ExecutionPointer ep;
+			f(m_space, m_ctx, si, ep);
+		},
+		on_done, unused_flag);
+}
+
+osk::Value* State::TriggerObject(
+	osk::Wrappable* object, const std::string& event_name, const osk::Wrappable::f_args_t& f_args) {
+	// What the application's own trigger does: the object's trigger in the
+	// application's space and context, without a position, stack or
+	// expected result type. Firing through the application object joins
+	// when it exists.
+	const osk::si_t si;
+	osk::ExecutionPointer ep;
+	return object->Trigger(m_space, m_ctx, si, ep, event_name, f_args);
+}
+
+types::Buffer State::SerializeSettingsAndFactions() const {
+	types::Buffer buf;
+	buf.WriteString(settings.global.Serialize().ToString());
+	buf.WriteString(fm->Serialize().ToString());
+	return buf;
+}
+
+void State::UnserializeSettingsAndFactions(types::Buffer* buf) {
+	types::Buffer settings_buf(buf->ReadString());
+	settings.global.Unserialize(settings_buf);
+	types::Buffer factions_buf(buf->ReadString());
+	fm->Unserialize(factions_buf);
+}
+
+osk::Value* State::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	// Wrapped without a setter: scripts cannot replace the member.
+	return new osk::value::Object(
+		space, ctx, si, ep, { { "fm", fm->Wrap(space, ctx, si, ep) } }, STATE, static_cast<osk::Wrappable*>(this));
+}
+
+void State::GetReachableObjects(gc::Reachable& reachable) {
+	osk::GCWrappable::GetReachableObjects(reachable);
+	std::lock_guard guard(m_links_mutex);
+	// The game module and the connection join with their classes.
+	// Players live outside every space: their handlers are marked here, under
+	// the lock, so no player goes while it is marked.
+	for (auto* player : players) {
+		player->GetReachableObjects(reachable);
+	}
+}
+
+void State::ForgetPlayersAndSlots() {
+	players_t gone;
+	{
+		std::lock_guard guard(m_links_mutex);
+		gone.swap(players);
+	}
+	for (auto* player : gone) {
+		delete player;
+	}
+	slots->Clear();
+	cid_slots.clear();
+}
+
+void State::UnlinkConnection() {
+	// Joins with the connection class; none can be linked before.
+}
+
+}  // namespace backend
+}  // namespace game

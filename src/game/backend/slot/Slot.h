@@ -1,0 +1,142 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "osk/Wrappable.h"
+#include "types/Serializable.h"
+
+namespace game {
+namespace backend {
+
+class Player;
+class State;
+
+namespace base {
+class Base;
+namespace production {
+class Production;
+}
+}  // namespace base
+
+namespace slot {
+
+// One seat of a game: closed, open or taken by a player. Besides the player
+// it holds what belongs to the seat: the client id and address of whoever
+// sits there, the lobby flags, the linked account id, the production choices
+// the scripts made available to the seat's bases, named values and the
+// bases the seat owns.
+//
+// A slot has no script object of its own: it hands out its player's.
+// It carries no lock (see Slots).
+class Slot : public types::Serializable, public osk::Wrappable {
+	TORVIN_CLASS(types::Serializable, "Slot")
+
+public:
+	typedef int32_t slot_state_t;
+	static constexpr slot_state_t SS_CLOSED = 0;
+	static constexpr slot_state_t SS_OPEN = 1;
+	static constexpr slot_state_t SS_PLAYER = 2;
+
+	typedef uint8_t player_flag_t;
+	static constexpr player_flag_t PF_READY = 1;
+	static constexpr player_flag_t PF_GAME_INITIALIZED = 2;
+	static constexpr player_flag_t PF_GAME_SYNCED = 4;
+
+	// Keyed by choice name, which is also the choice's id; the slot owns the
+	// choices.
+	typedef std::unordered_map<std::string, base::production::Production*> production_choices_t;
+	// Ascending by base id; the slot does not own the bases.
+	typedef std::map<uint64_t, base::Base*> bases_t;
+
+	Slot(uint64_t index, backend::State* state);
+	Slot(const Slot&) = delete;
+	Slot& operator=(const Slot&) = delete;
+	// Unlinks its bases, destroys its production choices; the player stays.
+	~Slot() override;
+
+	uint64_t GetIndex() const { return m_index; }
+	slot_state_t GetState() const { return m_slot_state; }
+	Player* GetPlayer() const { return m_player; }
+	int32_t GetCid() const { return m_cid; }
+	const std::string& GetRemoteAddress() const { return m_remote_address; }
+
+	// A slot that holds a player already keeps it (a returning player takes
+	// the seat back with a new connection). Cid and address are replaced and
+	// the flags cleared, without an update event.
+	void SetPlayer(Player* player, int32_t cid, const std::string& remote_address);
+	// Returns the former player (the caller disposes of it); the seat becomes
+	// open, or closed after SetCloseAfterClear.
+	Player* UnsetPlayer();
+	void SetCloseAfterClear() { m_close_after_clear = true; }
+
+	const std::string& GetLinkedTVID() const { return m_linked_tvid; }
+	void SetLinkedTVID(const std::string& tvid);
+	void UnsetLinkedTVID();
+
+	player_flag_t GetPlayerFlags() const { return m_player_flags; }
+	bool HasPlayerFlag(player_flag_t mask) const { return (m_player_flags & mask) != 0; }
+	// These three run Update when, and only when, the flags change.
+	void SetPlayerFlags(player_flag_t flags);
+	void SetPlayerFlag(player_flag_t flag);
+	void UnsetPlayerFlag(player_flag_t flag);
+	// Raises "player_update" on the game's script object, in the game
+	// scripts' context.
+	void Update();
+
+	// Builds a choice from a script object's properties and stores it under
+	// the name; every refusal is an "OSKGameError" and stores nothing.
+	void AddProductionChoice(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep, const std::string& name, const std::map<std::string, osk::Value*>& data);
+	void RemoveProductionChoice(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep, const std::string& name);
+	const production_choices_t& GetProductionChoices() const { return m_production_choices; }
+	// Null when the slot has no choice of that name.
+	base::production::Production* FindProductionChoice(const std::string& name) const;
+
+	// A name not yet present starts at 0.0.
+	double AddValue(const std::string& name, double delta);
+	double GetValue(const std::string& name) const;
+
+	// An id already present keeps its entry.
+	void AddBase(base::Base* base);
+	void RemoveBase(base::Base* base);
+	const bases_t& GetBases() const { return m_bases; }
+
+	types::Buffer Serialize() const override;
+	// A failed read ends the read with its error; what was read before it
+	// stays applied.
+	void Unserialize(types::Buffer& buffer) override;
+
+	// The script object of the slot's player; a slot without one yields
+	// Undefined.
+	osk::Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
+		override;
+
+private:
+	// Stores a choice under the name, keeping the definition order.
+	void InsertProductionChoice(const std::string& name, base::production::Production* choice);
+
+	const uint64_t m_index;
+	backend::State* const m_game_state;
+	slot_state_t m_slot_state = SS_OPEN;
+	bool m_close_after_clear = false;
+	Player* m_player = nullptr;
+	int32_t m_cid = 0;
+	std::string m_remote_address;
+	player_flag_t m_player_flags = 0;
+	std::string m_linked_tvid;
+	production_choices_t m_production_choices;
+	// The names of the choices in the order they were added, so the form
+	// lists them in the same order on every side.
+	std::vector<std::string> m_production_choice_order;
+	bases_t m_bases;
+	std::unordered_map<std::string, double> m_values;
+};
+
+}  // namespace slot
+}  // namespace backend
+}  // namespace game
