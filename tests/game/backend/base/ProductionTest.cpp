@@ -9,6 +9,9 @@
 #include "game/backend/base/FacilityDef.h"
 #include "game/backend/base/production/Custom.h"
 #include "game/backend/base/production/Facility.h"
+#include "game/backend/base/production/Unit.h"
+#include "game/backend/unit/SpriteRender.h"
+#include "game/backend/unit/StaticDef.h"
 #include "osk/ExecutionPointer.h"
 #include "osk/context/GlobalContext.h"
 #include "osk/value/Int.h"
@@ -146,6 +149,35 @@ TEST_F(ProductionTest, CustomViewHasNoCostOrDefinitionIds) {
 			EXPECT_EQ(view->properties.count(key), 0u) << key;
 		}
 	});
+}
+
+TEST_F(ProductionTest, UnitChoiceHasFixedHintAndIntent) {
+	const game::backend::unit::StaticDef def("SCOUT", nullptr, "Scout Patrol", game::backend::unit::MT_LAND, 1.0f, 10,
+		new game::backend::unit::SpriteRender("units.pcx", 2, 233, 100, 75, 50, 37, 0));
+	const production::Unit choice("scout", &def);
+	EXPECT_EQ(choice.hint, "?-?-?");
+	EXPECT_EQ(choice.intent, "conquer");
+	EXPECT_EQ(choice.GetListOrder(), 3);
+	m_world.Run([&]() {
+		auto* view = Wrap(choice);
+		EXPECT_EQ(Text(view, "name"), "Scout Patrol");
+		EXPECT_EQ(Text(view, "texture"), "units.pcx:crop(2,233,101,307)");
+		EXPECT_EQ(Text(view, "hint"), "?-?-?");
+		EXPECT_EQ(Text(view, "type"), "unit");
+		EXPECT_EQ(Text(view, "unit_id"), "SCOUT");
+		EXPECT_EQ(static_cast<value::Int*>(view->properties.at("cost"))->value, 10);
+		EXPECT_EQ(view->properties.count("facility_id"), 0u);
+	});
+	// Five items: the head and the definition id.
+	types::Buffer buf;
+	choice.Serialize(buf);
+	types::Buffer items(buf.ToString());
+	EXPECT_EQ(items.ReadString(), "scout");
+	EXPECT_EQ(items.ReadInt(), 1);
+	EXPECT_EQ(items.ReadString(), "?-?-?");
+	EXPECT_EQ(items.ReadString(), "conquer");
+	EXPECT_EQ(items.ReadString(), "SCOUT");
+	EXPECT_EQ(items.GetRemaining(), 0u);
 }
 
 TEST(ProductionBlobTest, CustomBlobHasTenItemsAndReadsBack) {
