@@ -1,0 +1,283 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/MTModule.h"
+#include "common/Mutex.h"
+#include "game/FrontendRequest.h"
+#include "game/backend/Types.h"
+#include "game/backend/turn/Turn.h"
+#include "game/backend/turn/Types.h"
+#include "osk/GCWrappable.h"
+#include "types/Vec3.h"
+
+namespace gc {
+class Space;
+}
+namespace osk {
+class Exception;
+class ExecutionPointer;
+class Value;
+struct si_t;
+namespace context {
+class Context;
+}
+}  // namespace osk
+
+namespace game {
+
+class BackendRequest;
+
+namespace backend {
+
+class State;
+class Player;
+class Random;
+namespace slot {
+class Slot;
+}
+namespace faction {
+class Faction;
+}
+namespace map {
+class Map;
+namespace tile {
+class Tile;
+class TileManager;
+}  // namespace tile
+}  // namespace map
+namespace resource {
+class ResourceManager;
+}
+namespace unit {
+class UnitManager;
+}
+namespace base {
+class BaseManager;
+}
+namespace animation {
+class AnimationManager;
+}
+namespace event {
+class Event;
+class EventHandler;
+}  // namespace event
+namespace connection {
+class Client;
+}
+
+// The backend game module, run on the GAME thread. The main thread drives it
+// only through numbered requests (MT_*) and reads its changes as queued
+// frontend requests. For the length of one game it owns the map and the turn
+// counter and links the five managers; from Start to Stop it owns the random
+// generator and the frontend-request queue. The game setup that outlives a
+// game lives in the linked State.
+//
+// Game rules run as events: scripts register one handler per event name, and
+// every change of game state happens in an apply or rollback step, while the
+// write counter is raised (CheckRW refuses everything else).
+class Game : public common::MTModule<MT_Request, MT_Response>, public osk::GCWrappable {
+	TORVIN_CLASS(common::Module, "Game")
+
+public:
+	// The module's own naming and log (the gc::Object part has another).
+	void Log(const std::string& text) const { static_cast<const common::Module*>(this)->Log(text); }
+	uint64_t GetObjectId() const { return static_cast<const common::Module*>(this)->GetObjectId(); }
+
+	enum state_t : uint32_t {
+		GS_NONE = 0,
+		GS_INITIALIZING = 1,
+		GS_INITIALIZED = 2,
+		GS_STARTING = 3,
+		GS_RUNNING = 4,
+	};
+
+	// A slave's own event sent to the master and not answered yet.
+	struct unconfirmed_event_t {
+		event::Event* event;
+		osk::Value* applied;  // null while it waits for the master's resolution
+	};
+	// An answer of the master to one of the slave's own events.
+	struct event_response_t {
+		std::string event_id;
+		bool result;
+		osk::Value* resolved;  // may be null
+	};
+
+	// The script arguments every script work item gets.
+	typedef std::function<void(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep)>
+		script_work_t;
+
+	Game();
+	~Game() override;
+
+	void Start() override;
+	void Stop() override;
+	void Iterate() override;
+
+	// Request creators, called on the main thread; each returns the id to poll.
+	mt_id_t MT_Ping();
+	mt_id_t MT_Init();
+	mt_id_t MT_GetMapData();
+	// Raises the cancel flag at once, before the request is queued.
+	mt_id_t MT_Reset();
+	mt_id_t MT_SaveMap(const std::string& path);
+	mt_id_t MT_GetFrontendRequests();
+	mt_id_t MT_SendBackendRequests(const std::vector<BackendRequest>& requests);
+
+	// Plain reads on the game thread or in script work.
+	Random* GetRandom() const { return m_random; }
+	map::Map* GetMap() const { return m_map; }
+	backend::State* GetState() const { return m_state; }
+	void SetState(backend::State* state) { m_state = state; }
+	// The connection's own player when there is a connection, else the player
+	// of slot 0; null without a linked state.
+	Player* GetPlayer() const;
+	size_t GetSlotNum() const { return m_slot_num; }
+	void SetSlotNum(size_t slot_num) { m_slot_num = slot_num; }
+	slot::Slot* GetSlot() const { return m_slot; }
+	// Null when no faction has the id, or no state is linked.
+	faction::Faction* GetFaction(const std::string& faction_id) const;
+	map::tile::TileManager* GetTM() const { return m_tm; }
+	resource::ResourceManager* GetRM() const { return m_rm; }
+	unit::UnitManager* GetUM() const { return m_um; }
+	base::BaseManager* GetBM() const { return m_bm; }
+	animation::AnimationManager* GetAM() const { return m_am; }
+	// The linked state's space, in which the managers live; null without one.
+	gc::Space* GetGCSpace() const;
+	// The tile centre: the water layer for a water tile, else the land layer;
+	// y negated.
+	types::Vec3 GetTileRenderCoords(const map::tile::Tile* tile) const;
+
+	state_t GetGameState() const { return m_game_state.load(); }
+	bool IsStarted() const { return m_game_state.load() != GS_NONE; }
+	bool IsInitialized() const { return m_game_state.load() > GS_INITIALIZING; }
+	bool IsRunning() const { return m_game_state.load() == GS_RUNNING; }
+	// Asked of the linked state each time; without one, neither.
+	bool IsMaster() const;
+	bool IsSlave() const;
+	const std::string& GetInitializationError() const { return m_initialization_error; }
+
+	// Own slot index, "_", then the next number of this game (the first is 1).
+	std::string NewEventId();
+
+	// Appends a copy; the caller keeps its own request. Safe from any thread.
+	void AddFrontendRequest(const FrontendRequest& request);
+	// Each queues one FR_ERROR: "Script error: " + the error's text; the
+	// script form also carries the stack trace.
+	void ReportError(const std::runtime_error& error);
+	void ReportError(const osk::Exception& error);
+	void Quit(const std::string& reason);
+	// Fires the game object's "message" event in the script context.
+	void Message(const std::string& text);
+
+	// Queues the text, then answers the requests that arrived meanwhile, so
+	// the main thread can show it during long work.
+	void SetLoaderText(const std::string& text);
+	void ShowLoader(const std::string& text);
+	void HideLoader();
+
+	// Initialisation and reset.
+	void InitGame(MT_Response& response, const std::atomic<bool>& canceled);
+	void InitComplete(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+	void FirstTurn(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+	void InitFailed(const std::string& error);
+	void ResetGame();
+
+	// Turns.
+	size_t GetTurnId() const { return m_current_turn.GetId(); }
+	bool IsTurnComplete() const { return m_is_turn_complete; }
+	void SetTurnStatus(turn::turn_status_t status);
+	void AdvanceTurn(size_t turn_id);
+	void CheckTurnComplete();
+	void CompleteTurn(size_t slot_index);
+	void UncompleteTurn(size_t slot_index);
+
+	// Events.
+	void QueueEvent(event::Event* event);
+	// Makes and queues a local event when a handler for the name is
+	// registered; otherwise does nothing.
+	void AddEvent(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const std::string& name, const std::map<std::string, osk::Value*>& data);
+	void QueueEventResponse(const std::string& event_id, bool result, osk::Value* resolved);
+	void ClearEventHandlers();
+	void ProcessEvents();
+	void ProcessEventResponses();
+	// Runs f with write access; the counter comes down again also when f throws.
+	void WithRW(const std::function<void()>& f);
+	// Refuses with OSKGameError "Game state is read-only. Try using events?"
+	// unless an apply or rollback step runs.
+	void CheckRW(osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) const;
+	void CheckRW(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) const;
+
+	// The world snapshot a joining client downloads; empty without a map.
+	std::string SerializeSnapshot();
+	void UnserializeSnapshot(const std::string& snapshot, connection::Client* client, gc::Space* space,
+		osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+
+	osk::Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
+		override;
+	void GetReachableObjects(gc::Reachable& reachable) override;
+
+	// The receiver of a fetched response hands it back here when done with it.
+	void DestroyResponse(MT_Response& response) override;
+
+protected:
+	MT_Response ProcessRequest(const MT_Request& request, const std::atomic<bool>& canceled) override;
+	void DestroyRequest(MT_Request& request) override;
+
+private:
+	void ClearFrontendRequests();
+
+	std::atomic<state_t> m_game_state{ GS_NONE };
+	std::atomic<bool> m_init_cancel{ false };
+	std::string m_initialization_error;
+
+	backend::State* m_state = nullptr;
+	Player* m_player = nullptr;
+	size_t m_slot_num = 0;
+	slot::Slot* m_slot = nullptr;
+
+	map::Map* m_map = nullptr;
+	map::Map* m_old_map = nullptr;
+	map_data_t* m_map_data = nullptr;
+
+	// Appended on the game thread and by script work on the space's owner
+	// thread, handed over whole on the game thread: guarded.
+	common::Mutex m_frontend_requests_mutex;
+	std::vector<FrontendRequest>* m_frontend_requests = nullptr;
+
+	Random* m_random = nullptr;
+
+	turn::Turn m_current_turn;
+	bool m_is_turn_complete = false;
+
+	map::tile::TileManager* m_tm = nullptr;
+	resource::ResourceManager* m_rm = nullptr;
+	unit::UnitManager* m_um = nullptr;
+	base::BaseManager* m_bm = nullptr;
+	animation::AnimationManager* m_am = nullptr;
+
+	std::unordered_map<std::string, event::EventHandler*> m_event_handlers;
+	mutable common::Mutex m_event_handlers_mutex;
+	std::vector<event::Event*> m_unprocessed_events;
+	common::Mutex m_unprocessed_events_mutex;
+	std::unordered_map<std::string, unconfirmed_event_t> m_unconfirmed_events;
+	common::Mutex m_unconfirmed_events_mutex;
+	std::vector<event_response_t> m_event_responses;
+	common::Mutex m_event_responses_mutex;
+	std::atomic<size_t> m_event_counter{ 0 };
+	std::atomic<size_t> m_rw_counter{ 0 };
+};
+
+}  // namespace backend
+}  // namespace game

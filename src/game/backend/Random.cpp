@@ -1,0 +1,78 @@
+#include "game/backend/Random.h"
+
+#include <string>
+#include <vector>
+
+#include "game/backend/Game.h"
+#include "osk/Bindings.h"
+#include "osk/ErrorClass.h"
+#include "osk/Exception.h"
+#include "osk/callable/Native.h"
+#include "osk/value/Float.h"
+#include "osk/value/Int.h"
+#include "osk/value/Object.h"
+
+namespace game {
+namespace backend {
+
+namespace {
+
+const std::string RANDOM = "Random";
+
+}  // namespace
+
+Random::Random(Game* game, const uint32_t seed)
+	: util::random::Random(seed), osk::Wrappable(), m_game(game) {}
+
+void Random::CheckMaster(osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) const {
+	if (!m_game || !m_game->IsMaster()) {
+		throw osk::Exception(osk::EC_INVALID_CALL, "Only master is allowed to generate random values", ctx, si, ep);
+	}
+}
+
+osk::Value* Random::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	osk::value::Object::properties_t members;
+	members.emplace("get_int",
+		new osk::callable::Native(space, ctx,
+			[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				const std::vector<osk::Value*>& args) -> osk::Value* {
+				osk::ExpectArgs(args, 2, ctx, si, ep);
+				const int64_t min =
+					static_cast<osk::value::Int*>(osk::ExpectArgType(args, 0, osk::Value::T_INT, ctx, si, ep))->value;
+				const int64_t max =
+					static_cast<osk::value::Int*>(osk::ExpectArgType(args, 1, osk::Value::T_INT, ctx, si, ep))->value;
+				if (max < min) {
+					throw osk::Exception(osk::EC_INVALID_CALL,
+						"Maximum value is smaller than minimum ( " + std::to_string(max) + " < " + std::to_string(min) +
+							" )",
+						ctx, si, ep);
+				}
+				CheckMaster(ctx, si, ep);
+				return new osk::value::Int(space, GetInt64(min, max));
+			}));
+	members.emplace("get_float",
+		new osk::callable::Native(space, ctx,
+			[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				const std::vector<osk::Value*>& args) -> osk::Value* {
+				osk::ExpectArgs(args, 2, ctx, si, ep);
+				const float min =
+					static_cast<osk::value::Float*>(osk::ExpectArgType(args, 0, osk::Value::T_FLOAT, ctx, si, ep))
+						->value;
+				const float max =
+					static_cast<osk::value::Float*>(osk::ExpectArgType(args, 1, osk::Value::T_FLOAT, ctx, si, ep))
+						->value;
+				// A NaN passes, as the comparison is false for it.
+				if (min > max) {
+					throw osk::Exception(osk::EC_INVALID_CALL,
+						"Maximum value is smaller than minimum ( " + std::to_string(max) + " < " + std::to_string(min) +
+							" )",
+						ctx, si, ep);
+				}
+				CheckMaster(ctx, si, ep);
+				return new osk::value::Float(space, GetFloat(min, max));
+			}));
+	return new osk::value::Object(space, ctx, si, ep, std::move(members), RANDOM, this);
+}
+
+}  // namespace backend
+}  // namespace game
