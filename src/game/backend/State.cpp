@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/backend/Player.h"
+#include "game/backend/connection/Connection.h"
 #include "game/backend/faction/FactionManager.h"
 #include "game/backend/slot/Slots.h"
 #include "gc/Reachable.h"
@@ -50,7 +51,12 @@ State::~State() {
 }
 
 void State::Reset() {
-	// A linked connection is ended here; it joins with the connection class.
+	if (m_connection && m_connection->IsConnected()) {
+		// No "connection lost" handling follows a reset: the destructor of
+		// the connection completes the disconnect.
+		m_connection->m_on_disconnect = [] {};
+		m_connection->Disconnect("");
+	}
 	UnlinkConnection();
 	ForgetPlayersAndSlots();
 	std::lock_guard guard(m_links_mutex);
@@ -67,17 +73,33 @@ void State::UnsetGame() {
 	m_game = nullptr;
 }
 
+void State::SetConnection(connection::Connection* connection) {
+	connection->SetState(this);
+	std::lock_guard guard(m_links_mutex);
+	m_connection = connection;
+}
+
+void State::DetachConnection() {
+	UnlinkConnection();
+}
+
 bool State::IsMaster() const {
-	// Only single player for now: a connection cannot be linked yet.
-	return !m_connection;
+	return !m_connection || m_connection->IsServer();
 }
 
 bool State::IsSlave() const {
-	return false;
+	return m_connection && m_connection->IsClient();
 }
 
 void State::Iterate() {
-	// Nothing to run without a connection.
+	if (!m_connection) {
+		return;
+	}
+	if (m_connection->IterateAndMaybeDelete(true)) {
+		// The finished connection is left to the collector.
+		UnlinkConnection();
+		ForgetPlayersAndSlots();
+	}
 }
 
 void State::AddPlayer(Player* player) {
@@ -148,7 +170,10 @@ osk::Value* State::Wrap(gc::Space* space, osk::context::Context* ctx, const osk:
 void State::GetReachableObjects(gc::Reachable& reachable) {
 	osk::GCWrappable::GetReachableObjects(reachable);
 	std::lock_guard guard(m_links_mutex);
-	// The game module and the connection join with their classes.
+	if (m_connection) {
+		reachable.Visit(m_connection);
+	}
+	// The game module joins with its class.
 	// Players live outside every space: their handlers are marked here, under
 	// the lock, so no player goes while it is marked.
 	for (auto* player : players) {
@@ -170,7 +195,11 @@ void State::ForgetPlayersAndSlots() {
 }
 
 void State::UnlinkConnection() {
-	// Joins with the connection class; none can be linked before.
+	std::lock_guard guard(m_links_mutex);
+	if (m_connection) {
+		m_connection->SetState(nullptr);
+		m_connection = nullptr;
+	}
 }
 
 }  // namespace backend

@@ -1,0 +1,428 @@
+#include "game/backend/connection/Connection.h"
+
+#include <mutex>
+#include <stdexcept>
+
+#include "engine/Engine.h"
+#include "game/backend/State.h"
+#include "game/backend/connection/Client.h"
+#include "game/backend/connection/Server.h"
+#include "game/backend/settings/LocalSettings.h"
+#include "network/Network.h"
+#include "osk/Bindings.h"
+#include "osk/Exception.h"
+#include "osk/callable/Native.h"
+#include "osk/value/Callable.h"
+#include "osk/value/Int.h"
+#include "osk/value/Object.h"
+#include "osk/value/String.h"
+#include "osk/value/Undefined.h"
+#include "platform/Time.h"
+
+namespace game {
+namespace backend {
+namespace connection {
+
+const std::string Connection::WRAP_CLASS = "Connection";
+
+namespace {
+
+const std::string GAME_STATE_NAMES[] = { "none", "lobby", "initializing", "running" };
+const std::string UNKNOWN_GAME_STATE = "unknown";
+
+network::Network* EngineNetwork() {
+	if (!g_engine || !g_engine->GetNetwork()) {
+		throw std::runtime_error("connection needs the engine's network module");
+	}
+	return g_engine->GetNetwork();
+}
+
+Connection* Live(const std::shared_ptr<Connection*>& self, osk::context::Context* ctx, const osk::si_t& si,
+	osk::ExecutionPointer& ep) {
+	if (!*self) {
+		throw osk::Exception(osk::EC_GAME, "Connection no longer exists", ctx, si, ep);
+	}
+	return *self;
+}
+
+const std::string& StringArg(const std::vector<osk::Value*>& args, size_t index, osk::context::Context* ctx,
+	const osk::si_t& si, osk::ExecutionPointer& ep) {
+	return static_cast<osk::value::String*>(osk::ExpectArgType(args, index, osk::Value::T_STRING, ctx, si, ep))
+		->value;
+}
+
+}  // namespace
+
+const std::string& Connection::GetGameStateName(uint8_t game_state) {
+	return game_state <= GS_RUNNING ? GAME_STATE_NAMES[game_state] : UNKNOWN_GAME_STATE;
+}
+
+Connection::Connection(
+	gc::Space* space, uint32_t network_role, settings::LocalSettings* settings, network::Network* network)
+	: osk::GCWrappable(space)
+	, m_network(network ? network : EngineNetwork())
+	, m_settings(settings)
+	, m_network_role(network_role)
+	, m_self(std::make_shared<Connection*>(this)) {}
+
+Connection::~Connection() {
+	*m_self = nullptr;
+	if (m_disconnect_request_id.load()) {
+		// The game state has unlinked us by now: these polls only let the
+		// disconnect complete; events they fetch go to a side with no state,
+		// which drops them.
+		for (int i = 0; i < 25 && m_disconnect_request_id.load(); i++) {
+			IterateAndMaybeDelete(false);
+			if (m_disconnect_request_id.load()) {
+				platform::SleepNs(40000000);
+			}
+		}
+		if (m_disconnect_request_id.load()) {
+			Log("WARNING: connection destroyed while still disconnecting!");
+		}
+	}
+	if (m_events_request_id.load()) {
+		m_network->MT_Cancel(m_events_request_id.load());
+		m_events_request_id = 0;
+	}
+	m_game_events.clear();
+}
+
+void Connection::ClearOpenCallback() {
+	osk::Value* callback;
+	{
+		std::lock_guard guard(m_mutex);
+		callback = m_open_callback;
+		m_open_callback = nullptr;
+	}
+	if (callback) {
+		Unpersist(callback);
+	}
+}
+
+void Connection::ResetHandlers() {
+	ClearOpenCallback();
+	m_on_connect = nullptr;
+	m_on_disconnect = nullptr;
+	m_on_error = nullptr;
+	m_on_global_settings_update = nullptr;
+	m_on_slot_update = nullptr;
+	m_on_flags_update = nullptr;
+	m_on_message = nullptr;
+	m_on_game_event_validate = nullptr;
+	m_on_game_event_apply = nullptr;
+	m_on_game_event_rollback = nullptr;
+	if (m_events_request_id.load()) {
+		m_network->MT_Cancel(m_events_request_id.load());
+		m_events_request_id = 0;
+	}
+}
+
+void Connection::Connect() {
+	Log("Connecting...");
+	m_game_state = GS_NONE;
+	m_connect_request_id = m_network->MT_Connect(
+		static_cast<network::connection_mode_t>(m_network_role), m_settings ? m_settings->remote_address : "");
+}
+
+void Connection::Disconnect(const std::string& reason) {
+	{
+		std::lock_guard guard(m_mutex);
+		if (!reason.empty() && m_disconnect_reason.empty()) {
+			m_disconnect_reason = reason;
+		}
+	}
+	if (m_disconnect_request_id.load()) {
+		return;
+	}
+	Log(reason.empty() ? "Disconnecting" : "Disconnecting (reason: " + reason + ")");
+	m_disconnect_request_id = m_network->MT_Disconnect();
+}
+
+void Connection::DeferError(uint32_t cid, const std::string& text) {
+	std::lock_guard guard(m_mutex);
+	m_deferred_errors.emplace_back(cid, text);
+	m_has_deferred_errors = true;
+}
+
+void Connection::HandleDeferredErrors() {
+	if (!m_has_deferred_errors.load()) {
+		return;
+	}
+	std::vector<std::pair<uint32_t, std::string>> errors;
+	{
+		std::lock_guard guard(m_mutex);
+		errors.swap(m_deferred_errors);
+		m_has_deferred_errors = false;
+	}
+	for (const auto& it : errors) {
+		HandleDeferredError(it.first, it.second);
+	}
+}
+
+bool Connection::IterateAndMaybeDelete(bool flush) {
+	if (m_connect_request_id.load()) {
+		const auto response = m_network->MT_GetResponse(m_connect_request_id.load());
+		if (response.result != network::R_NONE) {
+			m_connect_request_id = 0;
+			switch (response.result) {
+				case network::R_SUCCESS: {
+					Log("Connection open");
+					m_is_connected = true;
+					if (m_on_connect) {
+						m_on_connect();
+					}
+					WTrigger("connect", nullptr);
+					break;
+				}
+				case network::R_ERROR: {
+					ClearOpenCallback();
+					Log("Connection error: " + response.message);
+					if (!m_on_error || !m_on_error(response.message)) {
+						const std::string message = response.message;
+						WTrigger("error", [message](gc::Space* space, osk::context::Context*, const osk::si_t&,
+											  osk::ExecutionPointer&, std::map<std::string, osk::Value*>& args) {
+							args.emplace("message", new osk::value::String(space, message));
+						});
+					}
+					return true;
+				}
+				case network::R_CANCELED: {
+					ClearOpenCallback();
+					Log("Connection canceled");
+					break;
+				}
+				default:
+					throw std::runtime_error("unknown network result " + std::to_string(response.result));
+			}
+		}
+	}
+	else if (m_is_connected.load()) {
+		HandleDeferredErrors();
+		if (m_events_request_id.load()) {
+			auto response = m_network->MT_GetResponse(m_events_request_id.load());
+			if (response.result != network::R_NONE) {
+				m_events_request_id = 0;
+				if (response.result == network::R_ERROR) {
+					Log("received error event");
+					return m_on_error ? m_on_error(response.message) : false;
+				}
+				if (response.result == network::R_SUCCESS) {
+					for (const auto& event : response.events) {
+						if (event.type != network::Event::ET_CLIENT_DISCONNECT && m_ignored_cids.count(event.cid)) {
+							Log("Ignored event from cid " + std::to_string(event.cid));
+							continue;
+						}
+						ProcessEvent(event);
+						HandleDeferredErrors();
+					}
+					if (!response.events.empty()) {
+						m_ignored_cids.clear();
+					}
+				}
+			}
+		}
+		else {
+			m_events_request_id = m_network->MT_GetEvents();
+		}
+		if (!m_game_events.empty()) {
+			if (flush) {
+				SendGameEvents(m_game_events);
+			}
+			m_game_events.clear();
+		}
+	}
+
+	if (!m_disconnect_request_id.load()) {
+		return false;
+	}
+	const auto response = m_network->MT_GetResponse(m_disconnect_request_id.load());
+	if (response.result == network::R_NONE) {
+		return false;
+	}
+	m_disconnect_request_id = 0;
+	m_game_state = GS_NONE;
+	Log("Connection closed");
+	if (m_events_request_id.load()) {
+		m_network->MT_Cancel(m_events_request_id.load());
+		m_events_request_id = 0;
+	}
+	m_game_events.clear();
+	std::string reason;
+	{
+		std::lock_guard guard(m_mutex);
+		reason = m_disconnect_reason;
+	}
+	if (m_is_connected.load()) {
+		if (m_backend_state) {
+			WTrigger("disconnect", [reason](gc::Space* space, osk::context::Context*, const osk::si_t&,
+									   osk::ExecutionPointer&, std::map<std::string, osk::Value*>& args) {
+				args.emplace("reason", new osk::value::String(space, reason));
+			});
+		}
+		if (m_on_disconnect) {
+			m_on_disconnect();
+		}
+	}
+	m_is_connected = false;
+	if (!reason.empty() && m_on_error) {
+		m_on_error(reason);
+		std::lock_guard guard(m_mutex);
+		m_disconnect_reason.clear();
+	}
+	return true;
+}
+
+void Connection::ProcessEvent(const network::Event&) {}
+
+// SendGameEvent joins with the game event record.
+
+void Connection::WTrigger(const std::string& event, const f_args_t& f_args, const std::function<void()>& on_done) {
+	if (!m_backend_state) {
+		return;
+	}
+	m_backend_state->WithOSK(
+		this,
+		[this, event, f_args](
+			gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+			Trigger(space, ctx, si, ep, event, f_args);
+		},
+		on_done);
+}
+
+void Connection::OnOpen() {
+	osk::Value* callback;
+	{
+		std::lock_guard guard(m_mutex);
+		callback = m_open_callback;
+	}
+	if (!callback || !m_backend_state) {
+		return;
+	}
+	m_backend_state->WithOSK(this,
+		[callback](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+			static_cast<osk::value::Callable*>(callback)->Run(space, ctx, si, ep, {});
+		});
+	ClearOpenCallback();
+}
+
+void Connection::IfServer(const std::function<void(Server*)>& f) {
+	if (m_network_role == 1) {
+		f(AsServer());
+	}
+}
+
+void Connection::IfClient(const std::function<void(Client*)>& f) {
+	if (m_network_role == 2) {
+		f(static_cast<Client*>(this));
+	}
+}
+
+Server* Connection::AsServer() {
+	return static_cast<Server*>(this);
+}
+
+osk::Value* Connection::Wrap(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	const std::shared_ptr<Connection*> self = m_self;
+	typedef osk::callable::Native::executor_t executor_t;
+	const auto native = [space, ctx](executor_t executor) {
+		return new osk::callable::Native(space, ctx, std::move(executor));
+	};
+	osk::value::Object::properties_t members;
+	members.emplace("on",
+		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				   const std::vector<osk::Value*>& args) -> osk::Value* {
+			osk::ExpectArgs(args, 2, ctx, si, ep);
+			const std::string& event = StringArg(args, 0, ctx, si, ep);
+			auto* handler = static_cast<osk::value::Callable*>(
+				osk::ExpectArgType(args, 1, osk::Value::T_CALLABLE, ctx, si, ep));
+			return new osk::value::Int(space, Live(self, ctx, si, ep)->On(space, ctx, si, ep, event, handler));
+		}));
+	members.emplace("off",
+		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				   const std::vector<osk::Value*>& args) -> osk::Value* {
+			osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
+			const std::string& event = StringArg(args, 0, ctx, si, ep);
+			int64_t id = 0;
+			if (args.size() == 2) {
+				id = static_cast<osk::value::Int*>(osk::ExpectArgType(args, 1, osk::Value::T_INT, ctx, si, ep))->value;
+			}
+			Connection* connection = Live(self, ctx, si, ep);
+			// Handler ids are 16-bit: a wider number names no handler rather
+			// than the one its low bits would give.
+			if (id < 0 || id > 0xffff) {
+				throw osk::Exception(osk::EC_INVALID_CALL,
+					"Callback [" + event + "/" + std::to_string(id) + "] not found", ctx, si, ep);
+			}
+			connection->Off(space, ctx, si, ep, event, static_cast<uint16_t>(id));
+			return new osk::value::Undefined(space);
+		}));
+	members.emplace("trigger",
+		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				   const std::vector<osk::Value*>& args) -> osk::Value* {
+			osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
+			const std::string& event = StringArg(args, 0, ctx, si, ep);
+			osk::value::Object* data = nullptr;
+			if (args.size() == 2) {
+				data = static_cast<osk::value::Object*>(osk::ExpectArgType(args, 1, osk::Value::T_OBJECT, ctx, si, ep));
+			}
+			return Live(self, ctx, si, ep)
+				->Trigger(space, ctx, si, ep, event,
+					[data](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+						std::map<std::string, osk::Value*>& out) {
+						if (data) {
+							out = data->properties;
+						}
+					});
+		}));
+	members.emplace("open",
+		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				   const std::vector<osk::Value*>& args) -> osk::Value* {
+			osk::ExpectArgsRange(args, 0, 1, ctx, si, ep);
+			osk::Value* callback = nullptr;
+			if (args.size() == 1) {
+				callback = osk::ExpectArgType(args, 0, osk::Value::T_CALLABLE, ctx, si, ep);
+			}
+			Connection* connection = Live(self, ctx, si, ep);
+			if (callback) {
+				osk::Value* old;
+				{
+					std::lock_guard guard(connection->m_mutex);
+					old = connection->m_open_callback;
+					connection->m_open_callback = callback;
+				}
+				connection->Persist(callback);
+				if (old && old != callback) {
+					connection->Unpersist(old);
+				}
+			}
+			if (connection->m_is_connected.load()) {
+				throw osk::Exception(osk::EC_GAME, "Connection already active", ctx, si, ep);
+			}
+			if (!connection->m_connect_request_id.load()) {
+				connection->Connect();
+			}
+			return new osk::value::Undefined(space);
+		}));
+	members.emplace("close",
+		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				   const std::vector<osk::Value*>& args) -> osk::Value* {
+			osk::ExpectArgsRange(args, 0, 1, ctx, si, ep);
+			std::string reason;
+			if (args.size() == 1) {
+				reason = StringArg(args, 0, ctx, si, ep);
+			}
+			Connection* connection = Live(self, ctx, si, ep);
+			if (!connection->m_disconnect_request_id.load()) {
+				connection->ClearOpenCallback();
+				connection->Disconnect(reason);
+			}
+			return new osk::value::Undefined(space);
+		}));
+	return new osk::value::Object(space, ctx, si, ep, std::move(members), WRAP_CLASS, this);
+}
+
+}  // namespace connection
+}  // namespace backend
+}  // namespace game

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "game/backend/connection/Connection.h"
+
+namespace types {
+class Packet;
+}
+
+namespace game {
+namespace backend {
+
+namespace slot {
+class Slots;
+}
+
+namespace connection {
+
+// The host's side of a multiplayer game: seats the host in slot 0 once
+// listening starts, greets, authenticates and seats clients, keeps every
+// client's copy of the lobby current, relays chat, serves the world snapshot
+// in chunks and carries game events between the clients and the game module.
+// No client is trusted: every slot index, size and event caller it sends is
+// checked against its own seat, and a breach kicks it.
+class Server : public Connection {
+	TORVIN_CLASS(Connection, "Server")
+
+public:
+	// Names of the events whose relay in the lobby clears every ready flag.
+	static const std::unordered_set<std::string> READY_RESET_EVENTS;
+
+	Server(gc::Space* space, settings::LocalSettings* settings, network::Network* network = nullptr);
+	~Server() override;
+
+	void ResetHandlers() override;
+	void UpdateSlot(size_t slot_num, const slot::Slot* slot, bool only_flags) override;
+	void Message(const std::string& message) override;
+
+	void SetGameState(game_state_t game_state);
+	void SendPlayersList();
+	void UpdateGameSettings();
+	void GlobalMessage(const std::string& message);
+	void SendSlotUpdate(size_t slot_num, const slot::Slot* slot, uint32_t skip_cid = 0);
+	void SendFlagsUpdate(size_t slot_num, const slot::Slot* slot, uint32_t skip_cid = 0);
+	void SendGameEventResponse(size_t slot_num, const std::string& event_id, bool result, osk::Value* resolved);
+
+	void Kick(uint32_t cid, const std::string& reason);
+	void KickSlot(slot::Slot* slot, const std::string& reason);
+	void KickFromSlot(size_t slot_num, const std::string& reason);
+	void BanFromSlot(size_t slot_num, const std::string& reason);
+
+	// The form of a slot as clients get it: the linked tvid, a seat
+	// credential, stays on the host and travels as an empty text.
+	static std::string PublicSlotForm(const slot::Slot* slot);
+	static std::string PublicSlotsForm(const slot::Slots* slots);
+
+	std::function<void()> m_on_listen;
+	std::function<std::string()> m_on_download_request;
+
+protected:
+	void ProcessEvent(const network::Event& event) override;
+	void SendGameEvents(const std::vector<game_event_t>& game_events) override;
+	void HandleDeferredError(uint32_t cid, const std::string& text) override;
+
+private:
+	struct download_state_t {
+		size_t offset = 0;
+		std::string data;
+	};
+
+	void Listen(const network::Event& event);
+	void ClientConnect(const network::Event& event);
+	void ClientDisconnect(const network::Event& event);
+	void ProcessPacket(const network::Event& event, const types::Packet& packet);
+	void Authenticate(const network::Event& event, const types::Packet& packet);
+	void SlotOrFlagsUpdate(uint32_t cid, const types::Packet& packet);
+	void Chat(uint32_t cid, const types::Packet& packet);
+	void DownloadRequest(uint32_t cid);
+	void NextChunkRequest(uint32_t cid, const types::Packet& packet);
+	void GameEvents(const network::Event& event, const types::Packet& packet);
+
+	void ProtocolError(uint32_t cid, const std::string& text);
+	void ClearReadyFlags();
+	void Broadcast(const std::function<void(uint32_t cid)>& f);
+	void SendPlayersListTo(uint32_t cid, size_t slot_num);
+	void SendGameStateTo(uint32_t cid);
+	void SendGlobalSettingsTo(uint32_t cid);
+	void Send(const types::Packet& packet, uint32_t cid);
+	// Triggers the event with a copy of the player, deleted afterwards.
+	void TriggerPlayerEvent(const std::string& event, const Player* player);
+	// The seat of a cid, or null when it has none.
+	slot::Slot* SlotOfCid(uint32_t cid, size_t* slot_num = nullptr) const;
+
+	std::unordered_map<uint32_t, download_state_t> m_download_states;
+};
+
+}  // namespace connection
+}  // namespace backend
+}  // namespace game

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ConnectionWorld.h"
+
+namespace {
+
+using game::backend::connection::Client;
+using game::backend::connection::Connection;
+using game::backend::connection::Server;
+using network::Event;
+
+class ConnectionTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		state = world.NewState("Me");
+		client = world.Open<Client>(state);
+		connects = world.Record(client, "connect");
+		errors = world.Record(client, "error");
+		disconnects = world.Record(client, "disconnect");
+	}
+
+	test::ConnectionWorld world;
+	game::backend::State* state = nullptr;
+	Client* client = nullptr;
+	std::vector<std::string>* connects = nullptr;
+	std::vector<std::string>* errors = nullptr;
+	std::vector<std::string>* disconnects = nullptr;
+};
+
+TEST_F(ConnectionTest, OpenSendsOneConnectRequest) {
+	bool hooked = false;
+	client->m_on_connect = [&]() { hooked = true; };
+	world.Execute("conn.open(); conn.open();", client);
+	world.Pump(state);
+	EXPECT_EQ(world.net.connects, 1);
+	EXPECT_TRUE(client->IsConnected());
+	EXPECT_TRUE(hooked);
+	EXPECT_EQ(connects->size(), 1u);
+	EXPECT_EQ(world.CountLog("Connecting..."), 1u);
+	EXPECT_EQ(world.CountLog("Connection open"), 1u);
+	EXPECT_TRUE(client->IsClient());
+	EXPECT_FALSE(client->IsServer());
+}
+
+TEST_F(ConnectionTest, FirstReasonWinsAndReachesTheScripts) {
+	world.Execute("conn.open();", client);
+	world.Pump(state);
+	client->Disconnect("a");
+	client->Disconnect("b");
+	world.Pump(state);
+	EXPECT_EQ(world.net.disconnects, 1);
+	EXPECT_EQ(world.CountLog("Disconnecting (reason: a)"), 1u);
+	EXPECT_EQ(world.CountLog("Disconnecting (reason: b)"), 0u);
+	EXPECT_EQ(*disconnects, std::vector<std::string>{ "reason=a" });
+	// The finished connection was dropped by the game state.
+	EXPECT_EQ(state->GetConnection(), nullptr);
+	EXPECT_EQ(client->GetGameState(), Connection::GS_NONE);
+}
+
+TEST_F(ConnectionTest, CloseWithoutAReason) {
+	world.Execute("conn.open();", client);
+	world.Pump(state);
+	world.Execute("conn.close();", client);
+	world.Pump(state);
+	EXPECT_EQ(world.CountLog("> Disconnecting"), 1u);
+	EXPECT_EQ(*disconnects, std::vector<std::string>{ "reason=" });
+}
+
+TEST_F(ConnectionTest, CloseOfANeverOpenedConnectionFinishesQuietly) {
+	bool hooked = false;
+	client->m_on_disconnect = [&]() { hooked = true; };
+	world.Execute("conn.close('x');", client);
+	bool finished = false;
+	for (int i = 0; i < 4 && !finished; i++) {
+		world.Run([&]() {
+			world.net.Iterate();
+			finished = client->IterateAndMaybeDelete(true);
+		});
+	}
+	EXPECT_TRUE(finished);
+	EXPECT_TRUE(disconnects->empty());
+	EXPECT_FALSE(hooked);
+}
+
+TEST_F(ConnectionTest, FailedConnectGoesToTheErrorHookOrTheScripts) {
+	world.net.connect_answer = { network::R_ERROR, "refused", {} };
+	world.Execute("conn.open();", client);
+	world.Pump(state);
+	EXPECT_EQ(*errors, std::vector<std::string>{ "message=refused" });
+	EXPECT_EQ(world.CountLog("Connection error: refused"), 1u);
+	EXPECT_EQ(state->GetConnection(), nullptr);
+
+	auto* second = world.Open<Client>(state);
+	const auto second_errors = world.Record(second, "error");
+	std::vector<std::string> handled;
+	second->m_on_error = [&](const std::string& text) {
+		handled.push_back(text);
+		return true;
+	};
+	world.Execute("conn.open();", second);
+	bool finished = false;
+	for (int i = 0; i < 3 && !finished; i++) {
+		world.Run([&]() {
+			world.net.Iterate();
+			finished = second->IterateAndMaybeDelete(true);
+		});
+	}
+	EXPECT_TRUE(finished);
+	EXPECT_EQ(handled, std::vector<std::string>{ "refused" });
+	EXPECT_TRUE(second_errors->empty());
+}
+
+TEST_F(ConnectionTest, ScriptMethodsCheckTheirArguments) {
+	struct Case {
+		const char* source;
+		const char* error_class;
+		const char* reason;
+	};
+	const Case cases[] = {
+		{ "conn.on('x');", "OSKInvalidCall", "Expected 2 arguments, found 1" },
+		{ "conn.on(1, () => {});", "OSKInvalidCall", "Argument 0 is expected to be String, found: Int" },
+		{ "conn.on('x', 5);", "OSKInvalidCall", "Argument 1 is expected to be Callable, found: Int" },
+		{ "conn.off();", "OSKInvalidCall", "Expected 1 to 2 arguments, found 0" },
+		{ "conn.off('x', 'y');", "OSKInvalidCall", "Argument 1 is expected to be Int, found: String" },
+		{ "conn.trigger('x', 1);", "OSKInvalidCall", "Argument 1 is expected to be Object, found: Int" },
+		{ "conn.open(1);", "OSKInvalidCall", "Argument 0 is expected to be Callable, found: Int" },
+		{ "conn.open(() => {}, 2);", "OSKInvalidCall", "Expected 0 to 1 arguments, found 2" },
+		{ "conn.close(1);", "OSKInvalidCall", "Argument 0 is expected to be String, found: Int" },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.source);
+		const auto outcome = world.Try(c.source, client);
+		EXPECT_EQ(outcome.error_class, c.error_class);
+		EXPECT_EQ(outcome.reason, c.reason);
+	}
+	EXPECT_EQ(world.net.connects, 0);
+	const auto ok = world.Try(
+		"let id = conn.on('ping', (e) => { return e.v; }); let r = conn.trigger('ping', { v: 7 });"
+		"conn.off('ping', id); return r;",
+		client);
+	EXPECT_EQ(ok.value, "7");
+}
+
+TEST_F(ConnectionTest, ResetHandlersEmptiesEveryHook) {
+	client->m_on_message = [](const std::string&) {};
+	client->m_on_error = [](const std::string&) { return true; };
+	client->m_on_download_complete = [](const std::string&) {};
+	client->m_on_game_state_change = [](Connection::game_state_t) {};
+	client->ResetHandlers();
+	EXPECT_FALSE(client->m_on_message);
+	EXPECT_FALSE(client->m_on_error);
+	EXPECT_FALSE(client->m_on_download_complete);
+	EXPECT_FALSE(client->m_on_game_state_change);
+}
+
+TEST(ConnectionNamesTest, GameStateNames) {
+	EXPECT_EQ(Connection::GetGameStateName(0), "none");
+	EXPECT_EQ(Connection::GetGameStateName(1), "lobby");
+	EXPECT_EQ(Connection::GetGameStateName(2), "initializing");
+	EXPECT_EQ(Connection::GetGameStateName(3), "running");
+	EXPECT_EQ(Connection::GetGameStateName(4), "unknown");
+	EXPECT_EQ(Connection::WRAP_CLASS, "Connection");
+	EXPECT_EQ(Server::READY_RESET_EVENTS, (std::unordered_set<std::string>{ "game_settings", "select_faction" }));
+}
+
+}  // namespace

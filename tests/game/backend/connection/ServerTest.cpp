@@ -1,0 +1,487 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ConnectionWorld.h"
+#include "game/backend/Player.h"
+#include "game/backend/slot/Slot.h"
+#include "game/backend/slot/Slots.h"
+
+namespace {
+
+using game::backend::Player;
+using game::backend::connection::Connection;
+using game::backend::connection::Server;
+using game::backend::slot::Slot;
+using network::Event;
+using test::Packet;
+
+Packet Auth(const std::string& tvid, const std::string& name) {
+	Packet packet(Packet::PT_AUTH);
+	packet.vec = { tvid, name };
+	return packet;
+}
+
+Packet Flags(uint8_t flags) {
+	Packet packet(Packet::PT_UPDATE_FLAGS);
+	packet.num2 = flags;
+	return packet;
+}
+
+// A host that listens, with its seat set up.
+class ServerTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		state = world.NewState("Host");
+		server = world.Open<Server>(state);
+		joins = world.Record(server, "player_join");
+		leaves = world.Record(server, "player_leave");
+		world.Execute("conn.open();", server);
+		world.Pump(state);
+		world.net.PushType(0, Event::ET_LISTEN);
+		world.Pump(state);
+	}
+
+	// Connects and authenticates a client; its address is 10.0.0.<cid>.
+	void Join(uint32_t cid, const std::string& tvid, const std::string& name) {
+		const std::string address = "10.0.0." + std::to_string(cid);
+		world.net.PushType(cid, Event::ET_CLIENT_CONNECT, address);
+		world.net.PushPacket(cid, Auth(tvid, name), address);
+		world.Pump(state);
+	}
+	void Leave(uint32_t cid) {
+		world.net.PushType(cid, Event::ET_CLIENT_DISCONNECT, "10.0.0." + std::to_string(cid));
+		world.Pump(state);
+	}
+	Slot* SlotAt(size_t index) { return state->slots->GetSlot(index); }
+	bool Kicked(uint32_t cid, const std::string& reason) {
+		for (const auto& packet : world.net.SentTo(cid)) {
+			if (packet.type == Packet::PT_KICK && packet.str == reason) {
+				return std::count(world.net.dropped.begin(), world.net.dropped.end(), cid) > 0;
+			}
+		}
+		return false;
+	}
+
+	test::ConnectionWorld world;
+	game::backend::State* state = nullptr;
+	Server* server = nullptr;
+	std::vector<std::string>* joins = nullptr;
+	std::vector<std::string>* leaves = nullptr;
+};
+
+TEST_F(ServerTest, ListeningSeatsTheHostInTheFirstOfSevenSlots) {
+	EXPECT_EQ(server->GetGameState(), Connection::GS_LOBBY);
+	ASSERT_EQ(state->slots->GetCount(), 7u);
+	Slot* host = SlotAt(0);
+	EXPECT_EQ(host->GetState(), Slot::SS_PLAYER);
+	EXPECT_EQ(host->GetCid(), 0);
+	ASSERT_NE(host->GetPlayer(), nullptr);
+	EXPECT_EQ(host->GetPlayer(), server->GetPlayer());
+	EXPECT_EQ(host->GetPlayer()->GetPlayerName(), "Host");
+	EXPECT_FALSE(host->GetPlayer()->IsConnected());
+	EXPECT_EQ(host->GetLinkedTVID(), state->settings.local.account.GetTVID());
+	for (size_t i = 1; i < 7; i++) {
+		EXPECT_EQ(SlotAt(i)->GetState(), Slot::SS_OPEN) << i;
+	}
+	EXPECT_EQ(*joins, std::vector<std::string>{ "player=Host" });
+	EXPECT_EQ(state->GetCIDSlots().at(0), 0u);
+}
+
+TEST_F(ServerTest, JoinExchangeInOrderAndTheOthersAreTold) {
+	Join(1, "tvid-one-0123456789", "Alice");
+	EXPECT_EQ(world.net.KindsTo(1), (std::vector<int>{ Packet::PT_REQUEST_AUTH, Packet::PT_PLAYERS,
+										 Packet::PT_GAME_STATE, Packet::PT_GLOBAL_SETTINGS }));
+	const auto to_alice = world.net.SentTo(1);
+	EXPECT_EQ(to_alice[1].num, 1);
+	EXPECT_EQ(to_alice[2].num1, Connection::GS_LOBBY);
+	EXPECT_EQ(SlotAt(1)->GetState(), Slot::SS_PLAYER);
+	EXPECT_EQ(SlotAt(1)->GetCid(), 1);
+	EXPECT_EQ(SlotAt(1)->GetRemoteAddress(), "10.0.0.1");
+	EXPECT_TRUE(SlotAt(1)->GetPlayer()->IsConnected());
+	EXPECT_EQ(SlotAt(1)->GetPlayer()->GetRole(), Player::PR_CLIENT);
+	EXPECT_EQ(SlotAt(1)->GetLinkedTVID(), "tvid-one-0123456789");
+
+	Join(2, "tvid-two-0123456789", "Bob");
+	const auto told = world.net.SentTo(1);
+	ASSERT_EQ(told.size(), 5u);
+	EXPECT_EQ(told[4].type, Packet::PT_SLOT_UPDATE);
+	EXPECT_EQ(told[4].num, 2);
+	EXPECT_EQ(world.net.SentTo(2)[1].num, 2);
+	// Nothing the server sends to every client goes to the host.
+	EXPECT_TRUE(world.net.SentTo(0).empty());
+	EXPECT_EQ(*joins, (std::vector<std::string>{ "player=Host", "player=Alice", "player=Bob" }));
+}
+
+TEST_F(ServerTest, SeatCredentialsNeverLeaveTheHost) {
+	Join(1, "tvid-one-0123456789", "Alice");
+	Join(2, "tvid-two-0123456789", "Bob");
+	std::string wire;
+	for (const auto& it : world.net.sent) {
+		wire += it.second.Serialize().ToString();
+	}
+	for (const std::string tvid : { state->settings.local.account.GetTVID(), std::string("tvid-one-0123456789"),
+			 std::string("tvid-two-0123456789") }) {
+		EXPECT_EQ(wire.find(tvid), std::string::npos);
+	}
+	// Nor are they logged whole.
+	for (const auto& line : world.Log()) {
+		EXPECT_EQ(line.find("tvid-one-0123456789"), std::string::npos) << line;
+	}
+	// The public form reads back as a slot like the full one, with no tvid.
+	Slot copy(1, nullptr);
+	types::Buffer form(Server::PublicSlotForm(SlotAt(1)));
+	copy.Unserialize(form);
+	EXPECT_EQ(copy.GetState(), Slot::SS_PLAYER);
+	EXPECT_EQ(copy.GetPlayer()->GetPlayerName(), "Alice");
+	EXPECT_EQ(copy.GetLinkedTVID(), "");
+	delete copy.UnsetPlayer();
+}
+
+TEST_F(ServerTest, RefusedAuthentications) {
+	// Empty texts: dropped, without a kick packet.
+	world.net.PushType(1, Event::ET_CLIENT_CONNECT, "10.0.0.1");
+	world.net.PushPacket(1, Auth("", "Alice"));
+	world.net.PushType(2, Event::ET_CLIENT_CONNECT, "10.0.0.2");
+	world.net.PushPacket(2, Auth("tvid-2", ""));
+	world.Pump(state);
+	EXPECT_EQ(world.net.KindsTo(1), std::vector<int>{ Packet::PT_REQUEST_AUTH });
+	EXPECT_EQ(world.net.KindsTo(2), std::vector<int>{ Packet::PT_REQUEST_AUTH });
+	EXPECT_EQ(world.net.dropped, (std::vector<uint32_t>{ 1, 2 }));
+	EXPECT_EQ(world.CountLog("Authentication from cid 1 failed, disconnecting"), 1u);
+
+	// A seated cid authenticating again.
+	Join(3, "tvid-3", "Carol");
+	world.net.PushPacket(3, Auth("tvid-other", "Mallory"));
+	world.Pump(state);
+	EXPECT_EQ(world.CountLog("Duplicate authentication from cid 3, disconnecting"), 1u);
+	EXPECT_EQ(SlotAt(1)->GetPlayer()->GetPlayerName(), "Carol");
+
+	// The tvid of a connected player.
+	Join(4, "tvid-3", "Carol again");
+	EXPECT_TRUE(Kicked(4, "You are already connected"));
+	EXPECT_EQ(SlotAt(1)->GetCid(), 3);
+
+	// Five more fill the lobby; the next one is turned away.
+	for (uint32_t cid = 5; cid < 10; cid++) {
+		Join(cid, "tvid-" + std::to_string(cid), "P" + std::to_string(cid));
+	}
+	EXPECT_EQ(SlotAt(6)->GetCid(), 9);
+	Join(10, "tvid-10", "Late");
+	EXPECT_TRUE(Kicked(10, "Server is full!"));
+	EXPECT_EQ(state->GetCIDSlots().count(10), 0u);
+}
+
+TEST_F(ServerTest, ClosedSlotIsNeverOfferedAndTheHostsTvidIsAStranger) {
+	SlotAt(1)->SetCloseAfterClear();
+	Join(1, "tvid-1", "A");
+	Leave(1);
+	EXPECT_EQ(SlotAt(1)->GetState(), Slot::SS_CLOSED);
+	Join(2, state->settings.local.account.GetTVID(), "Impostor");
+	EXPECT_EQ(state->GetCIDSlots().at(2), 2u);
+	EXPECT_EQ(SlotAt(0)->GetCid(), 0);
+	EXPECT_EQ(SlotAt(0)->GetPlayer()->GetPlayerName(), "Host");
+}
+
+TEST_F(ServerTest, BannedAddressIsKickedBeforeTheGreeting) {
+	Join(1, "tvid-1", "A");
+	server->BanFromSlot(1, "bye");
+	world.Pump(state);
+	EXPECT_TRUE(Kicked(1, "bye"));
+	Leave(1);
+	EXPECT_EQ(SlotAt(1)->GetState(), Slot::SS_CLOSED);
+	world.net.PushType(2, Event::ET_CLIENT_CONNECT, "10.0.0.1");
+	world.Pump(state);
+	EXPECT_TRUE(Kicked(2, "You are banned"));
+	EXPECT_EQ(world.net.KindsTo(2), std::vector<int>{ Packet::PT_KICK });
+}
+
+TEST_F(ServerTest, LobbyArrivalsAndDeparturesClearEveryReadyFlag) {
+	Join(1, "tvid-1", "A");
+	SlotAt(0)->SetPlayerFlags(Slot::PF_READY);
+	world.net.PushPacket(1, Flags(Slot::PF_READY));
+	world.Pump(state);
+	ASSERT_TRUE(SlotAt(1)->HasPlayerFlag(Slot::PF_READY));
+	world.net.sent.clear();
+
+	Join(2, "tvid-2", "B");
+	EXPECT_FALSE(SlotAt(0)->HasPlayerFlag(Slot::PF_READY));
+	EXPECT_FALSE(SlotAt(1)->HasPlayerFlag(Slot::PF_READY));
+	// Cid 1 hears of both cleared flags; the newcomer was not seated yet.
+	int flag_updates = 0;
+	for (const auto& packet : world.net.SentTo(1)) {
+		flag_updates += packet.type == Packet::PT_FLAGS_UPDATE;
+	}
+	EXPECT_EQ(flag_updates, 2);
+	EXPECT_EQ(world.net.KindsTo(2)[1], Packet::PT_PLAYERS);
+
+	world.net.PushPacket(2, Flags(Slot::PF_READY));
+	world.Pump(state);
+	Leave(1);
+	EXPECT_FALSE(SlotAt(2)->HasPlayerFlag(Slot::PF_READY));
+	EXPECT_EQ(SlotAt(1)->GetState(), Slot::SS_OPEN);
+	EXPECT_EQ(SlotAt(1)->GetLinkedTVID(), "");
+	EXPECT_EQ(*leaves, std::vector<std::string>{ "player=A" });
+	EXPECT_EQ(state->GetCIDSlots().count(1), 0u);
+}
+
+TEST_F(ServerTest, SlotAndFlagsUpdatesComeOnlyFromTheSendersSeat) {
+	Join(1, "tvid-1", "A");
+	Join(2, "tvid-2", "B");
+	std::vector<std::string> flag_hooks;
+	server->m_on_flags_update = [&](size_t slot_num, Slot*, uint8_t before, uint8_t after) {
+		flag_hooks.push_back(std::to_string(slot_num) + ":" + std::to_string(before) + ">" + std::to_string(after));
+	};
+	world.net.sent.clear();
+	world.net.PushPacket(2, Flags(0x105));
+	world.Pump(state);
+	EXPECT_EQ(SlotAt(2)->GetPlayerFlags(), 5);
+	EXPECT_EQ(flag_hooks, std::vector<std::string>{ "2:0>5" });
+	ASSERT_EQ(world.net.KindsTo(1), std::vector<int>{ Packet::PT_FLAGS_UPDATE });
+	EXPECT_EQ(world.net.SentTo(1)[0].num1, 2);
+	EXPECT_EQ(world.net.SentTo(1)[0].num2, 5);
+	EXPECT_TRUE(world.net.SentTo(2).empty());
+
+	// A slot update keeps the seat's tvid, whatever the client's form holds.
+	Packet update(Packet::PT_UPDATE_SLOT);
+	update.str = Server::PublicSlotForm(SlotAt(1));
+	world.net.PushPacket(1, update);
+	world.Pump(state);
+	EXPECT_EQ(SlotAt(1)->GetLinkedTVID(), "tvid-1");
+	EXPECT_EQ(world.net.SentTo(2).back().type, Packet::PT_SLOT_UPDATE);
+	EXPECT_EQ(world.net.SentTo(2).back().num, 1);
+
+	// An unseated cid, and a form that gives the seat up.
+	world.net.PushType(7, Event::ET_CLIENT_CONNECT, "10.0.0.7");
+	world.net.PushPacket(7, Flags(1));
+	world.Pump(state);
+	EXPECT_EQ(world.CountLog("Network protocol error (cid: 7): slot index mismatch"), 1u);
+	EXPECT_TRUE(Kicked(7, "Network protocol error"));
+
+	Packet give_up(Packet::PT_UPDATE_SLOT);
+	give_up.str = Server::PublicSlotForm(SlotAt(3));
+	world.net.PushPacket(2, give_up);
+	world.Pump(state);
+	EXPECT_EQ(world.CountLog("Network protocol error (cid: 2): slot state mismatch"), 1u);
+	EXPECT_EQ(SlotAt(2)->GetState(), Slot::SS_PLAYER);
+}
+
+TEST_F(ServerTest, AReadyPlayerChangesItsSlotOnlyWhileClearingReady) {
+	Join(1, "tvid-1", "A");
+	world.net.PushPacket(1, Flags(Slot::PF_READY));
+	world.Pump(state);
+
+	Packet keeps_ready(Packet::PT_UPDATE_SLOT);
+	keeps_ready.str = Server::PublicSlotForm(SlotAt(1));
+	SlotAt(1)->SetPlayerFlags(Slot::PF_READY);
+	world.net.PushPacket(1, keeps_ready);
+	world.Pump(state);
+	EXPECT_EQ(world.CountLog("Network protocol error (cid: 1): slot update while ready"), 1u);
+	EXPECT_TRUE(Kicked(1, "Network protocol error"));
+
+	Join(2, "tvid-2", "B");
+	world.net.PushPacket(2, Flags(Slot::PF_READY));
+	world.Pump(state);
+	SlotAt(2)->SetPlayerFlags(0);
+	Packet clears_ready(Packet::PT_UPDATE_SLOT);
+	clears_ready.str = Server::PublicSlotForm(SlotAt(2));
+	SlotAt(2)->SetPlayerFlags(Slot::PF_READY);
+	world.net.PushPacket(2, clears_ready);
+	world.Pump(state);
+	EXPECT_FALSE(SlotAt(2)->HasPlayerFlag(Slot::PF_READY));
+	EXPECT_EQ(world.CountLog("Network protocol error (cid: 2): slot update while ready"), 0u);
+}
+
+TEST_F(ServerTest, ChatReachesEveryClientAndTheHostsHook) {
+	Join(1, "tvid-1", "A");
+	Join(2, "tvid-2", "B");
+	std::vector<std::string> lines;
+	server->m_on_message = [&](const std::string& line) { lines.push_back(line); };
+	world.net.sent.clear();
+	Packet chat(Packet::PT_MESSAGE);
+	chat.str = "hello";
+	world.net.PushPacket(2, chat);
+	world.Pump(state);
+	server->Message("welcome");
+	world.Pump(state);
+	EXPECT_EQ(lines, (std::vector<std::string>{ "<B> hello", "<Host> welcome" }));
+	for (uint32_t cid : { 1u, 2u }) {
+		const auto got = world.net.SentTo(cid);
+		ASSERT_EQ(got.size(), 2u) << cid;
+		EXPECT_EQ(got[0].str, "<B> hello");
+		EXPECT_EQ(got[1].str, "<Host> welcome");
+	}
+	EXPECT_TRUE(world.net.SentTo(0).empty());
+}
+
+TEST_F(ServerTest, AfterTheLobbyOnlyLinkedTvidsComeBackToTheirSeat) {
+	Join(1, "tvid-1", "A");
+	server->SetGameState(Connection::GS_RUNNING);
+	world.Pump(state);
+	EXPECT_EQ(world.net.SentTo(1).back().type, Packet::PT_GAME_STATE);
+	EXPECT_EQ(world.net.SentTo(1).back().num1, Connection::GS_RUNNING);
+	world.net.PushPacket(1, Flags(Slot::PF_GAME_SYNCED));
+	world.Pump(state);
+
+	Leave(1);
+	Player* player = SlotAt(1)->GetPlayer();
+	ASSERT_NE(player, nullptr);
+	EXPECT_FALSE(player->IsConnected());
+	EXPECT_EQ(SlotAt(1)->GetLinkedTVID(), "tvid-1");
+
+	Join(2, "tvid-new", "Stranger");
+	EXPECT_TRUE(Kicked(2, "You are not player of this game"));
+	EXPECT_EQ(world.CountLog("is not part of the game, disconnecting"), 1u);
+
+	Join(3, "tvid-1", "A");
+	EXPECT_EQ(SlotAt(1)->GetPlayer(), player);
+	EXPECT_EQ(SlotAt(1)->GetCid(), 3);
+	EXPECT_EQ(SlotAt(1)->GetPlayerFlags(), 0);
+	EXPECT_TRUE(player->IsConnected());
+	EXPECT_EQ(world.net.SentTo(3)[1].num, 1);
+	EXPECT_EQ(world.net.SentTo(3)[2].num1, Connection::GS_RUNNING);
+}
+
+TEST_F(ServerTest, DownloadIsServedInOrderedChunks) {
+	Join(1, "tvid-1", "A");
+	std::string snapshot(40000, '\0');
+	for (size_t i = 0; i < snapshot.size(); i++) {
+		snapshot[i] = static_cast<char>(i * 7);
+	}
+	int produced = 0;
+	server->m_on_download_request = [&]() {
+		produced++;
+		return snapshot;
+	};
+	const auto request = [&](int64_t offset, int64_t size) {
+		Packet packet(Packet::PT_DOWNLOAD_NEXT_CHUNK_REQUEST);
+		packet.num1 = offset;
+		packet.num2 = size;
+		world.net.sent.clear();
+		world.net.PushPacket(1, packet);
+		world.Pump(state);
+		return world.net.SentTo(1);
+	};
+	world.net.sent.clear();
+	world.net.PushPacket(1, Packet(Packet::PT_DOWNLOAD_REQUEST));
+	world.Pump(state);
+	ASSERT_EQ(world.net.KindsTo(1), std::vector<int>{ Packet::PT_DOWNLOAD_RESPONSE });
+	EXPECT_EQ(world.net.SentTo(1)[0].num, 40000);
+
+	std::string joined;
+	for (const auto& [offset, size] : std::vector<std::pair<int64_t, int64_t>>{ { 0, 16384 }, { 16384, 16384 },
+			 { 32768, 7232 } }) {
+		const auto got = request(offset, size);
+		ASSERT_EQ(got.size(), 1u);
+		EXPECT_EQ(got[0].type, Packet::PT_DOWNLOAD_NEXT_CHUNK_RESPONSE);
+		EXPECT_EQ(got[0].num1, offset);
+		EXPECT_EQ(got[0].num2, size);
+		joined += got[0].str;
+	}
+	EXPECT_EQ(joined, snapshot);
+	EXPECT_EQ(world.CountLog("Snapshot was sent successfully to 1, cleaning up"), 1u);
+	EXPECT_EQ(request(0, 16384).back().type, Packet::PT_KICK);
+	EXPECT_EQ(world.CountLog("Network protocol error (cid: 1): download not initialized"), 1u);
+	EXPECT_EQ(produced, 1);
+}
+
+TEST_F(ServerTest, ChunkRequestsThatBreakTheOrderKickTheClient) {
+	struct Case {
+		std::vector<std::pair<int64_t, int64_t>> before;
+		int64_t offset;
+		int64_t size;
+		std::string error;
+	};
+	const Case cases[] = {
+		{ {}, 32768, 16384, "download offset overflow ( 32768 + 16384 >= 40000 )" },
+		{ { { 0, 16384 } }, 0, 16384, "inconsistent download offset ( 0 != 16384 )" },
+		{ {}, 0, 100, "inconsistent download size ( " },
+		// Negative numbers are huge ones: they can neither wrap nor pass.
+		{ {}, 0, -1, "download offset overflow ( 0 + 18446744073709551615 >= 40000 )" },
+		{ {}, -16384, 16384, "download offset overflow ( 18446744073709535232 + 16384 >= 40000 )" },
+	};
+	uint32_t cid = 1;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.error);
+		Join(cid, "tvid-" + std::to_string(cid), "P");
+		server->m_on_download_request = [] { return std::string(40000, 'x'); };
+		world.net.PushPacket(cid, Packet(Packet::PT_DOWNLOAD_REQUEST));
+		for (const auto& [offset, size] : c.before) {
+			Packet packet(Packet::PT_DOWNLOAD_NEXT_CHUNK_REQUEST);
+			packet.num1 = offset;
+			packet.num2 = size;
+			world.net.PushPacket(cid, packet);
+		}
+		Packet packet(Packet::PT_DOWNLOAD_NEXT_CHUNK_REQUEST);
+		packet.num1 = c.offset;
+		packet.num2 = c.size;
+		world.net.PushPacket(cid, packet);
+		world.Pump(state);
+		EXPECT_EQ(world.CountLog("Network protocol error (cid: " + std::to_string(cid) + "): " + c.error), 1u);
+		EXPECT_TRUE(Kicked(cid, "Network protocol error"));
+		Leave(cid);
+		cid++;
+	}
+}
+
+TEST_F(ServerTest, DownloadWithoutAProducerAnswersSizeZero) {
+	Join(1, "tvid-1", "A");
+	world.net.sent.clear();
+	world.net.PushPacket(1, Packet(Packet::PT_DOWNLOAD_REQUEST));
+	world.Pump(state);
+	ASSERT_EQ(world.net.SentTo(1).size(), 1u);
+	EXPECT_EQ(world.net.SentTo(1)[0].num, 0);
+	EXPECT_EQ(world.CountLog("WARNING: download requested but no download handler was set, sending empty header"), 1u);
+}
+
+TEST_F(ServerTest, AKickedClientsLaterEventsOfTheBatchAreIgnoredButItsDisconnect) {
+	Join(5, "tvid-5", "E");
+	world.net.sent.clear();
+	world.net.PushType(5, Event::ET_ERROR, "", "bad frame");
+	world.net.PushPacket(5, Flags(1));
+	Packet chat(Packet::PT_MESSAGE);
+	chat.str = "still here";
+	world.net.PushPacket(5, chat);
+	world.net.PushType(5, Event::ET_CLIENT_DISCONNECT, "10.0.0.5");
+	world.Pump(state);
+	EXPECT_EQ(world.CountLog("Network protocol error (cid: 5): bad frame"), 1u);
+	EXPECT_EQ(world.CountLog("Ignored event from cid 5"), 2u);
+	EXPECT_EQ(world.CountLog("Client 5 disconnected"), 1u);
+	EXPECT_EQ(SlotAt(1)->GetState(), Slot::SS_OPEN);
+}
+
+TEST_F(ServerTest, HostileBytesAndKindsNeverReachTheState) {
+	Join(1, "tvid-1", "A");
+	// Kinds a client may not send: logged, and the client stays.
+	for (int kind : { 0, 1, 3, 5, 6, 8, 10, 11, 13, 15, 17, 19, 20, 200 }) {
+		world.net.PushPacket(1, Packet(static_cast<uint8_t>(kind)));
+	}
+	world.Pump(state);
+	EXPECT_EQ(world.CountLog("WARNING: invalid packet type from client 1 : 17"), 1u);
+	EXPECT_EQ(world.CountLog("WARNING: invalid packet type from client 1 : 200"), 1u);
+	EXPECT_EQ(SlotAt(1)->GetCid(), 1);
+
+	// Bytes that do not read: the reading error is the detail.
+	network::Event garbage;
+	garbage.cid = 1;
+	garbage.type = Event::ET_PACKET;
+	types::Buffer short_buffer;
+	short_buffer.WriteInt(Packet::PT_UPDATE_SLOT);
+	garbage.data = short_buffer.ToString();
+	world.net.Push(garbage);
+	world.Pump(state);
+	EXPECT_EQ(world.CountLog("Network protocol error (cid: 1): buffer ends prematurely (while reading header)"), 1u);
+
+	Join(2, "tvid-2", "B");
+	Packet bad_slot(Packet::PT_UPDATE_SLOT);
+	bad_slot.str = "\x02\x08";
+	world.net.PushPacket(2, bad_slot);
+	world.net.PushType(2, static_cast<Event::event_type_t>(9));
+	world.Pump(state);
+	EXPECT_EQ(world.CountLog("WARNING: invalid event type from client 2 : 9"), 0u);
+	EXPECT_TRUE(Kicked(2, "Network protocol error"));
+	EXPECT_EQ(SlotAt(2)->GetState(), Slot::SS_PLAYER);
+}
+
+}  // namespace
