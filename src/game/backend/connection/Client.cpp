@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/Engine.h"
+#include "game/backend/Game.h"
 #include "game/backend/Player.h"
 #include "game/backend/State.h"
 #include "game/backend/settings/LocalSettings.h"
@@ -196,7 +197,9 @@ void Client::PlayersList(const Packet& packet) {
 			return;
 		}
 		m_slot_num = slot_num;
-		// The game module takes the seat number too, once it joins.
+		if (Game* game = g_engine ? g_engine->GetGame() : nullptr) {
+			game->SetSlotNum(m_slot_num);
+		}
 	}
 	for (auto* slot : slots->GetSlots()) {
 		if (slot->GetState() != slot::Slot::SS_PLAYER || !slot->GetPlayer()) {

@@ -1,0 +1,184 @@
+// Feeds arbitrary bytes, as the payload of one received frame, to both sides
+// of a multiplayer game: to a host in its lobby as sent by a seated client,
+// and to a client in the lobby as sent by its host. Whatever the bytes say,
+// neither side may crash, leak or give a seat to the wrong peer.
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engine/Engine.h"
+#include "game/backend/Player.h"
+#include "game/backend/State.h"
+#include "game/backend/connection/Client.h"
+#include "game/backend/connection/Server.h"
+#include "game/backend/slot/Slot.h"
+#include "game/backend/slot/Slots.h"
+#include "gc/Space.h"
+#include "network/Network.h"
+#include "osk/ExecutionPointer.h"
+#include "osk/OSK.h"
+#include "osk/callable/Native.h"
+#include "osk/value/Object.h"
+#include "osk/context/GlobalContext.h"
+#include "types/Packet.h"
+
+namespace {
+
+void Check(bool condition) {
+	if (!condition) {
+		std::abort();
+	}
+}
+
+// Carries nothing: connects at once and hands on the events pushed to it.
+class QuietNetwork : public network::Network {
+public:
+	std::string GetClassName() const override { return "QuietNetwork"; }
+	void Push(uint32_t cid, network::Event::event_type_t type, const std::string& data = "") {
+		network::Event event;
+		event.cid = cid;
+		event.type = type;
+		event.address = "10.0.0." + std::to_string(cid);
+		event.data = data;
+		AddEvent(std::move(event));
+	}
+
+protected:
+	network::MT_Response ListenStart() override { return { network::R_SUCCESS, "", {} }; }
+	network::MT_Response ListenStop() override { return { network::R_SUCCESS, "", {} }; }
+	network::MT_Response Connect(const std::string&, const std::atomic<bool>&) override {
+		return { network::R_SUCCESS, "", {} };
+	}
+	network::MT_Response Disconnect() override { return { network::R_SUCCESS, "", {} }; }
+	network::MT_Response DisconnectClient(uint32_t) override { return { network::R_SUCCESS, "", {} }; }
+	void ProcessEvents() override { m_outgoing_events.clear(); }
+};
+
+// One prefix directory for every run, so the accounts are made once.
+const std::string& Prefix() {
+	static const std::string prefix = [] {
+		char name[] = "/tmp/torvin-fuzz-connection-XXXXXX";
+		const std::string made = mkdtemp(name) ? name : "/tmp";
+		for (const char* side : { "/host", "/guest" }) {
+			mkdir((made + side).c_str(), 0700);
+		}
+		return made + "/";
+	}();
+	return prefix;
+}
+
+void Pump(gc::Space* space, osk::OSK* root, QuietNetwork& net, game::backend::State* state) {
+	for (int i = 0; i < 3; i++) {
+		space->Accumulate(root, [&]() {
+			net.Iterate();
+			state->Iterate();
+		});
+	}
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	using game::backend::connection::Client;
+	using game::backend::connection::Server;
+	using game::backend::slot::Slot;
+	using types::Packet;
+
+	const std::string bytes(reinterpret_cast<const char*>(data), size);
+	QuietNetwork host_net;
+	QuietNetwork guest_net;
+	Engine engine(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+		&host_net, nullptr);
+	{
+		auto osk = std::make_unique<osk::OSK>();
+		gc::Space* space = osk->GetGCSpace();
+		game::backend::State* host = nullptr;
+		game::backend::State* guest = nullptr;
+		Server* server = nullptr;
+		Client* client = nullptr;
+		osk::context::GlobalContext* ctx = nullptr;
+		space->Accumulate(osk.get(), [&]() {
+			ctx = new osk::context::GlobalContext(osk.get(), "");
+			osk->Persist(ctx);
+			host = new game::backend::State(space, ctx, nullptr, Prefix() + "host/");
+			osk->Persist(host);
+			guest = new game::backend::State(space, ctx, nullptr, Prefix() + "guest/");
+			osk->Persist(guest);
+			server = new Server(space, &host->settings.local, &host_net);
+			host->SetConnection(server);
+			client = new Client(space, &guest->settings.local, &guest_net);
+			guest->SetConnection(client);
+		});
+
+		// Both open through their script objects, as the lobby scripts do.
+		space->Accumulate(osk.get(), [&]() {
+			osk::ExecutionPointer ep;
+			const osk::si_t si;
+			for (auto* connection : { static_cast<game::backend::connection::Connection*>(server),
+					 static_cast<game::backend::connection::Connection*>(client) }) {
+				auto* object = static_cast<osk::value::Object*>(connection->Wrap(space, ctx, si, ep));
+				static_cast<osk::callable::Native*>(object->properties.at("open"))->Run(space, ctx, si, ep, {});
+			}
+		});
+		Pump(space, osk.get(), guest_net, guest);
+		Pump(space, osk.get(), host_net, host);
+		host_net.Push(0, network::Event::ET_LISTEN);
+		Packet auth(Packet::PT_AUTH);
+		auth.vec = { "fuzz-client-tvid-0123", "Fuzzer" };
+		host_net.Push(1, network::Event::ET_CLIENT_CONNECT);
+		host_net.Push(1, network::Event::ET_PACKET, auth.Serialize().ToString());
+		Pump(space, osk.get(), host_net, host);
+
+		// The client is in the host's lobby.
+		Packet players(Packet::PT_PLAYERS);
+		players.num = 1;
+		players.str = Server::PublicSlotsForm(host->slots);
+		Packet state(Packet::PT_GAME_STATE);
+		state.num1 = 1;
+		guest_net.Push(0, network::Event::ET_PACKET, players.Serialize().ToString());
+		guest_net.Push(0, network::Event::ET_PACKET, state.Serialize().ToString());
+		Pump(space, osk.get(), guest_net, guest);
+
+		// The setup itself must have worked, or the input tests nothing.
+		Check(host->slots->GetCount() == 7 && host->slots->GetSlot(1)->GetCid() == 1);
+		Check(client->IsConnected() && client->GetSlotNum() == 1);
+
+		host_net.Push(1, network::Event::ET_PACKET, bytes);
+		guest_net.Push(0, network::Event::ET_PACKET, bytes);
+		Pump(space, osk.get(), host_net, host);
+		Pump(space, osk.get(), guest_net, guest);
+
+		// The host's seat stays the host's, whatever the client said.
+		if (host->slots->GetCount() > 0) {
+			const Slot* seat = host->slots->GetSlot(0);
+			Check(seat->GetCid() == 0);
+			Check(seat->GetState() == Slot::SS_PLAYER);
+		}
+		for (const auto* slot : host->slots->GetSlots()) {
+			if (slot->GetIndex() > 0 && slot->GetState() == Slot::SS_PLAYER) {
+				Check(slot->GetCid() == 1 || slot->GetCid() == 0);
+			}
+		}
+		space->Accumulate(osk.get(), [&]() {
+			host->Reset();
+			guest->Reset();
+		});
+		// Let the disconnects complete before the space goes.
+		host_net.Iterate();
+		guest_net.Iterate();
+		space->Accumulate(osk.get(), [&]() {
+			server->IterateAndMaybeDelete(false);
+			client->IterateAndMaybeDelete(false);
+		});
+		osk->Unpersist(host);
+		osk->Unpersist(guest);
+		osk->Unpersist(ctx);
+		osk.reset();
+	}
+	return 0;
+}
