@@ -10,6 +10,7 @@
 #include "config/Version.h"
 #include "engine/Engine.h"
 #include "error_handler/Win32.h"
+#include "game/backend/Game.h"
 #include "graphics/opengl/OpenGL.h"
 #include "input/sdl2/SDL2.h"
 #include "loader/font/FreeType.h"
@@ -73,6 +74,7 @@ int Run(config::Config& config) {
 	// Opens no socket until a connection asks it to.
 	network::simpletcp::SimpleTCP network;
 	scheduler::Simple scheduler;
+	game::backend::Game game;
 	resource::ResourceManager resource_manager(config.GetDataPath());
 	loader::font::FreeType font_loader;
 	loader::texture::SDL2 texture_loader;
@@ -84,7 +86,7 @@ int Run(config::Config& config) {
 
 	Engine engine(
 		&config, &error_handler, &resource_manager, &font_loader, &texture_loader, &sound_loader, &txt_loaders,
-		&scheduler, &input, &graphics, &audio, &network, nullptr);
+		&scheduler, &input, &graphics, &audio, &network, &game);
 	s_engine.store(&engine);
 	if (s_termination_requested.load()) {
 		engine.ShutDown();

@@ -8,6 +8,7 @@
 #include "common/Thread.h"
 #include "config/Config.h"
 #include "error_handler/ErrorHandler.h"
+#include "game/backend/Game.h"
 #include "gc/GC.h"
 #include "graphics/Graphics.h"
 #include "input/Input.h"
@@ -94,6 +95,10 @@ Engine::Engine(
 
 	// The game module's thread, at the --maxips rate, exists only when a game
 	// module is given.
+	if (m_game) {
+		auto* game_thread = single_thread ? main : NewThread("GAME", max_ips);
+		Place(game_thread, m_game);
+	}
 
 	// Iterated after everything else on MAIN, started last and stopped first.
 	Place(main, m_scheduler);

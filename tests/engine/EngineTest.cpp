@@ -19,6 +19,7 @@
 #include "engine/Engine.h"
 #include "error_handler/ErrorHandler.h"
 #include "error_handler/Win32.h"
+#include "game/backend/Game.h"
 #include "network/simpletcp/SimpleTCP.h"
 #include "scheduler/Simple.h"
 #include "support/ChildOutput.h"
@@ -352,6 +353,97 @@ TEST_F(EngineTest, NetworkModuleRunsOnTheNetworkThread) {
 		EXPECT_NE(network.Thread(), std::this_thread::get_id());
 		EXPECT_EQ(network.Thread() == local_graphics.Thread(), single_thread);
 		EXPECT_EQ(network.GetMode(), network::CM_NONE);
+	}
+}
+
+// A game module gets the GAME thread (MAIN with --single-thread), answers
+// requests there while the engine runs, and is started after and stopped
+// before nothing else on its thread; a module shuts the engine down.
+TEST_F(EngineTest, GameModuleRunsOnTheGameThreadBesideTheOthers) {
+	for (const bool single_thread : { false, true }) {
+		SCOPED_TRACE(single_thread);
+		config::Config local_config("torvin");
+		Configure(single_thread ? std::vector<std::string>{ "--single-thread", "--maxips", "300" }
+								: std::vector<std::string>{ "--maxips", "300" },
+				  local_config);
+		Journal local_journal;
+		ThreadNote<JournalGraphics> local_graphics(local_journal);
+		ThreadNote<network::simpletcp::SimpleTCP> network;
+		ThreadNote<game::backend::Game> game;
+		scheduler::Simple local_scheduler;
+		Engine engine(&local_config, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &local_scheduler,
+					  nullptr, &local_graphics, nullptr, &network, &game);
+		std::vector<std::string> lines;
+		std::mutex lines_mutex;
+		engine.AddLogListener(&lines, [&](const std::string& line) {
+			std::lock_guard guard(lines_mutex);
+			lines.push_back(line);
+		});
+		EXPECT_EQ(engine.GetGame(), &game);
+		const std::vector<std::string> threads = single_thread ? std::vector<std::string>{ "MAIN" }
+															   : std::vector<std::string>{ "MAIN", "NETWORK", "GC", "GAME" };
+		EXPECT_EQ(ThreadNames(engine), threads);
+
+		// The test plays the main thread's part of the request protocol; the
+		// answer comes from the game module's own loop.
+		std::atomic<int> answer{ -1 };
+		// Shuts the engine down from inside a module's iteration once the
+		// answer is in.
+		struct ShutdownOnAnswer : common::Task {
+			explicit ShutdownOnAnswer(std::atomic<int>& answer)
+				: m_answer(answer) {}
+			void Iterate() override {
+				if (m_answer.load() != -1) {
+					g_engine->ShutDown();
+				}
+			}
+			std::atomic<int>& m_answer;
+		};
+		local_scheduler.AddTask(new ShutdownOnAnswer(answer));
+		std::thread client([&] {
+			const auto id = game.MT_Ping();
+			const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+			while (std::chrono::steady_clock::now() < deadline) {
+				auto response = game.MT_GetResponse(id);
+				if (response.result != game::backend::R_NONE) {
+					answer.store(response.result);
+					game.DestroyResponse(response);
+					break;
+				}
+				std::this_thread::sleep_for(std::chrono::milliseconds(5));
+			}
+			// No answer in time still ends the run, as a failure below.
+			int none = -1;
+			answer.compare_exchange_strong(none, 0);
+		});
+		EXPECT_EQ(engine.Run(), 0);
+		client.join();
+		engine.RemoveLogListener(&lines);
+
+		EXPECT_EQ(answer.load(), game::backend::R_SUCCESS);
+		EXPECT_GT(game.iterations, 0);
+		EXPECT_EQ(game.Thread() == local_graphics.Thread(), single_thread);
+		EXPECT_EQ(game.Thread() == network.Thread(), single_thread);
+		EXPECT_EQ(game.GetRandom(), nullptr);
+
+		const std::string game_prefix = "<Game::#" + std::to_string(game.GetObjectId()) + "> ";
+		const size_t started = IndexOf(lines, game_prefix + "Starting thread");
+		const size_t stopped = IndexOf(lines, game_prefix + "Stopping thread");
+		const size_t shutting_down = IndexOf(lines, "Shutting down");
+		EXPECT_LT(started, shutting_down);
+		EXPECT_GT(stopped, shutting_down);
+		// Every thread was told to stop in list order and stopped.
+		size_t previous = shutting_down;
+		for (const auto& thread : engine.GetThreads()) {
+			const std::string prefix = "<Thread::(" + thread->GetThreadName() + ")#" +
+									   std::to_string(thread->GetObjectId()) + "> ";
+			const size_t sent = IndexOf(lines, prefix + "Sent STOP command");
+			EXPECT_GT(sent, previous);
+			previous = sent;
+			EXPECT_LT(IndexOf(lines, prefix + "Thread stopped"), lines.size());
+			EXPECT_FALSE(thread->IsRunning());
+		}
+		EXPECT_EQ(local_journal.Entries().back(), "stop graphics");
 	}
 }
 
