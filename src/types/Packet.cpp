@@ -40,7 +40,8 @@ Buffer Packet::Serialize() const {
 			buf.WriteInt(num2);
 			break;
 		case PT_GAME_STATE:
-			buf.WriteInt(num1);
+			// The game state is one byte on the wire too.
+			buf.WriteInt(static_cast<uint8_t>(num1));
 			break;
 		case PT_DOWNLOAD_RESPONSE:
 			buf.WriteInt(num);

@@ -166,6 +166,9 @@ TEST(PacketTest, ValuesOfSingleTypes) {
 	EXPECT_EQ(RoundTrip(state).num1, 3);
 	state.num1 = -1;
 	EXPECT_EQ(RoundTrip(state).num1, 255);
+	Buffer state_bytes(state.Serialize().ToString());
+	state_bytes.ReadInt();
+	EXPECT_EQ(state_bytes.ReadInt(), 255);
 
 	Packet chunk(Packet::PT_DOWNLOAD_NEXT_CHUNK_RESPONSE);
 	chunk.num1 = 32768;
