@@ -372,6 +372,12 @@ void Server::Chat(uint32_t cid, const Packet& packet) {
 
 void Server::DownloadRequest(uint32_t cid) {
 	Log("Got download request from " + std::to_string(cid));
+	// The world is for the players of the game: a connection that has not
+	// taken a seat gets none of it.
+	if (cid == 0 || !SlotOfCid(cid)) {
+		ProtocolError(cid, "slot index mismatch");
+		return;
+	}
 	Packet response(Packet::PT_DOWNLOAD_RESPONSE);
 	if (m_on_download_request) {
 		auto& state = m_download_states[cid];

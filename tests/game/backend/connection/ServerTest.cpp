@@ -425,6 +425,18 @@ TEST_F(ServerTest, ChunkRequestsThatBreakTheOrderKickTheClient) {
 	}
 }
 
+TEST_F(ServerTest, OnlySeatedClientsMayDownload) {
+	server->m_on_download_request = [] { return std::string("world"); };
+	world.net.PushType(3, Event::ET_CLIENT_CONNECT, "10.0.0.3");
+	world.net.PushPacket(3, Packet(Packet::PT_DOWNLOAD_REQUEST));
+	world.Pump(state);
+	EXPECT_EQ(world.CountLog("Network protocol error (cid: 3): slot index mismatch"), 1u);
+	EXPECT_TRUE(Kicked(3, "Network protocol error"));
+	for (const auto& packet : world.net.SentTo(3)) {
+		EXPECT_NE(packet.type, Packet::PT_DOWNLOAD_RESPONSE);
+	}
+}
+
 TEST_F(ServerTest, DownloadWithoutAProducerAnswersSizeZero) {
 	Join(1, "tvid-1", "A");
 	world.net.sent.clear();
