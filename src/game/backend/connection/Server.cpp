@@ -329,6 +329,13 @@ void Server::SlotOrFlagsUpdate(uint32_t cid, const Packet& packet) {
 				ProtocolError(cid, "slot state mismatch");
 				return;
 			}
+			// Nor may the player in it claim another role (the host's, say).
+			types::Buffer player(check.ReadString());
+			player.ReadString();
+			if (!slot->GetPlayer() || player.ReadInt() != static_cast<int64_t>(slot->GetPlayer()->GetRole())) {
+				ProtocolError(cid, "slot player role mismatch");
+				return;
+			}
 		}
 		// The linked tvid stays the host's record; the client's copy of it
 		// is empty.

@@ -265,6 +265,16 @@ TEST_F(ServerTest, SlotAndFlagsUpdatesComeOnlyFromTheSendersSeat) {
 	world.Pump(state);
 	EXPECT_EQ(world.CountLog("Network protocol error (cid: 2): slot state mismatch"), 1u);
 	EXPECT_EQ(SlotAt(2)->GetState(), Slot::SS_PLAYER);
+
+	// A client's player may not make itself the host.
+	Join(8, "tvid-8", "C");
+	Packet claims_host(Packet::PT_UPDATE_SLOT);
+	claims_host.str = Server::PublicSlotForm(SlotAt(0));
+	world.net.PushPacket(8, claims_host);
+	world.Pump(state);
+	EXPECT_EQ(world.CountLog("Network protocol error (cid: 8): slot player role mismatch"), 1u);
+	EXPECT_EQ(state->slots->GetSlot(state->GetCIDSlots().at(8))->GetPlayer()->GetRole(), Player::PR_CLIENT);
+	EXPECT_EQ(state->slots->GetSlot(state->GetCIDSlots().at(8))->GetPlayer()->GetPlayerName(), "C");
 }
 
 TEST_F(ServerTest, AReadyPlayerChangesItsSlotOnlyWhileClearingReady) {
