@@ -310,6 +310,17 @@ void Wrappable::Unlink(value::Object* object) {
 	state->wrapobjs.erase(object);
 }
 
+void Wrappable::ForEachWrapObject(const std::function<void(value::Object*)>& f) {
+	state_t* state = FindState();
+	if (!state) {
+		return;
+	}
+	std::lock_guard guard(LinksMutex());
+	for (auto* object : state->wrapobjs) {
+		f(object);
+	}
+}
+
 void Wrappable::UnlinkWrapped(value::Object* object) {
 	std::lock_guard guard(LinksMutex());
 	// Read under the lock: once the native object has invalidated this one,

@@ -100,6 +100,10 @@ public:
 	// Unlinks the object from whatever native object it still wraps; safe
 	// while that native object is being destroyed on another thread.
 	static void UnlinkWrapped(value::Object* object);
+	// Calls f for every script object that stands for this one, with the
+	// link table locked: f may change their members but must not wrap or
+	// unlink anything.
+	void ForEachWrapObject(const std::function<void(value::Object*)>& f);
 
 	// One listen more or less; removing a listen that is not held does
 	// nothing.
