@@ -53,13 +53,23 @@ template <typename F>
 void Object::Store(const std::string& key, Value* value, F&& on_change) {
 	const auto it = properties.lower_bound(key);
 	const bool found = it != properties.end() && it->first == key;
+	Value* const before = found ? it->second : nullptr;
+	// A native setter that put a value of its own under the key (an element
+	// falling back to a class's value) keeps it.
+	const auto kept_by_setter = [this, &key, before]() {
+		const auto now = properties.find(key);
+		const Value* held = now == properties.end() ? nullptr : now->second;
+		return held && held != before;
+	};
 	if (value && value->type != T_UNDEFINED) {
 		if (found && it->second == value) {
 			return;
 		}
 		if (on_change()) {
 			// The change may have touched the map: look the key up again.
-			properties.insert_or_assign(key, value);
+			if (!kept_by_setter()) {
+				properties.insert_or_assign(key, value);
+			}
 		}
 		else if (found) {
 			it->second = value;
@@ -73,7 +83,9 @@ void Object::Store(const std::string& key, Value* value, F&& on_change) {
 		return;
 	}
 	if (on_change()) {
-		properties.erase(key);
+		if (!kept_by_setter()) {
+			properties.erase(key);
+		}
 	}
 	else {
 		properties.erase(it);
