@@ -13,6 +13,7 @@ class Event;
 }
 namespace osk {
 class ExecutionPointer;
+class Value;
 namespace context {
 class Context;
 }
@@ -64,6 +65,13 @@ public:
 	virtual void Hide(dom::Object* element) = 0;
 	virtual void Focus(dom::Focusable* element) = 0;
 	virtual void Defocus(dom::Focusable* element) = 0;
+
+	// The root element's script object; none unless the tree has one.
+	virtual osk::Value* WrapRoot(
+		dom::Root* root, gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep) {
+		return nullptr;
+	}
 
 	// The collected objects behind the root element and a style class.
 	virtual gc::Object* GetObject(dom::Root* root) = 0;

@@ -9,10 +9,19 @@
 #include "graphics/Graphics.h"
 #include "input/Event.h"
 #include "input/Input.h"
+#include "osk/Bindings.h"
+#include "osk/Exception.h"
+#include "osk/value/Bool.h"
+#include "osk/value/Callable.h"
 #include "osk/value/Int.h"
+#include "osk/value/String.h"
+#include "osk/value/Undefined.h"
+#include "ui/Class.h"
+#include "ui/dom/Method.h"
+#include "ui/dom/Root.h"
 #include "osk/value/Object.h"
 #include "scene/Scene.h"
-#include "ui/Elements.h"
+#include "ui/ElementTree.h"
 
 namespace ui {
 
@@ -34,6 +43,10 @@ input::Input* GetInput() {
 }
 
 }  // namespace
+
+Elements* UI::DefaultElements() {
+	return ElementTree::Get();
+}
 
 UI::UI(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer ep,
 	   Elements* elements)
@@ -88,7 +101,154 @@ void UI::Detach() {
 }
 
 osk::Value* UI::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-	return new osk::value::Object(space, ctx, si, ep, {}, WRAP_CLASS, this);
+	typedef std::function<osk::Value*(
+		gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&, const std::vector<osk::Value*>&)>
+		f_t;
+	const auto method = [this, space, ctx](f_t f) {
+		return new dom::Method(space, ctx, this, std::move(f));
+	};
+	osk::value::Object::properties_t members;
+	members.emplace(
+		"on", method([this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+							osk::ExecutionPointer& ep, const std::vector<osk::Value*>& arguments) -> osk::Value* {
+			osk::ExpectArgs(arguments, 2, ctx, si, ep);
+			const auto* event =
+				static_cast<osk::value::String*>(osk::ExpectArgType(arguments, 0, osk::Value::T_STRING, ctx, si, ep));
+			auto* handler = static_cast<osk::value::Callable*>(
+				osk::ExpectArgType(arguments, 1, osk::Value::T_CALLABLE, ctx, si, ep));
+			return new osk::value::Int(space, On(space, ctx, si, ep, event->value, handler));
+		}));
+	members.emplace(
+		"off", method([this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+							 osk::ExecutionPointer& ep, const std::vector<osk::Value*>& arguments) -> osk::Value* {
+			osk::ExpectArgsRange(arguments, 1, 2, ctx, si, ep);
+			const auto* event =
+				static_cast<osk::value::String*>(osk::ExpectArgType(arguments, 0, osk::Value::T_STRING, ctx, si, ep));
+			uint16_t id = 0;
+			if (arguments.size() == 2) {
+				id = static_cast<uint16_t>(
+					static_cast<osk::value::Int*>(osk::ExpectArgType(arguments, 1, osk::Value::T_INT, ctx, si, ep))
+						->value);
+			}
+			Off(space, ctx, si, ep, event->value, id);
+			return new osk::value::Undefined(space);
+		}));
+	members.emplace(
+		"trigger", method([this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+								 osk::ExecutionPointer& ep, const std::vector<osk::Value*>& arguments) -> osk::Value* {
+			osk::ExpectArgsRange(arguments, 1, 2, ctx, si, ep);
+			const auto* event =
+				static_cast<osk::value::String*>(osk::ExpectArgType(arguments, 0, osk::Value::T_STRING, ctx, si, ep));
+			const osk::value::Object* data = nullptr;
+			if (arguments.size() == 2) {
+				data = static_cast<osk::value::Object*>(
+					osk::ExpectArgType(arguments, 1, osk::Value::T_OBJECT, ctx, si, ep));
+			}
+			return Trigger(
+				space, ctx, si, ep, event->value,
+				[data](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+					   std::map<std::string, osk::Value*>& args) {
+					if (data) {
+						args = *data->value;
+					}
+				});
+		}));
+	if (m_root) {
+		if (auto* root = m_elements->WrapRoot(m_root, space, ctx, si, ep)) {
+			members.emplace("root", root);
+		}
+	}
+	members.emplace(
+		"get_width", method([](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+							   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& arguments) -> osk::Value* {
+			osk::ExpectArgs(arguments, 0, ctx, si, ep);
+			return new osk::value::Int(space, GetGraphics()->GetViewportWidth());
+		}));
+	members.emplace(
+		"get_height", method([](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+								osk::ExecutionPointer& ep, const std::vector<osk::Value*>& arguments) -> osk::Value* {
+			osk::ExpectArgs(arguments, 0, ctx, si, ep);
+			return new osk::value::Int(space, GetGraphics()->GetViewportHeight());
+		}));
+	members.emplace(
+		"class", method([this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+							   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& arguments) -> osk::Value* {
+			osk::ExpectArgsRange(arguments, 1, 3, ctx, si, ep);
+			const auto& name =
+				static_cast<osk::value::String*>(osk::ExpectArgType(arguments, 0, osk::Value::T_STRING, ctx, si, ep))
+					->value;
+			auto* cls = GetClass(name);
+			if (cls) {
+				if (arguments.size() > 1) {
+					throw osk::Exception(
+						"",
+						"Class '" + name +
+							"' already exists. Use .set() instead of constructor to update properties of existing "
+							"classes.",
+						ctx, si, ep);
+				}
+				return cls->Wrap(space, ctx, si, ep);
+			}
+			Log("Creating UI class: " + name);
+			cls = new ui::Class(m_space, this, name, true);
+			m_classes.emplace(name, cls);
+			if (arguments.size() == 2) {
+				const auto* second = arguments[1] ? arguments[1]->Deref() : nullptr;
+				if (second && second->type == osk::Value::T_STRING) {
+					cls->Extend(space, ctx, si, ep, static_cast<const osk::value::String*>(second)->value);
+				}
+				else {
+					auto* object = static_cast<osk::value::Object*>(
+						osk::ExpectArgType(arguments, 1, osk::Value::T_OBJECT, ctx, si, ep));
+					const auto properties = *object->value;
+					cls->SetProperties(space, ctx, si, ep, properties);
+				}
+			}
+			else if (arguments.size() == 3) {
+				const auto& parent = static_cast<osk::value::String*>(
+										 osk::ExpectArgType(arguments, 1, osk::Value::T_STRING, ctx, si, ep))
+										 ->value;
+				auto* object = static_cast<osk::value::Object*>(
+					osk::ExpectArgType(arguments, 2, osk::Value::T_OBJECT, ctx, si, ep));
+				cls->Extend(space, ctx, si, ep, parent);
+				const auto properties = *object->value;
+				cls->SetProperties(space, ctx, si, ep, properties);
+			}
+			return cls->Wrap(space, ctx, si, ep);
+		}));
+	members.emplace(
+		"error", method([this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+							   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& arguments) -> osk::Value* {
+			osk::ExpectArgs(arguments, 2, ctx, si, ep);
+			const auto& message =
+				static_cast<osk::value::String*>(osk::ExpectArgType(arguments, 0, osk::Value::T_STRING, ctx, si, ep))
+					->value;
+			auto* callback = static_cast<osk::value::Callable*>(
+				osk::ExpectArgType(arguments, 1, osk::Value::T_CALLABLE, ctx, si, ep));
+			Persist(callback);
+			Trigger(
+				space, ctx, si, ep, "error",
+				[this, &message, callback](
+					gc::Space* space, osk::context::Context* ctx, const osk::si_t&, osk::ExecutionPointer&,
+					std::map<std::string, osk::Value*>& args) {
+					args.emplace("error", new osk::value::String(space, message));
+					args.emplace(
+						"on_close",
+						new dom::Method(
+							space, ctx, this,
+							[this, callback](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+											 osk::ExecutionPointer& ep, const std::vector<osk::Value*>&) {
+								// Runs the callback once, while the root object still keeps it.
+								if (IsPersisted(callback)) {
+									Unpersist(callback);
+									callback->Run(space, ctx, si, ep, {});
+								}
+								return new osk::value::Bool(space, true);
+							}));
+				});
+			return new osk::value::Undefined(space);
+		}));
+	return new osk::value::Object(space, ctx, si, ep, std::move(members), WRAP_CLASS, this);
 }
 
 void UI::Iterate() {

@@ -64,10 +64,12 @@ public:
 	};
 
 	// Needs the engine's graphics and input modules. Runs inside an
-	// accumulation of the space on its owner thread. Without elements the root
-	// object has no root element (see Elements).
+	// accumulation of the space on its owner thread. The element tree is the
+	// real one unless a test gives its own; with none the root object has no
+	// root element (see Elements).
 	UI(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer ep,
-	   Elements* elements = nullptr);
+	   Elements* elements = DefaultElements());
+	static Elements* DefaultElements();
 	~UI() override;
 
 	osk::Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)

@@ -5,14 +5,26 @@
 
 #include "gc/Reachable.h"
 #include "osk/Bindings.h"
+#include "osk/Async.h"
 #include "osk/Exception.h"
+#include "osk/OSK.h"
+#include "osk/context/Context.h"
+#include "osk/value/Bool.h"
+#include "osk/value/Callable.h"
 #include "osk/value/Int.h"
 #include "osk/value/Object.h"
 #include "osk/value/String.h"
 #include "osk/value/Undefined.h"
+#include "ui/Class.h"
 #include "ui/UI.h"
 #include "ui/dom/ClassLink.h"
+#include "ui/dom/Container.h"
 #include "ui/dom/Method.h"
+#include "ui/geometry/Geometry.h"
+#include "ui/geometry/Rectangle.h"
+#include "scene/Scene.h"
+#include "scene/actor/Actor.h"
+#include "scene/actor/Cache.h"
 #include "util/String.h"
 
 namespace ui {
@@ -94,6 +106,67 @@ Object::Object(
 				names.erase(end, names.end());
 				ChangeClassList(space, ctx, si, ep, names);
 				return nullptr;
+			}));
+	Method(
+		space, ctx, si, ep, "remove",
+		MakeMethod(
+			space, ctx,
+			[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				   const std::vector<osk::Value*>&) -> osk::Value* {
+				// The root has no parent to ask: it stays.
+				if (m_parent) {
+					m_parent->RemoveChild(space, ctx, si, ep, this, false);
+				}
+				return nullptr;
+			}));
+	Method(
+		space, ctx, si, ep, "listen",
+		MakeMethod(
+			space, ctx,
+			[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				   const std::vector<osk::Value*>& arguments) -> osk::Value* {
+				osk::ExpectArgs(arguments, 3, ctx, si, ep);
+				auto* object = static_cast<osk::value::Object*>(
+					osk::ExpectArgType(arguments, 0, osk::Value::T_OBJECT, ctx, si, ep));
+				if (!object->wrapobj) {
+					throw osk::Exception(
+						osk::EC_TYPE, "Object not listenable: " + object->ToString(), ctx, si, ep);
+				}
+				const auto* event = static_cast<osk::value::String*>(
+					osk::ExpectArgType(arguments, 1, osk::Value::T_STRING, ctx, si, ep));
+				auto* handler = static_cast<osk::value::Callable*>(
+					osk::ExpectArgType(arguments, 2, osk::Value::T_CALLABLE, ctx, si, ep));
+				return new osk::value::Int(space, Listen(space, ctx, si, ep, object->wrapobj, event->value, handler));
+			}));
+	Method(
+		space, ctx, si, ep, "unlisten",
+		MakeMethod(
+			space, ctx,
+			[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				   const std::vector<osk::Value*>& arguments) -> osk::Value* {
+				osk::ExpectArgs(arguments, 1, ctx, si, ep);
+				const auto* id = static_cast<osk::value::Int*>(
+					osk::ExpectArgType(arguments, 0, osk::Value::T_INT, ctx, si, ep));
+				Unlisten(space, ctx, si, ep, static_cast<uint16_t>(id->value));
+				return nullptr;
+			}));
+	Method(
+		space, ctx, si, ep, "timer",
+		MakeMethod(
+			space, ctx,
+			[this](gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				   const std::vector<osk::Value*>& arguments) -> osk::Value* {
+				osk::ExpectArgs(arguments, 2, ctx, si, ep);
+				const auto* ms = static_cast<osk::value::Int*>(
+					osk::ExpectArgType(arguments, 0, osk::Value::T_INT, ctx, si, ep));
+				auto* handler = static_cast<osk::value::Callable*>(
+					osk::ExpectArgType(arguments, 1, osk::Value::T_CALLABLE, ctx, si, ep));
+				osk::Async::timer_id_t id = 0;
+				auto* timer = ctx->GetOSK()->GetAsync()->CreateTimer(
+					static_cast<uint64_t>(ms->value), handler, ctx, si, ep, &id);
+				std::lock_guard guard(m_timers_mutex);
+				m_timers.insert(id);
+				return timer;
 			}));
 }
 
@@ -218,6 +291,15 @@ void Object::UnsetProperty(
 	const auto& property = m_properties.at(name);
 	if (property.f_on_unset) {
 		property.f_on_unset(space, ctx, si, ep);
+	}
+}
+
+void Object::SetOwnValue(const std::string& name, osk::Value* value) {
+	if (!value || value->type == osk::Value::T_UNDEFINED) {
+		m_own.erase(name);
+	}
+	else {
+		m_own.insert_or_assign(name, value);
 	}
 }
 
@@ -363,10 +445,8 @@ void Object::SetClasses(
 	}
 }
 
-ClassLink* Object::FindClass(const std::string&) const {
-	// The root's registry holds no class an element can take yet: its
-	// classes do not link to elements.
-	return nullptr;
+ClassLink* Object::FindClass(const std::string& name) const {
+	return m_ui ? m_ui->GetClass(name) : nullptr;
 }
 
 std::vector<std::string> Object::GetClassNames() const {
@@ -408,11 +488,295 @@ void Object::RemoveModifier(
 }
 
 void Object::Show() {
+	if (m_is_visible) {
+		return;
+	}
 	m_is_visible = true;
+	std::lock_guard guard(m_actors_mutex);
+	for (auto* actor : m_actors) {
+		actor->Show();
+	}
 }
 
 void Object::Hide() {
+	if (!m_is_visible) {
+		return;
+	}
+	{
+		std::lock_guard guard(m_actors_mutex);
+		for (auto* actor : m_actors) {
+			actor->Hide();
+		}
+	}
 	m_is_visible = false;
+}
+
+bool Object::IsEventRelevant(const input::Event& event) const {
+	if (m_is_destroyed || !m_is_visible) {
+		return false;
+	}
+	// A wildcard handler takes every event.
+	if (const_cast<Object*>(this)->HasHandlers("*")) {
+		return true;
+	}
+	return m_accepted_types.find(event.type) != m_accepted_types.end();
+}
+
+bool Object::ProcessEvent(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	const input::Event& event) {
+	if (!IsEventRelevant(event)) {
+		return false;
+	}
+	if (event.type == input::EV_MOUSE_OVER) {
+		if (m_is_hover_tracking) {
+			AddModifier(space, ctx, si, ep, CM_HOVER);
+		}
+	}
+	else if (event.type == input::EV_MOUSE_OUT) {
+		RemoveModifier(space, ctx, si, ep, CM_HOVER);
+	}
+	return ProcessEventImpl(space, ctx, si, ep, event);
+}
+
+bool Object::ProcessEventImpl(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	const input::Event& event) {
+	if (!IsEventRelevant(event)) {
+		return false;
+	}
+	const auto& name = event.GetTypeStr();
+	if (!HasHandlers(name)) {
+		return false;
+	}
+	properties_t data;
+	WrapEvent(space, ctx, si, ep, event, data);
+	auto* result = Trigger(
+		space, ctx, si, ep, name,
+		[&data](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&, properties_t& args) {
+			args = data;
+		},
+		osk::Value::T_BOOL);
+	const auto* value = result ? result->Deref() : nullptr;
+	return value && value->type == osk::Value::T_BOOL && static_cast<const osk::value::Bool*>(value)->value;
+}
+
+void Object::WrapEvent(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	const input::Event& event, properties_t& data) {
+	if (event.type != input::EV_KEY_DOWN) {
+		return;
+	}
+	const auto& key = event.data.key;
+	if (key.is_printable && key.key) {
+		data.emplace("key", new osk::value::String(space, std::string(1, key.key)));
+	}
+	data.emplace("code", new osk::value::String(space, event.GetKeyCodeStr()));
+	properties_t modifiers;
+	if (key.modifiers & input::KM_SHIFT) {
+		modifiers.emplace("shift", new osk::value::Bool(space, true));
+	}
+	if (key.modifiers & input::KM_CTRL) {
+		modifiers.emplace("ctrl", new osk::value::Bool(space, true));
+	}
+	if (key.modifiers & input::KM_ALT) {
+		modifiers.emplace("alt", new osk::value::Bool(space, true));
+	}
+	data.emplace("modifiers", new osk::value::Object(space, ctx, si, ep, std::move(modifiers)));
+}
+
+void Object::AddEventTypes(const std::unordered_set<input::event_type_t>& types) {
+	m_accepted_types.insert(types.begin(), types.end());
+}
+
+void Object::AddEventType(input::event_type_t type) {
+	m_accepted_types.insert(type);
+}
+
+uint16_t Object::Listen(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	osk::Wrappable* target, const std::string& event, osk::value::Callable* handler) {
+	std::lock_guard guard(m_listen_mutex);
+	const uint16_t id = m_next_listener_id++;
+	target->AddListener(this);
+	const uint16_t handler_id = target->On(space, ctx, si, ep, event, handler);
+	m_listeners.emplace(id, listener_t{ target, event, handler_id });
+	m_listened[target].insert(id);
+	return id;
+}
+
+void Object::Unlisten(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, uint16_t id) {
+	std::lock_guard guard(m_listen_mutex);
+	const auto it = m_listeners.find(id);
+	if (it == m_listeners.end()) {
+		Fail("Listener not found: " + std::to_string(id), ctx, si, ep);
+	}
+	auto* target = it->second.target;
+	if (target) {
+		target->Off(space, ctx, si, ep, it->second.event, it->second.handler_id);
+		target->RemoveListener(this);
+		const auto listened = m_listened.find(target);
+		if (listened != m_listened.end()) {
+			listened->second.erase(id);
+			if (listened->second.empty()) {
+				m_listened.erase(listened);
+			}
+		}
+	}
+	m_listeners.erase(id);
+}
+
+void Object::OnListenedDestroyed(osk::Wrappable* target) {
+	std::lock_guard guard(m_listen_mutex);
+	const auto it = m_listened.find(target);
+	if (it == m_listened.end()) {
+		return;
+	}
+	for (const auto id : it->second) {
+		const auto listener = m_listeners.find(id);
+		if (listener != m_listeners.end()) {
+			listener->second.target = nullptr;
+		}
+	}
+	m_listened.erase(it);
+}
+
+void Object::AddActor(scene::actor::Actor* actor) {
+	actor->SetPositionZ(0.5f);
+	if (m_parent) {
+		actor->SetCacheParent(m_parent->GetCache());
+	}
+	actor->SetRenderFlags(
+		actor->GetRenderFlags() | scene::actor::Actor::RF_IGNORE_LIGHTING | scene::actor::Actor::RF_IGNORE_CAMERA);
+	if (m_ui) {
+		m_ui->GetScene()->AddActor(actor);
+	}
+	std::lock_guard guard(m_actors_mutex);
+	m_actors.push_back(actor);
+}
+
+void Object::ClearActors() {
+	std::lock_guard guard(m_actors_mutex);
+	// Without the root object (the tree is being torn down) each actor
+	// still knows its scene; deleting it there keeps it from leaking and
+	// leaves the scene no dangling entry.
+	for (auto* actor : m_actors) {
+		auto* scene = m_ui ? m_ui->GetScene() : actor->GetScene();
+		if (scene) {
+			scene->RemoveActor(actor);
+		}
+		delete actor;
+	}
+	m_actors.clear();
+}
+
+void Object::UpdateActorCaches() {
+	if (!m_is_visible) {
+		return;
+	}
+	std::lock_guard guard(m_actors_mutex);
+	for (auto* actor : m_actors) {
+		actor->UpdateCache();
+	}
+}
+
+void Object::AddIterativeHandler(const std::function<void()>& f) {
+	m_has_iterative_handler = true;
+	if (m_ui) {
+		m_ui->AddIterativeObject(this, f);
+	}
+}
+
+void Object::ShowAsPopup(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	const std::function<void()>& on_close) {
+	if (!m_ui) {
+		return;
+	}
+	if (m_ui->GetPopup() == this) {
+		m_ui->RemovePopup(space, ctx, si, ep, this);
+	}
+	m_ui->SetPopup(space, ctx, si, ep, this, on_close);
+	m_is_popup = true;
+}
+
+void Object::HidePopup(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	if (!m_is_popup) {
+		return;
+	}
+	m_is_popup = false;
+	if (m_ui) {
+		m_ui->RemovePopup(space, ctx, si, ep, this);
+	}
+}
+
+geometry::Geometry* Object::GetGeometry() const {
+	return nullptr;
+}
+
+void Object::UnsetUI() {
+	m_ui = nullptr;
+}
+
+void Object::UnsetParent() {
+	m_parent = nullptr;
+}
+
+void Object::Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	if (m_is_destroyed) {
+		return;
+	}
+	{
+		std::lock_guard guard(m_listen_mutex);
+		for (const auto& it : m_listeners) {
+			if (it.second.target) {
+				it.second.target->Off(space, ctx, si, ep, it.second.event, it.second.handler_id);
+				it.second.target->RemoveListener(this);
+			}
+		}
+		m_listeners.clear();
+		m_listened.clear();
+	}
+	{
+		std::lock_guard guard(m_timers_mutex);
+		auto* async = ctx && ctx->GetOSK() ? ctx->GetOSK()->GetAsync() : nullptr;
+		if (async) {
+			for (const auto id : m_timers) {
+				async->StopTimer(id);
+			}
+		}
+		m_timers.clear();
+	}
+	Trigger(space, ctx, si, ep, "remove", nullptr);
+	Hide();
+	if (m_is_popup) {
+		if (m_ui) {
+			m_ui->RemovePopup(space, ctx, si, ep, this);
+		}
+		m_is_popup = false;
+	}
+	auto* geometry = GetGeometry();
+	if (geometry) {
+		geometry->Detach();
+	}
+	if (!m_ui) {
+		ClearActors();
+		if (geometry && geometry->GetType() == geometry::Geometry::GT_RECTANGLE) {
+			geometry->AsRectangle()->ClearActors();
+		}
+		m_is_destroyed = true;
+		return;
+	}
+	SetClasses(space, ctx, si, ep, {});
+	if (m_has_iterative_handler) {
+		m_ui->RemoveIterativeObject(this);
+	}
+	ClearActors();
+	if (geometry && geometry->GetType() == geometry::Geometry::GT_RECTANGLE) {
+		geometry->AsRectangle()->ClearActors();
+	}
+	m_is_destroyed = true;
 }
 
 osk::Value* Object::GetCurrentValue(const std::string& name) const {

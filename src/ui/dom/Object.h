@@ -4,7 +4,12 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
+
+#include "common/Mutex.h"
+#include "input/Event.h"
 
 #include "osk/GCWrappable.h"
 #include "osk/Value.h"
@@ -12,9 +17,15 @@
 
 namespace osk {
 namespace value {
+class Callable;
 class Object;
-}
+}  // namespace value
 }  // namespace osk
+namespace scene {
+namespace actor {
+class Actor;
+}
+}  // namespace scene
 
 namespace ui {
 
@@ -24,6 +35,11 @@ namespace dom {
 
 class ClassLink;
 class Container;
+}  // namespace dom
+namespace geometry {
+class Geometry;
+}
+namespace dom {
 
 // The base of every element that scripts can see. Each element class
 // registers its typed properties in its constructor; an element keeps four
@@ -33,6 +49,8 @@ class Container;
 // been applied, and then for every change of a current value.
 class Object : public osk::GCWrappable {
 	TORVIN_CLASS(osk::GCWrappable, "DOM")
+	// Forwards property changes to its parts' own operations.
+	friend class Container;
 
 public:
 	typedef std::map<std::string, osk::Value*> properties_t;
@@ -77,6 +95,46 @@ public:
 
 	virtual void Show();
 	virtual void Hide();
+
+	// Events. A hidden or destroyed element takes none; otherwise those of
+	// its accepted types, or every one when it has a wildcard handler.
+	virtual bool IsEventRelevant(const input::Event& event) const;
+	// True when a handler consumed the event (the last handler's Bool).
+	virtual bool ProcessEvent(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const input::Event& event);
+	// Takes the element apart: listeners, timers, "remove", hidden, popup,
+	// layout node, classes, per-frame callback, actors.
+	virtual void Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+	// None for the base.
+	virtual geometry::Geometry* GetGeometry() const;
+	// The tree is being torn down: forget the root object.
+	virtual void UnsetUI();
+	void UnsetParent();
+	void OnListenedDestroyed(osk::Wrappable* target) override;
+
+	void AddEventTypes(const std::unordered_set<input::event_type_t>& types);
+	void AddEventType(input::event_type_t type);
+	bool IsHoverTracking() const { return m_is_hover_tracking; }
+
+	// Attaches the handler to the target's event and keeps what detaches it.
+	uint16_t Listen(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		osk::Wrappable* target, const std::string& event, osk::value::Callable* handler);
+	void Unlisten(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, uint16_t id);
+
+	// The element owns the actor from now on.
+	void AddActor(scene::actor::Actor* actor);
+	void ClearActors();
+	void UpdateActorCaches();
+	const std::vector<scene::actor::Actor*>& GetActors() const { return m_actors; }
+
+	void AddIterativeHandler(const std::function<void()>& f);
+	void ShowAsPopup(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const std::function<void()>& on_close);
+	void HidePopup(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
 
 	// Applies the construction properties, in name order; every one of them
 	// must be a registered property. The container that creates the element
@@ -126,6 +184,14 @@ public:
 	osk::value::Object* GetWrapObject() const { return m_wrapobj; }
 
 protected:
+	virtual bool ProcessEventImpl(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const input::Event& event);
+	// Fills the script data of an event; the base only describes key presses.
+	virtual void WrapEvent(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const input::Event& event, properties_t& data);
+
 	enum layer_t : uint8_t {
 		PL_OWN,
 		PL_CURRENT,
@@ -150,6 +216,16 @@ protected:
 	virtual void UnsetProperty(
 		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		const std::string& name);
+
+	typedef std::function<osk::Value*(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const std::vector<osk::Value*>& arguments)>
+		f_method_t;
+	osk::Value* MakeMethod(gc::Space* space, osk::context::Context* ctx, f_method_t f);
+	const properties_t& GetInitialProperties() const { return m_initial; }
+	// Stores an own value without anything taking effect; none or Undefined
+	// removes it.
+	void SetOwnValue(const std::string& name, osk::Value* value);
 
 	// A value the element changed by itself: the current value and the script
 	// object follow, no setter runs.
@@ -188,11 +264,6 @@ private:
 	void ChangeClassList(
 		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		std::vector<std::string>& names);
-	typedef std::function<osk::Value*(
-		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-		const std::vector<osk::Value*>& arguments)>
-		f_method_t;
-	osk::Value* MakeMethod(gc::Space* space, osk::context::Context* ctx, f_method_t f);
 
 	const std::string m_object_class;
 	Container* m_parent;
@@ -211,6 +282,27 @@ private:
 	class_modifiers_t m_modifiers;
 
 	osk::value::Object* m_wrapobj = nullptr;
+
+	std::unordered_set<input::event_type_t> m_accepted_types;
+
+	common::Mutex m_actors_mutex;
+	std::vector<scene::actor::Actor*> m_actors;
+
+	bool m_has_iterative_handler = false;
+	bool m_is_popup = false;
+
+	struct listener_t {
+		osk::Wrappable* target;  // null once the target is gone
+		std::string event;
+		uint16_t handler_id;
+	};
+	common::Mutex m_listen_mutex;
+	uint16_t m_next_listener_id = 1;
+	std::unordered_map<uint16_t, listener_t> m_listeners;
+	std::unordered_map<osk::Wrappable*, std::unordered_set<uint16_t>> m_listened;
+
+	common::Mutex m_timers_mutex;
+	std::unordered_set<size_t> m_timers;
 };
 
 }  // namespace dom

@@ -319,8 +319,8 @@ TEST_F(ObjectTest, ConstructionAndScriptObject) {
 	// Registered values (defaults included), the methods and the five natives;
 	// "id", "class" and "ratio" have no value yet.
 	EXPECT_EQ(
-		names, (std::vector<std::string>{ "addclass", "fixed", "hide", "label", "off", "on", "removeclass", "show",
-										  "size", "trigger" }));
+		names, (std::vector<std::string>{ "addclass", "fixed", "hide", "label", "listen", "off", "on", "remove",
+										  "removeclass", "show", "size", "timer", "trigger", "unlisten" }));
 	EXPECT_EQ(Member(a, "size"), "10");
 	EXPECT_EQ(object->properties.at("on")->type, Value::T_CALLABLE);
 	EXPECT_EQ(object->properties.at("addclass")->type, Value::T_CALLABLE);

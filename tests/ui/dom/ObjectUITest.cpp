@@ -66,6 +66,11 @@ TEST(ObjectUITest, ElementLivesInTheSpaceOfItsRoot) {
 	});
 	EXPECT_EQ(error, "Class 'any' does not exist");
 
+	// As the application object does before it goes: the tree is taken apart.
+	ui_space->Accumulate(interface.get(), [&]() {
+		osk::ExecutionPointer ep;
+		root->Destroy(ui_space, ctx, {}, ep);
+	});
 	interface->Unpersist(element);
 	interface->Unpersist(root);
 	interface.reset();

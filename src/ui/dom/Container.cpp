@@ -1,0 +1,551 @@
+#include "ui/dom/Container.h"
+
+#include "gc/Reachable.h"
+#include "osk/Bindings.h"
+#include "osk/ErrorClass.h"
+#include "osk/Exception.h"
+#include "osk/value/Object.h"
+#include "osk/value/String.h"
+#include "osk/value/Undefined.h"
+#include "scene/actor/Cache.h"
+#include "ui/UI.h"
+#include "ui/dom/ClassLink.h"
+#include "ui/dom/Group.h"
+#include "ui/geometry/Geometry.h"
+
+namespace ui {
+namespace dom {
+
+namespace {
+
+const std::string OVERFLOW_PROPERTY = "overflow";
+
+}  // namespace
+
+Container::Container(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, UI* ui,
+	Container* parent, const properties_t& properties, const std::string& tag, bool has_factories)
+	: Area(space, ctx, si, ep, ui, parent, properties, tag)
+	, m_cache(new scene::actor::Cache("UI::Cache"))
+	, m_factory_target(this) {
+	AddEventTypes({ input::EV_KEY_DOWN, input::EV_MOUSE_SCROLL });
+	AddActor(m_cache);
+	AddGeometryHandler(geometry::Geometry::GH_ON_EFFECTIVE_AREA_UPDATE, [this]() {
+		const auto& area = GetGeometry()->GetEffectiveArea();
+		const auto whole = [](float v) {
+			return v > 0.0f ? static_cast<unsigned long long>(v) : 0ull;
+		};
+		m_cache->SetCacheCoords(
+			{ whole(area.left), whole(area.top) }, { whole(area.right), whole(area.bottom) }, area.zindex);
+	});
+	AddGeometryHandler(geometry::Geometry::GH_ON_CHILD_UPDATE, [this]() {
+		m_cache->Update();
+	});
+	Property(
+		space, ctx, si, ep, OVERFLOW_PROPERTY, osk::Value::T_STRING, nullptr, 0,
+		[this](gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+			   osk::Value* value) {
+			const auto& text = static_cast<osk::value::String*>(value)->value;
+			if (text == "visible") {
+				GetGeometry()->SetOverflowMode(geometry::Geometry::OM_VISIBLE);
+			}
+			else if (text == "hidden") {
+				GetGeometry()->SetOverflowMode(geometry::Geometry::OM_HIDDEN);
+			}
+			else {
+				throw osk::Exception(
+					"", "Invalid overflow value. Expected: visible or hidden, got: " + text, ctx, si, ep);
+			}
+		},
+		[this](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
+			GetGeometry()->SetOverflowMode(geometry::Geometry::OM_VISIBLE);
+		});
+	if (has_factories) {
+		// The other element classes register here as they come:
+		// surface, panel, text, button, input, sound, choicelist, select,
+		// scrollbar, scrollview, listview and widget.
+		Factory(
+			space, ctx, si, ep, "area",
+			[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				   const properties_t& properties) -> Object* {
+				return new Group(space, ctx, si, ep, GetUI(), m_factory_target, properties, "group");
+			});
+	}
+	Method(
+		space, ctx, si, ep, "clear",
+		MakeMethod(
+			space, ctx,
+			[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				   const std::vector<osk::Value*>&) -> osk::Value* {
+				Clear(space, ctx, si, ep);
+				return nullptr;
+			}));
+}
+
+Container::~Container() {
+	for (auto& it : m_children) {
+		it.second.element->UnsetParent();
+	}
+	for (auto& it : m_embed_queue) {
+		it.first->UnsetParent();
+	}
+}
+
+void Container::Factory(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	const std::string& name, const creator_t& creator) {
+	Method(
+		space, ctx, si, ep, name,
+		MakeMethod(
+			space, ctx,
+			[this, creator](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+							osk::ExecutionPointer& ep, const std::vector<osk::Value*>& arguments) -> osk::Value* {
+				return CallFactory(space, ctx, si, ep, arguments, creator);
+			}));
+}
+
+osk::Value* Container::CallFactory(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	const std::vector<osk::Value*>& arguments, const creator_t& creator) {
+	osk::ExpectArgsRange(arguments, 0, 1, ctx, si, ep);
+	properties_t properties;
+	if (arguments.size() == 1) {
+		const auto* value = arguments[0] ? arguments[0]->Deref() : nullptr;
+		if (!value || value->type != osk::Value::T_OBJECT) {
+			throw osk::Exception(
+				osk::EC_INVALID_ASSIGNMENT,
+				"Expected properties object, got " + (value ? value->GetTypeString() : std::string("Undefined")), ctx,
+				si, ep);
+		}
+		properties = *static_cast<const osk::value::Object*>(value)->value;
+	}
+	auto* target = m_factory_target;
+	if (target->m_on_before_add) {
+		target->m_on_before_add(true);
+	}
+	auto* child = creator(space, ctx, si, ep, properties);
+	if (target->m_on_child_added) {
+		target->m_on_child_added(child, true);
+	}
+	child->Show();
+	try {
+		child->InitProperties(space, ctx, si, ep);
+	}
+	catch (const osk::Exception&) {
+		child->Destroy(space, ctx, si, ep);
+		throw;
+	}
+	target->m_children.emplace(child->GetNumericId(), child_t{ child, false });
+	if (auto* geometry = child->GetGeometry()) {
+		const float zindex = geometry->GetZIndex();
+		target->UpdateZIndex(child->GetNumericId(), nullptr, &zindex);
+	}
+	return child->Wrap(space, ctx, si, ep);
+}
+
+bool Container::IsFiled(const Object* child) const {
+	const auto it = m_children.find(child->GetNumericId());
+	return it != m_children.end() && it->second.element == child;
+}
+
+void Container::AddChild(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, Object* child,
+	bool is_shown, bool is_embedded) {
+	if (m_on_before_add) {
+		m_on_before_add(false);
+	}
+	if (m_on_child_added) {
+		m_on_child_added(child, false);
+	}
+	if (IsVisible()) {
+		child->Show();
+	}
+	try {
+		child->InitProperties(space, ctx, si, ep);
+	}
+	catch (const osk::Exception&) {
+		child->Destroy(space, ctx, si, ep);
+		throw;
+	}
+	m_children.emplace(child->GetNumericId(), child_t{ child, is_embedded });
+	if (auto* geometry = child->GetGeometry()) {
+		const float zindex = geometry->GetZIndex();
+		UpdateZIndex(child->GetNumericId(), nullptr, &zindex);
+		if (GetUI()) {
+			const auto& mouse = GetUI()->GetLastMousePosition();
+			if (geometry->Contains(mouse.x, mouse.y)) {
+				SetHoveredChild(space, ctx, si, ep, child, mouse.x, mouse.y);
+			}
+		}
+	}
+	if (IsVisible() && !is_shown) {
+		child->Hide();
+	}
+}
+
+void Container::RemoveChild(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, Object* child,
+	bool keep) {
+	if (!IsFiled(child)) {
+		return;
+	}
+	if (m_on_child_removed) {
+		m_on_child_removed(child);
+	}
+	m_children.erase(child->GetNumericId());
+	if (auto* geometry = child->GetGeometry()) {
+		const float zindex = geometry->GetZIndex();
+		UpdateZIndex(child->GetNumericId(), &zindex, nullptr);
+	}
+	for (auto& it : m_forwards) {
+		auto& targets = it.second;
+		for (auto target = targets.begin(); target != targets.end();) {
+			target = target->target == child ? targets.erase(target) : target + 1;
+		}
+	}
+	if (m_hovered == child) {
+		m_hovered = nullptr;
+		if (GetUI()) {
+			const auto& mouse = GetUI()->GetLastMousePosition();
+			input::Event event;
+			event.SetType(input::EV_MOUSE_OUT);
+			event.data.mouse.x = mouse.x;
+			event.data.mouse.y = mouse.y;
+			child->ProcessEvent(space, ctx, si, ep, event);
+		}
+	}
+	if (!keep) {
+		child->Destroy(space, ctx, si, ep);
+	}
+}
+
+void Container::Embed(Object* child, bool is_shown) {
+	if (child->GetParent() != this) {
+		if (auto* geometry = child->GetGeometry()) {
+			geometry->SetParent(GetGeometry());
+		}
+	}
+	m_embed_queue.emplace_back(child, is_shown);
+}
+
+void Container::InitProperties(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	const auto queue = std::move(m_embed_queue);
+	m_embed_queue.clear();
+	for (const auto& it : queue) {
+		AddChild(space, ctx, si, ep, it.first, it.second, true);
+	}
+	for (const auto& it : GetInitialProperties()) {
+		if (!GetCurrentValue(it.first) && !IsForwarded(it.first)) {
+			throw osk::Exception(
+				osk::EC_INVALID_ASSIGNMENT, "Property '" + it.first + "' does not exist", ctx, si, ep);
+		}
+	}
+	ApplyInitialProperties(space, ctx, si, ep);
+}
+
+std::vector<Object*> Container::GetTopDown() const {
+	std::vector<Object*> result;
+	result.reserve(m_children.size());
+	for (auto bucket = m_zorder.rbegin(); bucket != m_zorder.rend(); ++bucket) {
+		for (auto id = bucket->second.rbegin(); id != bucket->second.rend(); ++id) {
+			result.push_back(m_children.at(*id).element);
+		}
+	}
+	return result;
+}
+
+bool Container::ProcessEvent(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	const input::Event& event) {
+	switch (event.type) {
+		case input::EV_MOUSE_OVER:
+			SetMouseInside(true);
+			break;
+		case input::EV_MOUSE_OUT:
+			SetMouseInside(false);
+			if (m_hovered) {
+				SetHoveredChild(space, ctx, si, ep, nullptr, event.data.mouse.x, event.data.mouse.y);
+			}
+			break;
+		case input::EV_MOUSE_MOVE:
+			SetMouseInside(IsVisible() && GetGeometry()->Contains(event.data.mouse.x, event.data.mouse.y));
+			UpdateHover(space, ctx, si, ep);
+			break;
+		default:
+			break;
+	}
+	// A copy: handlers may add or remove children; one removed meanwhile is
+	// not offered the event.
+	for (auto* child : GetTopDown()) {
+		if (!IsFiled(child) || !child->IsEventRelevant(event)) {
+			continue;
+		}
+		if (child->ProcessEvent(space, ctx, si, ep, event)) {
+			return true;
+		}
+	}
+	return Object::ProcessEvent(space, ctx, si, ep, event);
+}
+
+void Container::SetHoveredChild(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, Object* child,
+	int64_t x, int64_t y) {
+	if (child == m_hovered) {
+		return;
+	}
+	input::Event event;
+	event.data.mouse.x = x;
+	event.data.mouse.y = y;
+	if (m_hovered) {
+		event.SetType(input::EV_MOUSE_OUT);
+		auto* old = m_hovered;
+		m_hovered = nullptr;
+		old->ProcessEvent(space, ctx, si, ep, event);
+	}
+	m_hovered = child;
+	if (child) {
+		event.SetType(input::EV_MOUSE_OVER);
+		child->ProcessEvent(space, ctx, si, ep, event);
+	}
+}
+
+void Container::UpdateHover(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	if (!GetUI() || !IsMouseInside()) {
+		return;
+	}
+	const auto mouse = GetUI()->GetLastMousePosition();
+	for (auto* child : GetTopDown()) {
+		auto* geometry = child->GetGeometry();
+		if (child->IsVisible() && geometry && geometry->Contains(mouse.x, mouse.y)) {
+			SetHoveredChild(space, ctx, si, ep, child, mouse.x, mouse.y);
+			return;
+		}
+	}
+	if (m_hovered) {
+		auto* geometry = m_hovered->GetGeometry();
+		if (m_hovered->IsVisible() && geometry && geometry->Contains(mouse.x, mouse.y)) {
+			return;
+		}
+		SetHoveredChild(space, ctx, si, ep, nullptr, mouse.x, mouse.y);
+	}
+}
+
+void Container::UpdateZIndex(uint64_t id, const float* old_zindex, const float* new_zindex) {
+	if (old_zindex && new_zindex && *old_zindex == *new_zindex) {
+		return;
+	}
+	if (old_zindex) {
+		const auto it = m_zorder.find(*old_zindex);
+		if (it != m_zorder.end()) {
+			it->second.erase(id);
+			if (it->second.empty()) {
+				m_zorder.erase(it);
+			}
+		}
+	}
+	if (new_zindex) {
+		m_zorder[*new_zindex].insert(id);
+	}
+}
+
+void Container::Show() {
+	if (IsVisible()) {
+		return;
+	}
+	Drawable::Show();
+	m_cache->Update();
+}
+
+void Container::Clear(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	Trigger(space, ctx, si, ep, "clear", nullptr);
+	ClearHandlers();
+	const auto children = m_children;
+	for (const auto& it : children) {
+		if (!it.second.is_embedded) {
+			RemoveChild(space, ctx, si, ep, it.second.element, false);
+		}
+	}
+}
+
+void Container::Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	if (IsDestroyed()) {
+		return;
+	}
+	const auto children = m_children;
+	for (const auto& it : children) {
+		RemoveChild(space, ctx, si, ep, it.second.element, false);
+	}
+	Object::Destroy(space, ctx, si, ep);
+}
+
+void Container::UnsetUI() {
+	for (auto& it : m_children) {
+		it.second.element->UnsetUI();
+	}
+	Object::UnsetUI();
+}
+
+void Container::GetReachableObjects(gc::Reachable& reachable) {
+	Object::GetReachableObjects(reachable);
+	for (auto& it : m_children) {
+		reachable.Visit(it.second.element);
+	}
+	for (auto& it : m_embed_queue) {
+		reachable.Visit(it.first);
+	}
+}
+
+void Container::ForwardPropertyRenamed(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	const std::string& name, const std::string& target_name, Object* child) {
+	m_forwards[name].push_back({ child, target_name });
+	if (auto* value = child->GetCurrentValue(target_name)) {
+		UpdateProperty(name, value);
+	}
+	const auto& initial = GetInitialProperties();
+	const auto it = initial.find(name);
+	if (it != initial.end()) {
+		child->WrapSet(target_name, it->second, space, ctx, si, ep);
+		SetOwnValue(name, it->second);
+		UpdateProperty(name, it->second);
+	}
+}
+
+void Container::ForwardProperty(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	const std::string& name, Object* child) {
+	ForwardPropertyRenamed(space, ctx, si, ep, name, name, child);
+}
+
+void Container::ForwardFactories(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, Object* child) {
+	for (const auto* name : { "surface", "group", "panel", "window", "text", "button", "input", "sound" }) {
+		ForwardProperty(space, ctx, si, ep, name, child);
+	}
+}
+
+void Container::WrapSet(
+	const std::string& name, osk::Value* value, gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+	osk::ExecutionPointer& ep) {
+	const auto forward = m_forwards.find(name);
+	if (forward == m_forwards.end()) {
+		Object::WrapSet(name, value, space, ctx, si, ep);
+		return;
+	}
+	if (IsDestroyed()) {
+		return;
+	}
+	const auto targets = forward->second;
+	if (!value || value->type == osk::Value::T_UNDEFINED) {
+		for (const auto* link : GetClasses()) {
+			const auto& values = link->GetProperties();
+			const auto found = values.find(name);
+			if (found != values.end()) {
+				for (const auto& target : targets) {
+					target.target->WrapSet(target.name, found->second, space, ctx, si, ep);
+				}
+				return;
+			}
+		}
+	}
+	for (const auto& target : targets) {
+		target.target->WrapSet(target.name, value, space, ctx, si, ep);
+	}
+	SetOwnValue(name, value);
+	UpdateProperty(name, value);
+}
+
+void Container::SetProperty(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	const std::string& name, osk::Value* value) {
+	const auto forward = m_forwards.find(name);
+	if (forward == m_forwards.end()) {
+		Object::SetProperty(space, ctx, si, ep, name, value);
+		return;
+	}
+	if (m_children.empty()) {
+		return;
+	}
+	const auto targets = forward->second;
+	for (const auto& target : targets) {
+		target.target->SetProperty(space, ctx, si, ep, target.name, value);
+	}
+}
+
+void Container::UnsetProperty(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	const std::string& name) {
+	const auto forward = m_forwards.find(name);
+	if (forward == m_forwards.end()) {
+		Object::UnsetProperty(space, ctx, si, ep, name);
+		return;
+	}
+	if (m_children.empty()) {
+		return;
+	}
+	const auto targets = forward->second;
+	for (const auto& target : targets) {
+		target.target->UnsetProperty(space, ctx, si, ep, target.name);
+	}
+}
+
+void Container::SetPropertyFromClass(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	const std::string& name, osk::Value* value, class_modifier_t modifier) {
+	for (const auto* link : GetClasses()) {
+		const auto given = link->GetProperty(name, GetModifiers());
+		if (given.value && given.modifier > modifier) {
+			return;
+		}
+	}
+	const auto forward = m_forwards.find(name);
+	if (forward == m_forwards.end()) {
+		Object::SetPropertyFromClass(space, ctx, si, ep, name, value, modifier);
+		return;
+	}
+	if (m_children.empty()) {
+		return;
+	}
+	const auto targets = forward->second;
+	for (const auto& target : targets) {
+		target.target->SetPropertyFromClass(space, ctx, si, ep, target.name, value, modifier);
+	}
+}
+
+void Container::UnsetPropertyFromClass(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	const std::string& name) {
+	const auto forward = m_forwards.find(name);
+	const bool forwarded = forward != m_forwards.end();
+	if (forwarded && m_children.empty()) {
+		return;
+	}
+	const auto& classes = GetClasses();
+	for (auto it = classes.rbegin(); it != classes.rend(); ++it) {
+		const auto given = (*it)->GetProperty(name, GetModifiers());
+		if (!given.value) {
+			continue;
+		}
+		if (!forwarded) {
+			Object::SetPropertyFromClass(space, ctx, si, ep, name, given.value, given.modifier);
+			return;
+		}
+		const auto targets = forward->second;
+		for (const auto& target : targets) {
+			target.target->SetPropertyFromClass(space, ctx, si, ep, target.name, given.value, given.modifier);
+		}
+		return;
+	}
+	if (!forwarded) {
+		Object::UnsetPropertyFromClass(space, ctx, si, ep, name);
+		return;
+	}
+	const auto targets = forward->second;
+	for (const auto& target : targets) {
+		target.target->UnsetPropertyFromClass(space, ctx, si, ep, target.name);
+	}
+}
+
+}  // namespace dom
+}  // namespace ui

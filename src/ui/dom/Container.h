@@ -1,0 +1,147 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/dom/Area.h"
+
+namespace scene {
+namespace actor {
+class Cache;
+}
+}  // namespace scene
+
+namespace ui {
+namespace dom {
+
+// An element with children. It files them by element id, offers input to
+// them from the top down (highest z-index first, then the newest) before
+// handling it itself, tracks which child the mouse is over, creates children
+// through its factory methods, forwards chosen properties to its parts, and
+// draws its children through a render cache that repaints only on change.
+class Container : public Area {
+	TORVIN_CLASS(Area, "Container")
+
+public:
+	typedef std::function<Object*(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const properties_t& properties)>
+		creator_t;
+
+	Container(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, UI* ui,
+		Container* parent, const properties_t& properties, const std::string& tag, bool has_factories);
+	~Container() override;
+
+	scene::actor::Cache* GetCache() const { return m_cache; }
+	Container* GetFactoryTarget() const { return m_factory_target; }
+
+	void GetReachableObjects(gc::Reachable& reachable) override;
+	void WrapSet(
+		const std::string& name, osk::Value* value, gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep) override;
+	bool ProcessEvent(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const input::Event& event) override;
+	void Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
+		override;
+	void Show() override;
+	void InitProperties(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
+		override;
+	void SetPropertyFromClass(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const std::string& name, osk::Value* value, class_modifier_t modifier) override;
+	void UnsetPropertyFromClass(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const std::string& name) override;
+	void UnsetUI() override;
+	// The "clear" event, then the script handlers and the script-made
+	// children go; embedded children stay.
+	virtual void Clear(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+
+	// Files a child constructed with this container as parent. A child whose
+	// properties fail is destroyed and the error goes on.
+	void AddChild(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, Object* child,
+		bool is_shown, bool is_embedded);
+	// Destroys the child unless kept; a child that is not filed is ignored.
+	void RemoveChild(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, Object* child,
+		bool keep);
+	// A native part, filed once the container's properties are initialised.
+	void Embed(Object* child, bool is_shown);
+
+	void ForwardPropertyRenamed(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const std::string& name, const std::string& target_name, Object* child);
+	void ForwardProperty(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const std::string& name, Object* child);
+	void ForwardFactories(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, Object* child);
+
+	void UpdateHover(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+	// Either z-index may be absent, not both.
+	void UpdateZIndex(uint64_t id, const float* old_zindex, const float* new_zindex);
+	void UpdateZIndex(uint64_t id, float old_zindex, float new_zindex) {
+		UpdateZIndex(id, &old_zindex, &new_zindex);
+	}
+
+	struct child_t {
+		Object* element;
+		bool is_embedded;
+	};
+	const std::map<uint64_t, child_t>& GetChildren() const { return m_children; }
+	Object* GetHoveredChild() const { return m_hovered; }
+	// Children in dispatch order: topmost first.
+	std::vector<Object*> GetTopDown() const;
+
+protected:
+	void SetProperty(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const std::string& name, osk::Value* value) override;
+	void UnsetProperty(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const std::string& name) override;
+
+	// Registers a factory method; the creator builds the element with the
+	// factory target as its parent.
+	void Factory(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const std::string& name, const creator_t& creator);
+	void SetFactoryTarget(Container* target) { m_factory_target = target; }
+
+	std::function<void(bool from_factory)> m_on_before_add;
+	std::function<void(Object* child, bool from_factory)> m_on_child_added;
+	std::function<void(Object* child)> m_on_child_removed;
+
+private:
+	osk::Value* CallFactory(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const std::vector<osk::Value*>& arguments, const creator_t& creator);
+	void SetHoveredChild(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, Object* child,
+		int64_t x, int64_t y);
+	bool IsForwarded(const std::string& name) const { return m_forwards.find(name) != m_forwards.end(); }
+	bool IsFiled(const Object* child) const;
+
+	scene::actor::Cache* m_cache;
+	Container* m_factory_target;
+	std::map<uint64_t, child_t> m_children;
+	std::map<float, std::set<uint64_t>> m_zorder;
+	std::vector<std::pair<Object*, bool>> m_embed_queue;
+	struct forward_t {
+		Object* target;
+		std::string name;
+	};
+	std::map<std::string, std::vector<forward_t>> m_forwards;
+	Object* m_hovered = nullptr;
+	// Button groups wait for the button element, which joins and leaves them.
+};
+
+}  // namespace dom
+}  // namespace ui
