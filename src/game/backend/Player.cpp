@@ -4,8 +4,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/Engine.h"
+#include "game/backend/Game.h"
 #include "game/backend/State.h"
 #include "game/backend/faction/Faction.h"
+#include "game/backend/faction/FactionManager.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
 #include "osk/Bindings.h"
@@ -45,6 +48,16 @@ slot::Slot* SeatOf(
 		throw osk::Exception(osk::EC_GAME, "Player is not in a slot", ctx, si, ep);
 	}
 	return slot;
+}
+
+// The write check of the members that change game state; without a game
+// there is no event whose step could write.
+void CheckRW(Game* game, gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+	osk::ExecutionPointer& ep) {
+	if (!game) {
+		throw osk::Exception(osk::EC_GAME, "Game state is read-only. Try using events?", ctx, si, ep);
+	}
+	game->CheckRW(space, ctx, si, ep);
 }
 
 const std::string& StringArg(const std::vector<osk::Value*>& args, size_t index, osk::context::Context* ctx,
@@ -258,10 +271,90 @@ osk::Value* Player::Wrap(gc::Space* space, osk::context::Context* ctx, const osk
 			const std::string& key = StringArg(args, 0, ctx, si, ep);
 			return new osk::value::Float(space, static_cast<float>(SeatOf(self, ctx, si, ep)->GetValue(key)));
 		}));
-	// The members that change game state (set_ready, set_faction_by_id,
-	// unset_faction, add_production_choice, remove_production_choice,
-	// add_value) and get_bases join when the game module's write check and
-	// the bases exist.
+	// The members that change game state hold the game of the time the
+	// object was built and check for write access before anything else.
+	Game* const game = g_engine ? g_engine->GetGame() : nullptr;
+	members.emplace("set_ready",
+		native([self, game](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+				   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
+			CheckRW(game, space, ctx, si, ep);
+			osk::ExpectArgs(args, 1, ctx, si, ep);
+			const bool ready =
+				static_cast<osk::value::Bool*>(osk::ExpectArgType(args, 0, osk::Value::T_BOOL, ctx, si, ep))->value;
+			slot::Slot* slot = SeatOf(self, ctx, si, ep);
+			if (ready) {
+				slot->SetPlayerFlag(slot::Slot::PF_READY);
+			} else {
+				slot->UnsetPlayerFlag(slot::Slot::PF_READY);
+			}
+			return new osk::value::Undefined(space);
+		}));
+	members.emplace("set_faction_by_id",
+		native([self, game](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+				   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
+			CheckRW(game, space, ctx, si, ep);
+			osk::ExpectArgs(args, 1, ctx, si, ep);
+			const std::string& id = StringArg(args, 0, ctx, si, ep);
+			if (game->IsStarted()) {
+				throw osk::Exception(osk::EC_GAME, "Can't change faction after game is started", ctx, si, ep);
+			}
+			// The game's faction look-up: its state's faction manager.
+			backend::State* state = game->GetState();
+			faction::Faction* faction = state ? state->GetFM()->Get(id) : nullptr;
+			if (!faction) {
+				throw osk::Exception(osk::EC_GAME, "Faction not found: " + id, ctx, si, ep);
+			}
+			Live(self, ctx, si, ep)->SetFaction(faction);
+			return new osk::value::Undefined(space);
+		}));
+	members.emplace("unset_faction",
+		native([self, game](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+				   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
+			CheckRW(game, space, ctx, si, ep);
+			osk::ExpectArgs(args, 0, ctx, si, ep);
+			Live(self, ctx, si, ep)->ClearFaction();
+			return new osk::value::Undefined(space);
+		}));
+	members.emplace("add_production_choice",
+		native([self, game](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+				   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
+			CheckRW(game, space, ctx, si, ep);
+			osk::ExpectArgs(args, 2, ctx, si, ep);
+			const std::string& name = StringArg(args, 0, ctx, si, ep);
+			const auto* data =
+				static_cast<osk::value::Object*>(osk::ExpectArgType(args, 1, osk::Value::T_OBJECT, ctx, si, ep));
+			SeatOf(self, ctx, si, ep)->AddProductionChoice(space, ctx, si, ep, name, data->properties);
+			return new osk::value::Undefined(space);
+		}));
+	members.emplace("remove_production_choice",
+		native([self, game](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+				   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
+			CheckRW(game, space, ctx, si, ep);
+			osk::ExpectArgs(args, 1, ctx, si, ep);
+			const std::string& name = StringArg(args, 0, ctx, si, ep);
+			SeatOf(self, ctx, si, ep)->RemoveProductionChoice(space, ctx, si, ep, name);
+			return new osk::value::Undefined(space);
+		}));
+	members.emplace("add_value",
+		native([self, game](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+				   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
+			CheckRW(game, space, ctx, si, ep);
+			osk::ExpectArgs(args, 2, ctx, si, ep);
+			const std::string key = StringArg(args, 0, ctx, si, ep);
+			const float amount =
+				static_cast<osk::value::Float*>(osk::ExpectArgType(args, 1, osk::Value::T_FLOAT, ctx, si, ep))
+					->value;
+			Player* player = Live(self, ctx, si, ep);
+			const double total = SeatOf(self, ctx, si, ep)->AddValue(key, amount);
+			player->Trigger(space, ctx, si, ep, "value_update",
+				[&key, total](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+					std::map<std::string, osk::Value*>& out) {
+					out.emplace("key", new osk::value::String(space, key));
+					out.emplace("value", new osk::value::Float(space, static_cast<float>(total)));
+				});
+			return new osk::value::Undefined(space);
+		}));
+	// get_bases joins with the bases.
 
 	// Wrapped without a setter: every assignment is refused as read-only.
 	return new osk::value::Object(space, ctx, si, ep, std::move(members), WRAP_CLASS, this);
@@ -273,14 +366,16 @@ osk::Value* Player::UnserializeScriptObject(gc::Space* space, osk::context::Cont
 	if (index < 0) {
 		throw std::runtime_error("invalid player slot index: " + std::to_string(index));
 	}
-	// The game's state is reached through the game module, which joins
-	// later; until then no player can be read.
-	(void)space;
-	(void)ctx;
-	(void)si;
-	(void)ep;
-	(void)game;
-	throw std::runtime_error("player references cannot be read without a game");
+	backend::State* state = game ? game->GetState() : nullptr;
+	if (!state) {
+		throw std::runtime_error("player reference read without a game state");
+	}
+	// GetSlot refuses an index past the slots with std::out_of_range.
+	Player* player = state->slots->GetSlot(static_cast<uint64_t>(index))->GetPlayer();
+	if (!player) {
+		throw std::runtime_error("player reference to an empty slot: " + std::to_string(index));
+	}
+	return player->Wrap(space, ctx, si, ep);
 }
 
 }  // namespace backend

@@ -1,11 +1,22 @@
 #include "game/backend/slot/Slot.h"
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 
+#include "engine/Engine.h"
+#include "game/backend/Game.h"
 #include "game/backend/Player.h"
 #include "game/backend/State.h"
+#include "game/backend/base/SpriteRender.h"
+#include "game/backend/base/production/Custom.h"
+#include "game/backend/base/production/Facility.h"
+#include "game/backend/base/production/Production.h"
+#include "game/backend/base/production/Unit.h"
 #include "osk/ErrorClass.h"
 #include "osk/Exception.h"
+#include "osk/value/Object.h"
+#include "osk/value/String.h"
 #include "osk/value/Undefined.h"
 #include "types/Buffer.h"
 
@@ -21,6 +32,29 @@ std::string Shortened(const std::string& tvid) {
 	return tvid.size() <= kShown ? tvid : tvid.substr(0, kShown) + "...";
 }
 
+// A property as it is (references are not followed), or null when absent.
+osk::Value* Property(const std::map<std::string, osk::Value*>& data, const std::string& key) {
+	const auto it = data.find(key);
+	return it == data.end() ? nullptr : it->second;
+}
+
+bool IsString(const osk::Value* value) {
+	return value && value->type == osk::Value::T_STRING;
+}
+
+const std::string& Text(const osk::Value* value) {
+	return static_cast<const osk::value::String*>(value)->value;
+}
+
+// The game whose managers and script object the seat uses.
+Game* GameOf(backend::State* state) {
+	Game* game = state ? state->GetGame() : nullptr;
+	if (!game && g_engine) {
+		game = g_engine->GetGame();
+	}
+	return game;
+}
+
 }  // namespace
 
 Slot::Slot(uint64_t index, backend::State* state)
@@ -28,7 +62,10 @@ Slot::Slot(uint64_t index, backend::State* state)
 	, m_game_state(state) {}
 
 Slot::~Slot() {
-	// Unlinking the bases and destroying the choices join with the bases.
+	// Unlinking the bases joins with the base class.
+	for (auto& it : m_production_choices) {
+		delete it.second;
+	}
 }
 
 void Slot::SetPlayer(Player* player, int32_t cid, const std::string& remote_address) {
@@ -94,8 +131,94 @@ void Slot::UnsetPlayerFlag(player_flag_t flag) {
 }
 
 void Slot::Update() {
-	// "player_update" is raised on the game module's script object, which
-	// joins with the game module.
+	if (!m_game_state) {
+		return;
+	}
+	m_game_state->WithOSK(
+		m_game_state,
+		[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+			Game* game = g_engine ? g_engine->GetGame() : nullptr;
+			if (!game) {
+				return;
+			}
+			game->Trigger(space, ctx, si, ep, "player_update",
+				[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+					std::map<std::string, osk::Value*>& args) { args.emplace("player", Wrap(space, ctx, si, ep)); });
+		},
+		{}, false);
+}
+
+void Slot::AddProductionChoice(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+	osk::ExecutionPointer& ep, const std::string& name, const std::map<std::string, osk::Value*>& data) {
+	(void)space;
+	const auto fail = [&](const std::string& reason) {
+		throw osk::Exception(osk::EC_GAME, reason, ctx, si, ep);
+	};
+	if (m_production_choices.count(name)) {
+		fail("Production choice '" + name + "' is already defined");
+	}
+	const osk::Value* type = Property(data, "type");
+	if (!IsString(type)) {
+		fail("Production choice data - type is not specified or is not a string");
+	}
+	std::string hint;
+	if (const osk::Value* value = Property(data, "hint")) {
+		if (!IsString(value)) {
+			fail("Production choice data - hint is not string");
+		}
+		hint = Text(value);
+	}
+	std::string intent;
+	if (const osk::Value* value = Property(data, "intent")) {
+		if (!IsString(value)) {
+			fail("Production choice data - intent is not string");
+		}
+		intent = Text(value);
+	}
+	Game* game = GameOf(m_game_state);
+	std::unique_ptr<base::production::Production> choice;
+	const std::string& kind = Text(type);
+	if (kind == "facility") {
+		const osk::Value* id = Property(data, "id");
+		if (!IsString(id)) {
+			fail("Production choice data - facility id is not specified or is not string");
+		}
+		// The look-up in the base manager joins with it; without one no
+		// facility is defined.
+		(void)game;
+		const base::FacilityDef* def = nullptr;
+		if (!def) {
+			fail("Production choice data - facility id not found: " + Text(id));
+		}
+		choice = std::make_unique<base::production::Facility>(name, def, hint, intent);
+	} else if (kind == "unit") {
+		const osk::Value* id = Property(data, "id");
+		if (!IsString(id)) {
+			fail("Production choice data - unit id is not specified or is not string");
+		}
+		// The look-up in the unit manager joins with it; without one no unit
+		// is defined.
+		const unit::Def* def = nullptr;
+		if (!def) {
+			fail("Production choice data - unit id not found: " + Text(id));
+		}
+		choice = std::make_unique<base::production::Unit>(name, def);
+	} else if (kind == "custom") {
+		const osk::Value* render = Property(data, "render");
+		if (!render || render->type != osk::Value::T_OBJECT) {
+			fail("Production choice data - render is not specified or is not object");
+		}
+		const osk::Value* display_name = Property(data, "name");
+		if (!IsString(display_name)) {
+			fail("Production choice data -name is not specified or is not string");
+		}
+		const base::sprite_render_t sprite = base::sprite_render_t::FromObject(
+			space, ctx, si, ep, static_cast<const osk::value::Object*>(render)->properties);
+		choice = std::make_unique<base::production::Custom>(name, sprite, Text(display_name), hint, intent);
+	} else {
+		fail("Unknown production choice type: " + kind);
+	}
+	InsertProductionChoice(name, choice.release());
 }
 
 void Slot::RemoveProductionChoice(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
@@ -105,8 +228,15 @@ void Slot::RemoveProductionChoice(gc::Space* space, osk::context::Context* ctx, 
 	if (it == m_production_choices.end()) {
 		throw osk::Exception(osk::EC_GAME, "Production choice '" + name + "' is not defined", ctx, si, ep);
 	}
-	// Destroying the choice joins with the production classes.
-	throw osk::Exception(osk::EC_GAME, "Production choices are not available yet", ctx, si, ep);
+	delete it->second;
+	m_production_choices.erase(it);
+	m_production_choice_order.erase(
+		std::find(m_production_choice_order.begin(), m_production_choice_order.end(), name));
+}
+
+void Slot::InsertProductionChoice(const std::string& name, base::production::Production* choice) {
+	m_production_choices.emplace(name, choice);
+	m_production_choice_order.push_back(name);
 }
 
 base::production::Production* Slot::FindProductionChoice(const std::string& name) const {
@@ -136,6 +266,10 @@ types::Buffer Slot::Serialize() const {
 	}
 	buf.WriteString(m_linked_tvid);
 	buf.WriteInt(static_cast<int64_t>(m_production_choice_order.size()));
+	for (const auto& name : m_production_choice_order) {
+		buf.WriteString(name);
+		m_production_choices.at(name)->Serialize(buf);
+	}
 	return buf;
 }
 
@@ -173,9 +307,17 @@ void Slot::Unserialize(types::Buffer& buf) {
 	}
 	m_linked_tvid = buf.ReadString();
 	const int64_t count = buf.ReadInt();
-	if (count != 0) {
-		// Reading choices joins with the production classes.
-		throw std::runtime_error("production choices cannot be read yet");
+	// Each choice takes its name and the four items of its head at least.
+	if (count < 0 || static_cast<uint64_t>(count) > buf.GetRemaining() / (5 * types::Buffer::kItemOverhead)) {
+		throw std::runtime_error("invalid production choice count: " + std::to_string(count));
+	}
+	for (int64_t i = 0; i < count; i++) {
+		const std::string name = buf.ReadString();
+		std::unique_ptr<base::production::Production> choice(base::production::Production::Unserialize(buf));
+		// A name the seat holds already keeps its choice.
+		if (!m_production_choices.count(name)) {
+			InsertProductionChoice(name, choice.release());
+		}
 	}
 }
 
