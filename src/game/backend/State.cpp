@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "game/backend/Game.h"
 #include "game/backend/Player.h"
 #include "game/backend/connection/Connection.h"
 #include "game/backend/faction/FactionManager.h"
@@ -170,10 +171,9 @@ osk::Value* State::Wrap(gc::Space* space, osk::context::Context* ctx, const osk:
 void State::GetReachableObjects(gc::Reachable& reachable) {
 	osk::GCWrappable::GetReachableObjects(reachable);
 	std::lock_guard guard(m_links_mutex);
-	if (m_connection) {
-		reachable.Visit(m_connection);
-	}
-	// The game module joins with its class.
+	// Visit skips what is marked already, and null.
+	reachable.Visit(m_game);
+	reachable.Visit(m_connection);
 	// Players live outside every space: their handlers are marked here, under
 	// the lock, so no player goes while it is marked.
 	for (auto* player : players) {
