@@ -209,6 +209,9 @@ public:
 	void AddEvent(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		const std::string& name, const std::map<std::string, osk::Value*>& data);
 	void QueueEventResponse(const std::string& event_id, bool result, osk::Value* resolved);
+	// What waits for the next step, as peers queued it (read by tests).
+	const std::vector<event::Event*>& GetQueuedEvents() const { return m_unprocessed_events; }
+	const std::vector<event_response_t>& GetQueuedEventResponses() const { return m_event_responses; }
 	void ClearEventHandlers();
 	void ProcessEvents();
 	void ProcessEventResponses();

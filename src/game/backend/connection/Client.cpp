@@ -7,6 +7,7 @@
 #include "game/backend/Game.h"
 #include "game/backend/Player.h"
 #include "game/backend/State.h"
+#include "game/backend/event/Event.h"
 #include "game/backend/settings/LocalSettings.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
@@ -402,14 +403,47 @@ void Client::Chunk(const Packet& packet) {
 	RequestNextChunk();
 }
 
-void Client::GameEvent(const Packet&) {
-	// Queueing the host's events joins with the game event record and the
-	// game module; until then they are dropped, never applied.
-	Log("WARNING: game events are not handled yet, dropped one from server");
+void Client::GameEvent(const Packet& packet) {
+	const std::string data = packet.str;
+	m_backend_state->WithOSK(this,
+		[this, data](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+			try {
+				types::Buffer outer(data);
+				types::Buffer packed(outer.ReadString());
+				Game* game = g_engine ? g_engine->GetGame() : nullptr;
+				event::Event* received =
+					event::Event::Unserialize(game, event::Event::EO_SERVER, space, ctx, si, ep, &packed);
+				if (game) {
+					game->QueueEvent(received);
+				}
+			}
+			catch (const std::exception& e) {
+				DeferError(0, e.what());
+			}
+		});
 }
 
-void Client::GameEventResponse(const Packet&) {
-	Log("WARNING: game event responses are not handled yet, dropped one from server");
+void Client::GameEventResponse(const Packet& packet) {
+	const std::string event_id = packet.str;
+	const bool result = packet.boolean;
+	const std::string resolved = packet.str2;
+	m_backend_state->WithOSK(this, [this, event_id, result, resolved](gc::Space* space, osk::context::Context* ctx,
+							   const osk::si_t& si, osk::ExecutionPointer& ep) {
+		try {
+			Game* game = g_engine ? g_engine->GetGame() : nullptr;
+			osk::Value* value = nullptr;
+			if (!resolved.empty()) {
+				types::Buffer buffer(resolved);
+				value = osk::Value::Unserialize(space, ctx, si, ep, &buffer, game);
+			}
+			if (game) {
+				game->QueueEventResponse(event_id, result, value);
+			}
+		}
+		catch (const std::exception& e) {
+			DeferError(0, e.what());
+		}
+	});
 }
 
 }  // namespace connection

@@ -7,6 +7,7 @@
 #include "game/backend/State.h"
 #include "game/backend/connection/Client.h"
 #include "game/backend/connection/Server.h"
+#include "game/backend/event/Event.h"
 #include "game/backend/settings/LocalSettings.h"
 #include "network/Network.h"
 #include "osk/Bindings.h"
@@ -275,7 +276,17 @@ bool Connection::IterateAndMaybeDelete(bool flush) {
 
 void Connection::ProcessEvent(const network::Event&) {}
 
-// SendGameEvent joins with the game event record.
+void Connection::SendGameEvent(event::Event* event) {
+	if (m_game_events.size() >= m_max_game_events) {
+		SendGameEvents(m_game_events);
+		m_game_events.clear();
+	}
+	game_event_t entry;
+	entry.caller_slot = event->GetCaller();
+	entry.event_name = event->GetEventName();
+	entry.serialized_event = event->Serialize().ToString();
+	m_game_events.push_back(std::move(entry));
+}
 
 void Connection::WTrigger(const std::string& event, const f_args_t& f_args, const std::function<void()>& on_done) {
 	if (!m_backend_state) {

@@ -4,8 +4,10 @@
 
 #include "engine/Engine.h"
 #include "game/backend/Account.h"
+#include "game/backend/Game.h"
 #include "game/backend/Player.h"
 #include "game/backend/State.h"
+#include "game/backend/event/Event.h"
 #include "game/backend/settings/LocalSettings.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
@@ -440,10 +442,41 @@ void Server::NextChunkRequest(uint32_t cid, const Packet& packet) {
 	}
 }
 
-void Server::GameEvents(const network::Event& event, const Packet&) {
-	// The relay joins with the game event record and the game module; until
-	// then a client's event is dropped, never applied.
-	Log("WARNING: game events are not handled yet, dropped one from cid " + std::to_string(event.cid));
+void Server::GameEvents(const network::Event& event, const Packet& packet) {
+	const uint32_t cid = event.cid;
+	const std::string data = packet.str;
+	m_backend_state->WithOSK(
+		this, [this, cid, data](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+				  osk::ExecutionPointer& ep) {
+			if (!m_backend_state) {
+				return;
+			}
+			Game* game = g_engine ? g_engine->GetGame() : nullptr;
+			try {
+				types::Buffer outer(data);
+				types::Buffer packed(outer.ReadString());
+				event::Event* received =
+					event::Event::Unserialize(game, event::Event::EO_CLIENT, space, ctx, si, ep, &packed);
+				const uint64_t caller = received->GetCaller();
+				if (caller >= m_backend_state->slots->GetCount()) {
+					DeferError(cid, "event caller slot overflow");
+					return;
+				}
+				const auto* slot = m_backend_state->slots->GetSlot(caller);
+				if (cid == 0 || slot->GetState() != slot::Slot::SS_PLAYER || slot->GetCid() != static_cast<int32_t>(cid)) {
+					DeferError(cid, "event caller slot mismatch");
+					return;
+				}
+				if (game) {
+					game->QueueEvent(received);
+				}
+			}
+			catch (const std::exception& e) {
+				// A peer's bytes that do not read as an event end that peer,
+				// never the host.
+				DeferError(cid, e.what());
+			}
+		});
 }
 
 void Server::HandleDeferredError(uint32_t cid, const std::string& text) {

@@ -156,6 +156,34 @@ TEST_F(ConnectionTest, ResetHandlersEmptiesEveryHook) {
 	EXPECT_FALSE(client->m_on_game_state_change);
 }
 
+TEST_F(ConnectionTest, DestructionWaitsForAPendingDisconnect) {
+	world.Execute("conn.open();", client);
+	world.Pump(state);
+	client->Disconnect("");
+	state->DetachConnection();
+	// The module answers after a while, on its own thread.
+	std::thread answering([&]() {
+		std::this_thread::sleep_for(std::chrono::milliseconds(30));
+		world.net.Iterate();
+	});
+	world.Collect();
+	answering.join();
+	EXPECT_EQ(world.CountLog("Connection closed"), 1u);
+	EXPECT_EQ(world.CountLog("WARNING: connection destroyed while still disconnecting!"), 0u);
+
+	// Nobody answers: about a second of polls, then the warning.
+	auto* second = world.Open<Client>(state);
+	world.Execute("conn.open();", second);
+	world.Pump(state);
+	second->Disconnect("");
+	state->DetachConnection();
+	const auto start = std::chrono::steady_clock::now();
+	world.Collect();
+	const auto waited = std::chrono::steady_clock::now() - start;
+	EXPECT_EQ(world.CountLog("WARNING: connection destroyed while still disconnecting!"), 1u);
+	EXPECT_GE(waited, std::chrono::milliseconds(900));
+}
+
 TEST(ConnectionNamesTest, GameStateNames) {
 	EXPECT_EQ(Connection::GetGameStateName(0), "none");
 	EXPECT_EQ(Connection::GetGameStateName(1), "lobby");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "game/backend/Game.h"
 #include "game/backend/State.h"
 #include "game/backend/connection/Client.h"
 #include "game/backend/connection/Server.h"
@@ -140,7 +141,7 @@ class ConnectionWorld {
 public:
 	explicit ConnectionWorld(network::Network* engine_network = nullptr)
 		: m_engine(std::make_unique<Engine>(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-			  nullptr, &m_graphics, nullptr, engine_network ? engine_network : &net, nullptr)) {
+			  nullptr, &m_graphics, nullptr, engine_network ? engine_network : &net, &game)) {
 		m_engine->AddLogListener(this, [this](const std::string& line) {
 			std::lock_guard guard(m_log_mutex);
 			m_log.push_back(line);
@@ -181,6 +182,11 @@ public:
 		m_osk->Persist(object);
 	}
 	osk::context::GlobalContext* Context() const { return m_context; }
+	// Collects until nothing more goes.
+	void Collect() {
+		while (Space()->Collect()) {
+		}
+	}
 
 	// A game state with a local account of its own.
 	game::backend::State* NewState(const std::string& player_name) {
@@ -296,6 +302,8 @@ public:
 	}
 
 	FakeNetwork net;
+	// Only its event queues are used: what the connection hands on lands there.
+	game::backend::Game game;
 
 private:
 	NullGraphics m_graphics;
