@@ -19,6 +19,8 @@
 #include "ui/Class.h"
 #include "ui/dom/Method.h"
 #include "ui/dom/Root.h"
+#include "ui/dom/Widget.h"
+#include "osk/ErrorClass.h"
 #include "osk/value/Object.h"
 #include "scene/Scene.h"
 #include "ui/ElementTree.h"
@@ -586,6 +588,141 @@ bool UI::RouteEvent(const osk::si_t& si, osk::ExecutionPointer& ep, const input:
 	return TriggerGlobalEventHandlers(m_space, m_ctx, si, ep, event, GEH_AFTER);
 }
 
+void UI::RegisterWidget(widget_type_t type, const widget_config_t& config) {
+	m_widget_configs.emplace(type, config);
+	m_widget_types_by_name.emplace(config.name, type);
+}
+
+void UI::UnregisterWidget(widget_type_t type) {
+	const auto it = m_widget_configs.find(type);
+	if (it == m_widget_configs.end()) {
+		return;
+	}
+	m_widget_types_by_name.erase(it->second.name);
+	m_widget_configs.erase(it);
+}
+
+widget_type_t UI::GetWidgetTypeByName(
+	gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	const std::string& name) const {
+	const auto it = m_widget_types_by_name.find(name);
+	if (it != m_widget_types_by_name.end()) {
+		return it->second;
+	}
+	std::string message = "Unknown widget type: " + name + " . Available types:";
+	for (const auto& known : m_widget_types_by_name) {
+		message += " " + known.first;
+	}
+	throw osk::Exception(osk::EC_GAME, message, ctx, si, ep);
+}
+
+void UI::ValidateWidgetData(
+	gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, widget_type_t type,
+	osk::value::Object* data) const {
+	const auto fail = [&](const std::string& reason) {
+		throw osk::Exception("", reason, ctx, si, ep);
+	};
+	const auto config = m_widget_configs.find(type);
+	if (config == m_widget_configs.end()) {
+		if (data && !data->value->empty()) {
+			fail("Unexpected widget data");
+		}
+		return;
+	}
+	if (!data) {
+		fail("Widget data missing");
+	}
+	const auto& expected = config->second.data;
+	for (const auto& [name, value] : *data->value) {
+		const auto entry = expected.find(name);
+		if (entry == expected.end()) {
+			fail("Unexpected widget data: " + name);
+		}
+		if (!value || value->type != entry->second.type) {
+			fail(
+				"Widget data " + name + " is expected to be " + osk::Value::GetTypeStringStatic(entry->second.type) +
+				", got " + (value ? value->GetTypeString() : std::string("Undefined")));
+		}
+		if (value->type == osk::Value::T_OBJECT) {
+			const auto& object_class = static_cast<const osk::value::Object*>(value)->object_class;
+			if (object_class != entry->second.class_name) {
+				fail(
+					"Widget data " + name + " is expected to be of class " + entry->second.class_name + ", got " +
+					object_class);
+			}
+		}
+	}
+	for (const auto& [name, entry] : expected) {
+		if (entry.required && data->value->find(name) == data->value->end()) {
+			fail("Widget data missing: " + name);
+		}
+	}
+}
+
+void UI::AttachWidget(dom::Widget* widget, widget_type_t type) {
+	std::lock_guard guard(m_widgets_mutex);
+	auto& attached = m_attached_widgets[type];
+	const auto& config = m_widget_configs.at(type);
+	attached.emplace(widget, attachment_t{ &config, nullptr });
+	m_widget_types.emplace(widget, type);
+	if (config.on_attach) {
+		config.on_attach(widget);
+	}
+}
+
+void UI::DetachWidget(dom::Widget* widget, widget_type_t type) {
+	std::lock_guard guard(m_widgets_mutex);
+	const auto config = m_widget_configs.find(type);
+	if (config != m_widget_configs.end() && config->second.on_detach) {
+		config->second.on_detach(widget);
+	}
+	widget->Clear();
+	const auto filed = m_widget_types.find(widget);
+	if (filed == m_widget_types.end()) {
+		return;
+	}
+	const auto attached = m_attached_widgets.find(filed->second);
+	if (attached != m_attached_widgets.end()) {
+		attached->second.erase(widget);
+		if (attached->second.empty()) {
+			m_attached_widgets.erase(attached);
+		}
+	}
+	m_widget_types.erase(filed);
+}
+
+void UI::SetWidgetData(dom::Widget* widget, osk::value::Object* data) {
+	std::lock_guard guard(m_widgets_mutex);
+	const auto filed = m_widget_types.find(widget);
+	if (filed == m_widget_types.end()) {
+		return;
+	}
+	const auto attached = m_attached_widgets.find(filed->second);
+	if (attached == m_attached_widgets.end()) {
+		return;
+	}
+	const auto record = attached->second.find(widget);
+	if (record != attached->second.end()) {
+		record->second.data = data;
+	}
+}
+
+void UI::UpdateWidgets(widget_type_t type, const std::function<void(dom::Widget*)>& f) {
+	std::lock_guard guard(m_widgets_mutex);
+	const auto attached = m_attached_widgets.find(type);
+	if (attached == m_attached_widgets.end()) {
+		return;
+	}
+	for (const auto& it : attached->second) {
+		auto* widget = it.first;
+		const auto* geometry = widget->GetGeometry();
+		if (geometry->GetWidth() > 0.0f && geometry->GetHeight() > 0.0f) {
+			f(widget);
+			widget->UpdateActorCaches();
+		}
+	}
+}
+
 void UI::GetReachableObjects(gc::Reachable& reachable) {
 	osk::GCWrappable::GetReachableObjects(reachable);
 	if (!m_elements) {
@@ -596,6 +733,13 @@ void UI::GetReachableObjects(gc::Reachable& reachable) {
 	}
 	for (const auto& it : m_classes) {
 		reachable.Visit(m_elements->GetObject(it.second));
+	}
+	std::lock_guard guard(m_widgets_mutex);
+	for (const auto& type : m_attached_widgets) {
+		for (const auto& it : type.second) {
+			reachable.Visit(it.first);
+			reachable.Visit(it.second.data);
+		}
 	}
 }
 

@@ -12,7 +12,9 @@
 #include "osk/ExecutionPointer.h"
 #include "osk/GCWrappable.h"
 #include "osk/Types.h"
+#include "common/Mutex.h"
 #include "types/Vec2.h"
+#include "ui/WidgetConfig.h"
 #include "util/Clamper.h"
 
 namespace input {
@@ -30,6 +32,7 @@ namespace dom {
 class Object;
 class Focusable;
 class Root;
+class Widget;
 }  // namespace dom
 
 // The root object of the interface, one per interface script engine. It owns
@@ -136,6 +139,30 @@ public:
 		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		const input::Event& event, global_event_handler_type_t type);
 
+	// Native widget types. A type or a name registered again keeps its first
+	// entry.
+	void RegisterWidget(widget_type_t type, const widget_config_t& config);
+	// Attached elements stay attached; an unknown type changes nothing.
+	void UnregisterWidget(widget_type_t type);
+	// An unknown name is an "OSKGameError" script error that lists the names.
+	widget_type_t GetWidgetTypeByName(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const std::string& name) const;
+	// Unexpected or mistyped entries are reported before missing ones.
+	void ValidateWidgetData(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		widget_type_t type, osk::value::Object* data) const;
+	// Throws std::out_of_range for a type that is not registered. Callbacks
+	// run under the registry lock and must not attach, detach, set data or
+	// update.
+	void AttachWidget(dom::Widget* widget, widget_type_t type);
+	// An element that is not attached is only cleared.
+	void DetachWidget(dom::Widget* widget, widget_type_t type);
+	// Nothing for an element that is not attached.
+	void SetWidgetData(dom::Widget* widget, osk::value::Object* data);
+	// Runs f for every attached element of the type that has a size.
+	void UpdateWidgets(widget_type_t type, const std::function<void(dom::Widget*)>& f);
+
 	void GetReachableObjects(gc::Reachable& reachable) override;
 
 private:
@@ -186,6 +213,18 @@ private:
 	uint64_t m_next_global_event_handler_id = 1;
 	std::map<uint64_t, global_event_handler_entry_t> m_global_event_handlers;
 	std::unordered_map<global_event_handler_type_t, std::set<uint64_t>> m_global_event_handler_ids;
+
+	struct attachment_t {
+		const widget_config_t* config;
+		osk::value::Object* data;
+	};
+	// Guards the attached elements and their types: the collector walks them.
+	mutable common::Mutex m_widgets_mutex;
+	std::unordered_map<widget_type_t, std::unordered_map<dom::Widget*, attachment_t>> m_attached_widgets;
+	std::unordered_map<dom::Widget*, widget_type_t> m_widget_types;
+	std::unordered_map<widget_type_t, widget_config_t> m_widget_configs;
+	// Sorted, so the list of known names reads the same every time.
+	std::map<std::string, widget_type_t> m_widget_types_by_name;
 
 	scene::Scene* m_scene = nullptr;
 };

@@ -108,6 +108,10 @@ protected:
 		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		const std::string& name) override;
 
+	bool HandlesProperty(const std::string& name) const override {
+		return IsForwarded(name) || Object::HandlesProperty(name);
+	}
+
 	// Registers a factory method; the creator builds the element with the
 	// factory target as its parent.
 	void Factory(

@@ -330,7 +330,7 @@ void Object::ApplyInitialProperties(
 	for (const auto& it : m_initial) {
 		// A name no class of the element registered is the caller's to check
 		// (a container forwards such names to its parts).
-		if (m_properties.find(it.first) != m_properties.end()) {
+		if (HandlesProperty(it.first)) {
 			SetProperty(space, ctx, si, ep, it.first, it.second);
 		}
 	}
@@ -443,6 +443,10 @@ void Object::SetClasses(
 			link->AddObject(space, ctx, si, ep, this, m_modifiers);
 		}
 	}
+}
+
+bool Object::HandlesProperty(const std::string& name) const {
+	return m_properties.find(name) != m_properties.end();
 }
 
 ClassLink* Object::FindClass(const std::string& name) const {

@@ -238,6 +238,10 @@ protected:
 		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, layer_t layer,
 		const std::string& name);
 
+	// Whether an initial property of this name takes effect through
+	// SetProperty: a registered one (a container adds forwarded names).
+	virtual bool HandlesProperty(const std::string& name) const;
+
 	// The style class of that name, or null.
 	virtual ClassLink* FindClass(const std::string& name) const;
 
