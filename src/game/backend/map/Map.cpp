@@ -16,6 +16,7 @@
 #include "game/backend/map/MapState.h"
 #include "game/backend/map/generator/SimplePerlin.h"
 #include "game/backend/map/module/CalculateCoords.h"
+#include "game/backend/map/module/Coastlines.h"
 #include "game/backend/map/module/Finalize.h"
 #include "game/backend/map/module/LandMoisture.h"
 #include "game/backend/map/module/LandSurface.h"
@@ -112,15 +113,16 @@ Map::Map(Game* game)
 		m_ter1_pcx = loader->GetTexture(kTer1Pcx, 0);
 	}
 
-	// Groups run one after another over all tiles. The two coastline
-	// passes (the last of group 3 and a group of its own before Finalize)
-	// and the sprite pass (the last of the post list) are not built yet:
-	// maps have no coastline borders and no terrain sprites until they are,
-	// and the coastline passes will draw one random value each here.
+	// Groups run one after another over all tiles. The coastline passes
+	// draw one random value each as they are built, Coastlines1 first. The
+	// sprite pass (the last of the post list) is not built yet: maps have no
+	// terrain sprites until it is.
 	m_main_modules = {
 		{ new module::Prepare(this) },
 		{ new module::LandMoisture(this) },
-		{ new module::LandSurface(this), new module::WaterSurface(this), new module::CalculateCoords(this) },
+		{ new module::LandSurface(this), new module::WaterSurface(this), new module::CalculateCoords(this),
+			new module::Coastlines1(this) },
+		{ new module::Coastlines2(this) },
 		{ new module::Finalize(this) },
 	};
 	m_post_modules = {

@@ -218,10 +218,10 @@ TEST_F(MapTest, OddHeightHasRoomForItsSeamColumn) {
 }
 
 TEST_F(MapTest, ProgressTextsPerPassList) {
-	// Six main passes over 4 tiles (24 runs), then two post passes (8).
+	// Eight main passes over 4 tiles (32 runs), then two post passes (8).
 	Initialized(4, 2);
 	std::vector<std::string> expected;
-	for (const unsigned total : { 24u, 8u }) {
+	for (const unsigned total : { 32u, 8u }) {
 		unsigned shown = 0;
 		for (unsigned i = 1; i <= total; i++) {
 			const auto p = static_cast<unsigned>(std::ceil(static_cast<float>(i) * 100.0f / total) - 1.0f);
@@ -235,8 +235,24 @@ TEST_F(MapTest, ProgressTextsPerPassList) {
 	}
 	expected.push_back("Fixing normals");
 	EXPECT_EQ(LoaderTexts(), expected);
-	EXPECT_EQ(expected.front(), "Processing tiles ( 4%)");
-	EXPECT_EQ(expected[24], "Processing tiles (12%)");
+	EXPECT_EQ(expected.front(), "Processing tiles ( 3%)");
+	EXPECT_EQ(expected[31], "Processing tiles (99%)");
+	EXPECT_EQ(expected[32], "Processing tiles (12%)");
+}
+
+TEST_F(MapTest, BuildingAMapDrawsTwoValues) {
+	util::random::Random reference(0);
+	reference.SetState(game.GetRandom()->GetState());
+	NewMap();
+	reference.Next();
+	reference.Next();
+	EXPECT_EQ(game.GetRandom()->GetState(), reference.GetState());
+	// A map without a game draws nothing and still builds its passes.
+	Map standalone(nullptr);
+	EXPECT_EQ(game.GetRandom()->GetState(), reference.GetState());
+	EXPECT_EQ(standalone.GetMainModules().size(), 5u);
+	EXPECT_EQ(standalone.GetMainModules()[2].size(), 4u);
+	EXPECT_EQ(standalone.GetPostModules().size(), 2u);
 }
 
 TEST_F(MapTest, SameSeedSameRenderData) {
@@ -477,6 +493,8 @@ TEST_F(MapQuickstartTest, FractionsAreDrawnOrTakenFromTheOptions) {
 		test::LogCapture log(config.get());
 		Game game;
 		game.Start();
+		// Built first: building a map draws its own two values.
+		Map map(&game);
 		game.GetRandom()->SetState(kSeed);
 		util::random::Random reference(0);
 		reference.SetState(kSeed);
@@ -490,12 +508,9 @@ TEST_F(MapQuickstartTest, FractionsAreDrawnOrTakenFromTheOptions) {
 		settings.size_x = 10;
 		settings.size_y = 6;
 		std::atomic<bool> cancel(false);
-		{
-			Map map(&game);
-			ASSERT_EQ(map.Generate(settings, cancel), MR_OK);
-			EXPECT_EQ(map.GetWidth(), c.w);
-			EXPECT_EQ(map.GetHeight(), c.h);
-		}
+		ASSERT_EQ(map.Generate(settings, cancel), MR_OK);
+		EXPECT_EQ(map.GetWidth(), c.w);
+		EXPECT_EQ(map.GetHeight(), c.h);
 		EXPECT_EQ(settings.size_x, c.w);
 		EXPECT_EQ(settings.size_y, c.h);
 		EXPECT_EQ(settings.ocean_coverage, ocean);
