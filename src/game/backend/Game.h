@@ -151,6 +151,7 @@ public:
 	resource::ResourceManager* GetRM() const { return m_rm; }
 	unit::UnitManager* GetUM() const { return m_um; }
 	base::BaseManager* GetBM() const { return m_bm; }
+	void SetBM(base::BaseManager* bm) { m_bm = bm; }
 	animation::AnimationManager* GetAM() const { return m_am; }
 	// The linked state's space, in which the managers live; null without one.
 	gc::Space* GetGCSpace() const;

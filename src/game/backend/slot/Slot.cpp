@@ -8,6 +8,8 @@
 #include "game/backend/Game.h"
 #include "game/backend/Player.h"
 #include "game/backend/State.h"
+#include "game/backend/base/Base.h"
+#include "game/backend/base/BaseManager.h"
 #include "game/backend/base/SpriteRender.h"
 #include "game/backend/base/production/Custom.h"
 #include "game/backend/base/production/Facility.h"
@@ -183,10 +185,9 @@ void Slot::AddProductionChoice(gc::Space* space, osk::context::Context* ctx, con
 		if (!IsString(id)) {
 			fail("Production choice data - facility id is not specified or is not string");
 		}
-		// The look-up in the base manager joins with it; without one no
-		// facility is defined.
-		(void)game;
-		const base::FacilityDef* def = nullptr;
+		// Without a base manager no facility is defined.
+		const base::FacilityDef* def =
+			game && game->GetBM() ? game->GetBM()->GetFacilityDef(Text(id)) : nullptr;
 		if (!def) {
 			fail("Production choice data - facility id not found: " + Text(id));
 		}
@@ -242,6 +243,14 @@ void Slot::InsertProductionChoice(const std::string& name, base::production::Pro
 base::production::Production* Slot::FindProductionChoice(const std::string& name) const {
 	const auto it = m_production_choices.find(name);
 	return it == m_production_choices.end() ? nullptr : it->second;
+}
+
+void Slot::AddBase(base::Base* base) {
+	m_bases.emplace(base->m_id, base);
+}
+
+void Slot::RemoveBase(base::Base* base) {
+	m_bases.erase(base->m_id);
 }
 
 double Slot::AddValue(const std::string& name, double delta) {

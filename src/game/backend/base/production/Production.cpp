@@ -2,7 +2,11 @@
 
 #include <stdexcept>
 
+#include "engine/Engine.h"
+#include "game/backend/Game.h"
+#include "game/backend/base/BaseManager.h"
 #include "game/backend/base/production/Custom.h"
+#include "game/backend/base/production/Facility.h"
 #include "types/Buffer.h"
 
 namespace game {
@@ -36,12 +40,22 @@ Production* Production::Unserialize(types::Buffer& buf) {
 			const std::string name = buf.ReadString();
 			return new Custom(id, render, name, hint, intent);
 		}
-		case PT_FACILITY:
-		case PT_UNIT:
-			// Facility and unit choices are resolved in the running game's
-			// managers, which are not linked here yet.
-			throw std::runtime_error(
-				"failed to deserialize production choice - no game to resolve kind " + std::to_string(type));
+		case PT_FACILITY: {
+			const std::string facility_id = buf.ReadString();
+			Game* game = g_engine ? g_engine->GetGame() : nullptr;
+			FacilityDef* def = game && game->GetBM() ? game->GetBM()->GetFacilityDef(facility_id) : nullptr;
+			if (!def) {
+				throw std::runtime_error(
+					"failed to deserialize production choice - facility id not found: " + facility_id);
+			}
+			return new Facility(id, def, hint, intent);
+		}
+		case PT_UNIT: {
+			const std::string unit_id = buf.ReadString();
+			// The unit manager's registry is not part of the game yet, so no
+			// unit definition can be found by id.
+			throw std::runtime_error("failed to deserialize production choice - unit id not found: " + unit_id);
+		}
 		default:
 			throw std::runtime_error("unknown production choice type: " + std::to_string(type));
 	}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "game/backend/MapObject.h"
+#include "game/backend/ResourceRelated.h"
+#include "game/backend/base/Pop.h"
+#include "osk/Wrappable.h"
+
+namespace gc {
+class Reachable;
+}
+namespace types {
+class Buffer;
+}
+
+namespace game {
+namespace backend {
+class Game;
+namespace slot {
+class Slot;
+}
+namespace faction {
+class Faction;
+}
+namespace base {
+
+class FacilityDef;
+class PopDef;
+namespace production {
+class Production;
+}
+
+// One base on the map. From construction to destruction it is in its owner
+// slot's table; from construction until it is despawned it is its tile's
+// base. The base manager owns it once spawned.
+class Base : public osk::Wrappable, public MapObject, public ResourceRelated {
+public:
+	static const std::string CLASS_NAME;
+
+	typedef std::map<std::string, FacilityDef*> facilities_t;
+	typedef std::map<size_t, Pop> pops_t;
+
+	Base(Game* game, size_t id, slot::Slot* owner, faction::Faction* faction, map::tile::Tile* tile,
+		const std::string& name, const facilities_t& facilities, const pops_t& pops, size_t next_pop_id);
+	Base(const Base&) = delete;
+	Base& operator=(const Base&) = delete;
+	~Base() override;
+
+	osk::Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
+		override;
+	// The base behind a script object of class "Base"; the caller checks the class.
+	static Base* Unwrap(osk::Value* value);
+	void GetReachableObjects(gc::Reachable& reachable) override;
+
+	static size_t GetNextId();
+	static void SetNextId(size_t id);
+
+	static types::Buffer Serialize(const Base* base);
+	// A new base, constructed (so registered with its slot and tile) but not
+	// spawned. The blob may come from a peer: every id, index and coordinate
+	// is checked, and a failure (std::runtime_error, std::out_of_range)
+	// constructs nothing.
+	static Base* Unserialize(types::Buffer& buf, Game* game);
+
+	// The script-side writer and reader of "Base" values, registered once.
+	static void RegisterValueSerializer();
+
+	Game* GetGame() const { return m_game; }
+
+	// The native operations the script objects stand on.
+	Pop& AddPop(const Pop& pop);
+	void RemovePop(size_t pop_id);
+	void SetPopType(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		size_t pop_id, const std::string& type);
+	void AddFacility(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const std::string& facility_id);
+	void SetProduction(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const std::string& choice_id);
+	const PopDef* GetPopDef(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep, const std::string& type) const;
+
+	// The script hooks on the base manager's object.
+	osk::Value* GetWorkableTiles(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep);
+	osk::Value* GetIntake(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+	osk::Value* GetConsumption(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+
+	const size_t m_id;
+	slot::Slot* m_owner;
+	faction::Faction* m_faction;
+	std::string m_name;
+	facilities_t m_facilities;
+	pops_t m_pops;
+	production::Production* m_production = nullptr;
+	Game* const m_game;
+	std::unordered_set<map::tile::Tile*> m_worked_tiles;
+	size_t m_next_pop_id;
+
+private:
+	static size_t next_id;
+
+	// The tile at x, y of the game's map; std::out_of_range outside it.
+	static map::tile::Tile* TileAt(Game* game, size_t x, size_t y);
+
+	// The argument object of the hooks that also name the owner.
+	osk::Value* TriggerResources(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep, const std::string& event);
+
+	// The script members reach the base through this, so a member kept by a
+	// script after the base is gone fails cleanly.
+	std::shared_ptr<Base*> m_self;
+};
+
+}  // namespace base
+}  // namespace backend
+}  // namespace game

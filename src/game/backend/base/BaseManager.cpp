@@ -1,0 +1,650 @@
+#include "game/backend/base/BaseManager.h"
+
+#include <stdexcept>
+
+#include "game/backend/Game.h"
+#include "game/backend/Player.h"
+#include "game/backend/State.h"
+#include "game/backend/base/Base.h"
+#include "game/backend/base/FacilityDef.h"
+#include "game/backend/base/PopDef.h"
+#include "game/backend/faction/Faction.h"
+#include "game/backend/map/tile/Tile.h"
+#include "game/backend/slot/Slot.h"
+#include "gc/Reachable.h"
+#include "osk/Bindings.h"
+#include "osk/ErrorClass.h"
+#include "osk/Exception.h"
+#include "osk/callable/Native.h"
+#include "osk/value/Array.h"
+#include "osk/value/Bool.h"
+#include "osk/value/Int.h"
+#include "osk/value/Object.h"
+#include "osk/value/String.h"
+#include "osk/value/Undefined.h"
+
+namespace game {
+namespace backend {
+namespace base {
+
+namespace {
+
+const std::string BASE_MANAGER = "BaseManager";
+typedef std::vector<osk::Value*> args_t;
+
+const std::string& StringArg(
+	const args_t& args, size_t index, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	return static_cast<osk::value::String*>(osk::ExpectArgType(args, index, osk::Value::T_STRING, ctx, si, ep))
+		->value;
+}
+
+// Reads the properties of a script definition, failing with the script error
+// of the first one that is missing or of another type.
+class Props {
+public:
+	Props(const osk::value::Object* object, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
+		: m_object(object)
+		, m_ctx(ctx)
+		, m_si(si)
+		, m_ep(ep) {}
+
+	[[noreturn]] void Fail(const std::string& error_class, const std::string& reason) const {
+		throw osk::Exception(error_class, reason, m_ctx, m_si, m_ep);
+	}
+
+	osk::Value* Optional(const std::string& key, osk::Value::type_t type) const {
+		const auto it = m_object->properties.find(key);
+		if (it == m_object->properties.end() || !it->second) {
+			return nullptr;
+		}
+		osk::Value* value = it->second->Deref();
+		if (value->type == osk::Value::T_UNDEFINED) {
+			return nullptr;
+		}
+		if (value->type != type) {
+			Fail(osk::EC_INVALID_CALL,
+				"Property '" + key + "' is expected to be " + osk::Value::GetTypeStringStatic(type) +
+					", found: " + value->GetTypeString());
+		}
+		return value;
+	}
+	osk::Value* Required(const std::string& key, osk::Value::type_t type) const {
+		osk::Value* value = Optional(key, type);
+		if (!value) {
+			Fail(osk::EC_INVALID_CALL, "Property '" + key + "' is expected but not found");
+		}
+		return value;
+	}
+	const std::string& String(const std::string& key) const {
+		return static_cast<osk::value::String*>(Required(key, osk::Value::T_STRING))->value;
+	}
+	PopDef::renders_t Renders(gc::Space* space, const std::string& key) const {
+		const auto* array = static_cast<osk::value::Array*>(Required(key, osk::Value::T_ARRAY));
+		PopDef::renders_t renders;
+		renders.reserve(array->elements.size());
+		for (osk::Value* element : array->elements) {
+			const osk::Value* value = element ? element->Deref() : nullptr;
+			if (!value || value->type != osk::Value::T_OBJECT) {
+				Fail(osk::EC_INVALID_CALL, "Pop render elements must be objects");
+			}
+			renders.push_back(sprite_render_t::FromObject(
+				space, m_ctx, m_si, m_ep, static_cast<const osk::value::Object*>(value)->properties));
+		}
+		return renders;
+	}
+
+private:
+	const osk::value::Object* const m_object;
+	osk::context::Context* const m_ctx;
+	const osk::si_t& m_si;
+	osk::ExecutionPointer& m_ep;
+};
+
+typedef std::shared_ptr<BaseManager*> self_t;
+
+BaseManager* Live(const self_t& self, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	if (!*self) {
+		throw osk::Exception(osk::EC_GAME, "Base manager no longer exists", ctx, si, ep);
+	}
+	return *self;
+}
+
+osk::Wrappable::f_args_t BaseArgs(Base* base) {
+	return [base](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+			   std::map<std::string, osk::Value*>& args) { args.emplace("base", base->Wrap(space, ctx, si, ep)); };
+}
+
+}  // namespace
+
+BaseManager::BaseManager(Game* game)
+	: osk::GCWrappable(game->GetState() ? game->GetState()->GetGCSpace() : nullptr)
+	, m_game(game)
+	, m_self(std::make_shared<BaseManager*>(this)) {
+	Base::RegisterValueSerializer();
+}
+
+BaseManager::~BaseManager() {
+	*m_self = nullptr;
+	for (auto& it : m_pop_defs) {
+		delete it.second;
+	}
+	m_pop_defs.clear();
+	for (auto* def : m_retired_pop_defs) {
+		delete def;
+	}
+	for (auto& it : m_bases) {
+		delete it.second;
+	}
+	m_bases.clear();
+	m_base_updates.clear();
+	// Facility definitions are held by pointer from bases and production
+	// choices for the whole game; they go with the manager.
+	for (auto& it : m_facility_defs) {
+		delete it.second;
+	}
+	for (auto* def : m_retired_facility_defs) {
+		delete def;
+	}
+}
+
+const PopDef* BaseManager::GetPopDef(const std::string& id) const {
+	const auto it = m_pop_defs.find(id);
+	return it == m_pop_defs.end() ? nullptr : it->second;
+}
+
+FacilityDef* BaseManager::GetFacilityDef(const std::string& id) const {
+	const auto it = m_facility_defs.find(id);
+	return it == m_facility_defs.end() ? nullptr : it->second;
+}
+
+Base* BaseManager::GetBase(size_t id) const {
+	const auto it = m_bases.find(id);
+	return it == m_bases.end() ? nullptr : it->second;
+}
+
+void BaseManager::DefinePop(PopDef* def) {
+	Log("Defining base pop ('" + def->id + "')");
+	FrontendRequest fr(FrontendRequest::FR_BASE_POP_DEFINE);
+	fr.data.base_pop_define.serialized_popdef = new std::string(def->Serialize().ToString());
+	if (!m_pop_defs.emplace(def->id, def).second) {
+		// The first definition stays registered.
+		m_retired_pop_defs.push_back(def);
+	}
+	m_game->AddFrontendRequest(fr);
+}
+
+void BaseManager::UndefinePop(const std::string& id) {
+	Log("Undefining base pop ('" + id + "')");
+	const auto it = m_pop_defs.find(id);
+	if (it != m_pop_defs.end()) {
+		// Pops may still use it.
+		m_retired_pop_defs.push_back(it->second);
+		m_pop_defs.erase(it);
+	}
+	FrontendRequest fr(FrontendRequest::FR_BASE_POP_UNDEFINE);
+	fr.data.base_pop_undefine.popdef_id = new std::string(id);
+	m_game->AddFrontendRequest(fr);
+}
+
+void BaseManager::DefineFacility(FacilityDef* def) {
+	Log("Defining base facility ('" + def->id + "')");
+	if (!m_facility_defs.emplace(def->id, def).second) {
+		m_retired_facility_defs.push_back(def);
+	}
+}
+
+void BaseManager::UndefineFacility(const std::string& id) {
+	Log("Undefining base facility ('" + id + "')");
+	const auto it = m_facility_defs.find(id);
+	if (it != m_facility_defs.end()) {
+		m_retired_facility_defs.push_back(it->second);
+		m_facility_defs.erase(it);
+	}
+}
+
+void BaseManager::QueueBaseUpdate(Base* base) {
+	std::lock_guard guard(m_update_queue_mutex);
+	m_update_queue.insert(base);
+}
+
+void BaseManager::RefreshBase(Base* base) {
+	AddBaseUpdate(base, BO_CHANGE);
+}
+
+void BaseManager::AddBaseUpdate(Base* base, uint8_t op) {
+	auto it = m_base_updates.find(base->m_id);
+	if (it == m_base_updates.end()) {
+		it = m_base_updates.emplace(base->m_id, base_update_t{ 0, base }).first;
+	}
+	uint8_t& ops = it->second.ops;
+	if (op == BO_DESPAWN) {
+		if (ops & BO_SPAWN) {
+			m_base_updates.erase(it);
+		} else {
+			ops = BO_DESPAWN;
+		}
+	} else if (ops & BO_DESPAWN) {
+		ops &= ~BO_DESPAWN;
+		if (op == BO_SPAWN) {
+			m_base_updates.erase(it);
+		} else {
+			ops |= BO_CHANGE;
+		}
+	} else {
+		ops |= op;
+	}
+}
+
+void BaseManager::ChooseName(Base* base) {
+	if (!base->m_name.empty() && !m_base_names.count(base->m_name)) {
+		m_base_names.insert(base->m_name);
+		return;
+	}
+	std::vector<std::string> own;
+	const std::vector<std::string>* candidates = &own;
+	if (!base->m_name.empty()) {
+		own.push_back(base->m_name);
+	} else {
+		// Without a faction there is no list to draw from: the name stays empty.
+		Player* player = base->m_owner ? base->m_owner->GetPlayer() : nullptr;
+		faction::Faction* faction = player ? player->GetFaction() : nullptr;
+		if (faction) {
+			candidates =
+				base->GetTile()->is_water ? &faction->base_names.water : &faction->base_names.land;
+		}
+	}
+	if (!candidates->empty()) {
+		// Every pass tries each candidate once; a name is taken only once, so
+		// pass |names| + |candidates| + 1 finds a free one at the latest.
+		for (size_t pass = 1;; pass++) {
+			bool found = false;
+			for (const auto& candidate : *candidates) {
+				const std::string name = pass == 1 ? candidate : candidate + " " + std::to_string(pass);
+				if (!m_base_names.count(name)) {
+					base->m_name = name;
+					found = true;
+					break;
+				}
+			}
+			if (found) {
+				break;
+			}
+		}
+	}
+	m_base_names.insert(base->m_name);
+}
+
+void BaseManager::SpawnBase(
+	gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&, Base* base) {
+	ChooseName(base);
+	Log("Spawning base #" + std::to_string(base->m_id) + " ( " + base->m_name + " ) at " +
+		base->GetTile()->ToString());
+	auto it = m_bases.find(base->m_id);
+	if (it != m_bases.end() && it->second != base) {
+		// A base replaced under its id is gone from play; it must not be
+		// left to dangle in the tables that point to it.
+		Base* old = it->second;
+		{
+			std::lock_guard guard(m_update_queue_mutex);
+			m_update_queue.erase(old);
+		}
+		if (old->GetTile()->base == old) {
+			old->GetTile()->base = nullptr;
+		}
+		m_base_updates.erase(old->m_id);
+		delete old;
+	}
+	m_bases[base->m_id] = base;
+	AddBaseUpdate(base, BO_SPAWN);
+	if (m_game->GetState() && m_game->GetState()->IsMaster()) {
+		m_game->GetState()->TriggerObject(this, "base_spawn", BaseArgs(base));
+	}
+	AddBaseUpdate(base, BO_CHANGE);
+}
+
+void BaseManager::DespawnBase(
+	gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, size_t base_id) {
+	const auto it = m_bases.find(base_id);
+	if (it == m_bases.end()) {
+		throw osk::Exception(osk::EC_GAME, "Base id " + std::to_string(base_id) + " not found", ctx, si, ep);
+	}
+	Base* base = it->second;
+	Log("Despawning base #" + std::to_string(base_id) + " at " + base->GetTile()->ToString());
+	{
+		std::lock_guard guard(m_update_queue_mutex);
+		m_update_queue.erase(base);
+	}
+	AddBaseUpdate(base, BO_DESPAWN);
+	base->GetTile()->base = nullptr;
+	m_bases.erase(it);
+	if (m_game->GetState() && m_game->GetState()->IsMaster()) {
+		// The handlers see the base once more; it goes after them.
+		try {
+			m_game->GetState()->TriggerObject(this, "base_despawn", BaseArgs(base));
+		} catch (...) {
+			delete base;
+			throw;
+		}
+	}
+	delete base;
+}
+
+void BaseManager::SpawnQueuedBases(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	for (auto& buf : m_unprocessed_bases) {
+		SpawnBase(space, ctx, si, ep, Base::Unserialize(buf, m_game));
+	}
+	m_unprocessed_bases.clear();
+}
+
+std::vector<FrontendRequest> BaseManager::TakeUpdates() {
+	std::vector<FrontendRequest> requests;
+	requests.reserve(m_base_updates.size() * 2);
+	for (const auto& it : m_base_updates) {
+		const base_update_t& update = it.second;
+		Base* base = update.base;
+		if (update.ops & BO_SPAWN) {
+			FrontendRequest fr(FrontendRequest::FR_BASE_SPAWN);
+			auto& d = fr.data.base_spawn;
+			d.base_id = base->m_id;
+			d.slot_index = base->m_owner ? base->m_owner->GetIndex() : 0;
+			d.tile_x = base->GetTile()->x;
+			d.tile_y = base->GetTile()->y;
+			// The tile's render coordinates join once the game module
+			// computes them; until then they stay zero.
+			d.name = new std::string(base->m_name);
+			requests.push_back(std::move(fr));
+		}
+		if (update.ops & BO_CHANGE) {
+			FrontendRequest fr(FrontendRequest::FR_BASE_UPDATE);
+			auto& d = fr.data.base_update;
+			d.base_id = base->m_id;
+			d.slot_index = base->m_owner ? base->m_owner->GetIndex() : 0;
+			d.faction_id = new std::string(base->m_faction ? base->m_faction->id : std::string());
+			d.name = new std::string(base->m_name);
+			d.pops = new FrontendRequest::pops_t();
+			d.pops->reserve(base->m_pops.size());
+			for (const auto& pop : base->m_pops) {
+				d.pops->push_back({ pop.second.def ? pop.second.def->id : std::string(), pop.second.variant });
+			}
+			requests.push_back(std::move(fr));
+		}
+		if (update.ops & BO_DESPAWN) {
+			FrontendRequest fr(FrontendRequest::FR_BASE_DESPAWN);
+			fr.data.base_despawn.base_id = it.first;
+			requests.push_back(std::move(fr));
+		}
+	}
+	m_base_updates.clear();
+	return requests;
+}
+
+void BaseManager::PushUpdates() {
+	if (!m_game->IsRunning()) {
+		return;
+	}
+	for (const auto& fr : TakeUpdates()) {
+		m_game->AddFrontendRequest(fr);
+	}
+}
+
+void BaseManager::TriggerUpdates(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	std::lock_guard guard(m_update_queue_mutex);
+	for (Base* base : m_update_queue) {
+		m_game->Trigger(space, ctx, si, ep, "update_base", BaseArgs(base));
+	}
+	m_update_queue.clear();
+}
+
+void BaseManager::Serialize(types::Buffer& buf) const {
+	Log("Serializing " + std::to_string(m_pop_defs.size()) + " base pop defs");
+	buf.WriteInt(static_cast<int64_t>(m_pop_defs.size()));
+	for (const auto& it : m_pop_defs) {
+		buf.WriteString(it.first);
+		buf.WriteString(it.second->Serialize().ToString());
+	}
+	Log("Serializing " + std::to_string(m_bases.size()) + " bases");
+	buf.WriteInt(static_cast<int64_t>(m_bases.size()));
+	for (const auto& it : m_bases) {
+		buf.WriteString(Base::Serialize(it.second).ToString());
+	}
+	buf.WriteInt(static_cast<int64_t>(Base::GetNextId()));
+	Log("Saved next base id: " + std::to_string(Base::GetNextId()));
+}
+
+void BaseManager::Unserialize(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+	osk::ExecutionPointer& ep, types::Buffer& buf) {
+	// Two string items per definition, one per base: the bytes left bound
+	// the counts before anything is reserved.
+	const auto pop_def_count = static_cast<uint64_t>(buf.ReadInt());
+	if (pop_def_count > buf.GetRemaining() / (2 * types::Buffer::kItemOverhead)) {
+		throw std::runtime_error("invalid base pop def count: " + std::to_string(pop_def_count));
+	}
+	m_pop_defs.reserve(m_pop_defs.size() + pop_def_count);
+	Log("Unserializing " + std::to_string(pop_def_count) + " base pop defs");
+	for (uint64_t i = 0; i < pop_def_count; i++) {
+		buf.ReadString();
+		types::Buffer def_buf(buf.ReadString());
+		DefinePop(PopDef::Unserialize(def_buf));
+	}
+	const auto base_count = static_cast<uint64_t>(buf.ReadInt());
+	if (base_count > buf.GetRemaining() / types::Buffer::kItemOverhead) {
+		throw std::runtime_error("invalid base count: " + std::to_string(base_count));
+	}
+	Log("Unserializing " + std::to_string(base_count) + " bases");
+	if (!m_game->IsRunning()) {
+		m_unprocessed_bases.reserve(m_unprocessed_bases.size() + base_count);
+	}
+	for (uint64_t i = 0; i < base_count; i++) {
+		types::Buffer base_buf(buf.ReadString());
+		if (m_game->IsRunning()) {
+			SpawnBase(space, ctx, si, ep, Base::Unserialize(base_buf, m_game));
+		} else {
+			m_unprocessed_bases.push_back(std::move(base_buf));
+		}
+	}
+	const auto next_id = static_cast<size_t>(buf.ReadInt());
+	Base::SetNextId(next_id);
+	Log("Restored next base id: " + std::to_string(next_id));
+}
+
+void BaseManager::GetReachableObjects(gc::Reachable& reachable) {
+	osk::GCWrappable::GetReachableObjects(reachable);
+	for (auto& it : m_bases) {
+		it.second->GetReachableObjects(reachable);
+	}
+}
+
+Base* BaseManager::SpawnFromScript(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+	osk::ExecutionPointer& ep, const args_t& args) {
+	m_game->CheckRW(space, ctx, si, ep);
+	osk::ExpectArgsRange(args, 3, 4, ctx, si, ep);
+	Player* player = Player::Unwrap(osk::ExpectArgObjectClass(args, 0, "Player", ctx, si, ep));
+	map::tile::Tile* tile =
+		map::tile::Tile::Unwrap(osk::ExpectArgObjectClass(args, 1, map::tile::Tile::CLASS_NAME, ctx, si, ep));
+	const auto* data =
+		static_cast<osk::value::Object*>(osk::ExpectArgType(args, 2, osk::Value::T_OBJECT, ctx, si, ep));
+	const Props props(data, ctx, si, ep);
+	const auto* name = props.Optional("name", osk::Value::T_STRING);
+	const std::string& production = props.String("production");
+	Base::facilities_t facilities;
+	const auto it = data->properties.find("facilities");
+	const osk::Value* list = it == data->properties.end() || !it->second ? nullptr : it->second->Deref();
+	if (list && list->type != osk::Value::T_UNDEFINED) {
+		if (list->type != osk::Value::T_ARRAY) {
+			props.Fail(osk::EC_GAME, "Facilities must be array, found: " + list->GetTypeString());
+		}
+		for (const osk::Value* element : static_cast<const osk::value::Array*>(list)->elements) {
+			const osk::Value* value = element ? element->Deref() : nullptr;
+			if (!value || value->type != osk::Value::T_STRING) {
+				props.Fail(osk::EC_GAME,
+					"Facilities elements must be string IDs, found: " +
+						(value ? value->GetTypeString() : osk::Value::GetTypeStringStatic(osk::Value::T_UNDEFINED)));
+			}
+			const std::string& id = static_cast<const osk::value::String*>(value)->value;
+			if (facilities.count(id)) {
+				props.Fail(osk::EC_GAME, "Duplicate base facility: " + id);
+			}
+			FacilityDef* def = GetFacilityDef(id);
+			if (!def) {
+				props.Fail(osk::EC_GAME, "Unknown base facility: " + id);
+			}
+			facilities.emplace(id, def);
+		}
+	}
+	slot::Slot* owner = player->GetSlot();
+	// The production choice is checked before the base is built, so a
+	// refused spawn leaves no base behind in the slot or on the tile.
+	if (!owner || !owner->FindProductionChoice(production)) {
+		props.Fail(osk::EC_GAME, "Unknown production choice: " + production);
+	}
+	auto* base = new Base(m_game, Base::GetNextId(), owner, player->GetFaction(), tile,
+		name ? static_cast<const osk::value::String*>(name)->value : std::string(), facilities, {}, 1);
+	base->SetProduction(space, ctx, si, ep, production);
+	SpawnBase(space, ctx, si, ep, base);
+	return base;
+}
+
+osk::Value* BaseManager::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	const self_t self = m_self;
+	typedef osk::callable::Native::executor_t executor_t;
+	const auto native = [space, ctx](executor_t executor) {
+		return new osk::callable::Native(space, ctx, std::move(executor));
+	};
+#define BM_MEMBER(_name, _body)                                                                                  \
+	members.emplace(_name, native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,      \
+							   osk::ExecutionPointer& ep, const args_t& args) -> osk::Value* { _body }))
+
+	osk::value::Object::properties_t members;
+	BM_MEMBER("on", {
+		osk::ExpectArgs(args, 2, ctx, si, ep);
+		const std::string& event = StringArg(args, 0, ctx, si, ep);
+		auto* handler =
+			static_cast<osk::value::Callable*>(osk::ExpectArgType(args, 1, osk::Value::T_CALLABLE, ctx, si, ep));
+		return new osk::value::Int(space, Live(self, ctx, si, ep)->On(space, ctx, si, ep, event, handler));
+	});
+	BM_MEMBER("off", {
+		osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
+		const std::string& event = StringArg(args, 0, ctx, si, ep);
+		int64_t id = 0;
+		if (args.size() == 2) {
+			id = static_cast<osk::value::Int*>(osk::ExpectArgType(args, 1, osk::Value::T_INT, ctx, si, ep))->value;
+		}
+		Live(self, ctx, si, ep)->Off(space, ctx, si, ep, event, static_cast<uint16_t>(id));
+		return new osk::value::Undefined(space);
+	});
+	BM_MEMBER("trigger", {
+		osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
+		const std::string& event = StringArg(args, 0, ctx, si, ep);
+		osk::value::Object* data = nullptr;
+		if (args.size() == 2) {
+			data = static_cast<osk::value::Object*>(osk::ExpectArgType(args, 1, osk::Value::T_OBJECT, ctx, si, ep));
+		}
+		osk::Wrappable::f_args_t fill;
+		if (data) {
+			fill = [data](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+					   std::map<std::string, osk::Value*>& out) { out = data->properties; };
+		}
+		return Live(self, ctx, si, ep)->Trigger(space, ctx, si, ep, event, fill);
+	});
+	BM_MEMBER("define_pop", {
+		BaseManager* bm = Live(self, ctx, si, ep);
+		bm->m_game->CheckRW(space, ctx, si, ep);
+		osk::ExpectArgs(args, 2, ctx, si, ep);
+		const std::string& id = StringArg(args, 0, ctx, si, ep);
+		const auto* definition =
+			static_cast<osk::value::Object*>(osk::ExpectArgType(args, 1, osk::Value::T_OBJECT, ctx, si, ep));
+		const Props props(definition, ctx, si, ep);
+		const std::string& name = props.String("name");
+		PopDef::renders_t human = props.Renders(space, "renders_human");
+		PopDef::renders_t progenitor = props.Renders(space, "renders_progenitor");
+		const auto* tile_worker = props.Optional("tile_worker", osk::Value::T_BOOL);
+		const uint8_t flags =
+			tile_worker && static_cast<const osk::value::Bool*>(tile_worker)->value ? PopDef::PDF_TILE_WORKER : 0;
+		bm->DefinePop(new PopDef(id, name, human, progenitor, flags));
+		return new osk::value::Undefined(space);
+	});
+	BM_MEMBER("undefine_pop", {
+		BaseManager* bm = Live(self, ctx, si, ep);
+		bm->m_game->CheckRW(space, ctx, si, ep);
+		osk::ExpectArgs(args, 1, ctx, si, ep);
+		bm->UndefinePop(StringArg(args, 0, ctx, si, ep));
+		return new osk::value::Undefined(space);
+	});
+	BM_MEMBER("get_pop_renders", {
+		BaseManager* bm = Live(self, ctx, si, ep);
+		osk::ExpectArgs(args, 1, ctx, si, ep);
+		Player* player = Player::Unwrap(osk::ExpectArgObjectClass(args, 0, "Player", ctx, si, ep));
+		// A player without a faction yet sees the human pictures.
+		const faction::Faction* faction = player ? player->GetFaction() : nullptr;
+		const bool progenitor = faction && (faction->faction_flags & faction::Faction::FF_PROGENITOR);
+		osk::value::Object::properties_t result;
+		for (const auto& it : bm->m_pop_defs) {
+			const auto& renders = progenitor ? it.second->renders_progenitor : it.second->renders_human;
+			std::vector<osk::Value*> keys;
+			keys.reserve(renders.size());
+			for (const auto& render : renders) {
+				keys.push_back(new osk::value::String(space, render.GetTextureKey()));
+			}
+			result.emplace(it.first, new osk::value::Array(space, std::move(keys)));
+		}
+		return new osk::value::Object(space, ctx, si, ep, std::move(result));
+	});
+	BM_MEMBER("define_facility", {
+		BaseManager* bm = Live(self, ctx, si, ep);
+		bm->m_game->CheckRW(space, ctx, si, ep);
+		osk::ExpectArgs(args, 2, ctx, si, ep);
+		const std::string& id = StringArg(args, 0, ctx, si, ep);
+		const auto* definition =
+			static_cast<osk::value::Object*>(osk::ExpectArgType(args, 1, osk::Value::T_OBJECT, ctx, si, ep));
+		const Props props(definition, ctx, si, ep);
+		const std::string& name = props.String("name");
+		const std::string& description = props.String("description");
+		const std::string& intent = props.String("intent");
+		const int64_t cost = static_cast<osk::value::Int*>(props.Required("cost", osk::Value::T_INT))->value;
+		const auto* render = static_cast<osk::value::Object*>(props.Required("render", osk::Value::T_OBJECT));
+		const sprite_render_t sprite = sprite_render_t::FromObject(space, ctx, si, ep, render->properties);
+		bm->DefineFacility(new FacilityDef(id, name, description, intent, static_cast<size_t>(cost), sprite));
+		return new osk::value::Undefined(space);
+	});
+	BM_MEMBER("undefine_facility", {
+		BaseManager* bm = Live(self, ctx, si, ep);
+		bm->m_game->CheckRW(space, ctx, si, ep);
+		osk::ExpectArgs(args, 1, ctx, si, ep);
+		bm->UndefineFacility(StringArg(args, 0, ctx, si, ep));
+		return new osk::value::Undefined(space);
+	});
+	BM_MEMBER("spawn_base", {
+		return Live(self, ctx, si, ep)->SpawnFromScript(space, ctx, si, ep, args)->Wrap(space, ctx, si, ep);
+	});
+	BM_MEMBER("despawn_base", {
+		BaseManager* bm = Live(self, ctx, si, ep);
+		bm->m_game->CheckRW(space, ctx, si, ep);
+		osk::ExpectArgs(args, 1, ctx, si, ep);
+		size_t id;
+		if (args[0] && args[0]->type == osk::Value::T_INT) {
+			id = static_cast<size_t>(static_cast<osk::value::Int*>(args[0])->value);
+		} else {
+			id = Base::Unwrap(osk::ExpectArgObjectClass(args, 0, Base::CLASS_NAME, ctx, si, ep))->m_id;
+		}
+		bm->DespawnBase(space, ctx, si, ep, id);
+		return new osk::value::Undefined(space);
+	});
+	BM_MEMBER("get_bases", {
+		BaseManager* bm = Live(self, ctx, si, ep);
+		osk::ExpectArgs(args, 0, ctx, si, ep);
+		std::vector<osk::Value*> elements;
+		elements.reserve(bm->m_bases.size());
+		for (auto& it : bm->m_bases) {
+			elements.push_back(it.second->Wrap(space, ctx, si, ep));
+		}
+		return new osk::value::Array(space, std::move(elements));
+	});
+#undef BM_MEMBER
+	return new osk::value::Object(space, ctx, si, ep, std::move(members), BASE_MANAGER, this);
+}
+
+}  // namespace base
+}  // namespace backend
+}  // namespace game

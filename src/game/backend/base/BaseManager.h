@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "game/FrontendRequest.h"
+#include "osk/GCWrappable.h"
+#include "types/Buffer.h"
+
+namespace game {
+namespace backend {
+class Game;
+namespace base {
+
+class Base;
+class FacilityDef;
+class PopDef;
+
+// The game thread's owner of everything about bases: the pop and facility
+// definitions, the bases in play, the pending view updates and the queue of
+// bases whose "update_base" handlers must run. Scripts reach it as "bm".
+class BaseManager : public osk::GCWrappable {
+	TORVIN_CLASS(gc::Object, "BaseManager")
+
+public:
+	enum base_op_t : uint8_t {
+		BO_SPAWN = 1,
+		BO_CHANGE = 2,
+		BO_DESPAWN = 4,
+	};
+	struct base_update_t {
+		uint8_t ops = 0;
+		Base* base = nullptr;
+	};
+	typedef std::unordered_map<std::string, PopDef*> pop_defs_t;
+	typedef std::map<size_t, Base*> bases_t;
+
+	explicit BaseManager(Game* game);
+	BaseManager(const BaseManager&) = delete;
+	BaseManager& operator=(const BaseManager&) = delete;
+	~BaseManager() override;
+
+	Game* GetGame() const { return m_game; }
+
+	const PopDef* GetPopDef(const std::string& id) const;
+	const pop_defs_t& GetPopDefs() const { return m_pop_defs; }
+	FacilityDef* GetFacilityDef(const std::string& id) const;
+	Base* GetBase(size_t id) const;
+	const bases_t& GetBases() const { return m_bases; }
+
+	// Takes the definition over; a second one of the same id is kept aside
+	// (pops may not refer to it, but request 21 carries it).
+	void DefinePop(PopDef* def);
+	void UndefinePop(const std::string& id);
+	void DefineFacility(FacilityDef* def);
+	void UndefineFacility(const std::string& id);
+
+	void QueueBaseUpdate(Base* base);
+	void RefreshBase(Base* base);
+	void AddBaseUpdate(Base* base, uint8_t op);
+	const std::unordered_map<size_t, base_update_t>& GetPendingUpdates() const { return m_base_updates; }
+
+	void SpawnBase(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		Base* base);
+	void DespawnBase(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		size_t base_id);
+	void SpawnQueuedBases(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep);
+	size_t GetQueuedBaseCount() const { return m_unprocessed_bases.size(); }
+	// While the game runs, hands the requests of TakeUpdates to the game.
+	void PushUpdates();
+	// Turns every pending entry into its frontend requests and empties the
+	// table.
+	std::vector<FrontendRequest> TakeUpdates();
+
+	// Runs "update_base" on the game's object for every queued base, then
+	// empties the queue; a handler's error leaves the queue as it was.
+	void TriggerUpdates(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+
+	// The section of the world snapshot.
+	void Serialize(types::Buffer& buf) const;
+	// The section comes from a peer: counts are checked against the bytes
+	// left; every failure is a std::runtime_error (or the base reader's).
+	void Unserialize(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		types::Buffer& buf);
+
+	osk::Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
+		override;
+	void GetReachableObjects(gc::Reachable& reachable) override;
+
+private:
+	Base* SpawnFromScript(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args);
+	void ChooseName(Base* base);
+
+	Game* const m_game;
+	pop_defs_t m_pop_defs;
+	std::unordered_map<std::string, FacilityDef*> m_facility_defs;
+	bases_t m_bases;
+	std::vector<types::Buffer> m_unprocessed_bases;
+	std::unordered_set<std::string> m_base_names;
+	std::unordered_map<size_t, base_update_t> m_base_updates;
+	std::mutex m_update_queue_mutex;
+	std::unordered_set<Base*> m_update_queue;
+
+	// Definitions that pops, bases or production choices may still point to
+	// after they left the registries; freed with the manager.
+	std::vector<PopDef*> m_retired_pop_defs;
+	std::vector<FacilityDef*> m_retired_facility_defs;
+
+	// The script members reach the manager through this, so a member kept by
+	// a script after the manager is gone fails cleanly.
+	std::shared_ptr<BaseManager*> m_self;
+};
+
+}  // namespace base
+}  // namespace backend
+}  // namespace game

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "game/backend/GameObject.h"
+#include "osk/Wrappable.h"
+
+namespace types {
+class Buffer;
+}
+
+namespace game {
+namespace backend {
+namespace base {
+
+class Base;
+class PopDef;
+
+// One population unit of a base. Bases hold their pops by value, keyed by
+// id; copying a pop gives the copy a fresh script side (no handlers, no
+// custom values), and assigning keeps the target's own.
+class Pop : public osk::Wrappable, public GameObject {
+public:
+	static const std::string CLASS_NAME;
+
+	// A blank pop for reading, of the given game.
+	explicit Pop(Game* game = nullptr);
+	Pop(Base* base, size_t id, const PopDef* def, uint8_t variant);
+	Pop(const Pop& other);
+	Pop& operator=(const Pop& other);
+	~Pop() override;
+
+	osk::Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
+		override;
+	// The pop behind a script object of class "Pop"; the caller checks the class.
+	static Pop* Unwrap(osk::Value* value);
+
+	// Three items into the caller's buffer: id, definition id, variant.
+	void Serialize(types::Buffer& buf) const;
+	// Throws std::runtime_error when the definition id is not defined in the
+	// game's base manager (or there is none); buffer errors pass through.
+	void Unserialize(types::Buffer& buf, Game* game);
+
+	void SetBase(Base* base) { this->base = base; }
+	Game* GetGame() const { return m_game; }
+
+	Base* base = nullptr;
+	size_t id = 0;
+	const PopDef* def = nullptr;
+	uint8_t variant = 0;
+
+private:
+	// The script members reach the pop through this, so a member kept by a
+	// script after the pop is gone fails cleanly. Made on the first Wrap.
+	std::shared_ptr<Pop*> m_self;
+};
+
+}  // namespace base
+}  // namespace backend
+}  // namespace game

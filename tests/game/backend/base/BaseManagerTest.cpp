@@ -1,0 +1,536 @@
+// The base manager and its bases as the game scripts see them: definitions,
+// spawning with unique names, the base and pop script objects, pending view
+// updates, the "update_base" queue, base blobs and the snapshot section.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "BaseWorld.h"
+#include "game/backend/base/Base.h"
+#include "game/backend/base/FacilityDef.h"
+#include "game/backend/base/PopDef.h"
+#include "game/backend/base/production/Custom.h"
+#include "osk/ValueSerializer.h"
+#include "osk/callable/Native.h"
+#include "osk/value/String.h"
+#include "osk/value/Undefined.h"
+#include "types/Buffer.h"
+
+namespace {
+
+using game::FrontendRequest;
+using game::backend::base::Base;
+using game::backend::base::BaseManager;
+using game::backend::base::PopDef;
+using game::backend::base::sprite_render_t;
+
+const std::string kRender = "{ type: 'sprite', file: 'pops.pcx', x: 1, y: 2, w: 38, h: 48 }";
+const std::string kWorker = "{ name: 'Worker', renders_human: [ " + kRender + ", " + kRender +
+	" ], renders_progenitor: [ { type: 'sprite', file: 'alien.pcx', x: 0, y: 0, w: 0, h: 10 } ], tile_worker: true }";
+const std::string kHQ = "{ name: 'Headquarters', description: 'Runs it', intent: 'build', cost: 40, hint: 'x', "
+						"render: { type: 'sprite', file: 'facs/hq.pcx', x: 0, y: 0, w: 215, h: 215 } }";
+// Definitions and one production choice every spawn can use.
+const std::string kSetup = "bm.define_pop('WORKER', " + kWorker + "); bm.define_pop('TALENT', " + kWorker +
+	"); bm.define_facility('HEADQUARTERS', " + kHQ + "); bm.define_facility('RECYCLING_TANKS', " + kHQ +
+	");";
+
+class BaseManagerTest : public ::testing::Test {
+protected:
+	BaseManagerTest() { Base::SetNextId(1); }
+
+	// The definitions, and the custom production choice "psi" in the player's seat.
+	test::Outcome DefineAll() {
+		auto outcome = w.Try(kSetup);
+		sprite_render_t render;
+		render.file = "pops.pcx";
+		w.AddChoice(new game::backend::base::production::Custom("psi", render, "Psi", "", ""));
+		return outcome;
+	}
+	std::string Spawn(const std::string& data, size_t tile = 0) {
+		return w.Try("return bm.spawn_base(player, tiles[" + std::to_string(tile) + "], " + data + ").name;").value;
+	}
+	std::vector<FrontendRequest> Requests() { return w.game.TakeFrontendRequests(); }
+
+	test::BaseWorld w;
+};
+
+TEST_F(BaseManagerTest, PopDefinitionsFromScripts) {
+	ASSERT_EQ(w.Try("bm.define_pop('WORKER', " + kWorker + ");").reason, "");
+	const PopDef* def = w.bm->GetPopDef("WORKER");
+	ASSERT_NE(def, nullptr);
+	EXPECT_EQ(def->name, "Worker");
+	EXPECT_EQ(def->renders_human.size(), 2u);
+	EXPECT_EQ(def->renders_progenitor.size(), 1u);
+	EXPECT_EQ(def->flags, PopDef::PDF_TILE_WORKER);
+	auto requests = Requests();
+	ASSERT_EQ(requests.size(), 1u);
+	EXPECT_EQ(requests[0].type, FrontendRequest::FR_BASE_POP_DEFINE);
+	EXPECT_EQ(*requests[0].data.base_pop_define.serialized_popdef, def->Serialize().ToString());
+
+	// A second definition of the id: the first stays, the request carries the new one.
+	ASSERT_EQ(w.Try("bm.define_pop('WORKER', { name: 'Other', renders_human: [], renders_progenitor: [] });").reason,
+		"");
+	EXPECT_EQ(w.bm->GetPopDef("WORKER"), def);
+	requests = Requests();
+	ASSERT_EQ(requests.size(), 1u);
+	types::Buffer sent(*requests[0].data.base_pop_define.serialized_popdef);
+	std::unique_ptr<PopDef> second(PopDef::Unserialize(sent));
+	EXPECT_EQ(second->name, "Other");
+	EXPECT_EQ(second->flags, 0);
+
+	// Undefining an unknown id is silent but still tells the view.
+	ASSERT_EQ(w.Try("bm.undefine_pop('NOPE'); bm.undefine_pop('WORKER');").reason, "");
+	EXPECT_EQ(w.bm->GetPopDef("WORKER"), nullptr);
+	requests = Requests();
+	ASSERT_EQ(requests.size(), 2u);
+	EXPECT_EQ(requests[0].type, FrontendRequest::FR_BASE_POP_UNDEFINE);
+	EXPECT_EQ(*requests[0].data.base_pop_undefine.popdef_id, "NOPE");
+	EXPECT_EQ(*requests[1].data.base_pop_undefine.popdef_id, "WORKER");
+}
+
+TEST_F(BaseManagerTest, DefinitionErrors) {
+	const struct {
+		std::string source;
+		std::string reason;
+	} cases[] = {
+		{ "bm.define_pop('W');", "Expected 2 arguments, found 1" },
+		{ "bm.define_pop(1, {});", "Argument 0 is expected to be String, found: Int" },
+		{ "bm.define_pop('W', []);", "Argument 1 is expected to be Object, found: Array" },
+		{ "bm.define_pop('W', {});", "Property 'name' is expected but not found" },
+		{ "bm.define_pop('W', { name: 1 });", "Property 'name' is expected to be String, found: Int" },
+		{ "bm.define_pop('W', { name: 'w', renders_progenitor: [] });",
+			"Property 'renders_human' is expected but not found" },
+		{ "bm.define_pop('W', { name: 'w', renders_human: {} });",
+			"Property 'renders_human' is expected to be Array, found: Object" },
+		{ "bm.define_pop('W', { name: 'w', renders_human: ['x'], renders_progenitor: [] });",
+			"Pop render elements must be objects" },
+		{ "bm.define_pop('W', { name: 'w', renders_human: [] });",
+			"Property 'renders_progenitor' is expected but not found" },
+		{ "bm.define_pop('W', { name: 'w', renders_human: [], renders_progenitor: [], tile_worker: 1 });",
+			"Property 'tile_worker' is expected to be Bool, found: Int" },
+		{ "bm.define_pop('W', { name: 'w', renders_human: [ { type: 'mesh' } ], renders_progenitor: [] });",
+			"Only sprite facilities are supported for now" },
+		{ "bm.define_facility('F', { name: 'f' });", "Property 'description' is expected but not found" },
+		{ "bm.define_facility('F', { name: 'f', description: 'd', intent: 'i', cost: 40.0 });",
+			"Property 'cost' is expected to be Int, found: Float" },
+		{ "bm.define_facility('F', { name: 'f', description: 'd', intent: 'i', cost: 4 });",
+			"Property 'render' is expected but not found" },
+		{ "bm.define_facility('F', { name: 'f', description: 'd', intent: 'i', cost: 4, render: { type: 'x' } });",
+			"Only sprite facilities are supported for now" },
+		{ "bm.undefine_facility();", "Expected 1 arguments, found 0" },
+		{ "bm.get_bases(1);", "Expected 0 arguments, found 1" },
+		{ "bm.get_pop_renders('p');", "Argument 0 is expected to be Object, found: String" },
+		{ "bm.get_pop_renders(bm);", "Argument 0 is expected to be object of class Player, found class: BaseManager" },
+	};
+	for (const auto& c : cases) {
+		const auto outcome = w.Try(c.source);
+		EXPECT_EQ(outcome.reason, c.reason) << c.source;
+		EXPECT_EQ(outcome.error_class, "OSKInvalidCall") << c.source;
+	}
+	EXPECT_TRUE(w.bm->GetPopDefs().empty());
+	EXPECT_EQ(w.bm->GetFacilityDef("F"), nullptr);
+	EXPECT_TRUE(Requests().empty());
+
+	// Outside an event step the write guard answers first, whatever the arguments.
+	for (const char* source : { "bm.define_pop();", "bm.undefine_pop(1);", "bm.define_facility();",
+			 "bm.undefine_facility();", "bm.spawn_base();", "bm.despawn_base();" }) {
+		const auto outcome = w.Try(source, false);
+		EXPECT_EQ(outcome.reason, "Game state is read-only. Try using events?") << source;
+		EXPECT_EQ(outcome.error_class, "OSKGameError") << source;
+	}
+}
+
+TEST_F(BaseManagerTest, FacilityDefinitionsStayFirstAndReachNoView) {
+	ASSERT_EQ(w.Try("bm.define_facility('HEADQUARTERS', " + kHQ + ");").reason, "");
+	auto* def = w.bm->GetFacilityDef("HEADQUARTERS");
+	ASSERT_NE(def, nullptr);
+	EXPECT_EQ(def->description, "Runs it");
+	EXPECT_EQ(def->cost, 40u);
+	EXPECT_EQ(def->render.w, 215);
+	ASSERT_EQ(w.Try("bm.define_facility('HEADQUARTERS', " + kHQ + "); bm.undefine_facility('NONE');").reason, "");
+	EXPECT_EQ(w.bm->GetFacilityDef("HEADQUARTERS"), def);
+	EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(BaseManagerTest, PopRendersFollowTheFaction) {
+	ASSERT_EQ(DefineAll().reason, "");
+	EXPECT_EQ(w.Try("return bm.get_pop_renders(player);", false).value,
+		"{ TALENT: [ pops.pcx:crop(1,2,38,49), pops.pcx:crop(1,2,38,49) ], "
+		"WORKER: [ pops.pcx:crop(1,2,38,49), pops.pcx:crop(1,2,38,49) ] }");
+	w.faction.faction_flags = game::backend::faction::Faction::FF_PROGENITOR;
+	EXPECT_EQ(w.Try("return bm.get_pop_renders(player).WORKER;", false).value, "[ alien.pcx:crop(0,0,-1,9) ]");
+}
+
+TEST_F(BaseManagerTest, SpawnChecks) {
+	ASSERT_EQ(DefineAll().reason, "");
+	const struct {
+		std::string args;
+		std::string error_class;
+		std::string reason;
+	} cases[] = {
+		{ "player, tiles[0]", "OSKInvalidCall", "Expected 3 to 4 arguments, found 2" },
+		{ "tiles[0], tiles[0], {}", "OSKInvalidCall", "Argument 0 is expected to be object of class Player, found class: Tile" },
+		{ "player, player, {}", "OSKInvalidCall", "Argument 1 is expected to be object of class Tile, found class: Player" },
+		{ "player, tiles[0], 1", "OSKInvalidCall", "Argument 2 is expected to be Object, found: Int" },
+		{ "player, tiles[0], { name: 1, production: 'psi' }", "OSKInvalidCall",
+			"Property 'name' is expected to be String, found: Int" },
+		{ "player, tiles[0], {}", "OSKInvalidCall", "Property 'production' is expected but not found" },
+		{ "player, tiles[0], { production: 'psi', facilities: 'x' }", "OSKGameError",
+			"Facilities must be array, found: String" },
+		{ "player, tiles[0], { production: 'psi', facilities: [1] }", "OSKGameError",
+			"Facilities elements must be string IDs, found: Int" },
+		{ "player, tiles[0], { production: 'psi', facilities: ['HEADQUARTERS', 'HEADQUARTERS'] }", "OSKGameError",
+			"Duplicate base facility: HEADQUARTERS" },
+		{ "player, tiles[0], { production: 'psi', facilities: ['LAB'] }", "OSKGameError", "Unknown base facility: LAB" },
+		{ "player, tiles[0], { production: 'tank' }", "OSKGameError", "Unknown production choice: tank" },
+	};
+	for (const auto& c : cases) {
+		const auto outcome = w.Try("bm.spawn_base(" + c.args + ");");
+		EXPECT_EQ(outcome.reason, c.reason) << c.args;
+		EXPECT_EQ(outcome.error_class, c.error_class) << c.args;
+	}
+	// Nothing was built: no base in play, in the slot or on the tile.
+	EXPECT_TRUE(w.bm->GetBases().empty());
+	EXPECT_TRUE(w.state->slots->GetSlot(0)->GetBases().empty());
+	EXPECT_EQ(w.Tile(0)->base, nullptr);
+	EXPECT_EQ(Base::GetNextId(), 1u);
+}
+
+TEST_F(BaseManagerTest, SpawnedBasesGetUniqueNames) {
+	ASSERT_EQ(DefineAll().reason, "");
+	for (const char* expected : { "N", "N 2", "N 3" }) {
+		EXPECT_EQ(Spawn("{ name: 'N', production: 'psi', facilities: ['HEADQUARTERS'] }", 0), expected);
+	}
+	// From the faction's land names, pass by pass; water tiles use the water list.
+	for (const char* expected : { "A", "B", "A 2", "B 2" }) {
+		EXPECT_EQ(Spawn("{ production: 'psi' }", 1), expected);
+	}
+	w.Tile(2)->is_water = true;
+	EXPECT_EQ(Spawn("{ production: 'psi' }", 2), "Sea");
+	EXPECT_EQ(Spawn("{ production: 'psi' }", 2), "Sea 2");
+
+	// A despawned base's name stays taken.
+	ASSERT_EQ(w.Try("bm.despawn_base(1);").reason, "");
+	EXPECT_EQ(Spawn("{ name: 'N', production: 'psi' }", 3), "N 4");
+	EXPECT_EQ(w.bm->GetBases().size(), 9u);
+	EXPECT_EQ(w.bm->GetBase(1), nullptr);
+	EXPECT_EQ(w.state->slots->GetSlot(0)->GetBases().size(), 9u);
+	EXPECT_EQ(Base::GetNextId(), 11u);
+}
+
+TEST_F(BaseManagerTest, SpawnAndDespawnTellScriptsAndTheView) {
+	ASSERT_EQ(DefineAll().reason, "");
+	Requests();
+	EXPECT_EQ(w.Try("let seen = []; bm.on('base_spawn', (e) => { seen += [ e.base.name ]; }); "
+					"bm.on('base_despawn', (e) => { seen += [ '-' + e.base.name ]; }); "
+					"let b = bm.spawn_base(player, tiles[1], { name: 'Home', production: 'psi' }); "
+					"bm.despawn_base(b); bm.spawn_base(player, tiles[2], { name: 'Two', production: 'psi' }); "
+					"return seen;")
+				  .value,
+		"[ Home, -Home, Two ]");
+	// The base spawned and despawned before a push is never shown; the other
+	// one is spawned, then updated.
+	auto requests = w.bm->TakeUpdates();
+	ASSERT_EQ(requests.size(), 2u);
+	EXPECT_EQ(requests[0].type, FrontendRequest::FR_BASE_SPAWN);
+	EXPECT_EQ(requests[0].data.base_spawn.base_id, 2u);
+	EXPECT_EQ(requests[0].data.base_spawn.tile_x, 4u);
+	EXPECT_EQ(*requests[0].data.base_spawn.name, "Two");
+	EXPECT_EQ(requests[1].type, FrontendRequest::FR_BASE_UPDATE);
+	EXPECT_EQ(*requests[1].data.base_update.faction_id, "gaians");
+	EXPECT_EQ(*requests[1].data.base_update.name, "Two");
+	EXPECT_TRUE(requests[1].data.base_update.pops->empty());
+	EXPECT_TRUE(w.bm->GetPendingUpdates().empty());
+
+	// A changed base that is despawned is only despawned for the view.
+	ASSERT_EQ(w.Try("let bs = bm.get_bases(); bs[0].add_facility('HEADQUARTERS'); bm.despawn_base(2);").reason, "");
+	requests = w.bm->TakeUpdates();
+	ASSERT_EQ(requests.size(), 1u);
+	EXPECT_EQ(requests[0].type, FrontendRequest::FR_BASE_DESPAWN);
+	EXPECT_EQ(requests[0].data.base_despawn.base_id, 2u);
+	EXPECT_EQ(w.Tile(2)->base, nullptr);
+
+	const auto missing = w.Try("bm.despawn_base(5);");
+	EXPECT_EQ(missing.reason, "Base id 5 not found");
+	EXPECT_EQ(missing.error_class, "OSKGameError");
+	EXPECT_EQ(w.Try("bm.despawn_base('x');").reason, "Argument 0 is expected to be Object, found: String");
+	EXPECT_EQ(w.Try("bm.despawn_base(player);").reason,
+		"Argument 0 is expected to be object of class Base, found class: Player");
+
+	// While the game is not running, a push keeps the entries.
+	ASSERT_EQ(Spawn("{ production: 'psi' }", 3), "A");
+	w.bm->PushUpdates();
+	EXPECT_EQ(w.bm->GetPendingUpdates().size(), 1u);
+	EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(BaseManagerTest, PendingUpdatesCoalesce) {
+	ASSERT_EQ(DefineAll().reason, "");
+	ASSERT_EQ(Spawn("{ production: 'psi' }"), "A");
+	Base* base = w.bm->GetBase(1);
+	const struct {
+		std::vector<uint8_t> ops;
+		int expected;  // -1: no entry
+	} cases[] = {
+		{ { 1, 4 }, -1 },
+		{ { 2, 4 }, 4 },
+		{ { 4, 1 }, -1 },
+		{ { 4, 2 }, 2 },
+		{ { 1, 2 }, 3 },
+		{ { 2, 2, 2 }, 2 },
+		{ { 1, 2, 4 }, -1 },
+	};
+	for (const auto& c : cases) {
+		w.bm->TakeUpdates();
+		for (const uint8_t op : c.ops) {
+			w.bm->AddBaseUpdate(base, op);
+		}
+		const auto& pending = w.bm->GetPendingUpdates();
+		if (c.expected < 0) {
+			EXPECT_TRUE(pending.empty()) << c.ops.size();
+		} else {
+			ASSERT_EQ(pending.size(), 1u);
+			EXPECT_EQ(pending.at(1).ops, c.expected);
+			EXPECT_EQ(pending.at(1).base, base);
+		}
+	}
+}
+
+TEST_F(BaseManagerTest, BaseScriptObject) {
+	ASSERT_EQ(DefineAll().reason, "");
+	const auto outcome = w.Try(
+		"let b = bm.spawn_base(player, tiles[0], { name: 'Home', production: 'psi', facilities: ['HEADQUARTERS'] });"
+		"let r = [ b.id, b.name, b.get_size(), b.get_pops() ];"
+		"let p1 = b.create_pop({ type: 'WORKER' }); let p2 = b.create_pop({ type: 'TALENT', worked_tile: tiles[1] });"
+		"b.destroy_pop(p2); let p3 = b.create_pop({ type: 'WORKER' });"
+		"r += [ [ p1.id, p3.id, b.get_size(), p1.get_type(), p1.get_base().name ] ];"
+		"p1.set_type('TALENT'); r += [ p1.get_type() ];"
+		"b.set('k', 5); r += [ [ b.get('k'), b.has('k') ] ]; b.set('k', undefined); r += [ [ b.has('k'), b.get('k') ] ];"
+		"b.unset('missing');"
+		"r += [ b.get_facilities() ]; r += [ [ b.has_facility('HEADQUARTERS'), b.has_facility('RECYCLING_TANKS') ] ];"
+		"b.add_worked_tile(tiles[2]); r += [ [ b.is_tile_worked(tiles[2]), b.is_tile_worked(tiles[3]) ] ];"
+		"b.remove_worked_tile(tiles[2]); r += [ b.get_worked_tiles() ];"
+		"r += [ b.get_production().id ];"
+		"return r;");
+	ASSERT_EQ(outcome.reason, "");
+	EXPECT_EQ(outcome.value,
+		"[ 1, Home, 0, [  ], [ 1, 3, 2, WORKER, Home ], TALENT, [ 5, true ], [ false, undefined ], "
+		"{ HEADQUARTERS: { cost: 40, description: Runs it, name: Headquarters } }, [ true, false ], "
+		"[ true, false ], [  ], psi ]");
+	Base* base = w.bm->GetBase(1);
+	ASSERT_NE(base, nullptr);
+	ASSERT_EQ(base->m_pops.size(), 2u);
+	EXPECT_EQ(base->m_pops.at(1).def->id, "TALENT");
+	EXPECT_EQ(base->m_next_pop_id, 4u);
+	EXPECT_LE(base->m_pops.at(1).variant, 1);
+
+	const struct {
+		std::string source;
+		std::string error_class;
+		std::string reason;
+	} cases[] = {
+		{ "b.destroy_pop(tiles[0]);", "OSKInvalidCall", "Argument 0 is expected to be object of class Pop, found class: Tile" },
+		{ "b.create_pop({});", "OSKInvalidCall", "Property 'type' is expected but not found" },
+		{ "b.create_pop({ type: 1 });", "OSKInvalidCall", "Property 'type' is expected to be String, found: Int" },
+		{ "b.create_pop({ type: 'WORKER', worked_tile: b });", "OSKInvalidCall",
+			"Value is expected to be object of class Tile, found class: Base" },
+		{ "b.create_pop({ type: 'WORKER', worked_tile: 3 });", "OSKInvalidCall",
+			"Value is expected to be object of class Tile, found class: Int" },
+		{ "b.create_pop({ type: 'NOBODY' });", "", "Unknown pop type: NOBODY" },
+		{ "p.set_type('NOBODY');", "OSKGameError", "Unknown pop type: NOBODY" },
+		{ "b.add_facility('HEADQUARTERS');", "OSKGameError", "Base facility already exists: HEADQUARTERS" },
+		{ "b.add_facility('LAB');", "OSKGameError", "Unknown facility: LAB" },
+		{ "b.add_worked_tile(tiles[0]); b.add_worked_tile(tiles[0]);", "OSKGameError", "This tile is already worked" },
+		{ "b.remove_worked_tile(tiles[3]);", "OSKGameError", "This tile is not worked" },
+		{ "b.is_tile_worked(p);", "OSKInvalidCall",
+			"Argument 0 is expected to be object of class Tile, found class: Pop" },
+		{ "b.set_production('tank');", "OSKGameError", "Unknown production choice: tank" },
+		{ "b.get_size(1);", "OSKInvalidCall", "Expected 0 arguments, found 1" },
+		{ "b.name = 'x';", "OSKInvalidAssignment", "Property does not exist" },
+		{ "b.get_workable_tiles();", "OSKGameError", "get_base_workable_tiles must return array, got: false" },
+	};
+	for (const auto& c : cases) {
+		const auto result = w.Try("let bs = bm.get_bases(); let b = bs[0]; let ps = b.get_pops(); let p = ps[0];" + c.source);
+		EXPECT_EQ(result.reason, c.reason) << c.source;
+		EXPECT_EQ(result.error_class, c.error_class) << c.source;
+	}
+	EXPECT_EQ(base->m_name, "Home");
+	EXPECT_EQ(base->m_pops.at(1).def->id, "TALENT");
+
+	// Outside an event step the guard answers first, even for wrong arguments.
+	for (const char* source : { "b.set();", "b.create_pop();", "p.set();",
+			 "p.set_type();", "b.set_production(1);" }) {
+		const auto result = w.Try(std::string("let bs = bm.get_bases(); let b = bs[0]; let ps = b.get_pops(); let p = ps[0];") + source, false);
+		EXPECT_EQ(result.reason, "Game state is read-only. Try using events?") << source;
+	}
+	// Reading needs no write access; get_owner and get_tile ignore arguments.
+	EXPECT_EQ(w.Try("let bs = bm.get_bases(); let b = bs[0]; return [ b.get_size(), b.get_tile(1, 2).x ];", false).value,
+		"[ 2, 0 ]");
+}
+
+TEST_F(BaseManagerTest, WorkableTilesHookShapesItsAnswer) {
+	ASSERT_EQ(DefineAll().reason, "");
+	ASSERT_EQ(Spawn("{ production: 'psi' }"), "A");
+	const struct {
+		std::string answer;
+		std::string result;
+		std::string reason;
+	} cases[] = {
+		{ "[]", "[ [  ], [  ] ]", "" },
+		{ "[ tiles[1], tiles[2], tiles[1] ]", "[ 3, 2 ]", "" },
+		{ "5", "", "get_base_workable_tiles must return array, got: 5" },
+		{ "[ tiles[1], { a: 1 } ]", "", "get_base_workable_tiles elements must be objects of type Tile, got: { a: 1 }" },
+	};
+	ASSERT_EQ(w.Try("let bs = bm.get_bases(); bs[0].add_worked_tile(tiles[2]);").reason, "");
+	for (const auto& c : cases) {
+		const auto outcome = w.Try("bm.off('get_base_workable_tiles'); bm.on('get_base_workable_tiles', (e) => { return " +
+			c.answer + "; }); let bs = bm.get_bases(); let b = bs[0]; " +
+			"let r = [ b.get_workable_tiles(), b.get_unworked_tiles() ];" +
+			(c.result.size() && c.result[2] != '[' ? "return [ #sizeof(r[0]), #sizeof(r[1]) ];" : "return r;"));
+		EXPECT_EQ(outcome.reason, c.reason) << c.answer;
+		if (c.reason.empty()) {
+			EXPECT_EQ(outcome.value, c.result) << c.answer;
+		}
+	}
+}
+
+TEST_F(BaseManagerTest, UpdateBaseRunsOncePerQueuedBase) {
+	ASSERT_EQ(DefineAll().reason, "");
+	ASSERT_EQ(Spawn("{ production: 'psi' }"), "A");
+	ASSERT_EQ(w.Try("let bs = bm.get_bases(); let b = bs[0]; b.add_facility('HEADQUARTERS'); b.create_pop({ type: 'WORKER' }); "
+					"b.add_worked_tile(tiles[1]);")
+				  .reason,
+		"");
+	int calls = 0;
+	std::string names;
+	bool fail = false;
+	w.Run([&]() {
+		osk::ExecutionPointer ep;
+		auto* handler = new osk::callable::Native(w.Space(), w.Context(),
+			[&](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				const std::vector<osk::Value*>& args) -> osk::Value* {
+				calls++;
+				const auto* e = static_cast<osk::value::Object*>(args.at(0)->Deref());
+				names += e->Get("base")->ToString().empty() ? "?" : "b";
+				if (fail) {
+					throw osk::Exception(osk::EC_GAME, "boom", ctx, si, ep);
+				}
+				return new osk::value::Undefined(space);
+			});
+		w.game.On(w.Space(), w.Context(), osk::si_t(), ep, "update_base", handler);
+	});
+	const auto trigger = [&]() {
+		w.Run([&]() {
+			osk::ExecutionPointer ep;
+			w.bm->TriggerUpdates(w.Space(), w.Context(), osk::si_t(), ep);
+		});
+	};
+	fail = true;
+	EXPECT_THROW(trigger(), osk::Exception);
+	fail = false;
+	// The failed run left the queue: the base fires again, once.
+	trigger();
+	EXPECT_EQ(calls, 2);
+	trigger();
+	EXPECT_EQ(calls, 2);
+}
+
+TEST_F(BaseManagerTest, BaseBlobAndSnapshotSection) {
+	ASSERT_EQ(DefineAll().reason, "");
+	ASSERT_EQ(w.Try("let b = bm.spawn_base(player, tiles[1], { name: 'Home', production: 'psi', "
+					"facilities: ['RECYCLING_TANKS', 'HEADQUARTERS'] }); b.create_pop({ type: 'WORKER' }); "
+					"b.create_pop({ type: 'TALENT' }); b.set('k', 1);")
+				  .reason,
+		"");
+	Base* base = w.bm->GetBase(1);
+	const std::string blob = Base::Serialize(base).ToString();
+	{
+		types::Buffer items(blob);
+		EXPECT_EQ(items.ReadInt(), 1);
+		EXPECT_EQ(items.ReadInt(), 0);
+		EXPECT_EQ(items.ReadString(), "gaians");
+		EXPECT_EQ(items.ReadInt(), 2);
+		EXPECT_EQ(items.ReadInt(), 0);
+		EXPECT_EQ(items.ReadString(), "Home");
+		EXPECT_EQ(items.ReadInt(), 2);
+		EXPECT_EQ(items.ReadString(), "HEADQUARTERS");
+		EXPECT_EQ(items.ReadString(), "RECYCLING_TANKS");
+		EXPECT_EQ(items.ReadInt(), 2);
+		for (int id = 1; id <= 2; id++) {
+			EXPECT_EQ(items.ReadInt(), id);
+			EXPECT_EQ(items.ReadInt(), id);
+			EXPECT_EQ(items.ReadString(), id == 1 ? "WORKER" : "TALENT");
+			EXPECT_LE(items.ReadInt(), 1);
+		}
+		EXPECT_EQ(items.ReadInt(), 3);
+		EXPECT_EQ(items.GetRemaining(), 0u);
+	}
+
+	// The section: pop definitions, the base, the next id.
+	types::Buffer section;
+	w.bm->Serialize(section);
+	types::Buffer items(section.ToString());
+	EXPECT_EQ(items.ReadInt(), 2);
+	for (int i = 0; i < 2; i++) {
+		const std::string id = items.ReadString();
+		types::Buffer def(items.ReadString());
+		std::unique_ptr<PopDef> read(PopDef::Unserialize(def));
+		EXPECT_EQ(read->id, id);
+	}
+	EXPECT_EQ(items.ReadInt(), 1);
+	EXPECT_EQ(items.ReadString(), blob);
+	EXPECT_EQ(items.ReadInt(), 2);
+	EXPECT_EQ(items.GetRemaining(), 0u);
+
+	// Hostile sections are refused without a crash.
+	const std::string bytes = section.ToString();
+	for (size_t cut = 0; cut < bytes.size(); cut += 11) {
+		types::Buffer short_buf(bytes.substr(0, cut));
+		w.Run([&]() {
+			osk::ExecutionPointer ep;
+			EXPECT_THROW(w.bm->Unserialize(w.Space(), w.Context(), osk::si_t(), ep, short_buf), std::runtime_error)
+				<< cut;
+		});
+	}
+	types::Buffer huge;
+	huge.WriteInt(int64_t(1) << 50);
+	w.Run([&]() {
+		osk::ExecutionPointer ep;
+		EXPECT_THROW(w.bm->Unserialize(w.Space(), w.Context(), osk::si_t(), ep, huge), std::runtime_error);
+	});
+
+	// Read into a game that does not run: the bases wait unread, the next id is the writer's.
+	Base::SetNextId(40);
+	const size_t queued = w.bm->GetQueuedBaseCount();
+	types::Buffer again(bytes);
+	w.Run([&]() {
+		osk::ExecutionPointer ep;
+		w.bm->Unserialize(w.Space(), w.Context(), osk::si_t(), ep, again);
+	});
+	EXPECT_EQ(w.bm->GetQueuedBaseCount(), queued + 1);
+	EXPECT_EQ(Base::GetNextId(), 2u);
+	EXPECT_EQ(w.bm->GetBases().size(), 1u);
+}
+
+TEST_F(BaseManagerTest, BaseReferencesInScriptValues) {
+	ASSERT_EQ(DefineAll().reason, "");
+	ASSERT_EQ(Spawn("{ name: 'Home', production: 'psi' }"), "Home");
+	auto* value = w.Execute("let bs = bm.get_bases(); return bs[0];");
+	types::Buffer buf;
+	osk::ValueSerializer::Serialize(&buf, value);
+	w.Run([&]() {
+		osk::ExecutionPointer ep;
+		types::Buffer in(buf.ToString());
+		auto* back = osk::ValueSerializer::Unserialize(w.Space(), w.Context(), osk::si_t(), ep, &in, &w.game);
+		EXPECT_EQ(Base::Unwrap(back), w.bm->GetBase(1));
+		// An id that names no base is refused.
+		types::Buffer other(buf.ToString());
+		ASSERT_EQ(w.Try("bm.despawn_base(1);").reason, "");
+		EXPECT_THROW(
+			osk::ValueSerializer::Unserialize(w.Space(), w.Context(), osk::si_t(), ep, &other, &w.game), std::runtime_error);
+	});
+}
+
+}  // namespace
