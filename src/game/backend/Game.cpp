@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "game/BackendRequest.h"
 #include "game/backend/Random.h"
+#include "game/backend/State.h"
 #include "osk/ErrorClass.h"
 #include "osk/Exception.h"
 #include "osk/value/Object.h"
@@ -126,6 +127,10 @@ common::MTModule<MT_Request, MT_Response>::mt_id_t Game::MT_SendBackendRequests(
 	request.op = OP_SEND_BACKEND_REQUESTS;
 	request.data.backend_requests = new std::vector<BackendRequest>(requests);
 	return MT_CreateRequest(request);
+}
+
+gc::Space* Game::GetGCSpace() const {
+	return m_state ? m_state->GetGCSpace() : nullptr;
 }
 
 bool Game::IsMaster() const {
