@@ -2,8 +2,11 @@
 
 #include <stdexcept>
 
+#include "engine/Engine.h"
+#include "game/backend/Game.h"
 #include "game/backend/unit/MoraleSet.h"
 #include "game/backend/unit/StaticDef.h"
+#include "game/backend/unit/UnitManager.h"
 #include "osk/value/Object.h"
 #include "osk/value/String.h"
 #include "types/Buffer.h"
@@ -68,6 +71,12 @@ types::Buffer Def::Serialize(const Def* def) {
 }
 
 Def* Def::Unserialize(types::Buffer& buf) {
+	// Outside any manager (the view's decoding), the running game's sets count.
+	const Game* game = g_engine ? g_engine->GetGame() : nullptr;
+	return Unserialize(buf, game ? game->GetUM() : nullptr);
+}
+
+Def* Def::Unserialize(types::Buffer& buf, const UnitManager* um) {
 	const std::string id = buf.ReadString();
 	const std::string moraleset_name = buf.ReadString();
 	const std::string name = buf.ReadString();
@@ -75,7 +84,7 @@ Def* Def::Unserialize(types::Buffer& buf) {
 	const auto type = static_cast<int32_t>(static_cast<uint32_t>(buf.ReadInt()));
 	switch (type) {
 		case DT_STATIC:
-			return StaticDef::Unserialize(buf, id, moraleset_name, name, cost);
+			return StaticDef::Unserialize(buf, id, moraleset_name, name, cost, um);
 		default:
 			throw std::runtime_error("unknown def type on read: " + std::to_string(type));
 	}

@@ -15,6 +15,7 @@ namespace backend {
 namespace unit {
 
 class MoraleSet;
+class UnitManager;
 
 enum def_type_t : int32_t {
 	DT_STATIC = 0,
@@ -59,6 +60,9 @@ public:
 	// there is none). An unknown type throws std::runtime_error, as do the
 	// buffer's own errors; nothing is built then.
 	static Def* Unserialize(types::Buffer& buf);
+	// The same, with the morale set looked up in the given manager (none when
+	// null), as the manager's own readers do.
+	static Def* Unserialize(types::Buffer& buf, const UnitManager* um);
 
 	const std::string id;
 	// Not owned: the unit manager keeps morale sets alive.

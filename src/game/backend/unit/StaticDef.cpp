@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "game/backend/unit/Render.h"
+#include "game/backend/unit/UnitManager.h"
 #include "osk/value/Bool.h"
 #include "osk/value/Float.h"
 #include "osk/value/Object.h"
@@ -27,13 +28,6 @@ std::string FloatText(float value) {
 std::string MovementTypeName(movement_type_t type) {
 	const auto it = g_movement_type_names.find(type);
 	return it == g_movement_type_names.end() ? "UNKNOWN(" + std::to_string(type) + ")" : it->second;
-}
-
-// The set registered under the name in the running game's unit manager.
-// The game module does not exist yet, so no set is found and definitions read
-// from blobs carry none until it does.
-MoraleSet* FindRunningMoraleSet(const std::string&) {
-	return nullptr;
 }
 
 }  // namespace
@@ -87,10 +81,10 @@ void StaticDef::Serialize(types::Buffer& buf, const StaticDef* def) {
 }
 
 StaticDef* StaticDef::Unserialize(types::Buffer& buf, const std::string& id, const std::string& moraleset_name,
-	const std::string& name, int64_t cost) {
+	const std::string& name, int64_t cost, const UnitManager* um) {
 	const auto movement_type = static_cast<movement_type_t>(static_cast<uint32_t>(buf.ReadInt()));
 	const float movement_per_turn = buf.ReadFloat();
-	MoraleSet* moraleset = FindRunningMoraleSet(moraleset_name);
+	MoraleSet* moraleset = um ? um->GetMoraleSet(moraleset_name) : nullptr;
 	std::unique_ptr<Render> render(Render::Unserialize(buf));
 	auto* def = new StaticDef(id, moraleset, name, movement_type, movement_per_turn, cost, render.get(), moraleset_name);
 	render.release();

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "osk/Types.h"
+#include "osk/Value.h"
+#include "osk/callable/Native.h"
+#include "osk/value/Object.h"
+
+namespace osk {
+class ExecutionPointer;
+class Wrappable;
+namespace context {
+class Context;
+}
+}  // namespace osk
+
+namespace game {
+namespace backend {
+
+// What the script objects of the unit, animation and base managers (and of
+// units and bases) share: the argument and property checks with their
+// messages, and the event methods "on", "off" and "trigger".
+namespace methods {
+
+// Natives reach their native object through this cell, which the object
+// clears when it goes, so a method kept by a script afterwards fails cleanly.
+typedef std::shared_ptr<osk::Wrappable*> self_t;
+
+// The native object, or an "OSKGameError" "<what> no longer exists".
+osk::Wrappable* Live(const self_t& self, const char* what, osk::context::Context* ctx, const osk::si_t& si,
+	osk::ExecutionPointer& ep);
+
+osk::callable::Native* Method(gc::Space* space, osk::context::Context* ctx, osk::callable::Native::executor_t f);
+
+// "on", "off" and "trigger", first among the members, as every manager has them.
+void AddEventMethods(
+	gc::Space* space, osk::context::Context* ctx, const self_t& self, const char* what,
+	osk::value::Object::properties_t& members);
+
+// Argument readers; each refusal is an "OSKInvalidCall" error with the
+// message of the shared argument checks.
+const std::string& StringArg(const std::vector<osk::Value*>& args, size_t index, osk::context::Context* ctx,
+	const osk::si_t& si, osk::ExecutionPointer& ep);
+int64_t IntArg(const std::vector<osk::Value*>& args, size_t index, osk::context::Context* ctx, const osk::si_t& si,
+	osk::ExecutionPointer& ep);
+osk::value::Object* ObjectArg(const std::vector<osk::Value*>& args, size_t index, osk::context::Context* ctx,
+	const osk::si_t& si, osk::ExecutionPointer& ep);
+
+// Property readers of an object argument. A property counts as absent when
+// it is missing or Undefined; its value is looked at through references.
+class Properties {
+public:
+	Properties(const osk::value::Object* object, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep)
+		: m_object(object)
+		, m_ctx(ctx)
+		, m_si(si)
+		, m_ep(ep) {}
+
+	[[noreturn]] void Fail(const std::string& error_class, const std::string& reason) const;
+
+	// Null when absent; a present value of another type is refused.
+	osk::Value* Optional(const std::string& key, osk::Value::type_t type) const;
+	osk::Value* Required(const std::string& key, osk::Value::type_t type) const;
+
+	const std::string& String(const std::string& key) const;
+	int64_t Int(const std::string& key) const;
+	float Float(const std::string& key) const;
+	osk::value::Object* Object(const std::string& key) const;
+	// A script object of the class; "Value is expected to be object of class
+	// <C>, found class: <class>" otherwise.
+	osk::value::Object* ObjectOfClass(const std::string& key, const std::string& object_class) const;
+	int64_t OptionalInt(const std::string& key, int64_t fallback) const;
+	float OptionalFloat(const std::string& key, float fallback) const;
+
+private:
+	const osk::value::Object* const m_object;
+	osk::context::Context* const m_ctx;
+	const osk::si_t& m_si;
+	osk::ExecutionPointer& m_ep;
+};
+
+}  // namespace methods
+}  // namespace backend
+}  // namespace game

@@ -1,0 +1,93 @@
+#include "game/backend/animation/AnimationSequence.h"
+
+#include <mutex>
+
+#include "game/backend/Game.h"
+#include "game/backend/animation/Animation.h"
+#include "game/backend/animation/AnimationManager.h"
+#include "gc/Reachable.h"
+
+namespace game {
+namespace backend {
+namespace animation {
+
+AnimationSequence::AnimationSequence(gc::Space* space, AnimationManager* manager, size_t id, size_t expected_size)
+	: gc::Object(space)
+	, m_manager(manager)
+	, m_id(id) {
+	std::lock_guard guard(m_animations_mutex);
+	m_animations.reserve(expected_size);
+}
+
+void AnimationSequence::AddAnimation(Animation* animation) {
+	animation->m_sequence = this;
+	m_tiles.insert(animation->GetTile());
+	std::lock_guard guard(m_animations_mutex);
+	m_animations.push_back(animation);
+}
+
+void AnimationSequence::Run(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	Animation* first = nullptr;
+	{
+		std::lock_guard guard(m_animations_mutex);
+		if (m_animations.empty()) {
+			return;
+		}
+		first = m_animations.front();
+	}
+	tile_locks::Lock(m_manager->GetGame()->GetSlotNum(), m_tiles);
+	first->Run(space, ctx, si, ep);
+}
+
+void AnimationSequence::OnAnimationFinished(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	m_current_animation_index++;
+	Animation* next = nullptr;
+	{
+		std::lock_guard guard(m_animations_mutex);
+		if (m_current_animation_index < m_animations.size()) {
+			next = m_animations[m_current_animation_index];
+		}
+	}
+	// The next animation is not finished, so the collector has not nulled it.
+	if (next) {
+		next->Run(space, ctx, si, ep);
+	} else {
+		Cleanup();
+	}
+}
+
+void AnimationSequence::Abort() {
+	Animation* current = nullptr;
+	{
+		std::lock_guard guard(m_animations_mutex);
+		current = m_animations.at(m_current_animation_index);
+	}
+	current->Abort();
+	Cleanup();
+}
+
+void AnimationSequence::Cleanup() {
+	tile_locks::Unlock(m_manager->GetGame()->GetSlotNum(), m_tiles);
+	m_manager->RemoveAnimationSequence(m_id);
+}
+
+void AnimationSequence::GetReachableObjects(gc::Reachable& reachable) {
+	gc::Object::GetReachableObjects(reachable);
+	std::lock_guard guard(m_animations_mutex);
+	for (auto& animation : m_animations) {
+		if (!animation) {
+			continue;
+		}
+		if (animation->IsFinished()) {
+			animation = nullptr;
+			continue;
+		}
+		reachable.Visit(animation);
+	}
+}
+
+}  // namespace animation
+}  // namespace backend
+}  // namespace game

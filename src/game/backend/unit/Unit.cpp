@@ -1,0 +1,309 @@
+#include "game/backend/unit/Unit.h"
+
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "game/backend/Game.h"
+#include "game/backend/ManagerMethods.h"
+#include "game/backend/map/tile/Tile.h"
+#include "game/backend/slot/Slot.h"
+#include "game/backend/unit/Def.h"
+#include "game/backend/unit/MoraleSet.h"
+#include "game/backend/unit/UnitManager.h"
+#include "osk/Bindings.h"
+#include "osk/ErrorClass.h"
+#include "osk/Exception.h"
+#include "osk/ValueSerializer.h"
+#include "osk/value/Bool.h"
+#include "osk/value/Callable.h"
+#include "osk/value/Float.h"
+#include "osk/value/Int.h"
+#include "osk/value/Null.h"
+#include "osk/value/Object.h"
+#include "osk/value/Ptr.h"
+#include "osk/value/String.h"
+#include "osk/value/Undefined.h"
+#include "types/Buffer.h"
+
+namespace game {
+namespace backend {
+namespace unit {
+
+const std::string Unit::WRAP_CLASS = "Unit";
+size_t Unit::s_next_id = 1;
+
+namespace {
+
+const char* const WHAT = "Unit";
+const std::string TILE_CLASS = "Tile";
+
+[[noreturn]] void FailAssignment(const std::string& reason, osk::context::Context* ctx, const osk::si_t& si,
+	osk::ExecutionPointer& ep) {
+	throw osk::Exception(osk::EC_INVALID_ASSIGNMENT, reason, ctx, si, ep);
+}
+
+void ExpectAssigned(const osk::Value* value, osk::Value::type_t type, osk::context::Context* ctx,
+	const osk::si_t& si, osk::ExecutionPointer& ep) {
+	if (value->type != type) {
+		FailAssignment("Invalid assignment value type, expected: " + osk::Value::GetTypeStringStatic(type) +
+				", got: " + value->GetTypeString(),
+			ctx, si, ep);
+	}
+}
+
+}  // namespace
+
+Unit::Unit(gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&, UnitManager* um, size_t id,
+	Def* def, slot::Slot* owner, map::tile::Tile* tile, float movement, long long morale, float health,
+	bool moved_this_turn)
+	: osk::Wrappable()
+	, MapObject(um->GetMap(), tile)
+	, m_id(id)
+	, m_def(def)
+	, m_owner(owner)
+	, m_movement(movement)
+	, m_morale(morale)
+	, m_health(health)
+	, m_moved_this_turn(moved_this_turn)
+	, m_um(um)
+	, m_self(std::make_shared<osk::Wrappable*>(this)) {
+	if (id >= s_next_id) {
+		s_next_id = id + 1;
+	}
+	// The tile is already the unit's own: only its entry is added.
+	tile->units.emplace(m_id, this);
+}
+
+Unit::~Unit() {
+	*m_self = nullptr;
+}
+
+bool Unit::HasMovesLeft() const {
+	return m_movement >= kMinMovement;
+}
+
+void Unit::SetTile(map::tile::Tile* tile) {
+	if (m_tile) {
+		m_tile->units.erase(m_id);
+	}
+	tile->units.emplace(m_id, this);
+	m_tile = tile;
+}
+
+const std::string& Unit::GetMoraleString() const {
+	if (!m_def->moraleset || m_morale < 0) {
+		throw std::out_of_range("no morale name for level " + std::to_string(m_morale));
+	}
+	return m_def->moraleset->morales.at(static_cast<size_t>(m_morale));
+}
+
+size_t Unit::GetNextId() {
+	return s_next_id;
+}
+
+void Unit::SetNextId(size_t id) {
+	s_next_id = id;
+}
+
+osk::Value* Unit::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	using methods::Method;
+	typedef std::vector<osk::Value*> args_t;
+	const methods::self_t self = m_self;
+	const auto live = [self](osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+		return static_cast<Unit*>(methods::Live(self, WHAT, ctx, si, ep));
+	};
+	const movement_type_t movement_type = m_def->GetMovementType();
+	osk::value::Object::properties_t members;
+	members.emplace("id", new osk::value::Int(space, static_cast<int64_t>(m_id)));
+	members.emplace("def", new osk::value::String(space, m_def->id));
+	members.emplace("owner", new osk::value::Int(space, static_cast<int64_t>(m_owner->GetIndex())));
+	members.emplace("tile",
+		new osk::value::Object(space, ctx, si, ep,
+			{
+				{ "x", new osk::value::Int(space, static_cast<int64_t>(m_tile->x)) },
+				{ "y", new osk::value::Int(space, static_cast<int64_t>(m_tile->y)) },
+			}));
+	members.emplace("movement", new osk::value::Ptr<float>(space, &m_movement));
+	members.emplace("morale", new osk::value::Ptr<long long>(space, &m_morale));
+	members.emplace("health", new osk::value::Ptr<float>(space, &m_health));
+	members.emplace("moved_this_turn", new osk::value::Ptr<bool>(space, &m_moved_this_turn));
+	members.emplace("is_immovable", new osk::value::Bool(space, movement_type == MT_IMMOVABLE));
+	members.emplace("is_land", new osk::value::Bool(space, movement_type == MT_LAND));
+	members.emplace("is_water", new osk::value::Bool(space, movement_type == MT_SEA));
+	members.emplace("is_air", new osk::value::Bool(space, movement_type == MT_AIR));
+	members.emplace("get_def",
+		Method(space, ctx,
+			[live](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				const args_t&) -> osk::Value* { return live(ctx, si, ep)->m_def->Wrap(space, ctx, si, ep); }));
+	members.emplace("get_owner",
+		Method(space, ctx,
+			[live](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				const args_t&) -> osk::Value* {
+				slot::Slot* owner = live(ctx, si, ep)->m_owner;
+				// A slot without a seated player has no script object.
+				if (!owner->GetPlayer()) {
+					return new osk::value::Null(space);
+				}
+				return owner->Wrap(space, ctx, si, ep);
+			}));
+	members.emplace("get_tile",
+		Method(space, ctx,
+			[live](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				const args_t&) -> osk::Value* { return live(ctx, si, ep)->m_tile->Wrap(space, ctx, si, ep); }));
+	members.emplace("move_to_tile",
+		Method(space, ctx,
+			[live](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				const args_t& args) -> osk::Value* {
+				Unit* unit = live(ctx, si, ep);
+				UnitManager* um = unit->m_um;
+				um->GetGame()->CheckRW(space, ctx, si, ep);
+				osk::ExpectArgs(args, 2, ctx, si, ep);
+				osk::value::Object* tile_object = osk::ExpectArgObjectClass(args, 0, TILE_CLASS, ctx, si, ep);
+				auto* on_complete = static_cast<osk::value::Callable*>(
+					osk::ExpectArgType(args, 1, osk::Value::T_CALLABLE, ctx, si, ep));
+				map::tile::Tile* dst = map::tile::Tile::Unwrap(tile_object);
+				if (!dst) {
+					throw osk::Exception(osk::EC_GAME, "Tile no longer exists", ctx, si, ep);
+				}
+				um->Persist(on_complete);
+				const osk::si_t si_copy = si;
+				const osk::ExecutionPointer ep_copy = ep;
+				const auto complete = [um, on_complete, space, ctx, si_copy, ep_copy]() {
+					osk::ExecutionPointer call_ep = ep_copy;
+					try {
+						on_complete->Run(space, ctx, si_copy, call_ep, {});
+					} catch (...) {
+						um->Unpersist(on_complete);
+						throw;
+					}
+					um->Unpersist(on_complete);
+				};
+				const auto error = um->MoveUnitToTile(space, ctx, si, ep, unit, dst, complete);
+				if (error) {
+					// A refused move never calls back, so nothing keeps the callable.
+					um->Unpersist(on_complete);
+					throw osk::Exception(osk::EC_GAME, *error, ctx, si, ep);
+				}
+				return new osk::value::Undefined(space);
+			}));
+
+	return new osk::value::Object(space, ctx, si, ep, std::move(members), WRAP_CLASS, this,
+		[](osk::Wrappable* wrapobj, const std::string& key, osk::Value* value, gc::Space* space,
+			osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+			auto* unit = static_cast<Unit*>(wrapobj);
+			const osk::Value* v = value->Deref();
+			if (key == "movement") {
+				ExpectAssigned(v, osk::Value::T_FLOAT, ctx, si, ep);
+				unit->m_movement = static_cast<const osk::value::Float*>(v)->value;
+			} else if (key == "morale") {
+				ExpectAssigned(v, osk::Value::T_FLOAT, ctx, si, ep);
+				const float number = static_cast<const osk::value::Float*>(v)->value;
+				// Compared as a float first, so a huge value cannot overflow the cast.
+				if (!(number > kMinMorale - 1.0f && number < kMaxMorale + 1.0f)) {
+					// The level it would have been, where a level can hold it.
+					const bool fits = number > -9.0e18f && number < 9.0e18f;
+					throw osk::Exception(osk::EC_INVALID_CALL,
+						"Invalid morale value: " +
+							(fits ? std::to_string(static_cast<long long>(number)) : v->ToString()) +
+							" (should be between " +
+							std::to_string(kMinMorale) + " and " + std::to_string(kMaxMorale) + ", inclusive)",
+						ctx, si, ep);
+				}
+				unit->m_morale = static_cast<long long>(number);
+			} else if (key == "health") {
+				ExpectAssigned(v, osk::Value::T_FLOAT, ctx, si, ep);
+				unit->m_health = static_cast<const osk::value::Float*>(v)->value;
+			} else if (key == "moved_this_turn") {
+				ExpectAssigned(v, osk::Value::T_BOOL, ctx, si, ep);
+				unit->m_moved_this_turn = static_cast<const osk::value::Bool*>(v)->value;
+			} else {
+				FailAssignment("Property does not exist", ctx, si, ep);
+			}
+			unit->m_um->RefreshUnit(space, ctx, si, ep, unit);
+		});
+}
+
+Unit* Unit::Unwrap(osk::Value* value) {
+	if (!value) {
+		return nullptr;
+	}
+	const osk::Value* object = value->Deref();
+	if (object->type != osk::Value::T_OBJECT) {
+		return nullptr;
+	}
+	const auto* obj = static_cast<const osk::value::Object*>(object);
+	return obj->object_class == WRAP_CLASS && obj->wrapobj ? dynamic_cast<Unit*>(obj->wrapobj) : nullptr;
+}
+
+types::Buffer Unit::Serialize(const Unit* unit) {
+	types::Buffer buf;
+	buf.WriteInt(static_cast<int64_t>(unit->m_id));
+	buf.WriteString(Def::Serialize(unit->m_def).ToString());
+	buf.WriteInt(static_cast<int64_t>(unit->m_owner->GetIndex()));
+	buf.WriteInt(static_cast<int64_t>(unit->m_tile->x));
+	buf.WriteInt(static_cast<int64_t>(unit->m_tile->y));
+	buf.WriteFloat(unit->m_movement);
+	buf.WriteInt(unit->m_morale);
+	buf.WriteFloat(unit->m_health);
+	buf.WriteBool(unit->m_moved_this_turn);
+	return buf;
+}
+
+Unit* Unit::Unserialize(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	types::Buffer& buf, UnitManager* um) {
+	const auto id = static_cast<size_t>(buf.ReadInt());
+	const std::string def_blob = buf.ReadString();
+	const auto slot_index = static_cast<size_t>(buf.ReadInt());
+	const auto x = static_cast<size_t>(buf.ReadInt());
+	const auto y = static_cast<size_t>(buf.ReadInt());
+	const float movement = buf.ReadFloat();
+	const long long morale = buf.ReadInt();
+	const float health = buf.ReadFloat();
+	const bool moved_this_turn = buf.ReadBool();
+	// A peer's unit must name a live id and a level its set has.
+	if (id == 0) {
+		throw std::runtime_error("invalid unit id: 0");
+	}
+	if (morale < kMinMorale || morale > kMaxMorale) {
+		throw std::runtime_error("invalid unit morale: " + std::to_string(morale));
+	}
+	slot::Slot* owner = um->GetSlot(slot_index);
+	map::tile::Tile* tile = um->GetTile(x, y);
+	if (um->GetUnit(id) || tile->units.count(id)) {
+		throw std::runtime_error("duplicate unit id: " + std::to_string(id));
+	}
+	types::Buffer def_buf(def_blob);
+	std::unique_ptr<Def> def(Def::Unserialize(def_buf, um));
+	if (!def->moraleset) {
+		throw std::runtime_error("unit moraleset not found: " + def->moraleset_name);
+	}
+	Def* kept = def.release();
+	um->KeepDef(kept);
+	return new Unit(space, ctx, si, ep, um, id, kept, owner, tile, movement, morale, health, moved_this_turn);
+}
+
+void Unit::SerializeScriptObject(types::Buffer* buf, osk::Wrappable* wrapobj) {
+	buf->WriteInt(static_cast<int64_t>(static_cast<Unit*>(wrapobj)->m_id));
+}
+
+osk::Value* Unit::UnserializeScriptObject(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+	osk::ExecutionPointer& ep, Game* game, types::Buffer* buf) {
+	const auto id = static_cast<size_t>(buf->ReadInt());
+	UnitManager* um = game ? game->GetUM() : nullptr;
+	Unit* unit = um ? um->GetUnit(id) : nullptr;
+	if (!unit) {
+		throw std::runtime_error("unit not found: " + std::to_string(id));
+	}
+	return unit->Wrap(space, ctx, si, ep);
+}
+
+void Unit::RegisterScriptObjectSerializer() {
+	if (!osk::ValueSerializer::IsRegistered(WRAP_CLASS)) {
+		osk::ValueSerializer::Register(WRAP_CLASS, &Unit::SerializeScriptObject, &Unit::UnserializeScriptObject);
+	}
+}
+
+}  // namespace unit
+}  // namespace backend
+}  // namespace game

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "game/backend/MapObject.h"
+#include "osk/Wrappable.h"
+
+namespace types {
+class Buffer;
+}
+
+namespace game {
+namespace backend {
+
+class Game;
+namespace slot {
+class Slot;
+}
+
+namespace unit {
+
+class Def;
+class UnitManager;
+
+// One unit on the map: an instance of a definition, owned by a slot, standing
+// on one tile. Scripts change its movement, morale, health and moved flag by
+// assigning to its script object, and move it with move_to_tile. From its
+// construction until it is despawned it is entered in its tile's unit map.
+class Unit : public osk::Wrappable, public MapObject {
+public:
+	static const std::string WRAP_CLASS;
+	static constexpr long long kMinMorale = 0;
+	static constexpr long long kMaxMorale = 6;
+	// The least movement that still counts as moves left.
+	static constexpr float kMinMovement = 0.025f;
+
+	Unit(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		UnitManager* um, size_t id, Def* def, slot::Slot* owner, map::tile::Tile* tile, float movement,
+		long long morale, float health, bool moved_this_turn);
+	~Unit() override;
+
+	osk::Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
+		override;
+	// The unit of a script object of class "Unit"; null once the unit is gone.
+	static Unit* Unwrap(osk::Value* value);
+
+	bool HasMovesLeft() const;
+	// Moves the unit's entry from its tile's unit map to the new tile's.
+	void SetTile(map::tile::Tile* tile);
+	// The name of the morale level; std::out_of_range when the level or the
+	// morale set is missing.
+	const std::string& GetMoraleString() const;
+
+	size_t GetId() const { return m_id; }
+	Def* GetDef() const { return m_def; }
+	slot::Slot* GetOwner() const { return m_owner; }
+	float GetMovement() const { return m_movement; }
+	long long GetMorale() const { return m_morale; }
+	float GetHealth() const { return m_health; }
+	bool HasMovedThisTurn() const { return m_moved_this_turn; }
+	void SetMovedThisTurn(bool moved) { m_moved_this_turn = moved; }
+	size_t GetMoveAnimationId() const { return m_move_animation_id; }
+	void SetMoveAnimationId(size_t id) { m_move_animation_id = id; }
+
+	static size_t GetNextId();
+	static void SetNextId(size_t id);
+
+	static types::Buffer Serialize(const Unit* unit);
+	// A new unit, not spawned. The definition read with it is kept by the
+	// unit manager. Buffer, slot, tile and definition errors pass on, and no
+	// unit is built then.
+	static Unit* Unserialize(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep, types::Buffer& buf, UnitManager* um);
+
+	// The unit id, as a script value holding the unit's object is written.
+	static void SerializeScriptObject(types::Buffer* buf, osk::Wrappable* wrapobj);
+	// The receiver's own unit of that id; an id it does not have is refused
+	// with std::runtime_error.
+	static osk::Value* UnserializeScriptObject(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep, Game* game, types::Buffer* buf);
+	// Registers the two above for "Unit" once per process.
+	static void RegisterScriptObjectSerializer();
+
+private:
+	const size_t m_id;
+	Def* const m_def;
+	slot::Slot* const m_owner;
+	float m_movement;
+	long long m_morale;
+	float m_health;
+	bool m_moved_this_turn;
+	size_t m_move_animation_id = 0;
+	UnitManager* const m_um;
+
+	std::shared_ptr<osk::Wrappable*> m_self;
+
+	static size_t s_next_id;
+};
+
+}  // namespace unit
+}  // namespace backend
+}  // namespace game

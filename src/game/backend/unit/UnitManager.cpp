@@ -1,0 +1,718 @@
+#include "game/backend/unit/UnitManager.h"
+
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+
+#include "engine/Engine.h"
+#include "game/FrontendRequest.h"
+#include "game/backend/Game.h"
+#include "game/backend/ManagerMethods.h"
+#include "game/backend/Player.h"
+#include "game/backend/State.h"
+#include "game/backend/animation/AnimationManager.h"
+#include "game/backend/animation/TileLocks.h"
+#include "game/backend/map/tile/Tile.h"
+#include "game/backend/slot/Slot.h"
+#include "game/backend/slot/Slots.h"
+#include "game/backend/unit/Def.h"
+#include "game/backend/unit/MoraleSet.h"
+#include "game/backend/unit/SpriteRender.h"
+#include "game/backend/unit/StaticDef.h"
+#include "game/backend/unit/Unit.h"
+#include "osk/Bindings.h"
+#include "osk/ErrorClass.h"
+#include "osk/Exception.h"
+#include "osk/value/Array.h"
+#include "osk/value/Bool.h"
+#include "osk/value/Int.h"
+#include "osk/value/Object.h"
+#include "osk/value/String.h"
+#include "osk/value/Undefined.h"
+#include "types/Buffer.h"
+#include "types/Vec3.h"
+
+namespace game {
+namespace backend {
+namespace unit {
+
+const std::string UnitManager::WRAP_CLASS = "UnitManager";
+
+namespace {
+
+const char* const WHAT = "Unit manager";
+const std::string PLAYER_CLASS = "Player";
+const std::string TILE_CLASS = "Tile";
+
+std::string MoraleError(long long value) {
+	return "Invalid morale value: " + std::to_string(value) + " (should be between " +
+		std::to_string(Unit::kMinMorale) + " and " + std::to_string(Unit::kMaxMorale) + ", inclusive)";
+}
+
+// Each entry of a section takes at least this many items' overhead, so the
+// bytes left bound a count before anything is reserved.
+void CheckCount(int64_t count, const types::Buffer& buf, uint32_t items, const char* what) {
+	if (count < 0 || static_cast<uint64_t>(count) > buf.GetRemaining() / (items * types::Buffer::kItemOverhead)) {
+		throw std::runtime_error(std::string("invalid ") + what + " count: " + std::to_string(count));
+	}
+}
+
+// Where the view draws a unit. The game cannot give tile render coordinates
+// yet (its map, which holds the layers, is not there), so the view gets the
+// origin and places units by their tile coordinates until it can.
+types::Vec3 RenderCoords(const Unit*) {
+	return types::Vec3();
+}
+
+}  // namespace
+
+UnitManager::UnitManager(Game* game)
+	: osk::GCWrappable(game->GetGCSpace())
+	, m_game(game)
+	, m_self(std::make_shared<osk::Wrappable*>(this)) {
+	Unit::RegisterScriptObjectSerializer();
+}
+
+UnitManager::~UnitManager() {
+	*m_self = nullptr;
+	for (auto* unit : m_unprocessed_units) {
+		unit->GetTile()->units.erase(unit->GetId());
+		delete unit;
+	}
+	for (auto& it : m_units) {
+		it.second->GetTile()->units.erase(it.first);
+		delete it.second;
+	}
+	for (auto& it : m_moralesets) {
+		delete it.second;
+	}
+	for (auto& it : m_unit_defs) {
+		delete it.second;
+	}
+	for (auto* def : m_retired_defs) {
+		delete def;
+	}
+}
+
+Def* UnitManager::GetUnitDef(const std::string& id) const {
+	std::lock_guard guard(m_lookup_mutex);
+	const auto it = m_unit_defs.find(id);
+	return it == m_unit_defs.end() ? nullptr : it->second;
+}
+
+Unit* UnitManager::GetUnit(size_t id) const {
+	std::lock_guard guard(m_lookup_mutex);
+	const auto it = m_units.find(id);
+	return it == m_units.end() ? nullptr : it->second;
+}
+
+map::Map* UnitManager::GetMap() const {
+	return m_game->GetMap();
+}
+
+map::tile::Tile* UnitManager::GetTile(size_t, size_t) const {
+	// The game's map has no tile look-up yet, so units cannot be read from
+	// blobs until it does.
+	throw std::runtime_error("can't find unit tile: the map has no tile look-up");
+}
+
+slot::Slot* UnitManager::GetSlot(size_t index) const {
+	const backend::State* state = m_game->GetState();
+	if (!state) {
+		throw std::out_of_range("no slots without a game state");
+	}
+	return state->slots->GetSlot(index);
+}
+
+void UnitManager::DefineMoraleSet(MoraleSet* moraleset) {
+	Log("Defining unit moraleset ('" + moraleset->name + "')");
+	std::lock_guard guard(m_lookup_mutex);
+	if (!m_moralesets.emplace(moraleset->name, moraleset).second) {
+		delete moraleset;
+	}
+}
+
+void UnitManager::UndefineMoraleSet(const std::string& name) {
+	Log("Undefining unit moraleset ('" + name + "')");
+	std::lock_guard guard(m_lookup_mutex);
+	const auto it = m_moralesets.find(name);
+	if (it != m_moralesets.end()) {
+		m_retired_moralesets.emplace_back(it->second);
+		m_moralesets.erase(it);
+	}
+}
+
+void UnitManager::DefineUnit(Def* def) {
+	Log("Defining unit ('" + def->id + "')");
+	FrontendRequest fr(FrontendRequest::FR_UNIT_DEFINE);
+	fr.data.unit_define.serialized_unitdef = new std::string(Def::Serialize(def).ToString());
+	bool registered;
+	{
+		std::lock_guard guard(m_lookup_mutex);
+		registered = m_unit_defs.emplace(def->id, def).second;
+	}
+	if (!registered) {
+		delete def;
+	}
+	m_game->AddFrontendRequest(fr);
+}
+
+void UnitManager::UndefineUnit(const std::string& id) {
+	Log("Undefining unit ('" + id + "')");
+	{
+		std::lock_guard guard(m_lookup_mutex);
+		const auto it = m_unit_defs.find(id);
+		if (it != m_unit_defs.end()) {
+			m_retired_defs.push_back(it->second);
+			m_unit_defs.erase(it);
+		}
+	}
+	FrontendRequest fr(FrontendRequest::FR_UNIT_UNDEFINE);
+	fr.data.unit_undefine.unitdef_id = new std::string(id);
+	m_game->AddFrontendRequest(fr);
+}
+
+void UnitManager::KeepDef(Def* def) {
+	m_retired_defs.push_back(def);
+}
+
+osk::Value* UnitManager::TriggerEvent(const std::string& event, const std::map<std::string, Unit*>& units,
+	osk::Value* extra_value, const std::string& extra_key) {
+	backend::State* state = m_game->GetState();
+	if (!state) {
+		return nullptr;
+	}
+	return state->TriggerObject(this, event,
+		[&units, extra_value, &extra_key](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+			osk::ExecutionPointer& ep, std::map<std::string, osk::Value*>& args) {
+			for (const auto& [key, unit] : units) {
+				args.emplace(key, unit->Wrap(space, ctx, si, ep));
+			}
+			if (extra_value) {
+				args.emplace(extra_key, extra_value);
+			}
+		});
+}
+
+void UnitManager::SpawnUnit(
+	gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&, Unit* unit) {
+	if (!m_game->IsRunning()) {
+		m_unprocessed_units.push_back(unit);
+		return;
+	}
+	Log("Spawning unit #" + std::to_string(unit->GetId()) + " ( " + unit->GetDef()->id + " ) at " +
+		unit->GetTile()->ToString());
+	{
+		std::lock_guard guard(m_lookup_mutex);
+		m_units[unit->GetId()] = unit;
+	}
+	QueueUnitUpdate(unit, UUO_SPAWN);
+	const backend::State* state = m_game->GetState();
+	if (state && state->IsMaster()) {
+		TriggerEvent("unit_spawn", { { "unit", unit } });
+	}
+}
+
+void UnitManager::SpawnQueuedUnits(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	// Taken first: a unit queued again meanwhile waits for the next call.
+	std::vector<Unit*> queued;
+	queued.swap(m_unprocessed_units);
+	for (auto* unit : queued) {
+		SpawnUnit(space, ctx, si, ep, unit);
+	}
+}
+
+void UnitManager::DespawnUnit(
+	gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, size_t id) {
+	Unit* unit = GetUnit(id);
+	if (!unit) {
+		throw osk::Exception(osk::EC_GAME, "Unit id " + std::to_string(id) + " not found", ctx, si, ep);
+	}
+	// A move in flight ends first, so its completion never meets a gone unit.
+	if (unit->GetMoveAnimationId()) {
+		auto* am = m_game->GetAM();
+		if (am) {
+			am->FinishAnimation(unit->GetMoveAnimationId());
+		}
+		unit = GetUnit(id);
+		if (!unit) {
+			return;
+		}
+	}
+	Log("Despawning unit #" + std::to_string(id) + " (" + unit->GetDef()->id + ") at " + unit->GetTile()->ToString());
+	QueueUnitUpdate(unit, UUO_DESPAWN);
+	unit->GetTile()->units.erase(id);
+	{
+		std::lock_guard guard(m_lookup_mutex);
+		m_units.erase(id);
+	}
+	const backend::State* state = m_game->GetState();
+	if (state && state->IsMaster()) {
+		TriggerEvent("unit_despawn", { { "unit", unit } });
+	}
+	delete unit;
+}
+
+std::optional<std::string> UnitManager::MoveUnitToTile(gc::Space*, osk::context::Context*, const osk::si_t&,
+	osk::ExecutionPointer&, Unit* unit, map::tile::Tile* dst, const std::function<void()>& on_complete) {
+	auto* am = m_game->GetAM();
+	if (!am) {
+		return std::string("Unit can't move without an animation manager");
+	}
+	if (unit->GetMoveAnimationId()) {
+		am->FinishAnimation(unit->GetMoveAnimationId());
+	}
+	map::tile::Tile* src = unit->GetTile();
+	if (dst == src) {
+		return std::string("Unit can't move because it's already on target tile");
+	}
+	const tile_locks::tiles_t tiles = { src, dst };
+	if (const auto* locked = tile_locks::FindLocked(tiles)) {
+		return "Tile [ " + std::to_string(locked->x) + " " + std::to_string(locked->y) + " ] is locked";
+	}
+	const uint64_t owner = m_game->GetSlotNum();
+	tile_locks::Lock(owner, tiles);
+	if (!src->IsLocked()) {
+		return std::string("Source tile must be locked before moving unit");
+	}
+	if (!dst->IsLocked()) {
+		return std::string("Destination tile must be locked before moving unit");
+	}
+	const size_t id = unit->GetId();
+	const size_t running_animation_id = am->AddAnimationCallback([this, tiles, on_complete, id, dst, owner](size_t) {
+		tile_locks::Unlock(owner, tiles);
+		// The unit is looked up again: a unit that went meanwhile is not used.
+		Unit* moved = GetUnit(id);
+		if (moved) {
+			moved->SetMoveAnimationId(0);
+			moved->SetTile(dst);
+		}
+		on_complete();
+	});
+	unit->SetMoveAnimationId(running_animation_id);
+	FrontendRequest fr(FrontendRequest::FR_UNIT_MOVE);
+	fr.data.unit_move.unit_id = id;
+	fr.data.unit_move.running_animation_id = running_animation_id;
+	fr.data.unit_move.dst_tile_x = dst->x;
+	fr.data.unit_move.dst_tile_y = dst->y;
+	m_game->AddFrontendRequest(fr);
+	return std::nullopt;
+}
+
+std::optional<std::string> UnitManager::AttackUnitValidate(gc::Space*, osk::context::Context*, const osk::si_t&,
+	osk::ExecutionPointer&, Unit* attacker, Unit* defender) {
+	const osk::Value* result = TriggerEvent("unit_attack_validate", { { "attacker", attacker }, { "defender", defender } });
+	if (!result || result->type == osk::Value::T_UNDEFINED || result->type == osk::Value::T_NULL) {
+		return std::nullopt;
+	}
+	if (result->type == osk::Value::T_STRING) {
+		return static_cast<const osk::value::String*>(result)->value;
+	}
+	throw std::runtime_error("unexpected validation result type: " + result->GetTypeString());
+}
+
+osk::Value* UnitManager::AttackUnitResolve(gc::Space*, osk::context::Context*, const osk::si_t&,
+	osk::ExecutionPointer&, Unit* attacker, Unit* defender) {
+	return TriggerEvent("unit_attack_resolve", { { "attacker", attacker }, { "defender", defender } });
+}
+
+void UnitManager::AttackUnitApply(gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+	Unit* attacker, Unit* defender, osk::Value* resolutions) {
+	TriggerEvent("unit_attack_apply", { { "attacker", attacker }, { "defender", defender } }, resolutions,
+		"resolutions");
+	QueueUnitUpdate(attacker, UUO_REFRESH);
+	QueueUnitUpdate(defender, UUO_REFRESH);
+}
+
+void UnitManager::RefreshUnit(
+	gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&, Unit* unit) {
+	QueueUnitUpdate(unit, UUO_REFRESH);
+}
+
+void UnitManager::QueueUnitUpdate(Unit* unit, uint8_t op) {
+	auto it = m_unit_updates.find(unit->GetId());
+	if (it == m_unit_updates.end()) {
+		it = m_unit_updates.emplace(unit->GetId(), unit_update_t{ UUO_NONE, unit }).first;
+	}
+	auto& update = it->second;
+	if (op == UUO_DESPAWN) {
+		if (update.ops & UUO_SPAWN) {
+			m_unit_updates.erase(it);
+		} else {
+			update.ops = UUO_DESPAWN;
+		}
+	} else if (update.ops & UUO_DESPAWN) {
+		if (op == UUO_SPAWN) {
+			m_unit_updates.erase(it);
+		} else {
+			update.ops = op;
+		}
+	} else {
+		update.ops |= op;
+	}
+}
+
+void UnitManager::PushUpdates() {
+	if (!m_game->IsRunning() || m_unit_updates.empty()) {
+		return;
+	}
+	for (const auto& [id, update] : m_unit_updates) {
+		const Unit* unit = update.unit;
+		if (update.ops & UUO_SPAWN) {
+			FrontendRequest fr(FrontendRequest::FR_UNIT_SPAWN);
+			auto& d = fr.data.unit_spawn;
+			d.unit_id = id;
+			d.unitdef_id = new std::string(unit->GetDef()->id);
+			d.slot_index = unit->GetOwner()->GetIndex();
+			d.tile_x = unit->GetTile()->x;
+			d.tile_y = unit->GetTile()->y;
+			d.render_coords = RenderCoords(unit);
+			d.movement = unit->GetMovement();
+			d.morale = static_cast<uint64_t>(unit->GetMorale());
+			d.morale_string = new std::string(unit->GetMoraleString());
+			d.health = unit->GetHealth();
+			m_game->AddFrontendRequest(fr);
+		}
+		if (update.ops & UUO_REFRESH) {
+			FrontendRequest fr(FrontendRequest::FR_UNIT_UPDATE);
+			auto& d = fr.data.unit_update;
+			d.unit_id = id;
+			d.movement = unit->GetMovement();
+			d.health = unit->GetHealth();
+			d.tile_x = unit->GetTile()->x;
+			d.tile_y = unit->GetTile()->y;
+			d.render_coords = RenderCoords(unit);
+			m_game->AddFrontendRequest(fr);
+		}
+		if (update.ops & UUO_DESPAWN) {
+			FrontendRequest fr(FrontendRequest::FR_UNIT_DESPAWN);
+			fr.data.unit_despawn.unit_id = id;
+			m_game->AddFrontendRequest(fr);
+		}
+	}
+	m_unit_updates.clear();
+	// The own turn is re-checked here (Game::CheckTurnComplete) once the game
+	// module has its turn check.
+}
+
+void UnitManager::Serialize(types::Buffer& buf) const {
+	Log("Serializing " + std::to_string(m_moralesets.size()) + " unit moralesets");
+	buf.WriteInt(static_cast<int64_t>(m_moralesets.size()));
+	for (const auto& [name, moraleset] : m_moralesets) {
+		buf.WriteString(name);
+		buf.WriteString(MoraleSet::Serialize(moraleset).ToString());
+	}
+	Log("Serializing " + std::to_string(m_unit_defs.size()) + " unit defs");
+	buf.WriteInt(static_cast<int64_t>(m_unit_defs.size()));
+	for (const auto& [id, def] : m_unit_defs) {
+		buf.WriteString(id);
+		buf.WriteString(Def::Serialize(def).ToString());
+	}
+	Log("Serializing " + std::to_string(m_units.size()) + " units");
+	buf.WriteInt(static_cast<int64_t>(m_units.size()));
+	for (const auto& it : m_units) {
+		buf.WriteString(Unit::Serialize(it.second).ToString());
+	}
+	buf.WriteInt(static_cast<int64_t>(Unit::GetNextId()));
+	Log("Saved next unit id: " + std::to_string(Unit::GetNextId()));
+}
+
+void UnitManager::Unserialize(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, types::Buffer& buf) {
+	const int64_t moraleset_count = buf.ReadInt();
+	CheckCount(moraleset_count, buf, 2, "unit moraleset");
+	Log("Unserializing " + std::to_string(moraleset_count) + " unit moralesets");
+	{
+		std::lock_guard guard(m_lookup_mutex);
+		m_moralesets.reserve(m_moralesets.size() + static_cast<size_t>(moraleset_count));
+	}
+	for (int64_t i = 0; i < moraleset_count; i++) {
+		buf.ReadString();
+		types::Buffer moraleset_buf(buf.ReadString());
+		DefineMoraleSet(MoraleSet::Unserialize(moraleset_buf));
+	}
+
+	const int64_t def_count = buf.ReadInt();
+	CheckCount(def_count, buf, 2, "unit def");
+	Log("Unserializing " + std::to_string(def_count) + " unit defs");
+	{
+		std::lock_guard guard(m_lookup_mutex);
+		m_unit_defs.reserve(m_unit_defs.size() + static_cast<size_t>(def_count));
+	}
+	for (int64_t i = 0; i < def_count; i++) {
+		buf.ReadString();
+		types::Buffer def_buf(buf.ReadString());
+		DefineUnit(Def::Unserialize(def_buf, this));
+	}
+
+	const int64_t unit_count = buf.ReadInt();
+	CheckCount(unit_count, buf, 1, "unit");
+	Log("Unserializing " + std::to_string(unit_count) + " units");
+	if (!m_game->IsRunning()) {
+		m_unprocessed_units.reserve(m_unprocessed_units.size() + static_cast<size_t>(unit_count));
+	}
+	for (int64_t i = 0; i < unit_count; i++) {
+		types::Buffer unit_buf(buf.ReadString());
+		SpawnUnit(space, ctx, si, ep, Unit::Unserialize(space, ctx, si, ep, unit_buf, this));
+	}
+
+	Unit::SetNextId(static_cast<size_t>(buf.ReadInt()));
+	Log("Restored next unit id: " + std::to_string(Unit::GetNextId()));
+}
+
+osk::Value* UnitManager::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	using methods::Method;
+	typedef std::vector<osk::Value*> args_t;
+	const methods::self_t self = m_self;
+	const auto manager = [self](osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+		return static_cast<UnitManager*>(methods::Live(self, WHAT, ctx, si, ep));
+	};
+	// The manager behind a changing method, once the write guard let it pass.
+	const auto writer = [manager](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+							osk::ExecutionPointer& ep) {
+		UnitManager* um = manager(ctx, si, ep);
+		um->m_game->CheckRW(space, ctx, si, ep);
+		return um;
+	};
+	osk::value::Object::properties_t members;
+	methods::AddEventMethods(space, ctx, self, WHAT, members);
+
+	members.emplace("define_moraleset",
+		Method(space, ctx,
+			[writer](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				const args_t& args) -> osk::Value* {
+				UnitManager* um = writer(space, ctx, si, ep);
+				osk::ExpectArgs(args, 2, ctx, si, ep);
+				const std::string& name = methods::StringArg(args, 0, ctx, si, ep);
+				const auto* levels =
+					static_cast<osk::value::Array*>(osk::ExpectArgType(args, 1, osk::Value::T_ARRAY, ctx, si, ep));
+				if (um->GetMoraleSet(name)) {
+					throw osk::Exception(osk::EC_GAME, "Moraleset \"" + name + "\" already exists", ctx, si, ep);
+				}
+				if (levels->elements.size() != MoraleSet::kLevelCount) {
+					throw osk::Exception(osk::EC_INVALID_CALL,
+						"Moraleset must have exactly " + std::to_string(MoraleSet::kLevelCount) + " values (found " +
+							std::to_string(levels->elements.size()) + ")",
+						ctx, si, ep);
+				}
+				MoraleSet::morale_levels_t names;
+				names.reserve(MoraleSet::kLevelCount);
+				for (osk::Value* element : levels->elements) {
+					const osk::Value* level = element ? element->Deref() : nullptr;
+					if (!level || level->type != osk::Value::T_OBJECT) {
+						throw osk::Exception(osk::EC_INVALID_CALL, "Moraleset elements must be objects", ctx, si, ep);
+					}
+					names.push_back(
+						methods::Properties(static_cast<const osk::value::Object*>(level), ctx, si, ep).String("name"));
+				}
+				um->DefineMoraleSet(new MoraleSet(name, names));
+				return new osk::value::Undefined(space);
+			}));
+
+	members.emplace("undefine_moraleset",
+		Method(space, ctx,
+			[writer](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				const args_t& args) -> osk::Value* {
+				UnitManager* um = writer(space, ctx, si, ep);
+				osk::ExpectArgs(args, 1, ctx, si, ep);
+				const std::string name = methods::StringArg(args, 0, ctx, si, ep);
+				if (!um->GetMoraleSet(name)) {
+					throw osk::Exception(osk::EC_GAME, "Moraleset \"" + name + "\" not found", ctx, si, ep);
+				}
+				um->UndefineMoraleSet(name);
+				return new osk::value::Undefined(space);
+			}));
+
+	members.emplace("get_moraleset",
+		Method(space, ctx,
+			[manager](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				const args_t& args) -> osk::Value* {
+				UnitManager* um = manager(ctx, si, ep);
+				osk::ExpectArgs(args, 1, ctx, si, ep);
+				const std::string& name = methods::StringArg(args, 0, ctx, si, ep);
+				const MoraleSet* moraleset = um->GetMoraleSet(name);
+				if (!moraleset) {
+					throw osk::Exception(osk::EC_GAME, "Moraleset \"" + name + "\" not found", ctx, si, ep);
+				}
+				std::vector<osk::Value*> names;
+				names.reserve(moraleset->morales.size());
+				for (const auto& level : moraleset->morales) {
+					names.push_back(new osk::value::String(space, level));
+				}
+				return new osk::value::Array(space, std::move(names));
+			}));
+
+	members.emplace("define_unit",
+		Method(space, ctx,
+			[writer](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				const args_t& args) -> osk::Value* {
+				UnitManager* um = writer(space, ctx, si, ep);
+				osk::ExpectArgs(args, 2, ctx, si, ep);
+				const std::string& id = methods::StringArg(args, 0, ctx, si, ep);
+				const methods::Properties p(methods::ObjectArg(args, 1, ctx, si, ep), ctx, si, ep);
+				const std::string& name = p.String("name");
+				const std::string& morale = p.String("morale");
+				const std::string& type = p.String("type");
+				if (um->GetUnitDef(id)) {
+					p.Fail(osk::EC_GAME, "Unit def '" + id + "' already exists");
+				}
+				if (type != "static") {
+					p.Fail(osk::EC_GAME, "Unsupported unit type: " + type);
+				}
+				const std::string& movement_name = p.String("movement_type");
+				movement_type_t movement_type;
+				if (movement_name == "land") {
+					movement_type = MT_LAND;
+				} else if (movement_name == "water") {
+					movement_type = MT_SEA;
+				} else if (movement_name == "air") {
+					movement_type = MT_AIR;
+				} else if (movement_name == "immovable") {
+					movement_type = MT_IMMOVABLE;
+				} else {
+					p.Fail(osk::EC_INVALID_CALL,
+						"Invalid movement type: " + movement_name + ". Specify one of: land water air immovable");
+				}
+				const auto movement_per_turn = static_cast<float>(p.Int("movement_per_turn"));
+				const int64_t cost = p.Int("cost");
+				const methods::Properties r(p.Object("render"), ctx, si, ep);
+				const std::string& render_type = r.String("type");
+				if (render_type != "sprite") {
+					p.Fail(osk::EC_GAME, "Unsupported render type: " + render_type);
+				}
+				const std::string& file = r.String("file");
+				uint32_t numbers[6];
+				const char* const keys[6] = { "x", "y", "w", "h", "cx", "cy" };
+				for (size_t i = 0; i < 6; i++) {
+					numbers[i] = static_cast<uint32_t>(r.Int(keys[i]));
+				}
+				const auto xshift = static_cast<uint32_t>(r.OptionalInt("morale_based_xshift", 0));
+				MoraleSet* moraleset = um->GetMoraleSet(morale);
+				if (!moraleset) {
+					p.Fail(osk::EC_INVALID_CALL, "Morale type '" + morale + "' is not defined");
+				}
+				um->DefineUnit(new StaticDef(id, moraleset, name, movement_type, movement_per_turn, cost,
+					new SpriteRender(
+						file, numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5], xshift)));
+				return new osk::value::Undefined(space);
+			}));
+
+	members.emplace("undefine_unit",
+		Method(space, ctx,
+			[writer](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				const args_t& args) -> osk::Value* {
+				UnitManager* um = writer(space, ctx, si, ep);
+				osk::ExpectArgs(args, 1, ctx, si, ep);
+				const std::string id = methods::StringArg(args, 0, ctx, si, ep);
+				if (!um->GetUnitDef(id)) {
+					throw osk::Exception(osk::EC_GAME, "Unit def '" + id + "' not found", ctx, si, ep);
+				}
+				um->UndefineUnit(id);
+				return new osk::value::Undefined(space);
+			}));
+
+	members.emplace("has_unit",
+		Method(space, ctx,
+			[manager](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				const args_t& args) -> osk::Value* {
+				UnitManager* um = manager(ctx, si, ep);
+				osk::ExpectArgs(args, 1, ctx, si, ep);
+				const auto id = static_cast<size_t>(methods::IntArg(args, 0, ctx, si, ep));
+				return new osk::value::Bool(space, um->GetUnit(id) != nullptr);
+			}));
+
+	members.emplace("get_unit",
+		Method(space, ctx,
+			[manager](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				const args_t& args) -> osk::Value* {
+				UnitManager* um = manager(ctx, si, ep);
+				osk::ExpectArgs(args, 1, ctx, si, ep);
+				const int64_t id = methods::IntArg(args, 0, ctx, si, ep);
+				Unit* unit = um->GetUnit(static_cast<size_t>(id));
+				if (!unit) {
+					throw osk::Exception(osk::EC_GAME, "Unit id " + std::to_string(id) + " not found", ctx, si, ep);
+				}
+				return unit->Wrap(space, ctx, si, ep);
+			}));
+
+	members.emplace("spawn_unit",
+		Method(space, ctx,
+			[writer](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				const args_t& args) -> osk::Value* {
+				UnitManager* um = writer(space, ctx, si, ep);
+				osk::ExpectArgs(args, 1, ctx, si, ep);
+				const methods::Properties p(methods::ObjectArg(args, 0, ctx, si, ep), ctx, si, ep);
+				const int64_t given_id = p.OptionalInt("id", 0);
+				const std::string& def_id = p.String("def");
+				osk::value::Object* owner_object = p.ObjectOfClass("owner", PLAYER_CLASS);
+				osk::value::Object* tile_object = p.ObjectOfClass("tile", TILE_CLASS);
+				const int64_t morale = p.Int("morale");
+				if (morale < Unit::kMinMorale || morale > Unit::kMaxMorale) {
+					p.Fail(osk::EC_INVALID_CALL, MoraleError(morale));
+				}
+				const float health = p.Float("health");
+				Def* def = um->GetUnitDef(def_id);
+				if (!def) {
+					p.Fail(osk::EC_GAME, "Unit type '" + def_id + "' is not defined");
+				}
+				const Player* player = Player::Unwrap(owner_object);
+				slot::Slot* owner = player ? player->GetSlot() : nullptr;
+				if (!owner) {
+					p.Fail(osk::EC_GAME, "Unit owner is not seated in a slot");
+				}
+				map::tile::Tile* tile = map::tile::Tile::Unwrap(tile_object);
+				if (!tile) {
+					p.Fail(osk::EC_GAME, "Tile no longer exists");
+				}
+				const size_t id = given_id ? static_cast<size_t>(given_id) : Unit::GetNextId();
+				// A second unit under a taken id would displace the first.
+				if (um->IsUnitIdTaken(id)) {
+					p.Fail(osk::EC_GAME, "Unit id " + std::to_string(id) + " already exists");
+				}
+				auto* unit =
+					new Unit(space, ctx, si, ep, um, id, def, owner, tile, static_cast<const StaticDef*>(def)->movement_per_turn, morale, health, false);
+				um->SpawnUnit(space, ctx, si, ep, unit);
+				return unit->Wrap(space, ctx, si, ep);
+			}));
+
+	members.emplace("despawn_unit",
+		Method(space, ctx,
+			[writer](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				const args_t& args) -> osk::Value* {
+				UnitManager* um = writer(space, ctx, si, ep);
+				osk::ExpectArgs(args, 1, ctx, si, ep);
+				const osk::Value* arg = args[0] ? args[0]->Deref() : nullptr;
+				size_t id;
+				if (arg && arg->type == osk::Value::T_INT) {
+					id = static_cast<size_t>(static_cast<const osk::value::Int*>(arg)->value);
+				} else {
+					osk::value::Object* object = osk::ExpectArgObjectClass(args, 0, Unit::WRAP_CLASS, ctx, si, ep);
+					const Unit* unit = Unit::Unwrap(object);
+					if (!unit) {
+						throw osk::Exception(osk::EC_GAME, "Unit no longer exists", ctx, si, ep);
+					}
+					id = unit->GetId();
+				}
+				um->DespawnUnit(space, ctx, si, ep, id);
+				return new osk::value::Undefined(space);
+			}));
+
+	return new osk::value::Object(space, ctx, si, ep, std::move(members), WRAP_CLASS, this);
+}
+
+bool UnitManager::IsUnitIdTaken(size_t id) const {
+	if (GetUnit(id)) {
+		return true;
+	}
+	for (const auto* unit : m_unprocessed_units) {
+		if (unit->GetId() == id) {
+			return true;
+		}
+	}
+	return false;
+}
+
+}  // namespace unit
+}  // namespace backend
+}  // namespace game

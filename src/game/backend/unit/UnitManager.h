@@ -1,0 +1,156 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/Mutex.h"
+#include "osk/GCWrappable.h"
+
+namespace types {
+class Buffer;
+}
+
+namespace game {
+namespace backend {
+
+class Game;
+namespace map {
+class Map;
+namespace tile {
+class Tile;
+}
+}  // namespace map
+namespace slot {
+class Slot;
+}
+
+namespace unit {
+
+class Def;
+class MoraleSet;
+class Unit;
+
+// Everything about units for one game: the morale sets, the unit
+// definitions, the units on the map, the units waiting for the game to run,
+// and the changes the view has yet to hear of. Scripts see it as "um"; its
+// changing methods work only inside event steps. It lives on the game thread;
+// only the morale-set and unit look-ups by name and id are safe from the
+// view's thread too.
+class UnitManager : public osk::GCWrappable {
+	TORVIN_CLASS(gc::Object, "UnitManager")
+
+public:
+	static const std::string WRAP_CLASS;
+
+	enum unit_update_op_t : uint8_t {
+		UUO_NONE = 0,
+		UUO_SPAWN = 1,
+		UUO_REFRESH = 2,
+		UUO_DESPAWN = 4,
+	};
+	struct unit_update_t {
+		uint8_t ops;
+		Unit* unit;
+	};
+
+	explicit UnitManager(Game* game);
+	~UnitManager() override;
+
+	osk::Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
+		override;
+
+	Game* GetGame() const { return m_game; }
+	// Also asked by definitions read on the view's thread.
+	MoraleSet* GetMoraleSet(const std::string& name) const {
+		std::lock_guard guard(m_lookup_mutex);
+		const auto it = m_moralesets.find(name);
+		return it == m_moralesets.end() ? nullptr : it->second;
+	}
+	Def* GetUnitDef(const std::string& id) const;
+	Unit* GetUnit(size_t id) const;
+	// Spawned or waiting in the spawn queue.
+	bool IsUnitIdTaken(size_t id) const;
+	const std::map<size_t, Unit*>& GetUnits() const { return m_units; }
+	map::Map* GetMap() const;
+	// The map's tile; std::out_of_range outside the map, std::runtime_error
+	// without one.
+	map::tile::Tile* GetTile(size_t x, size_t y) const;
+	// std::out_of_range past the last slot.
+	slot::Slot* GetSlot(size_t index) const;
+
+	// Takes the set; one given for a name that is taken is deleted.
+	void DefineMoraleSet(MoraleSet* moraleset);
+	// The set stays alive for the definitions that use it.
+	void UndefineMoraleSet(const std::string& name);
+	// Takes the definition and tells the view; one given for an id that is
+	// taken is deleted after the view was told.
+	void DefineUnit(Def* def);
+	// The definition stays alive for the units that use it.
+	void UndefineUnit(const std::string& id);
+	// Keeps a definition that is not registered (one read with a unit) alive
+	// until the manager goes.
+	void KeepDef(Def* def);
+
+	void SpawnUnit(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		Unit* unit);
+	void SpawnQueuedUnits(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+	// "Unit id <id> not found" as an "OSKGameError" for an id not spawned.
+	void DespawnUnit(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		size_t id);
+	// Starts a locked, animated move; the refusal's text when it cannot.
+	std::optional<std::string> MoveUnitToTile(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep, Unit* unit, map::tile::Tile* dst, const std::function<void()>& on_complete);
+	std::optional<std::string> AttackUnitValidate(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep, Unit* attacker, Unit* defender);
+	osk::Value* AttackUnitResolve(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep, Unit* attacker, Unit* defender);
+	void AttackUnitApply(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		Unit* attacker, Unit* defender, osk::Value* resolutions);
+	void RefreshUnit(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		Unit* unit);
+	void QueueUnitUpdate(Unit* unit, uint8_t op);
+	void PushUpdates();
+
+	void Serialize(types::Buffer& buf) const;
+	// Refusals are std::runtime_error (buffer and record errors, counts the
+	// bytes cannot hold); what was read before them stays in place.
+	void Unserialize(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, types::Buffer& buf);
+
+
+private:
+	// Fires a script event on the manager through the game state, on the
+	// master only when asked.
+	osk::Value* TriggerEvent(const std::string& event, const std::map<std::string, Unit*>& units,
+		osk::Value* extra_value = nullptr, const std::string& extra_key = {});
+
+	Game* const m_game;
+
+	// Guards the two name registries and the unit map against the view's
+	// look-ups; the game thread alone changes them.
+	mutable common::Mutex m_lookup_mutex;
+	std::unordered_map<std::string, MoraleSet*> m_moralesets;
+	std::unordered_map<std::string, Def*> m_unit_defs;
+	std::map<size_t, Unit*> m_units;
+
+	std::vector<Unit*> m_unprocessed_units;
+	std::unordered_map<size_t, unit_update_t> m_unit_updates;
+
+	// Records no registry owns any more but something may still use.
+	std::vector<std::unique_ptr<MoraleSet>> m_retired_moralesets;
+	std::vector<Def*> m_retired_defs;
+
+	std::shared_ptr<osk::Wrappable*> m_self;
+};
+
+}  // namespace unit
+}  // namespace backend
+}  // namespace game

@@ -1,0 +1,438 @@
+// The unit manager as game scripts see it: the shared event methods, the
+// write guard, the morale-set and definition registries, spawning and the
+// unit's script object, and the manager's snapshot section.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "UnitWorld.h"
+#include "game/backend/unit/Def.h"
+#include "game/backend/unit/MoraleSet.h"
+#include "game/backend/unit/SpriteRender.h"
+#include "game/backend/unit/StaticDef.h"
+#include "game/backend/unit/Unit.h"
+#include "types/Buffer.h"
+
+namespace {
+
+using game::FrontendRequest;
+using game::backend::unit::Def;
+using game::backend::unit::MoraleSet;
+using game::backend::unit::StaticDef;
+using game::backend::unit::Unit;
+
+const std::string kInvalid = "OSKInvalidCall";
+const std::string kGame = "OSKGameError";
+const std::string kReadOnly = "Game state is read-only. Try using events?";
+
+const char* const kMoraleSet =
+	"um.define_moraleset('NATIVE', [ {name: 'Hatchling'}, {name: 'Larval Mass'}, {name: 'Pre-Boil'}, "
+	"{name: 'Boil'}, {name: 'Mature Boil'}, {name: 'Great Boil'}, {name: 'Demon Boil'} ]);";
+
+// The definition's object literal with some top-level properties replaced,
+// added or (with the value "-") left out.
+std::string UnitDef(const std::map<std::string, std::string>& changes = {}) {
+	std::map<std::string, std::string> properties = {
+		{ "name", "'Mind Worms'" },
+		{ "morale", "'NATIVE'" },
+		{ "type", "'static'" },
+		{ "movement_type", "'land'" },
+		{ "movement_per_turn", "2" },
+		{ "cost", "30" },
+		{ "render",
+			"{ type: 'sprite', file: 'units.pcx', x: 2, y: 233, w: 100, h: 75, cx: 53, cy: 284, "
+			"morale_based_xshift: 102 }" },
+	};
+	for (const auto& [key, value] : changes) {
+		properties[key] = value;
+	}
+	std::string text = "{";
+	for (const auto& [key, value] : properties) {
+		if (value != "-") {
+			text += " " + key + ": " + value + ",";
+		}
+	}
+	text.back() = ' ';
+	return text + "}";
+}
+
+class UnitManagerTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		ASSERT_EQ(world.Write(kMoraleSet).reason, "");
+		ASSERT_EQ(world.Write("um.define_unit('MindWorms', " + UnitDef() + ");").reason, "");
+		world.Requests();
+	}
+
+	void ExpectError(const test::UnitOutcome& outcome, const std::string& error_class, const std::string& reason,
+		const std::string& what) {
+		EXPECT_EQ(outcome.reason, reason) << what;
+		EXPECT_EQ(outcome.error_class, error_class) << what;
+	}
+
+	test::UnitWorld world;
+};
+
+TEST_F(UnitManagerTest, EventMethods) {
+	const auto outcome = world.Try(
+		"let calls = [];\n"
+		"let a = um.on('ping', (e) => { calls []= 'a'; return 1; });\n"
+		"let b = um.on('ping', (e) => { calls []= 'b' + #to_string(e.n); return 2; });\n"
+		"let r1 = um.trigger('ping', {n: 5});\n"
+		"um.off('ping', a + 65536);\n"
+		"let r2 = um.trigger('ping', {n: 6});\n"
+		"um.off('ping');\n"
+		"let r3 = um.trigger('ping');\n"
+		"um.on('empty', (e) => { return #is_empty(e); });\n"
+		"return [ a, b, r1, r2, r3, um.trigger('empty'), calls ];");
+	ASSERT_EQ(outcome.reason, "");
+	// Only the low 16 bits of an id count; a trigger without handlers is false.
+	EXPECT_EQ(outcome.value, "[ 1, 2, 2, 2, false, true, [ a, b5, b6 ] ]");
+
+	const struct {
+		const char* source;
+		std::string reason;
+	} cases[] = {
+		{ "um.on('x');", "Expected 2 arguments, found 1" },
+		{ "um.on(1, () => {});", "Argument 0 is expected to be String, found: Int" },
+		{ "um.on('x', 1);", "Argument 1 is expected to be Callable, found: Int" },
+		{ "um.off();", "Expected 1 to 2 arguments, found 0" },
+		{ "um.off('x', 1, 2);", "Expected 1 to 2 arguments, found 3" },
+		{ "um.off('x', 'y');", "Argument 1 is expected to be Int, found: String" },
+		{ "um.on('q', () => {}); um.off('q', 9);", "Callback [q/9] not found" },
+		{ "um.trigger('x', 1);", "Argument 1 is expected to be Object, found: Int" },
+		{ "um.get_moraleset();", "Expected 1 arguments, found 0" },
+	};
+	for (const auto& c : cases) {
+		ExpectError(world.Try(c.source), kInvalid, c.reason, c.source);
+	}
+}
+
+TEST_F(UnitManagerTest, ChangingMethodsNeedAnEventStepEvenWithWrongArguments) {
+	for (const char* source : { "um.define_moraleset();", "um.undefine_moraleset(1);", "um.define_unit();",
+			 "um.undefine_unit(5);", "um.spawn_unit();", "um.despawn_unit();" }) {
+		ExpectError(world.Try(source), kGame, kReadOnly, source);
+	}
+	// The reading methods work at any time.
+	EXPECT_EQ(world.Try("return [ #sizeof(um.get_moraleset('NATIVE')), um.has_unit(1) ];").value, "[ 7, false ]");
+}
+
+TEST_F(UnitManagerTest, MoraleSets) {
+	const struct {
+		std::string source;
+		std::string error_class;
+		std::string reason;
+	} cases[] = {
+		// A taken name is reported before the levels are looked at.
+		{ "um.define_moraleset('NATIVE', 5);", kInvalid, "Argument 1 is expected to be Array, found: Int" },
+		{ "um.define_moraleset('NATIVE', []);", kGame, "Moraleset \"NATIVE\" already exists" },
+		{ "um.define_moraleset('X', [ {name: 'a'}, {name: 'b'}, {name: 'c'}, {name: 'd'}, {name: 'e'}, "
+		  "{name: 'f'} ]);",
+			kInvalid, "Moraleset must have exactly 7 values (found 6)" },
+		{ "um.define_moraleset('X', [ {name: 'a'}, {name: 'b'}, {name: 'c'}, {name: 'd'}, {name: 'e'}, "
+		  "{name: 'f'}, {name: 'g'}, {name: 'h'} ]);",
+			kInvalid, "Moraleset must have exactly 7 values (found 8)" },
+		{ "um.define_moraleset('X', [ {name: 'a'}, 'b', {name: 'c'}, {name: 'd'}, {name: 'e'}, {name: 'f'}, "
+		  "{name: 'g'} ]);",
+			kInvalid, "Moraleset elements must be objects" },
+		{ "um.define_moraleset('X', [ {name: 'a'}, {}, {name: 'c'}, {name: 'd'}, {name: 'e'}, {name: 'f'}, "
+		  "{name: 'g'} ]);",
+			kInvalid, "Property 'name' is expected but not found" },
+		{ "um.define_moraleset('X', [ {name: 'a'}, {name: 2}, {name: 'c'}, {name: 'd'}, {name: 'e'}, "
+		  "{name: 'f'}, {name: 'g'} ]);",
+			kInvalid, "Property 'name' is expected to be String, found: Int" },
+		{ "um.undefine_moraleset('X');", kGame, "Moraleset \"X\" not found" },
+		{ "um.get_moraleset('X');", kGame, "Moraleset \"X\" not found" },
+	};
+	for (const auto& c : cases) {
+		ExpectError(world.Write(c.source), c.error_class, c.reason, c.source);
+	}
+	EXPECT_EQ(world.um->GetMoraleSet("X"), nullptr);
+
+	// Extra properties of a level are ignored; the array handed out is a copy.
+	ASSERT_EQ(world.Write("um.define_moraleset('Y', [ {name: 'a', extra: 1}, {name: 'b'}, {name: 'c'}, "
+						  "{name: 'd'}, {name: 'e'}, {name: 'f'}, {name: 'g'} ]);")
+				  .reason,
+		"");
+	EXPECT_EQ(world.Try("let m = um.get_moraleset('Y'); m[0] = 'z'; return um.get_moraleset('Y');").value,
+		"[ a, b, c, d, e, f, g ]");
+
+	// Undefining leaves definitions built on the set working.
+	const MoraleSet* native = world.um->GetMoraleSet("NATIVE");
+	ASSERT_EQ(world.Write("um.undefine_moraleset('NATIVE');").reason, "");
+	EXPECT_EQ(world.um->GetMoraleSet("NATIVE"), nullptr);
+	EXPECT_EQ(world.um->GetUnitDef("MindWorms")->moraleset, native);
+	EXPECT_EQ(native->morales.at(6), "Demon Boil");
+	ExpectError(world.Write("um.define_unit('Other', " + UnitDef() + ");"), kInvalid,
+		"Morale type 'NATIVE' is not defined", "after undefine");
+
+	// A set given for a taken name is not registered.
+	world.um->DefineMoraleSet(new MoraleSet("Y", MoraleSet::morale_levels_t(7, "other")));
+	EXPECT_EQ(world.um->GetMoraleSet("Y")->morales.at(0), "a");
+	EXPECT_TRUE(world.Logged("> Defining unit moraleset ('Y')"));
+	EXPECT_TRUE(world.Logged("> Undefining unit moraleset ('NATIVE')"));
+}
+
+TEST_F(UnitManagerTest, DefinitionChecksInOrder) {
+	const struct {
+		std::map<std::string, std::string> changes;
+		std::string id;
+		std::string error_class;
+		std::string reason;
+	} cases[] = {
+		{ { { "name", "-" } }, "New", kInvalid, "Property 'name' is expected but not found" },
+		{ { { "morale", "1" } }, "New", kInvalid, "Property 'morale' is expected to be String, found: Int" },
+		// Name, morale and type are checked before the duplicate; the
+		// duplicate before the type's value.
+		{ { { "type", "-" } }, "MindWorms", kInvalid, "Property 'type' is expected but not found" },
+		{ { { "type", "'dynamic'" } }, "MindWorms", kGame, "Unit def 'MindWorms' already exists" },
+		{ { { "type", "'dynamic'" } }, "New", kGame, "Unsupported unit type: dynamic" },
+		{ { { "movement_type", "'Land'" } }, "New", kInvalid,
+			"Invalid movement type: Land. Specify one of: land water air immovable" },
+		{ { { "movement_per_turn", "2.0" } }, "New", kInvalid,
+			"Property 'movement_per_turn' is expected to be Int, found: Float" },
+		{ { { "cost", "-" } }, "New", kInvalid, "Property 'cost' is expected but not found" },
+		{ { { "render", "'x'" } }, "New", kInvalid, "Property 'render' is expected to be Object, found: String" },
+		{ { { "render", "{ type: 'mesh' }" } }, "New", kGame, "Unsupported render type: mesh" },
+		{ { { "render", "{ type: 'sprite', file: 'u.pcx', x: 1, y: 2, w: 3, h: 4, cx: 5 }" } }, "New", kInvalid,
+			"Property 'cy' is expected but not found" },
+		{ { { "render", "{ type: 'sprite', file: 'u.pcx', x: 1, y: 2, w: 3, h: 4, cx: 5, cy: 6, "
+						"morale_based_xshift: 'a' }" } },
+			"New", kInvalid, "Property 'morale_based_xshift' is expected to be Int, found: String" },
+		// The morale set is looked up last.
+		{ { { "morale", "'NONE'" } }, "New", kInvalid, "Morale type 'NONE' is not defined" },
+	};
+	for (const auto& c : cases) {
+		ExpectError(world.Write("um.define_unit('" + c.id + "', " + UnitDef(c.changes) + ");"), c.error_class,
+			c.reason, c.reason);
+	}
+	EXPECT_EQ(world.um->GetUnitDef("New"), nullptr);
+	EXPECT_TRUE(world.Requests().empty());
+}
+
+TEST_F(UnitManagerTest, DefiningAndUndefiningTellTheView) {
+	ASSERT_EQ(world.Write("um.define_unit('Boat', " +
+				  UnitDef({ { "movement_type", "'water'" },
+					  { "render", "{ type: 'sprite', file: 'b.pcx', x: 1, y: 2, w: 3, h: 4, cx: 5, cy: 6 }" } }) +
+				  ");")
+				  .reason,
+		"");
+	const auto* boat = static_cast<const StaticDef*>(world.um->GetUnitDef("Boat"));
+	ASSERT_NE(boat, nullptr);
+	EXPECT_EQ(boat->movement_type, game::backend::unit::MT_SEA);
+	EXPECT_EQ(boat->movement_per_turn, 2.0f);
+	EXPECT_EQ(boat->cost, 30);
+	EXPECT_EQ(boat->moraleset, world.um->GetMoraleSet("NATIVE"));
+	EXPECT_EQ(boat->GetTextureKey(), "b.pcx:crop(1,2,3,5)");
+	EXPECT_EQ(static_cast<const game::backend::unit::SpriteRender*>(boat->render)->morale_based_xshift, 0u);
+	EXPECT_TRUE(world.Logged("> Defining unit ('Boat')"));
+
+	auto requests = world.Requests();
+	ASSERT_EQ(requests.size(), 1u);
+	ASSERT_EQ(requests[0].type, FrontendRequest::FR_UNIT_DEFINE);
+	EXPECT_EQ(*requests[0].data.unit_define.serialized_unitdef, Def::Serialize(boat).ToString());
+
+	ExpectError(world.Write("um.undefine_unit('Ship');"), kGame, "Unit def 'Ship' not found", "unknown");
+	ASSERT_EQ(world.Write("um.undefine_unit('Boat');").reason, "");
+	EXPECT_EQ(world.um->GetUnitDef("Boat"), nullptr);
+	requests = world.Requests();
+	ASSERT_EQ(requests.size(), 1u);
+	ASSERT_EQ(requests[0].type, FrontendRequest::FR_UNIT_UNDEFINE);
+	EXPECT_EQ(*requests[0].data.unit_undefine.unitdef_id, "Boat");
+
+	// A definition given for a taken id is not registered, but the view hears of it.
+	world.um->DefineUnit(new StaticDef("MindWorms", nullptr, "Other", game::backend::unit::MT_AIR, 1.0f, 0,
+		new game::backend::unit::SpriteRender("o.pcx", 0, 0, 1, 1, 0, 0, 0)));
+	EXPECT_EQ(world.um->GetUnitDef("MindWorms")->name, "Mind Worms");
+	EXPECT_EQ(world.RequestTypes(), std::vector<FrontendRequest::request_type_t>{ FrontendRequest::FR_UNIT_DEFINE });
+}
+
+TEST_F(UnitManagerTest, SpawnChecks) {
+	const std::string good = "def: 'MindWorms', owner: p0, tile: tile(2, 2), morale: 3, health: 1.0";
+	const struct {
+		std::string data;
+		std::string error_class;
+		std::string reason;
+	} cases[] = {
+		{ "id: 1.0, " + good, kInvalid, "Property 'id' is expected to be Int, found: Float" },
+		{ "owner: p0, tile: tile(2, 2), morale: 3, health: 1.0", kInvalid, "Property 'def' is expected but not found" },
+		{ "def: 'MindWorms', owner: 3, tile: tile(2, 2), morale: 3, health: 1.0", kInvalid,
+			"Property 'owner' is expected to be Object, found: Int" },
+		{ "def: 'MindWorms', owner: tile(2, 2), tile: tile(2, 2), morale: 3, health: 1.0", kInvalid,
+			"Value is expected to be object of class Player, found class: Tile" },
+		{ "def: 'MindWorms', owner: p0, tile: p1, morale: 3, health: 1.0", kInvalid,
+			"Value is expected to be object of class Tile, found class: Player" },
+		{ "def: 'MindWorms', owner: p0, tile: tile(2, 2), morale: 7, health: 1.0", kInvalid,
+			"Invalid morale value: 7 (should be between 0 and 6, inclusive)" },
+		{ "def: 'MindWorms', owner: p0, tile: tile(2, 2), morale: -1, health: 1.0", kInvalid,
+			"Invalid morale value: -1 (should be between 0 and 6, inclusive)" },
+		{ "def: 'MindWorms', owner: p0, tile: tile(2, 2), morale: 3, health: 1", kInvalid,
+			"Property 'health' is expected to be Float, found: Int" },
+		{ "def: 'Boat', owner: p0, tile: tile(2, 2), morale: 3, health: 1.0", kGame, "Unit type 'Boat' is not defined" },
+	};
+	for (const auto& c : cases) {
+		ExpectError(world.Write("um.spawn_unit({ " + c.data + " });"), c.error_class, c.reason, c.data);
+	}
+	ExpectError(world.Write("um.spawn_unit(1, 2);"), kInvalid, "Expected 1 arguments, found 2", "count");
+	EXPECT_TRUE(world.Tile(2, 2)->units.empty());
+}
+
+TEST_F(UnitManagerTest, UnitsWaitUntilTheGameRuns) {
+	const size_t next = Unit::GetNextId();
+	const auto outcome = world.Write(
+		"let u = um.spawn_unit({ def: 'MindWorms', owner: p1, tile: tile(2, 2), morale: 3, health: 0.5 });\n"
+		"return [ u.id, u.def, u.owner, u.tile.x, u.tile.y, u.movement + 0.0, u.morale + 0, u.health + 0.0, "
+		"u.moved_this_turn == true, "
+		"u.is_immovable, u.is_land, u.is_water, u.is_air, um.has_unit(u.id), u.get_def().movement_per_turn ];");
+	ASSERT_EQ(outcome.reason, "");
+	EXPECT_EQ(outcome.value, "[ " + std::to_string(next) +
+			", MindWorms, 1, 2, 2, 2.0, 3, 0.5, false, false, true, false, false, false, 2.0 ]");
+	// Queued: on its tile, not spawned, nothing logged or sent.
+	ASSERT_EQ(world.Tile(2, 2)->units.size(), 1u);
+	const Unit* unit = world.Tile(2, 2)->units.begin()->second;
+	EXPECT_EQ(unit->GetId(), next);
+	EXPECT_EQ(world.um->GetUnit(next), nullptr);
+	EXPECT_FALSE(world.Logged("Spawning unit #" + std::to_string(next) + " ( MindWorms ) at @[ 2 2 ]"));
+	ExpectError(world.Try("um.get_unit(" + std::to_string(next) + ");"), kGame,
+		"Unit id " + std::to_string(next) + " not found", "get queued");
+	ExpectError(world.Write("um.despawn_unit(" + std::to_string(next) + ");"), kGame,
+		"Unit id " + std::to_string(next) + " not found", "despawn queued");
+	ExpectError(world.Try("um.get_unit(-5);"), kGame, "Unit id -5 not found", "negative");
+	EXPECT_TRUE(world.Requests().empty());
+
+	// Explicit ids raise the counter; a taken one is refused.
+	ASSERT_EQ(world.Write("um.spawn_unit({ id: " + std::to_string(next + 10) +
+				  ", def: 'MindWorms', owner: p0, tile: tile(4, 2), morale: 0, health: 1.0 });")
+				  .reason,
+		"");
+	EXPECT_EQ(Unit::GetNextId(), next + 11);
+	ExpectError(world.Write("um.spawn_unit({ id: " + std::to_string(next) +
+					", def: 'MindWorms', owner: p0, tile: tile(4, 2), morale: 0, health: 1.0 });"),
+		kGame, "Unit id " + std::to_string(next) + " already exists", "taken");
+	ASSERT_EQ(world.Write("um.spawn_unit({ id: 0, def: 'MindWorms', owner: p0, tile: tile(4, 2), morale: 0, "
+						  "health: 1.0 });")
+				  .reason,
+		"");
+	EXPECT_EQ(Unit::GetNextId(), next + 12);
+	EXPECT_EQ(world.Tile(4, 2)->units.size(), 2u);
+}
+
+TEST_F(UnitManagerTest, UnitPropertySetter) {
+	const std::string spawn =
+		"let u = um.spawn_unit({ def: 'MindWorms', owner: p0, tile: tile(2, 2), morale: 3, health: 1.0 });\n";
+	const std::string assignment = "OSKInvalidAssignment";
+	const struct {
+		std::string assignment;
+		std::string error_class;
+		std::string reason;
+		float movement;
+		long long morale;
+		float health;
+		bool moved;
+	} cases[] = {
+		{ "u.movement = 1.5;", "", "", 1.5f, 3, 1.0f, false },
+		{ "u.health = 0.25;", "", "", 2.0f, 3, 0.25f, false },
+		{ "u.moved_this_turn = true;", "", "", 2.0f, 3, 1.0f, true },
+		// Truncated toward zero.
+		{ "u.morale = 2.9;", "", "", 2.0f, 2, 1.0f, false },
+		{ "u.morale = 0.0 - 0.5;", "", "", 2.0f, 0, 1.0f, false },
+		{ "u.movement = 1;", assignment, "Invalid assignment value type, expected: Float, got: Int", 2.0f, 3, 1.0f,
+			false },
+		{ "u.moved_this_turn = 1;", assignment, "Invalid assignment value type, expected: Bool, got: Int", 2.0f, 3,
+			1.0f, false },
+		{ "u.morale = 3;", assignment, "Invalid assignment value type, expected: Float, got: Int", 2.0f, 3, 1.0f,
+			false },
+		{ "u.morale = 7.0;", kInvalid, "Invalid morale value: 7 (should be between 0 and 6, inclusive)", 2.0f, 3,
+			1.0f, false },
+		{ "u.morale = 0.0 - 1.0;", kInvalid, "Invalid morale value: -1 (should be between 0 and 6, inclusive)", 2.0f,
+			3, 1.0f, false },
+		{ "u.id = 5;", assignment, "Property does not exist", 2.0f, 3, 1.0f, false },
+		{ "u.tile = 5;", assignment, "Property does not exist", 2.0f, 3, 1.0f, false },
+		{ "u.is_land = false;", assignment, "Property does not exist", 2.0f, 3, 1.0f, false },
+		{ "u.get_def = 1;", assignment, "Property does not exist", 2.0f, 3, 1.0f, false },
+		{ "u.nothing = 1;", assignment, "Property does not exist", 2.0f, 3, 1.0f, false },
+	};
+	for (const auto& c : cases) {
+		ExpectError(world.Write(spawn + c.assignment), c.error_class, c.reason, c.assignment);
+		const Unit* unit = world.Tile(2, 2)->units.rbegin()->second;
+		EXPECT_EQ(unit->GetMovement(), c.movement) << c.assignment;
+		EXPECT_EQ(unit->GetMorale(), c.morale) << c.assignment;
+		EXPECT_EQ(unit->GetHealth(), c.health) << c.assignment;
+		EXPECT_EQ(unit->HasMovedThisTurn(), c.moved) << c.assignment;
+	}
+	// The bound members read the unit's current values.
+	EXPECT_EQ(world.Write(spawn + "u.health = 0.5; return [ u.movement + 0.0, u.morale + 0 ];").value, "[ 2.0, 3 ]");
+}
+
+TEST_F(UnitManagerTest, MovesLeft) {
+	const struct {
+		float movement;
+		bool left;
+	} cases[] = { { 0.025f, true }, { 0.0249f, false }, { 0.0f, false }, { 3.0f, true } };
+	for (const auto& c : cases) {
+		Unit* unit = nullptr;
+		world.Run([&]() {
+			osk::ExecutionPointer ep;
+			unit = new Unit(world.Space(), world.Context(), osk::si_t(), ep, world.um, 0, world.um->GetUnitDef("MindWorms"),
+				world.state->slots->GetSlot(0), world.Tile(6, 6), c.movement, 0, 1.0f, false);
+		});
+		EXPECT_EQ(unit->HasMovesLeft(), c.left) << c.movement;
+		world.Tile(6, 6)->units.erase(0);
+		delete unit;
+	}
+}
+
+TEST_F(UnitManagerTest, SnapshotSectionOfDefinitions) {
+	types::Buffer written;
+	world.um->Serialize(written);
+	EXPECT_TRUE(world.Logged("> Serializing 1 unit moralesets"));
+	EXPECT_TRUE(world.Logged("> Serializing 1 unit defs"));
+	EXPECT_TRUE(world.Logged("> Serializing 0 units"));
+
+	// A fresh manager reads it back and tells the view of every definition.
+	test::UnitWorld other;
+	types::Buffer read(written.ToString());
+	other.Run([&]() {
+		osk::ExecutionPointer ep;
+		Unit::SetNextId(1);
+		other.um->Unserialize(other.Space(), other.Context(), osk::si_t(), ep, read);
+	});
+	EXPECT_EQ(read.GetRemaining(), 0u);
+	ASSERT_NE(other.um->GetMoraleSet("NATIVE"), nullptr);
+	const Def* def = other.um->GetUnitDef("MindWorms");
+	ASSERT_NE(def, nullptr);
+	EXPECT_EQ(def->moraleset, other.um->GetMoraleSet("NATIVE"));
+	EXPECT_EQ(Def::Serialize(def).ToString(), Def::Serialize(world.um->GetUnitDef("MindWorms")).ToString());
+	EXPECT_EQ(other.RequestTypes(), std::vector<FrontendRequest::request_type_t>{ FrontendRequest::FR_UNIT_DEFINE });
+	EXPECT_TRUE(other.Logged("> Restored next unit id: " + std::to_string(Unit::GetNextId())));
+}
+
+TEST_F(UnitManagerTest, EmptySectionAndHostileCounts) {
+	test::UnitWorld empty;
+	types::Buffer written;
+	empty.um->Serialize(written);
+	types::Buffer expected;
+	expected.WriteInt(0);
+	expected.WriteInt(0);
+	expected.WriteInt(0);
+	expected.WriteInt(static_cast<int64_t>(Unit::GetNextId()));
+	EXPECT_EQ(written.ToString(), expected.ToString());
+
+	for (const int64_t count : { int64_t(-1), int64_t(1) << 40 }) {
+		types::Buffer hostile;
+		hostile.WriteInt(count);
+		hostile.WriteInt(0);
+		types::Buffer read(hostile.ToString());
+		empty.Run([&]() {
+			osk::ExecutionPointer ep;
+			EXPECT_THROW(empty.um->Unserialize(empty.Space(), empty.Context(), osk::si_t(), ep, read),
+				std::runtime_error);
+		});
+	}
+}
+
+}  // namespace
