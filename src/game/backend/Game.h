@@ -137,6 +137,10 @@ public:
 	// Plain reads on the game thread or in script work.
 	Random* GetRandom() const { return m_random; }
 	map::Map* GetMap() const { return m_map; }
+	// Test fixtures give the game a map and a game state directly; the game's
+	// own flow sets both through initialisation and reset.
+	void SetMapForTest(map::Map* map) { m_map = map; }
+	void SetGameStateForTest(state_t state) { m_game_state.store(state); }
 	backend::State* GetState() const { return m_state; }
 	void SetState(backend::State* state) { m_state = state; }
 	// The connection's own player when there is a connection, else the player
