@@ -1,14 +1,27 @@
 #include "game/backend/map/tile/Tile.h"
 
+#include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
 
+#include "game/backend/Game.h"
+#include "game/backend/Player.h"
+#include "game/backend/State.h"
+#include "game/backend/map/Map.h"
+#include "game/backend/map/tile/TileManager.h"
+#include "game/backend/resource/ResourceManager.h"
+#include "game/backend/slot/Slot.h"
+#include "game/backend/slot/Slots.h"
 #include "osk/Bindings.h"
+#include "osk/ErrorClass.h"
+#include "osk/Exception.h"
+#include "osk/ValueSerializer.h"
 #include "osk/callable/Native.h"
 #include "osk/value/Array.h"
 #include "osk/value/Bool.h"
 #include "osk/value/Int.h"
+#include "osk/value/Null.h"
 #include "osk/value/Object.h"
 #include "osk/value/String.h"
 #include "osk/value/Undefined.h"
@@ -160,6 +173,66 @@ void Tile::SerializeWrapped(types::Buffer* buffer, const Tile* tile) {
 	buffer->WriteInt(static_cast<int64_t>(tile->y));
 }
 
+osk::Value* Tile::UnserializeWrapped(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+	osk::ExecutionPointer& ep, Game* game, types::Buffer* buffer) {
+	const int64_t x = buffer->ReadInt();
+	const int64_t y = buffer->ReadInt();
+	Map* map = game ? game->GetMap() : nullptr;
+	if (!map) {
+		throw std::runtime_error("tile in a script value, but there is no map");
+	}
+	if (x < 0 || y < 0) {
+		throw std::out_of_range("tile coordinates out of range ( " + std::to_string(x) + "x" + std::to_string(y) +
+								" )");
+	}
+	return map->GetTile(static_cast<size_t>(x), static_cast<size_t>(y))->Wrap(space, ctx, si, ep);
+}
+
+void Tile::RegisterValueSerializer() {
+	static std::once_flag once;
+	std::call_once(once, []() {
+		if (!osk::ValueSerializer::IsRegistered(CLASS_NAME)) {
+			osk::ValueSerializer::Register(
+				CLASS_NAME,
+				[](types::Buffer* buffer, osk::Wrappable* wrapobj) {
+					const auto* tile = dynamic_cast<const Tile*>(wrapobj);
+					if (!tile) {
+						throw std::runtime_error("object of class Tile without a tile");
+					}
+					SerializeWrapped(buffer, tile);
+				},
+				&Tile::UnserializeWrapped);
+		}
+	});
+}
+
+osk::Value* Tile::GetResourcesAsValue(gc::Space*, osk::context::Context* ctx, const osk::si_t& si,
+	osk::ExecutionPointer& ep, slot::Slot* slot) {
+	TileManager* tm = game ? game->GetTM() : nullptr;
+	resource::ResourceManager* rm = game ? game->GetRM() : nullptr;
+	if (!tm || !rm) {
+		throw osk::Exception(osk::EC_GAME, "Tile resources are not available outside a game", ctx, si, ep);
+	}
+	if (!slot || !slot->GetPlayer()) {
+		throw osk::Exception(osk::EC_GAME, "Tile resources need a player in a slot", ctx, si, ep);
+	}
+	// The query runs the "get_tile_resources" event through the shared
+	// yields check of ResourceRelated, which joins once it is built; until
+	// then the query is refused rather than answered with a guess.
+	throw osk::Exception(osk::EC_GAME, "Tile resources are not available yet", ctx, si, ep);
+}
+
+std::unordered_map<std::string, uint8_t> Tile::GetResources(gc::Space* space, osk::context::Context* ctx,
+	const osk::si_t& si, osk::ExecutionPointer& ep, slot::Slot* slot) {
+	const auto* result = static_cast<const osk::value::Object*>(GetResourcesAsValue(space, ctx, si, ep, slot));
+	std::unordered_map<std::string, uint8_t> resources;
+	resources.reserve(result->properties.size());
+	for (const auto& [key, value] : result->properties) {
+		resources.emplace(key, static_cast<uint8_t>(static_cast<const osk::value::Int*>(value->Deref())->value));
+	}
+	return resources;
+}
+
 std::string Tile::ToString() const {
 	return "@[ " + std::to_string(x) + " " + std::to_string(y) + " ]";
 }
@@ -175,9 +248,6 @@ Tile* Tile::Unwrap(osk::Value* value) {
 }
 
 osk::Value* Tile::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-	// Methods that need the game module ("set", "unset", "get_units",
-	// "get_base", "get_resources") join once it exists: they need its
-	// read-write check, the unit and base objects and the resource query.
 	const auto method = [space, ctx](osk::callable::Native::executor_t executor) {
 		return new osk::callable::Native(space, ctx, std::move(executor));
 	};
@@ -194,7 +264,35 @@ osk::Value* Tile::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 		return new osk::value::Object(space, ctx, si, ep, std::move(properties));
 	};
 
+	// Only an event's apply or rollback step may change a tile; a tile of no
+	// game has no events, so it is read-only too.
+	const auto check_rw = [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+							  osk::ExecutionPointer& ep) {
+		if (!game) {
+			throw osk::Exception(osk::EC_GAME, "Game state is read-only. Try using events?", ctx, si, ep);
+		}
+		game->CheckRW(space, ctx, si, ep);
+	};
+
 	osk::value::Object::properties_t properties = {
+		{ "set", method([this, check_rw](
+							 gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+							 const std::vector<osk::Value*>& args) -> osk::Value* {
+			  check_rw(space, ctx, si, ep);
+			  osk::ExpectArgs(args, 2, ctx, si, ep);
+			  const auto* key = osk::ExpectArgType(args, 0, osk::Value::T_STRING, ctx, si, ep);
+			  SetCustomValue(static_cast<const osk::value::String*>(key)->value, args[1]);
+			  return new osk::value::Undefined(space);
+		  }) },
+		{ "unset", method([this, check_rw](
+							   gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+							   const std::vector<osk::Value*>& args) -> osk::Value* {
+			  check_rw(space, ctx, si, ep);
+			  osk::ExpectArgs(args, 1, ctx, si, ep);
+			  const auto* key = osk::ExpectArgType(args, 0, osk::Value::T_STRING, ctx, si, ep);
+			  UnsetCustomValue(static_cast<const osk::value::String*>(key)->value);
+			  return new osk::value::Undefined(space);
+		  }) },
 		{ "has", method([this](
 							 gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 							 const std::vector<osk::Value*>& args) -> osk::Value* {
@@ -253,6 +351,47 @@ osk::Value* Tile::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 		  }) },
 		{ "features", flags(s_feature_names, [this](size_t bit) { return (features & (1u << bit)) != 0; }) },
 		{ "bonuses", flags(s_bonus_names, [this](size_t i) { return bonus == i + 1; }) },
+		{ "get_units", method([this](
+								   gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+								   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
+			  osk::ExpectArgs(args, 0, ctx, si, ep);
+			  std::vector<osk::Value*> elements;
+			  elements.reserve(units.size());
+			  // The unit objects join once the unit code exists; until then no
+			  // unit can stand on a tile and the list stays empty.
+			  return new osk::value::Array(space, std::move(elements));
+		  }) },
+		{ "get_base", method([this](
+								  gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+								  osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
+			  osk::ExpectArgs(args, 0, ctx, si, ep);
+			  // The base object joins once the base code exists; until then no
+			  // base can stand on a tile.
+			  return new osk::value::Null(space);
+		  }) },
+		{ "get_resources", method([this](
+									   gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+									   osk::ExecutionPointer& ep,
+									   const std::vector<osk::Value*>& args) -> osk::Value* {
+			  osk::ExpectArgsMax(args, 1, ctx, si, ep);
+			  slot::Slot* slot = nullptr;
+			  if (args.empty()) {
+				  // The seat of the game's own player.
+				  const backend::State* state = game ? game->GetState() : nullptr;
+				  if (state) {
+					  try {
+						  slot = state->slots->GetSlot(game->GetSlotNum());
+					  } catch (const std::out_of_range&) {
+						  slot = nullptr;
+					  }
+				  }
+			  } else {
+				  osk::ExpectArgObjectClass(args, 0, Player::WRAP_CLASS, ctx, si, ep);
+				  const Player* player = Player::Unwrap(args[0]);
+				  slot = player ? player->GetSlot() : nullptr;
+			  }
+			  return GetResourcesAsValue(space, ctx, si, ep, slot);
+		  }) },
 	};
 	return new osk::value::Object(space, ctx, si, ep, std::move(properties), CLASS_NAME, this);
 }

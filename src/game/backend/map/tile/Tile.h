@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 
+#include "game/backend/ResourceRelated.h"
 #include "osk/Wrappable.h"
 
 namespace types {
@@ -22,6 +24,9 @@ class Unit;
 }
 namespace base {
 class Base;
+}
+namespace slot {
+class Slot;
 }
 
 namespace map {
@@ -45,7 +50,10 @@ enum direction_t : uint8_t {
 // wires the neighbour links and the corner pointers once; a corner is one
 // value shared by up to four tiles, so writing it through one tile changes
 // it for all of them.
-class Tile : public osk::Wrappable {
+//
+// Its game is the field `game` rather than a GameObject base, since the grid
+// default-constructs its records before it hands them their game.
+class Tile : public osk::Wrappable, public ResourceRelated {
 public:
 	// The class name of a tile's script object, which other code compares
 	// against to recognise tiles.
@@ -136,10 +144,24 @@ public:
 	// grid does not hold it. Runs Update afterwards.
 	static void Unserialize(Tile* tile, types::Buffer& buffer);
 
-	// The tile's identity in a serialised script value: x, then y. Its
-	// reader resolves them on the receiving side's map, so it joins when the
-	// map object exists.
+	// The tile's identity in a serialised script value: x, then y. The
+	// reader resolves them on the receiving side's map; a game without a map
+	// and coordinates outside it are refused with std::runtime_error
+	// (std::out_of_range for the coordinates).
 	static void SerializeWrapped(types::Buffer* buffer, const Tile* tile);
+	static osk::Value* UnserializeWrapped(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep, Game* game, types::Buffer* buffer);
+	// Registers the pair above for the class "Tile" once per process.
+	static void RegisterValueSerializer();
+
+	// The yields of the tile for the player in the slot, as the game scripts
+	// compute them in the tile manager's "get_tile_resources" event: one Int
+	// from 0 to 255 per defined resource. Failures are script errors; a
+	// slot without a player is refused with OSKGameError.
+	osk::Value* GetResourcesAsValue(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep, slot::Slot* slot);
+	std::unordered_map<std::string, uint8_t> GetResources(gc::Space* space, osk::context::Context* ctx,
+		const osk::si_t& si, osk::ExecutionPointer& ep, slot::Slot* slot);
 
 	// "@[ x y ]".
 	std::string ToString() const;
