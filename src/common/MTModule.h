@@ -98,7 +98,7 @@ public:
 		{
 			std::lock_guard guard(m_mutex);
 			for (auto& it : m_requests) {
-				if (!it.second.processed && !it.second.in_progress) {
+				if (!it.second.processed && !it.second.in_progress && CanProcessNow(it.second.request)) {
 					it.second.in_progress = true;
 					requests.emplace_back(it.first, it.second.request);
 				}
@@ -144,6 +144,9 @@ protected:
 	virtual RESPONSE ProcessRequest(const REQUEST& request, const std::atomic<bool>& canceled) = 0;
 	virtual void DestroyRequest(REQUEST& request) = 0;
 	virtual void DestroyResponse(RESPONSE& response) = 0;
+	// A request refused here stays queued for a later ProcessRequests (one
+	// called from inside long work may not be the place to answer it).
+	virtual bool CanProcessNow(const REQUEST&) const { return true; }
 
 private:
 	struct Entry {

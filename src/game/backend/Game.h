@@ -72,7 +72,8 @@ class EventHandler;
 }  // namespace event
 namespace connection {
 class Client;
-}
+class Connection;
+}  // namespace connection
 
 // The backend game module, run on the GAME thread. The main thread drives it
 // only through numbered requests (MT_*) and reads its changes as queued
@@ -231,6 +232,9 @@ public:
 	std::string SerializeSnapshot();
 	void UnserializeSnapshot(const std::string& snapshot, connection::Client* client, gc::Space* space,
 		osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+	// Reads the host's snapshot into a new map (and the turn); false, with
+	// the warning logged, when it cannot be read. Then GS_INITIALIZED.
+	bool ReadSnapshot(const std::string& snapshot);
 
 	osk::Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
 		override;
@@ -242,9 +246,39 @@ public:
 protected:
 	MT_Response ProcessRequest(const MT_Request& request, const std::atomic<bool>& canceled) override;
 	void DestroyRequest(MT_Request& request) override;
+	bool CanProcessNow(const MT_Request& request) const override;
 
 private:
+	// Fills extra arguments of a script event of the game object.
+	typedef std::function<void(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep, std::map<std::string, osk::Value*>& args)>
+		extra_args_t;
+
 	void ClearFrontendRequests();
+	// Deletes the map with the terrain objects it still holds.
+	static void DeleteMap(map::Map* map);
+	// The step of a GS_INITIALIZED game: map initialisation, map data, the
+	// view's factions and slots, then the start work.
+	void InitializeMap();
+	// Script work in the linked state's context, the game as root; nothing
+	// without a state.
+	void WithOSK(const script_work_t& f);
+	// Fires the game object's script event with "game" and the extra
+	// arguments, as script work.
+	void TriggerGameEvent(const std::string& event_name, const extra_args_t& extra = {});
+	// The slot at the index, or a script error naming it.
+	slot::Slot* GetSlotOrThrow(size_t index, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep) const;
+	void RegisterEvent(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const std::vector<osk::Value*>& args);
+	void MakeEvent(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const std::vector<osk::Value*>& args);
+	event::EventHandler* FindHandler(const std::string& name);
+	// One answer of the master, with m_unconfirmed_events_mutex held.
+	void ProcessEventResponse(const event_response_t& response);
+	void InstallConnectionCallbacks(connection::Connection* connection);
+	void ClientStart(connection::Client* client);
+	void BeginDownload(connection::Client* client);
 
 	std::atomic<state_t> m_game_state{ GS_NONE };
 	std::atomic<bool> m_init_cancel{ false };
@@ -285,6 +319,9 @@ private:
 	common::Mutex m_event_responses_mutex;
 	std::atomic<size_t> m_event_counter{ 0 };
 	std::atomic<size_t> m_rw_counter{ 0 };
+	// Map work in progress on the game thread (it answers requests from
+	// inside); requests that would change the game wait for its end.
+	size_t m_map_work_depth = 0;
 };
 
 }  // namespace backend
