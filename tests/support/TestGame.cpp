@@ -105,4 +105,11 @@ bool TestGame::Logged(const std::string& text) {
 	});
 }
 
+bool TestGame::LoggedContaining(const std::string& text) {
+	const auto lines = m_world.LogLines();
+	return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+		return line.find(text) != std::string::npos;
+	});
+}
+
 }  // namespace test

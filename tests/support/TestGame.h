@@ -77,6 +77,8 @@ public:
 	std::vector<std::string> LogLines() { return m_world.LogLines(); }
 	// Whether a log line ends with the text.
 	bool Logged(const std::string& text);
+	// True when a line holds the text anywhere.
+	bool LoggedContaining(const std::string& text);
 
 private:
 	TempDir m_prefix;

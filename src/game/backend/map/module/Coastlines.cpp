@@ -44,9 +44,10 @@ bool AnyOf(const Tile* tile, bool water) {
 
 Coastlines::Coastlines(Map* map)
 	: Module(map) {
-	// A map without a game (only read and written) never runs its passes,
-	// so its noise sources need no seed of the game's sequence.
-	const uint32_t seed = map->GetGame() ? map->GetRandom()->GetUInt(0, 4294967294u) : 0;
+	// A map without a game, or of a game module that has not started (only
+	// read and written), never runs its passes, so its noise sources need no
+	// seed of the game's sequence.
+	const uint32_t seed = map->GetGame() && map->GetRandom() ? map->GetRandom()->GetUInt(0, 4294967294u) : 0;
 	m_perlin = std::make_unique<util::Perlin>(seed);
 }
 
