@@ -6,9 +6,12 @@
 namespace test {
 
 ScriptWorld::ScriptWorld()
+	: ScriptWorld(Modules{}) {}
+
+ScriptWorld::ScriptWorld(const Modules& modules)
 	: m_engine(std::make_unique<Engine>(
-		  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &m_graphics, nullptr,
-		  nullptr, nullptr)) {
+		  nullptr, nullptr, modules.resource_manager, modules.font_loader, modules.texture_loader,
+		  modules.sound_loader, nullptr, nullptr, modules.input, &m_graphics, modules.audio, nullptr, nullptr)) {
 	m_engine->AddLogListener(this, [this](const std::string& line) {
 		std::lock_guard guard(m_log_mutex);
 		m_log.push_back(line);

@@ -17,6 +17,26 @@ class Space;
 namespace osk {
 class OSK;
 }
+namespace resource {
+class ResourceManager;
+}
+namespace loader {
+namespace font {
+class FontLoader;
+}
+namespace texture {
+class TextureLoader;
+}
+namespace sound {
+class SoundLoader;
+}
+}  // namespace loader
+namespace input {
+class Input;
+}
+namespace audio {
+class Audio;
+}
 
 namespace test {
 
@@ -26,7 +46,19 @@ namespace test {
 // reachable until Forget or the end of the test.
 class ScriptWorld {
 public:
+	// Further modules the engine carries besides the graphics module; none
+	// by default.
+	struct Modules {
+		resource::ResourceManager* resource_manager = nullptr;
+		loader::font::FontLoader* font_loader = nullptr;
+		loader::texture::TextureLoader* texture_loader = nullptr;
+		loader::sound::SoundLoader* sound_loader = nullptr;
+		input::Input* input = nullptr;
+		audio::Audio* audio = nullptr;
+	};
+
 	ScriptWorld();
+	explicit ScriptWorld(const Modules& modules);
 	~ScriptWorld();
 
 	osk::OSK* GetOSK() const { return m_osk.get(); }

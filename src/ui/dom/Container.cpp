@@ -11,6 +11,10 @@
 #include "ui/UI.h"
 #include "ui/dom/ClassLink.h"
 #include "ui/dom/Group.h"
+#include "ui/dom/Panel.h"
+#include "ui/dom/Sound.h"
+#include "ui/dom/Surface.h"
+#include "ui/dom/Text.h"
 #include "ui/geometry/Geometry.h"
 
 namespace ui {
@@ -61,15 +65,7 @@ Container::Container(
 			GetGeometry()->SetOverflowMode(geometry::Geometry::OM_VISIBLE);
 		});
 	if (has_factories) {
-		// The other element classes register here as they come:
-		// surface, panel, text, button, input, sound, choicelist, select,
-		// scrollbar, scrollview, listview and widget.
-		Factory(
-			space, ctx, si, ep, "area",
-			[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-				   const properties_t& properties) -> Object* {
-				return new Group(space, ctx, si, ep, GetUI(), m_factory_target, properties, "group");
-			});
+		RegisterFactories(space, ctx, si, ep);
 	}
 	Method(
 		space, ctx, si, ep, "clear",
@@ -80,6 +76,26 @@ Container::Container(
 				Clear(space, ctx, si, ep);
 				return nullptr;
 			}));
+}
+
+void Container::RegisterFactories(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	// Each creator builds its element under the factory target.
+	Factory(space, ctx, si, ep, "surface", [this](gc::Space* space, auto* ctx, const auto& si, auto& ep, const auto& properties) -> Object* {
+		return new Surface(space, ctx, si, ep, GetUI(), m_factory_target, properties, "surface");
+	});
+	Factory(space, ctx, si, ep, "area", [this](gc::Space* space, auto* ctx, const auto& si, auto& ep, const auto& properties) -> Object* {
+		return new Group(space, ctx, si, ep, GetUI(), m_factory_target, properties, "group");
+	});
+	Factory(space, ctx, si, ep, "panel", [this](gc::Space* space, auto* ctx, const auto& si, auto& ep, const auto& properties) -> Object* {
+		return new Panel(space, ctx, si, ep, GetUI(), m_factory_target, properties, "panel", true);
+	});
+	Factory(space, ctx, si, ep, "text", [this](gc::Space* space, auto* ctx, const auto& si, auto& ep, const auto& properties) -> Object* {
+		return new Text(space, ctx, si, ep, GetUI(), m_factory_target, properties);
+	});
+	Factory(space, ctx, si, ep, "sound", [this](gc::Space* space, auto* ctx, const auto& si, auto& ep, const auto& properties) -> Object* {
+		return new Sound(space, ctx, si, ep, GetUI(), m_factory_target, properties);
+	});
 }
 
 Container::~Container() {

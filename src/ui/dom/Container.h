@@ -124,6 +124,9 @@ protected:
 	std::function<void(Object* child)> m_on_child_removed;
 
 private:
+	// The element factories of the table, in its order.
+	void RegisterFactories(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
 	osk::Value* CallFactory(
 		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		const std::vector<osk::Value*>& arguments, const creator_t& creator);

@@ -16,6 +16,7 @@
 #include "osk/value/String.h"
 #include "osk/value/Undefined.h"
 #include "ui/Class.h"
+#include "ui/ColorString.h"
 #include "ui/UI.h"
 #include "ui/dom/ClassLink.h"
 #include "ui/dom/Container.h"
@@ -781,6 +782,18 @@ void Object::Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si
 		geometry->AsRectangle()->ClearActors();
 	}
 	m_is_destroyed = true;
+}
+
+bool Object::TryParseColor(
+	osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, const std::string& text,
+	types::Color& out) {
+	return ColorString::TryParseColor(ctx, si, ep, text, out);
+}
+
+void Object::ParseColor(
+	osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, const std::string& text,
+	types::Color& out) {
+	ColorString::ParseColor(ctx, si, ep, text, out);
 }
 
 osk::Value* Object::GetCurrentValue(const std::string& name) const {

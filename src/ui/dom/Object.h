@@ -26,6 +26,9 @@ namespace actor {
 class Actor;
 }
 }  // namespace scene
+namespace types {
+class Color;
+}
 
 namespace ui {
 
@@ -163,6 +166,15 @@ public:
 	void RemoveModifier(
 		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		class_modifier_t modifier);
+
+	// Colour strings of element setters (see ColorString): TryParseColor is
+	// false for a text that is no colour, ParseColor an error.
+	static bool TryParseColor(
+		osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, const std::string& text,
+		types::Color& out);
+	static void ParseColor(
+		osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, const std::string& text,
+		types::Color& out);
 
 	const std::string& GetObjectClass() const { return m_object_class; }
 	uint64_t GetNumericId() const { return m_numeric_id; }

@@ -1,11 +1,18 @@
 #include "ui/dom/Root.h"
 
+#include "ui/dom/Window.h"
+
 namespace ui {
 namespace dom {
 
 Root::Root(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, UI* ui)
 	: Container(space, ctx, si, ep, ui, nullptr, {}, "root", true) {
-	// The "window" factory joins once the window element exists.
+	Factory(
+		space, ctx, si, ep, "window",
+		[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+			   const properties_t& properties) -> Object* {
+			return new Window(space, ctx, si, ep, GetUI(), GetFactoryTarget(), properties);
+		});
 	InitProperties(space, ctx, si, ep);
 	Show();
 }

@@ -26,7 +26,8 @@ namespace test {
 
 class TreeFixture : public ::testing::Test {
 protected:
-	TreeFixture() {
+	explicit TreeFixture(const test::ScriptWorld::Modules& modules = {})
+		: m_world(modules) {
 		m_world.Run([&]() {
 			m_global = new osk::context::GlobalContext(m_world.GetOSK(), "");
 			m_world.Keep(m_global);

@@ -1,0 +1,192 @@
+#include "ui/dom/Text.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "engine/Engine.h"
+#include "loader/font/FontLoader.h"
+#include "osk/ErrorClass.h"
+#include "osk/Exception.h"
+#include "osk/value/Object.h"
+#include "osk/value/String.h"
+#include "scene/actor/Text.h"
+#include "types/Color.h"
+#include "ui/dom/Container.h"
+#include "ui/geometry/Text.h"
+#include "util/String.h"
+
+namespace ui {
+namespace dom {
+
+namespace {
+
+geometry::Geometry* ParentGeometry(Container* parent) {
+	return parent ? parent->GetGeometry() : nullptr;
+}
+
+}  // namespace
+
+Text::Text(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, UI* ui,
+	Container* parent, const properties_t& properties)
+	: Drawable(space, ctx, si, ep, ui, parent, properties, "text", new geometry::Text(ui, ParentGeometry(parent))) {
+	m_actor = new scene::actor::Text(nullptr, "", types::Color(1.0f, 1.0f, 1.0f, 0.0f));
+	if (!GetGeometry()->IsDetached()) {
+		UpdateFont(ctx, si, ep, "", 0);
+	}
+	GetGeometry()->AsText()->SetActor(m_actor);
+	AddActor(m_actor);
+
+	Property(
+		space, ctx, si, ep, "text", osk::Value::T_STRING, nullptr, 0,
+		[this](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&, osk::Value* value) {
+			SetText(static_cast<osk::value::String*>(value)->value);
+		},
+		[this](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) { SetText(""); });
+	Property(
+		space, ctx, si, ep, "transform", osk::Value::T_STRING, nullptr, 0,
+		[this](gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+			   osk::Value* value) {
+			const auto& text = static_cast<osk::value::String*>(value)->value;
+			if (text == "uppercase") {
+				SetTransform(TT_UPPERCASE);
+			}
+			else if (text == "lowercase") {
+				SetTransform(TT_LOWERCASE);
+			}
+			else if (text == "none") {
+				SetTransform(TT_NONE);
+			}
+			else {
+				throw osk::Exception(
+					"", "Unknown transform, expected: none, uppercase or lowercase, got: " + text, ctx, si, ep);
+			}
+		},
+		[this](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
+			SetTransform(TT_NONE);
+		});
+	Property(
+		space, ctx, si, ep, "color", PT_ANY, nullptr, 0,
+		[this](gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+			   osk::Value* value) {
+			const auto refuse = [&]() {
+				throw osk::Exception(
+					"",
+					"Property 'color' is expected to be String or Color, got " + value->GetTypeString() + ": " +
+						value->ToString(),
+					ctx, si, ep);
+			};
+			types::Color color;
+			if (value->type == osk::Value::T_STRING) {
+				ParseColor(ctx, si, ep, static_cast<osk::value::String*>(value)->value, color);
+			}
+			else if (
+				value->type == osk::Value::T_OBJECT &&
+				static_cast<osk::value::Object*>(value)->object_class == "Color") {
+				try {
+					color = types::Color::Unwrap(value);
+				}
+				catch (const std::out_of_range&) {
+					// A colour object that lost a channel member.
+					refuse();
+				}
+			}
+			else {
+				refuse();
+			}
+			m_actor->SetColor(color);
+		},
+		[this](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
+			m_actor->SetColor(types::Color());
+		});
+	Property(
+		space, ctx, si, ep, "font", osk::Value::T_STRING, nullptr, 0,
+		[this](gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+			   osk::Value* value) {
+			const auto& text = static_cast<osk::value::String*>(value)->value;
+			const auto pieces = util::String::Split(text, ':');
+			if (pieces.size() != 2) {
+				throw osk::Exception(
+					osk::EC_INVALID_ASSIGNMENT,
+					"Property 'font' is expected to be font string ('<fontname>:<size>' ), got: " + text, ctx, si, ep);
+			}
+			// Read as strtoul reads it, then taken as signed, so "-5" is
+			// negative and "21px" is 21.
+			const auto size = static_cast<int32_t>(std::strtoul(pieces[1].c_str(), nullptr, 10));
+			if (size < 1 || size > 255) {
+				throw osk::Exception(osk::EC_INVALID_ASSIGNMENT, "Invalid font size: " + text, ctx, si, ep);
+			}
+			if (!GetGeometry()->IsDetached()) {
+				UpdateFont(ctx, si, ep, pieces[0], static_cast<uint16_t>(size));
+			}
+		},
+		[this](gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+			UpdateFont(ctx, si, ep, "", 0);
+		});
+}
+
+void Text::SetText(const std::string& text) {
+	if (GetGeometry()->IsDetached()) {
+		return;
+	}
+	std::string shown = text;
+	if (m_transform == TT_UPPERCASE) {
+		util::String::ToUpperCase(shown);
+	}
+	else if (m_transform == TT_LOWERCASE) {
+		util::String::ToLowerCase(shown);
+	}
+	if (shown == m_text) {
+		return;
+	}
+	m_text = std::move(shown);
+	m_actor->SetText(m_text);
+	Measure();
+}
+
+void Text::SetTransform(transform_t transform) {
+	if (transform == m_transform) {
+		return;
+	}
+	m_transform = transform;
+	if (GetGeometry()->IsDetached()) {
+		return;
+	}
+	// The stored text is the transformed one: back to none keeps its case.
+	const std::string text = m_text;
+	SetText(text);
+}
+
+void Text::UpdateFont(
+	osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, const std::string& name,
+	uint16_t size) {
+	types::Font* font = nullptr;
+	if (size) {
+		auto* loader = g_engine ? g_engine->GetFontLoader() : nullptr;
+		if (!loader) {
+			throw osk::Exception(osk::EC_LOADER, "No font loader for font " + name, ctx, si, ep);
+		}
+		try {
+			font = name.empty() ? loader->GetBuiltinFont(static_cast<uint8_t>(size))
+								: loader->GetFontByName(name, static_cast<uint8_t>(size));
+		}
+		catch (const std::runtime_error& e) {
+			// A name the resolver cannot find is the script's fault: the
+			// loader's text as a script error.
+			throw osk::Exception(osk::EC_LOADER, e.what(), ctx, si, ep);
+		}
+	}
+	m_font_name = name;
+	m_font_size = size;
+	m_actor->SetFont(font);
+	Measure();
+}
+
+void Text::Measure() {
+	GetGeometry()->SetWidth(static_cast<float>(m_actor->GetWidth()));
+	GetGeometry()->SetHeight(static_cast<float>(m_actor->GetHeight()));
+}
+
+}  // namespace dom
+}  // namespace ui
