@@ -35,6 +35,22 @@ struct filter_call_t {
 	throw osk::Exception("", reason, ctx, si, ep);
 }
 
+// Pieces between commas as written: filter parameters keep their blanks, so
+// "crop(1 ,0,1,1)" is refused. A comma at the very end adds no piece.
+std::vector<std::string> SplitParameters(const std::string& text) {
+	std::vector<std::string> pieces;
+	size_t pos = 0;
+	while (pos < text.size()) {
+		auto end = text.find(',', pos);
+		if (end == std::string::npos) {
+			end = text.size();
+		}
+		pieces.emplace_back(text, pos, end - pos);
+		pos = end + 1;
+	}
+	return pieces;
+}
+
 filter_call_t ParseFilter(
 	const std::string& piece, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
 	filter_call_t call{ piece, piece, {} };
@@ -47,7 +63,7 @@ filter_call_t ParseFilter(
 		Fail("Texture filter syntax error (unclosed bracket): " + piece, ctx, si, ep);
 	}
 	call.name = piece.substr(0, open);
-	call.parameters = util::String::Split(piece.substr(open + 1, close - open - 1), ',');
+	call.parameters = SplitParameters(piece.substr(open + 1, close - open - 1));
 	return call;
 }
 
