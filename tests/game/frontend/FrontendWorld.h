@@ -73,7 +73,8 @@ public:
 // the slots, and redraws tiles; the other services it records in `calls`.
 class FrontendWorld : public game::frontend::Services {
 public:
-	FrontendWorld()
+	// The game module, when given, is the engine's.
+	explicit FrontendWorld(game::backend::Game* game_module = nullptr)
 		: m_install(synthinstall::Layout::GOG_STEAM)
 		, m_resource_manager(m_data.Path())
 		, m_texture_loader(std::make_unique<loader::texture::SDL2>())
@@ -84,7 +85,7 @@ public:
 		m_scene.SetCamera(&m_camera);
 		m_engine = std::make_unique<Engine>(nullptr, nullptr, &m_resource_manager, m_font_loader.get(),
 			m_texture_loader.get(), m_sound_loader.get(), nullptr, nullptr, nullptr, &m_graphics, &m_audio, nullptr,
-			nullptr);
+			game_module);
 		m_engine->AddLogListener(this, [this](const std::string& line) {
 			std::lock_guard guard(m_mutex);
 			m_lines.push_back(line);
@@ -180,6 +181,7 @@ public:
 		return unit ? std::to_string(unit->GetId()) : "-";
 	}
 	ListAudio& Audio() { return m_audio; }
+	NullGraphics& Graphics() { return m_graphics; }
 
 	scene::Scene& Scene() { return m_scene; }
 	loader::texture::TextureLoader* TextureLoader() { return m_texture_loader.get(); }

@@ -1,0 +1,1481 @@
+#include "game/frontend/Game.h"
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+#include "config/Config.h"
+#include "engine/Engine.h"
+#include "game/FrontendRequest.h"
+#include "game/backend/Game.h"
+#include "game/backend/State.h"
+#include "game/backend/Types.h"
+#include "game/backend/animation/Def.h"
+#include "game/backend/base/Base.h"
+#include "game/backend/base/BaseManager.h"
+#include "game/backend/base/PopDef.h"
+#include "game/backend/connection/Connection.h"
+#include "game/backend/map/Map.h"
+#include "game/backend/map/tile/Tile.h"
+#include "game/backend/map/tile/TileState.h"
+#include "game/backend/resource/Resource.h"
+#include "game/backend/unit/Def.h"
+#include "game/backend/unit/Unit.h"
+#include "game/backend/unit/UnitManager.h"
+#include "game/frontend/Application.h"
+#include "game/frontend/Slot.h"
+#include "game/frontend/Types.h"
+#include "game/frontend/actor/TileSelection.h"
+#include "game/frontend/animation/Animation.h"
+#include "game/frontend/animation/AnimationDef.h"
+#include "game/frontend/base/Base.h"
+#include "game/frontend/base/BaseManager.h"
+#include "game/frontend/faction/FactionManager.h"
+#include "game/frontend/resource/ResourceManager.h"
+#include "game/frontend/sprite/InstancedSpriteManager.h"
+#include "game/frontend/text/InstancedTextManager.h"
+#include "game/frontend/tile/Tile.h"
+#include "game/frontend/tile/TileManager.h"
+#include "game/frontend/unit/Unit.h"
+#include "game/frontend/unit/UnitManager.h"
+#include "graphics/Graphics.h"
+#include "input/Event.h"
+#include "loader/texture/TextureLoader.h"
+#include "osk/value/Null.h"
+#include "scene/Camera.h"
+#include "scene/Light.h"
+#include "scene/Scene.h"
+#include "scene/actor/Instanced.h"
+#include "scene/actor/Mesh.h"
+#include "types/Buffer.h"
+#include "types/mesh/Data.h"
+#include "types/mesh/Render.h"
+#include "types/texture/Texture.h"
+#include "ui/UI.h"
+#include "util/random/Random.h"
+
+namespace game {
+namespace frontend {
+
+namespace {
+
+using backend::MT_Response;
+
+constexpr int32_t TS_ACTIVE = 2;
+constexpr int32_t TS_TURN_COMPLETE = 3;
+// The terrain image of the map's sprites.
+constexpr uint8_t kTerrainSpritesResource = 10;
+constexpr uint64_t kScrollDurationMs = 100;
+constexpr float kMaxZoom = 0.22f;
+constexpr float kZoomStep = 0.3f;
+constexpr int64_t kBottomBarHeight = 256;
+constexpr int64_t kBottomOverlap = 32;
+constexpr uint64_t kEdgeScrollIntervalMs = 2;
+
+[[noreturn]] void UnknownResult(const MT_Response& response) {
+	throw std::runtime_error("unknown response result " + std::to_string(response.result));
+}
+
+std::string Text(const std::string* text) {
+	return text ? *text : "";
+}
+
+}  // namespace
+
+Game::Game(Application* app, backend::State* state, ui::UI* ui, const std::function<void()>& on_start,
+	const std::function<void()>& on_cancel)
+	: m_on_start(on_start)
+	, m_on_cancel(on_cancel)
+	, m_app(app)
+	, m_state(state)
+	, m_ui(ui) {}
+
+Game::~Game() {
+	if (m_is_initialized) {
+		Log("WARNING: game task destroyed while still running");
+	}
+}
+
+// Lifecycle.
+
+void Game::Start() {
+	m_random = new util::random::Random(0);
+	auto* config = g_engine->GetConfig();
+	if (m_state && m_state->IsMaster() && config && config->HasLaunchFlag(config::Config::LF_QUICKSTART_MAP_FILE)) {
+		m_state->settings.global.map.type = backend::settings::MapSettings::MAP_MAPFILE;
+		m_state->settings.global.map.filename = config->GetQuickstartMapFile();
+	}
+	m_world_scene = new scene::Scene("World", scene::SCENE_TYPE_WORLD);
+	g_engine->GetGraphics()->AddScene(m_world_scene);
+	m_ism = new sprite::InstancedSpriteManager(m_world_scene);
+	m_itm = new text::InstancedTextManager(m_ism);
+	m_fm = new faction::FactionManager(this);
+	m_tm = new tile::TileManager();
+	m_um = new unit::UnitManager(this);
+	m_bm = new base::BaseManager(this);
+	m_rm = new resource::ResourceManager(this);
+	m_app->ShowLoader("Starting game");
+	m_init_request_id = g_engine->GetGame()->MT_Init();
+}
+
+void Game::Stop() {
+	for (auto* id : { &m_init_request_id, &m_map_data_request_id, &m_reset_request_id,
+			 &m_frontend_requests_request_id, &m_backend_requests_request_id }) {
+		Cancel(*id);
+	}
+	if (m_is_initialized) {
+		Deinitialize();
+	}
+	DestroyAnimations();
+	for (auto& [index, slot] : m_slots) {
+		delete slot;
+	}
+	m_slots.clear();
+	delete m_um;
+	m_um = nullptr;
+	delete m_bm;
+	m_bm = nullptr;
+	delete m_rm;
+	m_rm = nullptr;
+	delete m_tm;
+	m_tm = nullptr;
+	delete m_fm;
+	m_fm = nullptr;
+	delete m_itm;
+	m_itm = nullptr;
+	delete m_ism;
+	m_ism = nullptr;
+	if (m_world_scene) {
+		g_engine->GetGraphics()->RemoveScene(m_world_scene);
+		delete m_world_scene;
+		m_world_scene = nullptr;
+	}
+	delete m_light_a;
+	m_light_a = nullptr;
+	delete m_light_b;
+	m_light_b = nullptr;
+	delete m_random;
+	m_random = nullptr;
+}
+
+void Game::Cancel(uint64_t& request_id) {
+	if (request_id) {
+		g_engine->GetGame()->MT_Cancel(request_id);
+		request_id = 0;
+	}
+}
+
+void Game::Iterate() {
+	PollInitRequest();
+	PollMapDataRequest();
+	PollResetRequest();
+	IterateAnimations();
+	if (!m_is_initialized) {
+		return;
+	}
+	PollFrontendRequests();
+	PollBackendRequests();
+	PollPicking();
+	IterateCamera();
+	for (auto& [actor, instanced] : m_instanced_actors) {
+		if (auto* frontend_actor = dynamic_cast<actor::Actor*>(actor)) {
+			frontend_actor->Iterate();
+		}
+	}
+	m_um->Iterate();
+}
+
+void Game::PollInitRequest() {
+	if (!m_init_request_id) {
+		return;
+	}
+	auto* game = g_engine->GetGame();
+	auto response = game->MT_GetResponse(m_init_request_id);
+	if (response.result == backend::R_NONE) {
+		return;
+	}
+	m_init_request_id = 0;
+	switch (response.result) {
+		case backend::R_SUCCESS:
+			m_state = nullptr;
+			m_slot_index = response.data.slot_num;
+			m_map_data_request_id = game->MT_GetMapData();
+			break;
+		case backend::R_CANCELED:
+		case backend::R_ERROR:
+			CancelGame();
+			break;
+		default:
+			game->DestroyResponse(response);
+			UnknownResult(response);
+	}
+	game->DestroyResponse(response);
+}
+
+void Game::PollMapDataRequest() {
+	if (!m_map_data_request_id) {
+		return;
+	}
+	auto* game = g_engine->GetGame();
+	auto response = game->MT_GetResponse(m_map_data_request_id);
+	if (response.result == backend::R_NONE) {
+		return;
+	}
+	if (response.result == backend::R_PENDING) {
+		m_map_data_request_id = game->MT_GetMapData();
+		game->DestroyResponse(response);
+		return;
+	}
+	m_app->HideLoader();
+	m_map_data_request_id = 0;
+	switch (response.result) {
+		case backend::R_SUCCESS: {
+			if (m_on_start) {
+				const auto on_start = std::move(m_on_start);
+				m_on_start = nullptr;
+				on_start();
+			}
+			if (m_is_initialized) {
+				Deinitialize();
+			}
+			auto* data = response.data.map_data;
+			static const sprite_actors_t no_actors;
+			static const sprite_instances_t no_instances;
+			static const std::vector<backend::map::tile::Tile> no_tiles;
+			static const std::vector<backend::map::tile::TileState> no_tile_states;
+			Initialize({ data->map_width, data->map_height }, data->terrain_texture, data->terrain_mesh,
+				data->terrain_data_mesh, data->sprite_actors ? *data->sprite_actors : no_actors,
+				data->sprite_instances ? *data->sprite_instances : no_instances, data->tiles ? *data->tiles : no_tiles,
+				data->tile_states ? *data->tile_states : no_tile_states);
+			// The scene owns them now.
+			data->terrain_texture = nullptr;
+			data->terrain_mesh = nullptr;
+			data->terrain_data_mesh = nullptr;
+			UpdateCameraLimits();
+			UpdateWorldInstances();
+			break;
+		}
+		case backend::R_CANCELED:
+		case backend::R_ERROR:
+			CancelGame();
+			break;
+		default:
+			game->DestroyResponse(response);
+			UnknownResult(response);
+	}
+	game->DestroyResponse(response);
+}
+
+void Game::PollResetRequest() {
+	if (!m_reset_request_id) {
+		return;
+	}
+	auto* game = g_engine->GetGame();
+	auto response = game->MT_GetResponse(m_reset_request_id);
+	if (response.result == backend::R_NONE) {
+		return;
+	}
+	m_app->HideLoader();
+	m_reset_request_id = 0;
+	game->DestroyResponse(response);
+	if (response.result != backend::R_SUCCESS) {
+		UnknownResult(response);
+	}
+	const auto on_game_exit = std::move(m_on_game_exit);
+	m_on_game_exit = nullptr;
+	if (on_game_exit) {
+		on_game_exit();
+	}
+}
+
+void Game::IterateAnimations() {
+	for (auto it = m_running_animations.begin(); it != m_running_animations.end();) {
+		it->second->Iterate();
+		if (it->second->IsFinished()) {
+			m_backend_requests.push_back(BackendRequest(BackendRequest::BR_ANIMATION_FINISHED));
+			m_backend_requests.back().running_animation_id = it->first;
+			delete it->second;
+			it = m_running_animations.erase(it);
+		} else {
+			++it;
+		}
+	}
+}
+
+void Game::PollFrontendRequests() {
+	auto* game = g_engine->GetGame();
+	if (!m_frontend_requests_request_id) {
+		m_frontend_requests_request_id = game->MT_GetFrontendRequests();
+		return;
+	}
+	auto response = game->MT_GetResponse(m_frontend_requests_request_id);
+	if (response.result == backend::R_NONE) {
+		return;
+	}
+	m_frontend_requests_request_id = 0;
+	try {
+		if (response.result == backend::R_SUCCESS && response.data.frontend_requests) {
+			for (const auto& request : *response.data.frontend_requests) {
+				ProcessRequest(request);
+				if (m_on_game_exit) {
+					break;
+				}
+			}
+		}
+	} catch (...) {
+		game->DestroyResponse(response);
+		throw;
+	}
+	game->DestroyResponse(response);
+	if (!m_on_game_exit) {
+		m_frontend_requests_request_id = game->MT_GetFrontendRequests();
+	}
+}
+
+void Game::PollBackendRequests() {
+	auto* game = g_engine->GetGame();
+	if (m_backend_requests_request_id) {
+		auto response = game->MT_GetResponse(m_backend_requests_request_id);
+		if (response.result == backend::R_NONE) {
+			return;
+		}
+		m_backend_requests_request_id = 0;
+		game->DestroyResponse(response);
+	}
+	if (!m_backend_requests.empty()) {
+		m_backend_requests_request_id = game->MT_SendBackendRequests(m_backend_requests);
+		m_backend_requests.clear();
+	}
+}
+
+// Leaving the game.
+
+void Game::ExitGame(const std::function<void()>& on_game_exit) {
+	m_app->ShowLoader("Exiting game");
+	m_on_game_exit = on_game_exit;
+	CancelRequests();
+	m_reset_request_id = g_engine->GetGame()->MT_Reset();
+}
+
+void Game::CancelGame() {
+	ExitGame([this]() {
+		if (m_state) {
+			auto* connection = m_state->GetConnection();
+			if (connection && connection->IsConnected()) {
+				connection->Disconnect("");
+			}
+		}
+		if (m_on_cancel) {
+			const auto on_cancel = std::move(m_on_cancel);
+			m_on_cancel = nullptr;
+			on_cancel();
+		}
+	});
+}
+
+void Game::Quit() {
+	auto* config = g_engine->GetConfig();
+	if (config && config->HasLaunchFlag(config::Config::LF_QUICKSTART)) {
+		g_engine->ShutDown();
+	} else {
+		m_app->ReturnToMainMenu();
+	}
+}
+
+void Game::CancelRequests() {
+	for (auto* id : { &m_init_request_id, &m_map_data_request_id, &m_reset_request_id,
+			 &m_frontend_requests_request_id, &m_backend_requests_request_id }) {
+		Cancel(*id);
+	}
+}
+
+void Game::AddEvent(const std::string& name,
+	const std::function<void(gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+		std::map<std::string, osk::Value*>&)>& fields) {
+	auto* game = m_game;
+	if (!game) {
+		return;
+	}
+	m_app->WithOSK([game, name, fields](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+					   osk::ExecutionPointer& ep) {
+		std::map<std::string, osk::Value*> data;
+		if (fields) {
+			fields(space, ctx, si, ep, data);
+		}
+		game->AddEvent(space, ctx, si, ep, name, data);
+	});
+}
+
+void Game::CompleteTurn() {
+	m_is_turn_active = false;
+	AddEvent("complete_turn", nullptr);
+}
+
+void Game::SendAnimationFinished(const size_t running_animation_id) {
+	m_backend_requests.push_back(BackendRequest(BackendRequest::BR_ANIMATION_FINISHED));
+	m_backend_requests.back().running_animation_id = running_animation_id;
+}
+
+// Services.
+
+Slot* Game::GetSlot(const size_t index) const {
+	return m_slots.at(index);
+}
+
+void Game::SetSelectedTile(tile::Tile* tile) {
+	m_tm->SetSelectedTile(tile);
+}
+
+void Game::ClearSelection() {
+	if (m_tile_selection) {
+		RemoveInstancedActor(m_tile_selection);
+		m_tile_selection = nullptr;
+	}
+	m_um->DeselectUnit();
+	m_tm->DeselectTile();
+}
+
+void Game::ReselectTile(unit::Unit* unit) {
+	m_selection_mode = SM_UNIT;
+	SelectTileOrUnit(m_tm->GetSelectedTile(), unit ? unit->GetId() : 0);
+}
+
+unit::Unit* Game::GetSelectedTileMostImportantUnit() const {
+	auto* tile = m_tm->GetSelectedTile();
+	return tile ? tile->GetMostImportantUnit() : nullptr;
+}
+
+void Game::RenderTile(tile::Tile* tile, unit::Unit* unit) {
+	tile->Render(unit ? unit->GetId() : 0);
+	if (tile == m_tm->GetSelectedTile()) {
+		UpdatePreviews(tile, unit);
+	}
+}
+
+void Game::RefreshSelectedTilePreviews(unit::Unit* unit) {
+	if (auto* tile = m_tm->GetSelectedTile()) {
+		UpdatePreviews(tile, unit);
+	}
+}
+
+void Game::RefreshTilePreviews(tile::Tile* tile, unit::Unit* unit) {
+	if (tile == m_tm->GetSelectedTile()) {
+		UpdatePreviews(tile, unit);
+	}
+}
+
+void Game::RefreshObjectWidgets(uint32_t, size_t) {
+	// No preview widget is bound to units or bases: there is nothing to redraw.
+}
+
+types::Vec3 Game::GetCloserCoords(const types::Vec3& target, const types::Vec3& reference) const {
+	const float w = static_cast<float>(m_map_size.x) * 0.5f * TileScale().x;
+	const float wrapped = reference.x > 0.0f ? target.x + w : target.x - w;
+	types::Vec3 result = target;
+	if (std::fabs(wrapped - reference.x) < std::fabs(target.x - reference.x)) {
+		result.x = wrapped;
+	}
+	return result;
+}
+
+void Game::Trigger(osk::GCWrappable* target, const std::string& event, const event_args_t& args) {
+	auto* state = m_game ? m_game->GetState() : nullptr;
+	if (!state) {
+		return;
+	}
+	state->WithOSK(state, [state, target, event, args](gc::Space*, osk::context::Context*, const osk::si_t&,
+							  osk::ExecutionPointer&) {
+		state->TriggerObject(target, event, args);
+	});
+}
+
+// Request processing.
+
+void Game::InitSlot(const size_t slot_index, faction::Faction* faction) {
+	if (m_slots.find(slot_index) == m_slots.end()) {
+		Log("Initializing slot: " + std::to_string(slot_index));
+		m_slots.emplace(slot_index, new Slot(slot_index, faction));
+	}
+}
+
+void Game::ProcessRequest(const FrontendRequest& request) {
+	const auto& d = request.data;
+	switch (request.type) {
+		case FrontendRequest::FR_QUIT: {
+			ExitGame([this]() {
+				Quit();
+			});
+			break;
+		}
+		case FrontendRequest::FR_ERROR: {
+			const std::string what = Text(d.error.what);
+			Log(d.error.stacktrace ? *d.error.stacktrace : what);
+			m_app->ShowError(what, [this]() {
+				ExitGame([this]() {
+					Quit();
+				});
+			});
+			break;
+		}
+		case FrontendRequest::FR_UPDATE_TILES: {
+			if (!d.update_tiles.tile_updates) {
+				break;
+			}
+			for (const auto& update : *d.update_tiles.tile_updates) {
+				auto* tile = m_tm->GetTile(update.tile->x, update.tile->y);
+				Log("Updating tile: " + tile->GetCoords().ToString());
+				tile->Update(update.tile, update.tile_state);
+			}
+			break;
+		}
+		case FrontendRequest::FR_TURN_STATUS: {
+			m_turn_status = d.turn_status.status;
+			const bool active = m_turn_status == TS_ACTIVE || m_turn_status == TS_TURN_COMPLETE;
+			if (active != m_is_turn_active) {
+				m_is_turn_active = active;
+				if (m_is_initialized && active) {
+					m_um->RefreshSelection();
+				}
+			}
+			break;
+		}
+		case FrontendRequest::FR_TURN_ADVANCE: {
+			m_turn_id = d.turn_advance.turn_id;
+			break;
+		}
+		case FrontendRequest::FR_FACTION_DEFINE: {
+			if (d.faction_define.factions) {
+				for (const auto* faction : *d.faction_define.factions) {
+					m_fm->DefineFaction(faction);
+				}
+			}
+			break;
+		}
+		case FrontendRequest::FR_SLOT_DEFINE: {
+			if (d.slot_define.slotdefs) {
+				for (const auto& slotdef : *d.slot_define.slotdefs) {
+					auto* faction = m_fm->GetFactionById(slotdef.faction_id);
+					InitSlot(slotdef.slot_index, faction);
+					m_um->DefineSlotBadges(slotdef.slot_index, faction);
+					m_bm->DefineSlot(slotdef.slot_index, faction);
+				}
+			}
+			break;
+		}
+		case FrontendRequest::FR_ANIMATION_DEFINE: {
+			types::Buffer buffer(Text(d.animation_define.serialized_animation));
+			std::unique_ptr<backend::animation::Def> def(backend::animation::Def::Unserialize(buffer));
+			Log("Defining animation definition: " + def->id);
+			if (m_animation_defs.find(def->id) == m_animation_defs.end()) {
+				m_animation_defs.emplace(def->id, new animation::AnimationDef(m_ism, def.get()));
+			}
+			break;
+		}
+		case FrontendRequest::FR_ANIMATION_UNDEFINE: {
+			const std::string id = Text(d.animation_undefine.animation_id);
+			Log("Undefining animation definition: " + id);
+			const auto it = m_animation_defs.find(id);
+			if (it != m_animation_defs.end()) {
+				// Showings of it may still run: it goes with the game.
+				m_undefined_animation_defs.push_back(it->second);
+				m_animation_defs.erase(it);
+			}
+			break;
+		}
+		case FrontendRequest::FR_ANIMATION_SHOW: {
+			const size_t id = d.animation_show.running_animation_id;
+			const auto def = m_animation_defs.find(Text(d.animation_show.animation_id));
+			if (def == m_animation_defs.end()) {
+				// Nothing can be shown, and the game waits for the showing.
+				SendAnimationFinished(id);
+			} else if (m_running_animations.find(id) == m_running_animations.end()) {
+				m_running_animations.emplace(
+					id, new animation::Animation(id, def->second, d.animation_show.render_coords));
+			}
+			break;
+		}
+		case FrontendRequest::FR_ANIMATION_ABORT: {
+			const auto it = m_running_animations.find(d.animation_abort.running_animation_id);
+			if (it != m_running_animations.end()) {
+				delete it->second;
+				m_running_animations.erase(it);
+			}
+			break;
+		}
+		case FrontendRequest::FR_TILE_SELECT: {
+			auto* tile = m_tm->GetTile(d.tile_select.tile_x, d.tile_select.tile_y);
+			m_selection_mode = SM_TILE;
+			SelectTileOrUnit(tile, 0);
+			break;
+		}
+		case FrontendRequest::FR_UNIT_SELECT: {
+			auto* unit = m_um->GetUnitById(d.unit_select.unit_id);
+			if (unit && unit->IsActive()) {
+				m_um->SelectUnit(unit, true);
+				ScrollToTile(unit->GetTile(), true);
+			}
+			break;
+		}
+		case FrontendRequest::FR_BASE_SELECT: {
+			if (auto* base = m_bm->GetBaseById(d.base_select.base_id)) {
+				m_bm->SelectBase(base);
+				ScrollToTile(base->GetTile(), true);
+			}
+			break;
+		}
+		case FrontendRequest::FR_UNIT_DEFINE: {
+			types::Buffer buffer(Text(d.unit_define.serialized_unitdef));
+			std::unique_ptr<backend::unit::Def> def(backend::unit::Def::Unserialize(buffer));
+			m_um->DefineUnit(def.get());
+			break;
+		}
+		case FrontendRequest::FR_UNIT_UNDEFINE: {
+			m_um->UndefineUnit(Text(d.unit_undefine.unitdef_id));
+			break;
+		}
+		case FrontendRequest::FR_UNIT_SPAWN: {
+			const auto& s = d.unit_spawn;
+			m_um->SpawnUnit(s.unit_id, Text(s.unitdef_id), s.slot_index, { s.tile_x, s.tile_y }, s.render_coords,
+				s.movement, s.morale, Text(s.morale_string), s.health);
+			break;
+		}
+		case FrontendRequest::FR_UNIT_DESPAWN: {
+			m_um->DespawnUnit(d.unit_despawn.unit_id);
+			break;
+		}
+		case FrontendRequest::FR_UNIT_UPDATE: {
+			const auto& u = d.unit_update;
+			auto* unit = m_um->GetUnitById(u.unit_id);
+			if (!unit) {
+				break;
+			}
+			unit->SetMovement(u.movement);
+			unit->SetHealth(u.health);
+			const auto& at = unit->GetTile()->GetCoords();
+			if (at.x != u.tile_x || at.y != u.tile_y) {
+				throw std::runtime_error("deprecated, shouldnt be here");
+			}
+			unit->Refresh();
+			break;
+		}
+		case FrontendRequest::FR_UNIT_MOVE: {
+			const auto& m = d.unit_move;
+			auto* unit = m_um->GetUnitById(m.unit_id);
+			auto* tile = m_tm->GetTile(m.dst_tile_x, m.dst_tile_y);
+			if (unit) {
+				m_um->MoveUnit(unit, tile, m.running_animation_id);
+			} else {
+				// No unit to show moving; the game waits for the move all the same.
+				SendAnimationFinished(m.running_animation_id);
+			}
+			break;
+		}
+		case FrontendRequest::FR_BASE_POP_DEFINE: {
+			types::Buffer buffer(Text(d.base_pop_define.serialized_popdef));
+			std::unique_ptr<backend::base::PopDef> def(backend::base::PopDef::Unserialize(buffer));
+			m_bm->DefinePop(def.get());
+			break;
+		}
+		case FrontendRequest::FR_BASE_POP_UNDEFINE: {
+			m_bm->UndefinePop(Text(d.base_pop_undefine.popdef_id));
+			break;
+		}
+		case FrontendRequest::FR_BASE_SPAWN: {
+			const auto& s = d.base_spawn;
+			m_bm->SpawnBase(s.base_id, s.slot_index, { s.tile_x, s.tile_y }, s.render_coords, Text(s.name));
+			break;
+		}
+		case FrontendRequest::FR_BASE_DESPAWN: {
+			m_bm->DespawnBase(d.base_despawn.base_id);
+			break;
+		}
+		case FrontendRequest::FR_BASE_UPDATE: {
+			const auto& u = d.base_update;
+			static const FrontendRequest::pops_t no_pops;
+			m_bm->UpdateBase(u.base_id, u.slot_index, Text(u.faction_id), Text(u.name), u.pops ? *u.pops : no_pops);
+			break;
+		}
+		case FrontendRequest::FR_RESOURCE_DEFINE: {
+			types::Buffer buffer(Text(d.resource_define.serialized_resource));
+			std::unique_ptr<backend::resource::Resource> resource(backend::resource::Resource::Unserialize(buffer));
+			m_rm->DefineResource(resource.get());
+			break;
+		}
+		case FrontendRequest::FR_RESOURCE_UNDEFINE: {
+			m_rm->UndefineResource(Text(d.resource_undefine.resource_id));
+			break;
+		}
+		case FrontendRequest::FR_NO_RESOURCE_DEFINE: {
+			types::Buffer buffer(Text(d.no_resource_define.serialized_resource));
+			m_rm->DefineNoResource(buffer);
+			break;
+		}
+		case FrontendRequest::FR_NO_RESOURCE_UNDEFINE: {
+			m_rm->UndefineNoResource();
+			break;
+		}
+		case FrontendRequest::FR_LOADER_SHOW: {
+			m_app->ShowLoader(Text(d.loader_show.text));
+			break;
+		}
+		case FrontendRequest::FR_LOADER_TEXT: {
+			m_app->SetLoaderText(Text(d.loader_text.text));
+			break;
+		}
+		case FrontendRequest::FR_LOADER_HIDE: {
+			m_app->HideLoader();
+			break;
+		}
+		default:
+			throw std::runtime_error("unexpected frontend request type: " + std::to_string(request.type));
+	}
+}
+
+void Game::DestroyAnimations() {
+	for (auto& [id, animation] : m_running_animations) {
+		delete animation;
+	}
+	m_running_animations.clear();
+	for (auto& [id, def] : m_animation_defs) {
+		delete def;
+	}
+	m_animation_defs.clear();
+	for (auto* def : m_undefined_animation_defs) {
+		delete def;
+	}
+	m_undefined_animation_defs.clear();
+}
+
+// The map scene.
+
+void Game::Initialize(const types::Vec2<size_t>& map_size, types::texture::Texture* terrain_texture,
+	types::mesh::Render* terrain_mesh, types::mesh::Data* terrain_data_mesh, const sprite_actors_t& sprite_actors,
+	const sprite_instances_t& sprite_instances, const std::vector<backend::map::tile::Tile>& tiles,
+	const std::vector<backend::map::tile::TileState>& tile_states) {
+	m_game = g_engine->GetGame();
+	Log("Initializing game");
+
+	m_camera = new scene::Camera(scene::Camera::CT_ORTHOGRAPHIC);
+	m_camera_angle = { -1.5707964f, 2.3561945f, 0.0f };
+	m_camera->SetAngle(m_camera_angle);
+	m_world_scene->SetCamera(m_camera);
+	if (!m_light_a) {
+		m_light_a = new scene::Light();
+		m_light_b = new scene::Light();
+		m_world_scene->AddLight(m_light_a);
+		m_world_scene->AddLight(m_light_b);
+	}
+	m_light_a->SetPosition({ 48.227f, 20.412f, 57.65f });
+	m_light_a->SetColor({ 1.6f, 1.8f, 2.0f, 1.0f });
+	m_light_b->SetPosition({ 22.412f, 62.227f, 43.35f });
+	m_light_b->SetColor({ 2.0f, 1.8f, 1.6f, 1.0f });
+
+	m_terrain_texture = terrain_texture;
+	auto* mesh = new scene::actor::Mesh("MapTerrain", terrain_mesh, scene::actor::Actor::TYPE_MESH);
+	mesh->SetTexture(terrain_texture);
+	mesh->SetPosition({ 0.0f, 0.0f, 0.0f });
+	mesh->SetAngle({ 0.0f, 0.0f, 0.0f });
+	mesh->SetDataMesh(terrain_data_mesh);
+	m_terrain_actor = new scene::actor::Instanced(mesh);
+	m_terrain_actor->AddInstance({ 0.0f, 0.0f, 0.0f }, { 0.0f, 0.0f, 0.0f });
+	m_world_scene->AddActor(m_terrain_actor);
+
+	Log("Sprites count: " + std::to_string(sprite_actors.size()));
+	Log("Sprites instances: " + std::to_string(sprite_instances.size()));
+	for (const auto& [name, sprite_actor] : sprite_actors) {
+		DefineTerrainSprite(name, sprite_actor);
+	}
+	for (const auto& [id, instance] : sprite_instances) {
+		m_ism->GetInstancedSpriteByKey(instance.actor)->actor->SetInstance(id, instance.position, {});
+	}
+
+	SetMapSize(map_size);
+	for (size_t y = 0; y < map_size.y; y++) {
+		for (size_t x = y % 2; x < map_size.x; x += 2) {
+			const size_t index = y * map_size.x + x / 2;
+			m_tm->GetTile(x, y)->Update(&tiles.at(index), &tile_states.at(index));
+		}
+	}
+
+	m_viewport.bottom_overlap = kBottomOverlap;
+	if (m_ui) {
+		m_camera_handler = m_ui->AddGlobalEventHandler(ui::UI::GEH_BEFORE,
+			[this](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+				const input::Event& event) {
+				return HandleCameraInput(event);
+			});
+		m_map_handler = m_ui->AddGlobalEventHandler(ui::UI::GEH_AFTER,
+			[this](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+				const input::Event& event) {
+				return HandleMapInput(event);
+			});
+	}
+	m_screen_x.SetDstRange(-0.5f, 0.5f);
+	m_screen_x.SetOverflow(true);
+	m_screen_y.SetDstRange(-0.5f, 0.5f);
+	m_screen_y.SetOverflow(true);
+	UpdateViewport();
+	m_last_mouse_position = { m_viewport.window_width * 0.5f, m_viewport.window_height * 0.5f };
+	m_camera_position = { 0.0f, -0.25f, 0.1f };
+	UpdateCameraLimits();
+	m_camera->SetScale({ m_camera_position.z, m_camera_position.z, m_camera_position.z });
+	g_engine->GetGraphics()->AddOnWindowResizeHandler(this, [this](float) {
+		UpdateViewport();
+		UpdateCameraLimits();
+		UpdateWorldInstances();
+	});
+	m_is_resize_handler_set = true;
+	UpdateCameraPosition();
+	UpdateWorldInstances();
+
+	size_t cx = map_size.x / 2;
+	const size_t cy = map_size.y / 2;
+	if ((cx % 2) != (cy % 2)) {
+		cx++;
+	}
+	m_selection_mode = SM_TILE;
+	SelectTileOrUnit(m_tm->GetTile(cx, cy), 0);
+	m_is_initialized = true;
+	Trigger(m_game, "start_ui", nullptr);
+}
+
+void Game::Deinitialize() {
+	m_is_initialized = false;
+	if (m_tile_selection) {
+		RemoveInstancedActor(m_tile_selection);
+		m_tile_selection = nullptr;
+	}
+	m_um->DeselectUnit();
+	m_tm->DeselectTile();
+	if (m_is_resize_handler_set) {
+		g_engine->GetGraphics()->RemoveOnWindowResizeHandler(this);
+		m_is_resize_handler_set = false;
+	}
+	for (auto* handler : { &m_camera_handler, &m_map_handler }) {
+		if (*handler) {
+			m_ui->RemoveGlobalEventHandler(*handler);
+			*handler = 0;
+		}
+	}
+	if (m_picking_request_id) {
+		m_terrain_actor->GetMeshActor()->CancelRequest(m_picking_request_id);
+		m_picking_request_id = 0;
+	}
+	if (m_terrain_actor) {
+		m_world_scene->RemoveActor(m_terrain_actor);
+		delete m_terrain_actor;
+		m_terrain_actor = nullptr;
+	}
+	delete m_terrain_texture;
+	m_terrain_texture = nullptr;
+	DestroyAnimations();
+	for (auto& [index, slot] : m_slots) {
+		delete slot;
+	}
+	m_slots.clear();
+	for (auto& [actor, instanced] : m_instanced_actors) {
+		m_world_scene->RemoveActor(instanced);
+		delete instanced;
+	}
+	m_instanced_actors.clear();
+	m_world_scene->SetCamera(nullptr);
+	delete m_camera;
+	m_camera = nullptr;
+	// The lights stay with the world scene, which has no way to let one go;
+	// a rebuilt scene lights itself with them again, and Stop deletes them
+	// with the scene.
+	m_game = nullptr;
+}
+
+void Game::SetMapSize(const types::Vec2<size_t>& map_size) {
+	m_map_size = map_size;
+	const float half_x = TileScale().x * 0.5f;
+	const float half_y = TileScale().y * 0.5f;
+	m_render_max = { (map_size.x - 1.0f) * 0.5f * half_x, (map_size.y - 1.0f) * 0.5f * half_y };
+	m_render_min = { -m_render_max.x, -m_render_max.y };
+	m_tm->InitTiles(map_size);
+}
+
+types::texture::Texture* Game::GetSourceTexture(const uint8_t resource_id) {
+	auto*& texture = m_source_textures[resource_id];
+	if (!texture) {
+		texture = g_engine->GetTextureLoader()->GetTexture(resource_id, types::texture::Texture::TF_MIPMAPS);
+	}
+	return texture;
+}
+
+void Game::DefineTerrainSprite(const std::string& name, const backend::map::sprite_actor_t& actor) {
+	m_ism->GetInstancedSprite("Terrain_" + name, GetSourceTexture(kTerrainSpritesResource), actor.tex_coords,
+		{ 100, 62 }, { actor.tex_coords.x + 50, actor.tex_coords.y + 25 },
+		{ TileScale().x, TileScale().y * kSpriteHeightFactor }, ZL_TERRAIN, actor.z_index);
+}
+
+void Game::AddInstancedActor(scene::actor::Actor* actor) {
+	auto* instanced = new scene::actor::Instanced(actor);
+	instanced->AddInstance({ 0.0f, 0.0f, 0.0f }, { 0.0f, 0.0f, 0.0f });
+	m_world_scene->AddActor(instanced);
+	auto& entry = m_instanced_actors[actor];
+	if (entry) {
+		m_world_scene->RemoveActor(entry);
+		delete entry;
+	}
+	entry = instanced;
+}
+
+void Game::RemoveInstancedActor(scene::actor::Actor* actor) {
+	const auto it = m_instanced_actors.find(actor);
+	if (it == m_instanced_actors.end()) {
+		return;
+	}
+	m_world_scene->RemoveActor(it->second);
+	delete it->second;
+	m_instanced_actors.erase(it);
+}
+
+// The view.
+
+void Game::UpdateViewport() {
+	auto* graphics = g_engine->GetGraphics();
+	auto& v = m_viewport;
+	v.window_width = graphics->GetViewportWidth();
+	v.window_height = graphics->GetViewportHeight();
+	v.window_aspect = graphics->GetAspectRatio();
+	v.is_fullscreen = graphics->IsFullscreen();
+	v.right = std::max<int64_t>(v.window_width, 0);
+	v.bottom = std::max<int64_t>(v.bottom_overlap + v.window_height - kBottomBarHeight, 0);
+	v.width = static_cast<uint64_t>(v.right);
+	v.height = static_cast<uint64_t>(v.bottom);
+	// A window too low for the world viewport keeps the last good ratios.
+	if (v.right > 0 && v.bottom > 0) {
+		v.ratio = { static_cast<float>(v.window_width) / v.right, static_cast<float>(v.window_height) / v.bottom };
+		v.aspect = static_cast<float>(v.width) / static_cast<float>(v.height);
+	}
+	m_screen_x.SetSrcRange(0.0f, static_cast<float>(v.right));
+	m_screen_y.SetSrcRange(0.0f, static_cast<float>(v.bottom));
+}
+
+void Game::UpdateCameraLimits() {
+	auto& r = m_camera_range;
+	auto& zoom = m_camera_position.z;
+	r.max_zoom = kMaxZoom;
+	r.min_zoom = 2.82f / (m_map_size.y + 1) / m_viewport.ratio.y;
+	if (zoom < r.min_zoom) {
+		zoom = r.min_zoom;
+	}
+	if (zoom > kMaxZoom) {
+		zoom = kMaxZoom;
+	}
+	r.max_position = { m_map_size.x * zoom * m_viewport.window_aspect * 0.25f,
+		(zoom - r.min_zoom) * (m_map_size.y + 1) * m_viewport.ratio.y * 0.1768f };
+	r.min_position = { -r.max_position.x, -r.max_position.y };
+	UpdateCameraPosition();
+	if (m_camera) {
+		m_camera->SetScale({ zoom, zoom, zoom });
+	}
+}
+
+float Game::WrapX(const float x) const {
+	const auto& r = m_camera_range;
+	if (x < r.min_position.x) {
+		return x + (r.max_position.x - r.min_position.x);
+	}
+	if (x > r.max_position.x) {
+		return x - (r.max_position.x - r.min_position.x);
+	}
+	return x;
+}
+
+void Game::UpdateCameraPosition() {
+	auto& p = m_camera_position;
+	const auto& r = m_camera_range;
+	if (p.y < r.min_position.y) {
+		p.y = r.min_position.y;
+	}
+	if (p.y > r.max_position.y) {
+		p.y = r.min_position.y > r.max_position.y ? (r.min_position.y + r.max_position.y) * 0.5f : r.max_position.y;
+	}
+	if (!m_scroller.IsRunning()) {
+		p.x = WrapX(p.x);
+	}
+	if (m_camera) {
+		const auto& v = m_viewport;
+		m_camera->SetPosition({ (p.x + 0.5f) / v.window_aspect, 2.0f * p.z / 1.414f + (p.y + 0.5f) / v.ratio.y,
+			(p.y + 0.5f) / v.ratio.y + p.z });
+	}
+}
+
+void Game::ScrollTo(const types::Vec3& target) {
+	if (m_scroller.IsRunning() && m_scroll_target.z == m_camera_position.z) {
+		// A pan in progress ends where it was going.
+		m_camera_position = m_scroll_target;
+		UpdateCameraPosition();
+	}
+	m_scroller.Stop();
+	m_scroll_target = target;
+	m_scroller.Scroll(m_camera_position, target, kScrollDurationMs);
+}
+
+float Game::ScreenToViewX(const float x) const {
+	return m_screen_x.Clamp(x);
+}
+
+float Game::ScreenToViewY(const float y) const {
+	return m_screen_y.Clamp(y);
+}
+
+void Game::ZoomAt(const types::Vec2<float>& point, const float delta) {
+	const float zoom = m_camera_position.z;
+	float new_zoom = zoom + kZoomStep * zoom * delta;
+	if (new_zoom < m_camera_range.min_zoom) {
+		new_zoom = m_camera_range.min_zoom;
+	}
+	if (new_zoom > m_camera_range.max_zoom) {
+		new_zoom = m_camera_range.max_zoom;
+	}
+	const float r = zoom / new_zoom;
+	const types::Vec2<float> anchor = { ScreenToViewX(point.x), ScreenToViewY(point.y) };
+	ScrollTo({ (m_camera_position.x - anchor.x) / r + anchor.x, (m_camera_position.y - anchor.y) / r + anchor.y,
+		new_zoom });
+}
+
+void Game::ZoomAtViewportCentre(const float delta) {
+	ZoomAt({ m_viewport.width * 0.5f, m_viewport.height * 0.5f }, delta);
+}
+
+void Game::ScrollToTile(const tile::Tile* tile, const bool center) {
+	const auto& c = tile->GetRenderData().coords;
+	const auto& v = m_viewport;
+	const auto& p = m_camera_position;
+	const float tx = c.x * v.window_aspect * p.z;
+	const float ty = (c.y - (c.z - 2.0f)) * v.ratio.y * p.z / 1.414f;
+	if (center) {
+		const float w = m_camera_range.max_position.x - m_camera_range.min_position.x;
+		const float alternative = p.x > 0.0f ? tx - w : tx + w;
+		const float x = std::fabs(p.x + tx) > std::fabs(p.x + alternative) ? alternative : tx;
+		ScrollTo({ -x, -ty, p.z });
+		return;
+	}
+	const float h = WrapX(tx + p.x);
+	const float f = ty + p.y;
+	const float mx = 0.5f - TileScale().x * p.z;
+	const float my = 0.5f - TileScale().y * p.z;
+	const float dx = h < -mx ? -mx - h : h > mx ? mx - h : 0.0f;
+	const float dy = f < -my ? -my - f : f > my ? my - f : 0.0f;
+	if (dx == 0.0f && dy == 0.0f) {
+		return;
+	}
+	m_camera_position.x = WrapX(m_camera_position.x);
+	ScrollTo({ m_camera_position.x + dx, m_camera_position.y + dy, p.z });
+}
+
+void Game::UpdateWorldInstances() {
+	if (!m_map_size.x || !m_map_size.y) {
+		return;
+	}
+	const float map_aspect = static_cast<float>(m_map_size.x) / static_cast<float>(m_map_size.y);
+	const auto n = static_cast<uint8_t>(std::floor(m_viewport.aspect / map_aspect * 0.5f) + 1.0f);
+	const float period = m_map_size.x * TileScale().x * 0.5f;
+	std::vector<types::Vec3> offsets;
+	offsets.reserve(2 * n + 1);
+	for (int i = -n; i <= n; i++) {
+		offsets.push_back({ i * period, 0.0f, 0.0f });
+	}
+	m_world_scene->SetWorldInstances(offsets);
+}
+
+void Game::IterateCamera() {
+	while (m_edge_timer.HasTicked()) {
+		m_camera_position.x += m_edge_velocity.x;
+		m_camera_position.y += m_edge_velocity.y;
+		m_camera_moved = true;
+	}
+	bool stepped = false;
+	while (m_scroller.HasTicked()) {
+		stepped = true;
+	}
+	if (stepped) {
+		const auto& at = m_scroller.GetPosition();
+		m_zoom_changed = m_zoom_changed || at.z != m_camera_position.z;
+		m_camera_position = at;
+		m_camera_moved = true;
+	}
+	if (!m_scroller.IsRunning() && m_zoom_key_direction != 0.0f) {
+		ZoomAtViewportCentre(m_zoom_key_direction);
+	}
+	if (m_zoom_changed) {
+		m_zoom_changed = false;
+		m_camera->SetScale({ m_camera_position.z, m_camera_position.z, m_camera_position.z });
+		UpdateCameraLimits();
+	}
+	if (m_camera_moved) {
+		m_camera_moved = false;
+		UpdateCameraPosition();
+	}
+}
+
+// Input and selection.
+
+bool Game::HandleCameraInput(const input::Event& event) {
+	const bool is_mouse = event.flags & input::EF_MOUSE;
+	if (event.type == input::EV_MOUSE_DOWN) {
+		m_buttons_held++;
+	} else if (event.type == input::EV_MOUSE_UP) {
+		if (m_buttons_held) {
+			m_buttons_held--;
+		}
+		if (event.data.mouse.button == input::MB_MIDDLE && m_is_dragging) {
+			m_is_dragging = false;
+			return true;
+		}
+	}
+	if (is_mouse && (event.data.mouse.x > static_cast<int64_t>(m_viewport.width) ||
+						event.data.mouse.y > static_cast<int64_t>(m_viewport.height))) {
+		return false;
+	}
+	switch (event.type) {
+		case input::EV_KEY_DOWN: {
+			if (event.data.key.key == 'z') {
+				m_zoom_key_direction = 1.0f;
+				return true;
+			}
+			if (event.data.key.key == 'x') {
+				m_zoom_key_direction = -1.0f;
+				return true;
+			}
+			return false;
+		}
+		case input::EV_KEY_UP: {
+			if ((event.data.key.key == 'z' || event.data.key.key == 'x') && m_zoom_key_direction != 0.0f) {
+				m_zoom_key_direction = 0.0f;
+				m_scroller.Stop();
+			}
+			return false;
+		}
+		case input::EV_MOUSE_MOVE: {
+			const float x = static_cast<float>(event.data.mouse.x);
+			const float y = static_cast<float>(event.data.mouse.y);
+			m_last_mouse_position = { x, y };
+			if (m_is_dragging) {
+				const types::Vec2<float> p = { ScreenToViewX(x), ScreenToViewY(y) };
+				m_camera_position.x += p.x - m_drag_start.x;
+				m_camera_position.y += p.y - m_drag_start.y;
+				UpdateCameraPosition();
+				m_drag_start = p;
+				return true;
+			}
+			if (m_buttons_held || !g_engine->GetGraphics()->IsFullscreen()) {
+				m_edge_velocity = { 0.0f, 0.0f };
+				m_edge_timer.Stop();
+				return false;
+			}
+			const int64_t e = m_viewport.is_fullscreen ? 1 : 10;
+			const int64_t mx = event.data.mouse.x;
+			const int64_t my = event.data.mouse.y;
+			m_edge_velocity.x = mx < e ? 0.004f : mx >= m_viewport.window_width - e ? -0.004f : 0.0f;
+			m_edge_velocity.y = my < e ? 0.006f : my >= m_viewport.window_height - e ? -0.006f : 0.0f;
+			if (m_edge_velocity.x == 0.0f && m_edge_velocity.y == 0.0f) {
+				m_edge_timer.Stop();
+			} else if (!m_edge_timer.IsRunning()) {
+				m_edge_timer.SetInterval(kEdgeScrollIntervalMs);
+			}
+			return false;
+		}
+		default:
+			return false;
+	}
+}
+
+bool Game::HandleMapInput(const input::Event& event) {
+	if ((event.flags & input::EF_MOUSE) && (event.data.mouse.x > static_cast<int64_t>(m_viewport.width) ||
+											   event.data.mouse.y > static_cast<int64_t>(m_viewport.height))) {
+		return false;
+	}
+	switch (event.type) {
+		case input::EV_MOUSE_SCROLL: {
+			ZoomAt(m_last_mouse_position, static_cast<float>(event.data.mouse.scroll_y));
+			return false;
+		}
+		case input::EV_MOUSE_DOWN: {
+			if (event.data.mouse.button == input::MB_LEFT) {
+				auto* mesh = m_terrain_actor->GetMeshActor();
+				if (m_picking_request_id) {
+					mesh->CancelRequest(m_picking_request_id);
+				}
+				m_selection_mode = SM_OBJECT;
+				m_picking_request_id = mesh->GetDataAt(static_cast<uint64_t>(event.data.mouse.x),
+					static_cast<uint64_t>(m_viewport.window_height - event.data.mouse.y));
+			} else if (event.data.mouse.button == input::MB_MIDDLE) {
+				m_scroller.Stop();
+				m_is_dragging = true;
+				m_drag_start = { ScreenToViewX(static_cast<float>(event.data.mouse.x)),
+					ScreenToViewY(static_cast<float>(event.data.mouse.y)) };
+			}
+			return false;
+		}
+		case input::EV_KEY_DOWN:
+			break;
+		default:
+			return false;
+	}
+
+	const auto& key = event.data.key;
+	auto* selected_tile = m_tm->GetSelectedTile();
+	if (key.modifiers != input::KM_NONE || !selected_tile || key.code < input::K_LEFT || key.code > input::K_KP_RIGHT_UP) {
+		return false;
+	}
+	auto* selected_unit = m_um->GetSelectedUnit();
+	tile::direction_t direction = tile::D_NONE;
+	switch (key.code) {
+		case input::K_ENTER:
+			if (m_turn_status == TS_TURN_COMPLETE) {
+				CompleteTurn();
+			}
+			return false;
+		case input::K_SPACE:
+			if (selected_unit) {
+				const size_t unit_id = selected_unit->GetId();
+				auto* game = m_game;
+				AddEvent("unit_skip_turn", [game, unit_id](gc::Space* space, osk::context::Context* ctx,
+											   const osk::si_t& si, osk::ExecutionPointer& ep,
+											   std::map<std::string, osk::Value*>& fields) {
+					auto* unit = game->GetUM() ? game->GetUM()->GetUnit(unit_id) : nullptr;
+					fields["unit"] = unit ? unit->Wrap(space, ctx, si, ep) : new osk::value::Null(space);
+				});
+			}
+			return false;
+		case input::K_TAB:
+			m_um->SelectNextUnit();
+			return false;
+		case input::K_LEFT:
+		case input::K_KP_LEFT:
+			direction = tile::D_W;
+			break;
+		case input::K_HOME:
+		case input::K_KP_LEFT_UP:
+			direction = tile::D_NW;
+			break;
+		case input::K_UP:
+		case input::K_KP_UP:
+			direction = tile::D_N;
+			break;
+		case input::K_PAGEUP:
+		case input::K_KP_RIGHT_UP:
+			direction = tile::D_NE;
+			break;
+		case input::K_RIGHT:
+		case input::K_KP_RIGHT:
+			direction = tile::D_E;
+			break;
+		case input::K_PAGEDOWN:
+		case input::K_KP_RIGHT_DOWN:
+			direction = tile::D_SE;
+			break;
+		case input::K_DOWN:
+		case input::K_KP_DOWN:
+			direction = tile::D_S;
+			break;
+		case input::K_END:
+		case input::K_KP_LEFT_DOWN:
+			direction = tile::D_SW;
+			break;
+		default:
+			return false;
+	}
+
+	m_selection_mode = SM_TILE;
+	auto* target = selected_tile->GetNeighbour(direction);
+	if (selected_unit) {
+		auto* next = selected_unit->GetTile()->GetNeighbour(direction);
+		tile::Tile::units_t foreign;
+		for (const auto& [id, unit] : next->GetUnits()) {
+			if (!unit->IsOwned()) {
+				foreign.emplace(id, unit);
+			}
+		}
+		const size_t unit_id = selected_unit->GetId();
+		auto* game = m_game;
+		const auto core_unit = [game](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+								   osk::ExecutionPointer& ep, size_t id) -> osk::Value* {
+			auto* unit = game->GetUM() ? game->GetUM()->GetUnit(id) : nullptr;
+			return unit ? unit->Wrap(space, ctx, si, ep) : new osk::value::Null(space);
+		};
+		if (!foreign.empty()) {
+			const size_t defender_id = tile::Tile::SortUnitIds(foreign).front();
+			AddEvent("attack_unit", [core_unit, unit_id, defender_id](gc::Space* space, osk::context::Context* ctx,
+										const osk::si_t& si, osk::ExecutionPointer& ep,
+										std::map<std::string, osk::Value*>& fields) {
+				fields["attacker"] = core_unit(space, ctx, si, ep, unit_id);
+				fields["defender"] = core_unit(space, ctx, si, ep, defender_id);
+			});
+		} else {
+			const auto coords = target->GetCoords();
+			AddEvent("move_unit", [core_unit, unit_id, game, coords](gc::Space* space, osk::context::Context* ctx,
+									  const osk::si_t& si, osk::ExecutionPointer& ep,
+									  std::map<std::string, osk::Value*>& fields) {
+				fields["unit"] = core_unit(space, ctx, si, ep, unit_id);
+				auto* map = game->GetMap();
+				auto* tile = map ? map->GetTile(coords.x, coords.y) : nullptr;
+				fields["tile"] = tile ? tile->Wrap(space, ctx, si, ep) : new osk::value::Null(space);
+			});
+		}
+	} else {
+		SelectTileOrUnit(target, 0);
+		ScrollToTile(target, false);
+	}
+	return true;
+}
+
+void Game::PollPicking() {
+	if (!m_picking_request_id) {
+		return;
+	}
+	const auto response = m_terrain_actor->GetMeshActor()->GetDataResponse(m_picking_request_id);
+	if (!response.is_ready) {
+		return;
+	}
+	m_picking_request_id = 0;
+	if (response.data && *response.data) {
+		const size_t index = *response.data - 1;
+		auto* tile = m_tm->GetTile(index % m_map_size.x, index / m_map_size.x);
+		SelectTileOrUnit(tile, 0);
+		ScrollToTile(tile, true);
+	}
+}
+
+void Game::SelectTileOrUnit(tile::Tile* tile, const size_t unit_id) {
+	if (m_tile_selection) {
+		RemoveInstancedActor(m_tile_selection);
+		m_tile_selection = nullptr;
+	}
+	m_um->DeselectUnit();
+	m_tm->DeselectTile();
+	m_tm->SetSelectedTile(tile);
+
+	switch (m_selection_mode) {
+		case SM_UNIT:
+		case SM_OBJECT: {
+			if (!m_is_turn_active) {
+				m_selection_mode = SM_TILE;
+				break;
+			}
+			TileObject* candidate = nullptr;
+			const auto& units = tile->GetUnits();
+			const auto it = unit_id ? units.find(unit_id) : units.end();
+			if (it != units.end()) {
+				candidate = it->second;
+			} else if (m_selection_mode == SM_UNIT) {
+				candidate = tile->GetMostImportantUnit();
+			} else {
+				candidate = tile->GetMostImportantObject();
+			}
+			if (!candidate) {
+				m_selection_mode = SM_TILE;
+				break;
+			}
+			if (candidate->GetType() == TileObject::TOT_BASE) {
+				m_bm->SelectBase(static_cast<base::Base*>(candidate));
+				m_selection_mode = SM_NONE;
+				return;
+			}
+			auto* unit = static_cast<unit::Unit*>(candidate);
+			if (unit->IsActive()) {
+				m_selection_mode = SM_UNIT;
+				m_um->SelectUnit(unit, true);
+				return;
+			}
+			m_selection_mode = SM_TILE;
+			break;
+		}
+		case SM_TILE:
+			break;
+		case SM_NONE:
+			return;
+		default:
+			throw std::runtime_error("unknown selection mode: " + std::to_string(m_selection_mode));
+	}
+
+	m_um->DeselectUnit();
+	Log("Selected tile at " + tile->GetCoords().ToString() + " ( " + tile->GetRenderData().coords.ToString() + " )");
+	auto* game = m_game;
+	const auto coords = tile->GetCoords();
+	if (game) {
+		Trigger(game, "tile_select",
+			[game, coords](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+				osk::ExecutionPointer& ep, std::map<std::string, osk::Value*>& args) {
+				auto* map = game->GetMap();
+				auto* core = map ? map->GetTile(coords.x, coords.y) : nullptr;
+				args["tile"] = core ? core->Wrap(space, ctx, si, ep) : new osk::value::Null(space);
+			});
+	}
+	if (m_tile_selection) {
+		RemoveInstancedActor(m_tile_selection);
+	}
+	const auto& sc = tile->GetRenderData().selection_coords;
+	m_tile_selection = new actor::TileSelection(sc.center, sc.left, sc.top, sc.right, sc.bottom);
+	AddInstancedActor(m_tile_selection);
+	UpdatePreviews(tile, unit_id ? m_um->GetUnitById(unit_id) : nullptr);
+}
+
+void Game::UpdatePreviews(tile::Tile* tile, unit::Unit* unit) {
+	UpdateTilePreview(tile);
+	if (!unit || unit->GetTile() != tile) {
+		auto* selected = m_um->GetSelectedUnit();
+		if (selected && selected->GetTile() == tile) {
+			return;
+		}
+		unit = tile->GetMostImportantUnit();
+		if (!unit && tile->GetBase()) {
+			UpdateBasePreview(tile->GetBase());
+			return;
+		}
+	}
+	UpdateUnitPreview(unit);
+}
+
+void Game::UpdateTilePreview(tile::Tile* tile) {
+	auto* game = m_game;
+	auto* map = game ? game->GetMap() : nullptr;
+	if (!map) {
+		return;
+	}
+	const auto coords = tile->GetCoords();
+	Trigger(map, "tile_preview",
+		[map, coords](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+			std::map<std::string, osk::Value*>& args) {
+			auto* core = map->GetTile(coords.x, coords.y);
+			args["tile"] = core ? core->Wrap(space, ctx, si, ep) : new osk::value::Null(space);
+		});
+}
+
+void Game::UpdateUnitPreview(const unit::Unit* unit) {
+	auto* game = m_game;
+	auto* map = game ? game->GetMap() : nullptr;
+	if (!map) {
+		return;
+	}
+	const size_t unit_id = unit ? unit->GetId() : 0;
+	Trigger(map, "unit_preview",
+		[game, unit, unit_id](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+			osk::ExecutionPointer& ep, std::map<std::string, osk::Value*>& args) {
+			auto* core = unit && game->GetUM() ? game->GetUM()->GetUnit(unit_id) : nullptr;
+			args["unit"] = core ? core->Wrap(space, ctx, si, ep) : new osk::value::Null(space);
+		});
+}
+
+void Game::UpdateBasePreview(const base::Base* base) {
+	auto* game = m_game;
+	auto* map = game ? game->GetMap() : nullptr;
+	if (!map) {
+		return;
+	}
+	const size_t base_id = base ? base->GetId() : 0;
+	Trigger(map, "base_preview",
+		[game, base, base_id](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+			osk::ExecutionPointer& ep, std::map<std::string, osk::Value*>& args) {
+			auto* core = base && game->GetBM() ? game->GetBM()->GetBase(base_id) : nullptr;
+			args["base"] = core ? core->Wrap(space, ctx, si, ep) : new osk::value::Null(space);
+		});
+}
+
+}  // namespace frontend
+}  // namespace game

@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <stdexcept>
+
+#include "game/FrontendRequest.h"
+#include "game/backend/Game.h"
+#include "game/backend/Types.h"
+#include "game/backend/faction/Faction.h"
+#include "game/backend/map/Map.h"
+#include "game/backend/map/tile/Tile.h"
+#include "game/backend/map/tile/TileState.h"
+#include "game/backend/unit/Def.h"
+#include "game/backend/unit/SpriteRender.h"
+#include "game/backend/unit/StaticDef.h"
+#include "game/frontend/Application.h"
+#include "game/frontend/FrontendMap.h"
+#include "game/frontend/FrontendWorld.h"
+#include "game/frontend/Game.h"
+#include "game/frontend/actor/TileSelection.h"
+#include "game/frontend/tile/Tile.h"
+#include "game/frontend/tile/TileManager.h"
+#include "game/frontend/unit/Unit.h"
+#include "game/frontend/unit/UnitManager.h"
+#include "input/Event.h"
+#include "scene/Camera.h"
+#include "scene/Scene.h"
+#include "types/Buffer.h"
+#include "types/mesh/Render.h"
+#include "types/texture/Texture.h"
+
+namespace {
+
+using game::FrontendRequest;
+using game::backend::MT_Request;
+using game::backend::MT_Response;
+using game::frontend::Game;
+
+// A game module that answers from the test's queues: one result per op, and
+// the batches of frontend requests in order.
+class FakeGameModule : public game::backend::Game {
+public:
+	std::map<game::backend::op_t, std::deque<MT_Response>> answers;
+	std::deque<std::vector<FrontendRequest>> batches;
+	std::vector<game::backend::op_t> ops;
+	std::vector<std::vector<game::BackendRequest>> sent;
+
+	void Answer(game::backend::op_t op, game::backend::result_t result, void* data = nullptr) {
+		MT_Response response;
+		response.op = op;
+		response.result = result;
+		response.data.ptr = data;
+		answers[op].push_back(response);
+	}
+
+protected:
+	MT_Response ProcessRequest(const MT_Request& request, const std::atomic<bool>&) override {
+		ops.push_back(request.op);
+		if (request.op == game::backend::OP_SEND_BACKEND_REQUESTS) {
+			sent.push_back(*request.data.backend_requests);
+		}
+		if (request.op == game::backend::OP_GET_FRONTEND_REQUESTS) {
+			MT_Response response;
+			response.op = request.op;
+			response.result = game::backend::R_SUCCESS;
+			if (!batches.empty()) {
+				response.data.frontend_requests = new std::vector<FrontendRequest>(std::move(batches.front()));
+				batches.pop_front();
+			}
+			return response;
+		}
+		auto& queue = answers[request.op];
+		if (queue.empty()) {
+			MT_Response response;
+			response.op = request.op;
+			response.result = game::backend::R_SUCCESS;
+			return response;
+		}
+		auto response = queue.front();
+		queue.pop_front();
+		return response;
+	}
+};
+
+class TestApplication : public game::frontend::Application {
+public:
+	void ShowLoader(const std::string& text) override { calls.push_back("ShowLoader " + text); }
+	void SetLoaderText(const std::string& text) override { calls.push_back("SetLoaderText " + text); }
+	void HideLoader() override { calls.push_back("HideLoader"); }
+	void ShowError(const std::string& text, const std::function<void()>& close) override {
+		calls.push_back("ShowError " + text);
+		on_close = close;
+	}
+	void WithOSK(const osk_work_t&) override { calls.push_back("WithOSK"); }
+	void ReturnToMainMenu() override { calls.push_back("ReturnToMainMenu"); }
+
+	std::vector<std::string> Take() {
+		auto result = std::move(calls);
+		calls.clear();
+		return result;
+	}
+
+	std::vector<std::string> calls;
+	std::function<void()> on_close;
+};
+
+// A map whose tile (x, y) lies at (x / 2 - w / 4, y / 2 - h / 4, 0).
+struct MapData {
+	MapData(size_t w, size_t h)
+		: width(w)
+		, height(h)
+		, tiles(w * h)
+		, tile_states(w * h) {
+		for (size_t y = 0; y < h; y++) {
+			for (size_t x = y % 2; x < w; x += 2) {
+				auto& tile = tiles[y * w + x / 2];
+				tile.x = x;
+				tile.y = y;
+				tile_states[y * w + x / 2].layers[0].coords.center = { 0.5f * x - w / 4.0f, 0.5f * y - h / 4.0f, 0.0f };
+			}
+		}
+		sprite_actors["rock"] = { "rock", { 1, 1 }, 0.01f };
+		sprite_instances[7] = { "Terrain_rock [ 1 1 ] [ 100 62 ]", { 1.0f, 2.0f, 0.0f } };
+	}
+
+	game::backend::map_data_t* Record() {
+		auto* record = new game::backend::map_data_t();
+		record->map_width = width;
+		record->map_height = height;
+		record->terrain_texture = new types::texture::Texture("terrain", 8, 8);
+		record->terrain_mesh = types::mesh::Render::CreateQuad(1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+		record->sprite_actors = &sprite_actors;
+		record->sprite_instances = &sprite_instances;
+		record->tiles = &tiles;
+		record->tile_states = &tile_states;
+		return record;
+	}
+
+	size_t width;
+	size_t height;
+	std::vector<game::backend::map::tile::Tile> tiles;
+	std::vector<game::backend::map::tile::TileState> tile_states;
+	std::unordered_map<std::string, game::backend::map::sprite_actor_t> sprite_actors;
+	std::unordered_map<size_t, game::backend::map::sprite_instance_t> sprite_instances;
+};
+
+class GameTest : public ::testing::Test {
+protected:
+	GameTest() {
+		world.Graphics().ResizeWindow(1024, 768);
+		game = std::make_unique<Game>(&app, nullptr, nullptr, [this]() { starts++; }, [this]() { cancels++; });
+	}
+	~GameTest() override {
+		if (started) {
+			game->Stop();
+		}
+	}
+
+	void Start() {
+		game->Start();
+		started = true;
+	}
+	// One main-thread step with the game module answering first.
+	void Step() {
+		backend.ProcessRequests();
+		game->Iterate();
+	}
+	// Start, answer the init and map data requests, with the map pending once.
+	void StartRunning(MapData& map) {
+		Start();
+		backend.Answer(game::backend::OP_INIT, game::backend::R_SUCCESS);
+		backend.Answer(game::backend::OP_GET_MAP_DATA, game::backend::R_PENDING);
+		backend.Answer(game::backend::OP_GET_MAP_DATA, game::backend::R_SUCCESS, map.Record());
+		Step();
+		Step();
+		Step();
+	}
+
+	FakeGameModule backend;
+	test::FrontendWorld world{ &backend };
+	TestApplication app;
+	std::unique_ptr<Game> game;
+	bool started = false;
+	int starts = 0;
+	int cancels = 0;
+};
+
+input::Event Key(input::key_code_t code, input::key_modifier_t modifiers = input::KM_NONE) {
+	input::Event event;
+	event.SetType(input::EV_KEY_DOWN);
+	event.data.key = { false, code, 0, modifiers };
+	return event;
+}
+
+TEST_F(GameTest, TheInitRoadWaitsForTheMapThenBuildsTheScene) {
+	Start();
+	EXPECT_EQ(app.Take(), std::vector<std::string>{ "ShowLoader Starting game" });
+	ASSERT_EQ(world.Graphics().scenes.size(), 1u);
+	EXPECT_EQ(world.Graphics().scenes[0], game->GetWorldScene());
+	EXPECT_EQ(game->GetWorldScene()->GetType(), scene::SCENE_TYPE_WORLD);
+
+	backend.Answer(game::backend::OP_INIT, game::backend::R_SUCCESS);
+	backend.Answer(game::backend::OP_GET_MAP_DATA, game::backend::R_PENDING);
+	backend.Answer(game::backend::OP_GET_MAP_DATA, game::backend::R_PENDING);
+	MapData map(112, 56);
+	backend.Answer(game::backend::OP_GET_MAP_DATA, game::backend::R_SUCCESS, map.Record());
+	Step();
+	EXPECT_EQ(backend.ops, std::vector<game::backend::op_t>{ game::backend::OP_INIT });
+	Step();
+	Step();
+	EXPECT_FALSE(game->IsInitialized());
+	EXPECT_TRUE(app.Take().empty());
+	EXPECT_EQ(starts, 0);
+	Step();
+	EXPECT_TRUE(game->IsInitialized());
+	EXPECT_EQ(starts, 1);
+	EXPECT_EQ(app.Take(), std::vector<std::string>{ "HideLoader" });
+	EXPECT_EQ(backend.ops.size(), 4u);
+	EXPECT_TRUE(world.Logged("Initializing game").size() == 1);
+	EXPECT_EQ(world.Logged("Sprites count: "), std::vector<std::string>{ "Sprites count: 1" });
+	EXPECT_EQ(world.Logged("Sprites instances: "), std::vector<std::string>{ "Sprites instances: 1" });
+
+	// The centre tile is selected, with its frame in the scene.
+	auto* selected = game->GetTM()->GetSelectedTile();
+	ASSERT_NE(selected, nullptr);
+	EXPECT_EQ(selected->GetCoords(), (types::Vec2<size_t>(56, 28)));
+	ASSERT_NE(game->GetTileSelection(), nullptr);
+	EXPECT_EQ(world.Logged("Selected tile at ").size(), 1u);
+
+	// The terrain sprite with its instance.
+	auto* rock = game->GetISM()->GetInstancedSpriteByKey("Terrain_rock [ 1 1 ] [ 100 62 ]");
+	EXPECT_EQ(rock->cxy, (types::Vec2<uint32_t>(51, 26)));
+	EXPECT_TRUE(rock->actor->HasInstance(7));
+
+	// The camera on a 1024 x 768 window over a 112 x 56 map.
+	const auto& v = game->GetViewport();
+	EXPECT_EQ(v.width, 1024u);
+	EXPECT_EQ(v.height, 544u);
+	EXPECT_FLOAT_EQ(v.ratio.y, 768.0f / 544.0f);
+	const auto& range = game->GetCameraRange();
+	EXPECT_NEAR(range.min_zoom, 2.82f / 57.0f / (768.0f / 544.0f), 1e-6);
+	EXPECT_FLOAT_EQ(range.max_zoom, 0.22f);
+	EXPECT_NEAR(range.max_position.x, 2.1f, 1e-5);
+	EXPECT_NEAR(range.max_position.y, (0.1f - range.min_zoom) * 57 * (768.0f / 544.0f) * 0.1768f, 1e-5);
+	EXPECT_EQ(game->GetCameraPosition(), types::Vec3(0.0f, -0.25f, 0.1f));
+	const auto& camera = game->GetCamera()->GetPosition();
+	EXPECT_NEAR(camera.x, 0.5f / 0.75f, 1e-5);
+	EXPECT_NEAR(camera.y, 0.2f / 1.414f + 0.25f / (768.0f / 544.0f), 1e-5);
+	EXPECT_NEAR(camera.z, 0.25f / (768.0f / 544.0f) + 0.1f, 1e-5);
+	const auto& copies = game->GetWorldScene()->GetWorldInstances();
+	ASSERT_EQ(copies.size(), 3u);
+	EXPECT_EQ(copies[0], types::Vec3(-56.0f, 0.0f, 0.0f));
+	EXPECT_EQ(copies[2], types::Vec3(56.0f, 0.0f, 0.0f));
+
+	// A camera x past the maximum wraps once by the width of the range.
+	game->SetCameraPosition({ 2.5f, 0.0f, 0.1f });
+	game->UpdateCameraPosition();
+	EXPECT_NEAR(game->GetCameraPosition().x, 2.5f - 4.2f, 1e-5);
+	// A zoom below the minimum is raised to it.
+	game->SetCameraPosition({ 0.0f, 0.0f, 0.001f });
+	game->UpdateCameraLimits();
+	EXPECT_NEAR(game->GetCameraPosition().z, range.min_zoom, 1e-7);
+	EXPECT_EQ(game->GetCameraPosition().y, 0.0f);
+}
+
+TEST_F(GameTest, TheCentreTileHasTheParityOfTheMap) {
+	MapData map(10, 8);
+	StartRunning(map);
+	EXPECT_EQ(game->GetTM()->GetSelectedTile()->GetCoords(), (types::Vec2<size_t>(6, 4)));
+}
+
+TEST_F(GameTest, AFailedInitLeavesTheGame) {
+	Start();
+	app.Take();
+	backend.Answer(game::backend::OP_INIT, game::backend::R_ERROR, new std::string("no"));
+	Step();
+	EXPECT_EQ(app.Take(), std::vector<std::string>{ "ShowLoader Exiting game" });
+	EXPECT_EQ(cancels, 0);
+	Step();
+	EXPECT_EQ(app.Take(), std::vector<std::string>{ "HideLoader" });
+	EXPECT_EQ(cancels, 1);
+	EXPECT_FALSE(game->IsInitialized());
+}
+
+TEST_F(GameTest, ABatchIsAppliedInOrder) {
+	MapData map(16, 8);
+	StartRunning(map);
+	auto faction = test::FrontendMap::Faction("GAIANS", { 1.0f, 0.0f, 0.5f }, false);
+	game::backend::unit::StaticDef def("MindWorms", nullptr, "Mind Worms", game::backend::unit::MT_LAND, 1.0f, 10,
+		new game::backend::unit::SpriteRender("units.pcx", 2, 233, 100, 75, 53, 284, 102));
+
+	std::vector<FrontendRequest> batch;
+	batch.emplace_back(FrontendRequest::FR_FACTION_DEFINE);
+	batch.back().data.faction_define.factions = new FrontendRequest::factions_t{ faction.get() };
+	batch.emplace_back(FrontendRequest::FR_SLOT_DEFINE);
+	batch.back().data.slot_define.slotdefs = new FrontendRequest::slotdefs_t{ { 0, "GAIANS" } };
+	batch.emplace_back(FrontendRequest::FR_UNIT_DEFINE);
+	batch.back().data.unit_define.serialized_unitdef =
+		new std::string(game::backend::unit::Def::Serialize(&def).ToString());
+	for (size_t id : { 11, 12 }) {
+		batch.emplace_back(FrontendRequest::FR_UNIT_SPAWN);
+		auto& s = batch.back().data.unit_spawn;
+		s.unit_id = id;
+		s.unitdef_id = new std::string("MindWorms");
+		s.slot_index = 0;
+		s.tile_x = id == 11 ? 2 : 6;
+		s.tile_y = 2;
+		s.movement = 1.0f;
+		s.morale = 2;
+		s.morale_string = new std::string("Green");
+		s.health = 1.0f;
+	}
+	batch.emplace_back(FrontendRequest::FR_TURN_STATUS);
+	batch.back().data.turn_status.status = game::backend::turn::TS_ACTIVE;
+	batch.emplace_back(FrontendRequest::FR_TURN_ADVANCE);
+	batch.back().data.turn_advance.turn_id = 3;
+	backend.batches.push_back(std::move(batch));
+	Step();
+	Step();
+	EXPECT_EQ(game->GetTurnId(), 3u);
+	EXPECT_TRUE(game->IsTurnActive());
+	ASSERT_NE(game->GetUM()->GetSelectedUnit(), nullptr);
+	EXPECT_EQ(game->GetUM()->GetSelectedUnit()->GetId(), 11u);
+	EXPECT_EQ(game->GetSlot(0)->GetFaction()->id, "GAIANS");
+	EXPECT_EQ(world.Logged("Initializing slot: "), std::vector<std::string>{ "Initializing slot: 0" });
+
+	// ENTER completes the turn only once the turn is complete.
+	EXPECT_FALSE(game->HandleMapInput(Key(input::K_ENTER)));
+	EXPECT_TRUE(game->IsTurnActive());
+	std::vector<FrontendRequest> complete;
+	complete.emplace_back(FrontendRequest::FR_TURN_STATUS);
+	complete.back().data.turn_status.status = game::backend::turn::TS_TURN_COMPLETE;
+	backend.batches.push_back(std::move(complete));
+	Step();
+	Step();
+	app.Take();
+	EXPECT_FALSE(game->HandleMapInput(Key(input::K_ENTER, input::KM_SHIFT)));
+	EXPECT_TRUE(game->IsTurnActive());
+	EXPECT_FALSE(game->HandleMapInput(Key(input::K_ENTER)));
+	EXPECT_FALSE(game->IsTurnActive());
+	EXPECT_EQ(app.Take(), std::vector<std::string>{ "WithOSK" });
+
+	// A direction key with a unit selected adds a game event for it.
+	EXPECT_TRUE(game->HandleMapInput(Key(input::K_LEFT)));
+	EXPECT_EQ(app.Take(), std::vector<std::string>{ "WithOSK" });
+	EXPECT_FALSE(game->HandleMapInput(Key(input::K_KP_CENTER)));
+}
+
+TEST_F(GameTest, DirectionKeysMoveTheTileSelection) {
+	MapData map(16, 8);
+	StartRunning(map);
+	auto* start = game->GetTM()->GetSelectedTile();
+	EXPECT_EQ(start->GetCoords(), (types::Vec2<size_t>(8, 4)));
+	EXPECT_TRUE(game->HandleMapInput(Key(input::K_LEFT)));
+	EXPECT_EQ(game->GetTM()->GetSelectedTile()->GetCoords(), (types::Vec2<size_t>(6, 4)));
+	EXPECT_TRUE(game->HandleMapInput(Key(input::K_KP_RIGHT_UP)));
+	EXPECT_EQ(game->GetTM()->GetSelectedTile()->GetCoords(), (types::Vec2<size_t>(7, 3)));
+	// Across the seam and against the pole.
+	game->SetSelectionMode(Game::SM_TILE);
+	game->SelectTileOrUnit(game->GetTM()->GetTile(0, 0), 0);
+	EXPECT_TRUE(game->HandleMapInput(Key(input::K_HOME)));
+	EXPECT_EQ(game->GetTM()->GetSelectedTile()->GetCoords(), (types::Vec2<size_t>(0, 0)));
+	EXPECT_TRUE(game->HandleMapInput(Key(input::K_KP_LEFT)));
+	EXPECT_EQ(game->GetTM()->GetSelectedTile()->GetCoords(), (types::Vec2<size_t>(14, 0)));
+	EXPECT_FALSE(game->HandleMapInput(Key(input::K_LEFT, input::KM_CTRL)));
+	EXPECT_EQ(game->GetTM()->GetSelectedTile()->GetCoords(), (types::Vec2<size_t>(14, 0)));
+	EXPECT_NE(game->GetTileSelection(), nullptr);
+}
+
+TEST_F(GameTest, QuitEndsTheBatchAndReturnsToTheMainMenu) {
+	MapData map(16, 8);
+	StartRunning(map);
+	std::vector<FrontendRequest> batch;
+	batch.emplace_back(FrontendRequest::FR_LOADER_TEXT);
+	batch.back().data.loader_text.text = new std::string("Working");
+	batch.emplace_back(FrontendRequest::FR_QUIT);
+	batch.emplace_back(FrontendRequest::FR_LOADER_TEXT);
+	batch.back().data.loader_text.text = new std::string("Never");
+	backend.batches.push_back(std::move(batch));
+	app.Take();
+	Step();
+	EXPECT_EQ(app.Take(), (std::vector<std::string>{ "SetLoaderText Working", "ShowLoader Exiting game" }));
+	Step();
+	EXPECT_EQ(app.Take(), (std::vector<std::string>{ "HideLoader", "ReturnToMainMenu" }));
+}
+
+TEST_F(GameTest, UnknownRequestsAreFatal) {
+	MapData map(16, 8);
+	StartRunning(map);
+	std::vector<FrontendRequest> batch;
+	batch.emplace_back(static_cast<FrontendRequest::request_type_t>(33));
+	backend.batches.push_back(std::move(batch));
+	try {
+		Step();
+		FAIL() << "no error";
+	} catch (const std::runtime_error& e) {
+		EXPECT_STREQ(e.what(), "unexpected frontend request type: 33");
+	}
+}
+
+TEST_F(GameTest, StopBeforeTheMapLeavesNothingBehind) {
+	Start();
+	game->Stop();
+	started = false;
+	EXPECT_TRUE(world.Graphics().scenes.empty());
+	EXPECT_EQ(game->GetTM(), nullptr);
+}
+
+}  // namespace
