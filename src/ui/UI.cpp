@@ -267,10 +267,13 @@ void UI::Iterate() {
 		}
 	} done{ this };
 	for (size_t i = 0; i < count; i++) {
-		const auto& entry = m_iterative[i];
-		if (!entry.is_removed) {
-			entry.callback();
+		if (m_iterative[i].is_removed) {
+			continue;
 		}
+		// Held by value: a callback that adds another entry may move the
+		// list under it.
+		const auto callback = m_iterative[i].callback;
+		(*callback)();
 	}
 }
 
@@ -344,7 +347,7 @@ void UI::AddIterativeObject(dom::Object* object, const std::function<void()>& ca
 		return;
 	}
 	m_iterative_index.emplace(object, m_iterative.size());
-	m_iterative.push_back({ object, callback, false });
+	m_iterative.push_back({ object, std::make_shared<const std::function<void()>>(callback), false });
 }
 
 void UI::RemoveIterativeObject(dom::Object* object) {

@@ -190,7 +190,9 @@ private:
 	// and never loses its place when callbacks come and go meanwhile.
 	struct iterative_t {
 		dom::Object* object;
-		std::function<void()> callback;
+		// Shared, so a running callback outlives its entry when the list
+		// grows (and moves) while it runs.
+		std::shared_ptr<const std::function<void()>> callback;
 		bool is_removed;
 	};
 	std::vector<iterative_t> m_iterative;

@@ -50,6 +50,19 @@ Area::~Area() {
 	GetGeometry()->on_resize = nullptr;
 }
 
+const char* Area::GetButtonName(input::mouse_button_t button) {
+	switch (button) {
+		case input::MB_LEFT:
+			return "left";
+		case input::MB_RIGHT:
+			return "right";
+		case input::MB_MIDDLE:
+			return "middle";
+		default:
+			return "";
+	}
+}
+
 bool Area::IsEventRelevant(const input::Event& event) const {
 	if ((event.flags & input::EF_MOUSE) && event.type != input::EV_MOUSE_OUT) {
 		if (!IsVisible() || !GetGeometry()->Contains(event.data.mouse.x, event.data.mouse.y)) {
@@ -82,21 +95,7 @@ void Area::WrapEvent(
 	data.emplace("ax", new osk::value::Int(space, mouse.x));
 	data.emplace("ay", new osk::value::Int(space, mouse.y));
 	if (event.type == input::EV_MOUSE_DOWN || event.type == input::EV_MOUSE_UP) {
-		const char* button = "";
-		switch (mouse.button) {
-			case input::MB_LEFT:
-				button = "left";
-				break;
-			case input::MB_RIGHT:
-				button = "right";
-				break;
-			case input::MB_MIDDLE:
-				button = "middle";
-				break;
-			default:
-				break;
-		}
-		data.emplace("button", new osk::value::String(space, button));
+		data.emplace("button", new osk::value::String(space, GetButtonName(mouse.button)));
 	}
 	if (event.type == input::EV_MOUSE_SCROLL) {
 		data.emplace("scroll_y", new osk::value::Int(space, mouse.scroll_y));

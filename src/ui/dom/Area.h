@@ -22,6 +22,9 @@ public:
 
 	bool IsEventRelevant(const input::Event& event) const override;
 
+	// "left", "right", "middle", or the empty text for any other button.
+	static const char* GetButtonName(input::mouse_button_t button);
+
 	// Hears every size report; set by derived elements.
 	std::function<void(size_t width, size_t height)> resize_handler;
 

@@ -1,5 +1,7 @@
 #include "ui/dom/Container.h"
 
+#include <algorithm>
+
 #include "gc/Reachable.h"
 #include "osk/Bindings.h"
 #include "osk/ErrorClass.h"
@@ -10,7 +12,11 @@
 #include "scene/actor/Cache.h"
 #include "ui/UI.h"
 #include "ui/dom/ClassLink.h"
+#include "ui/dom/Button.h"
+#include "ui/dom/ChoiceList.h"
 #include "ui/dom/Group.h"
+#include "ui/dom/Input.h"
+#include "ui/dom/Select.h"
 #include "ui/dom/Panel.h"
 #include "ui/dom/Sound.h"
 #include "ui/dom/Surface.h"
@@ -93,8 +99,20 @@ void Container::RegisterFactories(
 	Factory(space, ctx, si, ep, "text", [this](gc::Space* space, auto* ctx, const auto& si, auto& ep, const auto& properties) -> Object* {
 		return new Text(space, ctx, si, ep, GetUI(), m_factory_target, properties);
 	});
+	Factory(space, ctx, si, ep, "button", [this](gc::Space* space, auto* ctx, const auto& si, auto& ep, const auto& properties) -> Object* {
+		return new Button(space, ctx, si, ep, GetUI(), m_factory_target, properties);
+	});
+	Factory(space, ctx, si, ep, "input", [this](gc::Space* space, auto* ctx, const auto& si, auto& ep, const auto& properties) -> Object* {
+		return new Input(space, ctx, si, ep, GetUI(), m_factory_target, properties);
+	});
 	Factory(space, ctx, si, ep, "sound", [this](gc::Space* space, auto* ctx, const auto& si, auto& ep, const auto& properties) -> Object* {
 		return new Sound(space, ctx, si, ep, GetUI(), m_factory_target, properties);
+	});
+	Factory(space, ctx, si, ep, "choicelist", [this](gc::Space* space, auto* ctx, const auto& si, auto& ep, const auto& properties) -> Object* {
+		return new ChoiceList(space, ctx, si, ep, GetUI(), m_factory_target, properties);
+	});
+	Factory(space, ctx, si, ep, "select", [this](gc::Space* space, auto* ctx, const auto& si, auto& ep, const auto& properties) -> Object* {
+		return new Select(space, ctx, si, ep, GetUI(), m_factory_target, properties);
 	});
 }
 
@@ -345,6 +363,64 @@ void Container::UpdateHover(gc::Space* space, osk::context::Context* ctx, const 
 		}
 		SetHoveredChild(space, ctx, si, ep, nullptr, mouse.x, mouse.y);
 	}
+}
+
+void Container::AddToGroup(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	const std::string& group, Button* button) {
+	auto& record = m_groups[group];
+	if (std::find(record.members.begin(), record.members.end(), button) == record.members.end()) {
+		record.members.push_back(button);
+	}
+	if (!record.selected) {
+		record.selected = button;
+		button->Select(space, ctx, si, ep);
+	}
+}
+
+void Container::SelectInGroup(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	const std::string& group, Button* button) {
+	auto& record = m_groups.at(group);
+	if (record.selected == button) {
+		return;
+	}
+	auto* old = record.selected;
+	record.selected = button;
+	// "off" strictly before "on".
+	if (old) {
+		old->Deselect(space, ctx, si, ep);
+	}
+	button->Select(space, ctx, si, ep);
+}
+
+void Container::RemoveFromGroup(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	const std::string& group, Button* button) {
+	const auto it = m_groups.find(group);
+	if (it == m_groups.end()) {
+		return;
+	}
+	auto& record = it->second;
+	std::erase(record.members, button);
+	if (record.members.empty()) {
+		m_groups.erase(it);
+		return;
+	}
+	if (record.selected == button) {
+		record.selected = record.members.front();
+		button->Deselect(space, ctx, si, ep);
+		// A handler of "off" may have changed the group meanwhile.
+		const auto again = m_groups.find(group);
+		if (again != m_groups.end() && again->second.selected) {
+			again->second.selected->Select(space, ctx, si, ep);
+		}
+	}
+}
+
+Button* Container::GetSelectedInGroup(const std::string& group) const {
+	const auto it = m_groups.find(group);
+	return it == m_groups.end() ? nullptr : it->second.selected;
 }
 
 void Container::UpdateZIndex(uint64_t id, const float* old_zindex, const float* new_zindex) {

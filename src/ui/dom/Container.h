@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,8 @@ class Cache;
 
 namespace ui {
 namespace dom {
+
+class Button;
 
 // An element with children. It files them by element id, offers input to
 // them from the top down (highest z-index first, then the newest) before
@@ -84,6 +87,17 @@ public:
 	void ForwardFactories(
 		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, Object* child);
 
+	// Button groups: the first member is selected; exactly one stays
+	// selected while the group has members.
+	void AddToGroup(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const std::string& group, Button* button);
+	void SelectInGroup(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const std::string& group, Button* button);
+	void RemoveFromGroup(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const std::string& group, Button* button);
+	// The selected button of a group; null when there is no such group.
+	Button* GetSelectedInGroup(const std::string& group) const;
+
 	void UpdateHover(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
 	// Either z-index may be absent, not both.
 	void UpdateZIndex(uint64_t id, const float* old_zindex, const float* new_zindex);
@@ -118,6 +132,8 @@ protected:
 		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		const std::string& name, const creator_t& creator);
 	void SetFactoryTarget(Container* target) { m_factory_target = target; }
+	// A forwarded name before it has any target.
+	void DeclareForward(const std::string& name) { m_forwards[name]; }
 
 	std::function<void(bool from_factory)> m_on_before_add;
 	std::function<void(Object* child, bool from_factory)> m_on_child_added;
@@ -147,7 +163,12 @@ private:
 	};
 	std::map<std::string, std::vector<forward_t>> m_forwards;
 	Object* m_hovered = nullptr;
-	// Button groups wait for the button element, which joins and leaves them.
+	struct group_t {
+		Button* selected = nullptr;
+		// In joining order, so the member selected next is always the same.
+		std::vector<Button*> members;
+	};
+	std::unordered_map<std::string, group_t> m_groups;
 };
 
 }  // namespace dom

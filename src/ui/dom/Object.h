@@ -119,6 +119,8 @@ public:
 	void AddEventTypes(const std::unordered_set<input::event_type_t>& types);
 	void AddEventType(input::event_type_t type);
 	bool IsHoverTracking() const { return m_is_hover_tracking; }
+	// While off, hovering does not add the hover state.
+	void SetHoverTracking(bool is_tracking) { m_is_hover_tracking = is_tracking; }
 
 	// Attaches the handler to the target's event and keeps what detaches it.
 	uint16_t Listen(

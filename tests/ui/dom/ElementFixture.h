@@ -10,6 +10,7 @@
 
 #include "TreeFixture.h"
 #include "audio/sdl2/SDL2.h"
+#include "input/Input.h"
 #include "loader/font/FreeType.h"
 #include "loader/sound/SDL2.h"
 #include "loader/texture/SDL2.h"
@@ -20,6 +21,13 @@
 #include "ui/dom/Object.h"
 
 namespace test {
+
+// An input module whose clipboard a test fills.
+class ClipboardInput : public input::Input {
+public:
+	std::string GetClipboardText() override { return clipboard; }
+	std::string clipboard;
+};
 
 struct InstalledModules {
 	InstalledModules()
@@ -42,6 +50,7 @@ struct InstalledModules {
 		modules.texture_loader = &textures;
 		modules.sound_loader = &sounds;
 		modules.audio = &audio;
+		modules.input = &input;
 		return modules;
 	}
 
@@ -52,6 +61,7 @@ struct InstalledModules {
 	loader::font::FreeType fonts;
 	loader::sound::SDL2 sounds;
 	audio::sdl2::SDL2 audio;
+	ClipboardInput input;
 };
 
 class ElementFixture : protected InstalledModules, public TreeFixture {
@@ -76,6 +86,9 @@ protected:
 		});
 		return element;
 	}
+
+	// An event as the input module hands it to the root object.
+	bool Route(const input::Event& event) { return input.ProcessEvent(event); }
 
 	// One frame of the root object's per-frame callbacks.
 	void Frame() {

@@ -294,3 +294,41 @@ TEST_F(TreeTest, RootScriptObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// A per-frame callback that adds further entries runs to its end although
+// the table grows (and moves) under it; the new entries wait for the next
+// frame.
+TEST_F(TreeTest, APerFrameCallbackMayAddEntries) {
+	// One pointer, so the callback lives inside its table entry.
+	struct state_t {
+		ui::UI* ui;
+		std::vector<int> keys = std::vector<int>(65);
+		int runs = 0;
+		int added_runs = 0;
+	} state{ m_ui };
+	const auto key = [&state](size_t i) { return reinterpret_cast<ui::dom::Object*>(&state.keys[i]); };
+	m_world.Run([&]() {
+		m_ui->AddIterativeObject(key(0), [s = &state]() {
+			if (s->runs++ == 0) {
+				for (size_t i = 1; i < s->keys.size(); i++) {
+					s->ui->AddIterativeObject(
+						reinterpret_cast<ui::dom::Object*>(&s->keys[i]), [s]() { s->added_runs++; });
+				}
+			}
+			// Reads its own capture after the table grew.
+			s->ui->GetRoot();
+		});
+		m_ui->Iterate();
+		EXPECT_EQ(state.added_runs, 0);
+		m_ui->Iterate();
+		EXPECT_EQ(state.added_runs, 64);
+		for (size_t i = 0; i < state.keys.size(); i++) {
+			m_ui->RemoveIterativeObject(key(i));
+		}
+	});
+	EXPECT_EQ(state.runs, 2);
+}
+
+}  // namespace
