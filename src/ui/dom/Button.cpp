@@ -70,6 +70,17 @@ void Button::SetGroup(
 	}
 }
 
+void Button::Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	if (IsDestroyed()) {
+		return;
+	}
+	if (!m_group.empty() && GetParent()) {
+		GetParent()->RemoveFromGroup(space, ctx, si, ep, m_group, this);
+	}
+	m_group.clear();
+	Panel::Destroy(space, ctx, si, ep);
+}
+
 void Button::Select(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
 	AddModifier(space, ctx, si, ep, CM_ACTIVE);
 	m_is_selected = true;

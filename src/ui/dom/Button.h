@@ -25,6 +25,10 @@ public:
 	Button(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, UI* ui,
 		Container* parent, const properties_t& properties);
 
+	// Leaves its group first, so the group never keeps a destroyed member.
+	void Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
+		override;
+
 	// Group selection, driven by the parent container: the "_active" state
 	// and the events "on" and "off".
 	void Select(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);

@@ -1,0 +1,162 @@
+// Buttons driven by injected events: the press state machine, ENTER and
+// ESCAPE, the click sound, native handlers and button groups.
+#include "ElementFixture.h"
+
+#include "ui/ClassModifier.h"
+#include "ui/dom/Button.h"
+#include "ui/dom/Container.h"
+#include "ui/dom/Sound.h"
+#include "ui/dom/Text.h"
+
+namespace {
+
+class ButtonTest : public test::ElementFixture {
+protected:
+	ButtonTest() {
+		Script(R"(
+			s.log = '';
+			s.b = ui.root.button({left: 10, top: 10, width: 100, height: 30, text: 'Go', sound: 'ok.wav'});
+			s.b.on('click', (e) => { s.log = s.log + 'click:' + e.button + ' '; return true; });
+		)");
+		m_button = Element<ui::dom::Button>("s.b");
+	}
+	std::string Log() { return Script("let l = s.log; s.log = ''; return l;"); }
+	bool IsActive() const { return m_button->GetModifiers().count(ui::CM_ACTIVE) > 0; }
+	size_t Sounds() const { return m_button->GetSound()->GetSoundActors().size(); }
+
+	ui::dom::Button* m_button = nullptr;
+};
+
+TEST_F(ButtonTest, PressAndRelease) {
+	ASSERT_NE(m_button, nullptr);
+	EXPECT_EQ(m_button->GetObjectClass(), "$button");
+	EXPECT_EQ(m_button->GetLabel()->GetText(), "Go");
+	EXPECT_TRUE(Send(Mouse(input::EV_MOUSE_DOWN, 20, 20, input::MB_LEFT)));
+	EXPECT_TRUE(IsActive());
+	EXPECT_TRUE(Send(Mouse(input::EV_MOUSE_UP, 20, 20, input::MB_LEFT)));
+	EXPECT_FALSE(IsActive());
+	EXPECT_EQ(Log(), "click:left ");
+	EXPECT_EQ(Sounds(), 1u);
+	// Press, move out, release: the mouseout ends the press.
+	EXPECT_TRUE(Send(Mouse(input::EV_MOUSE_DOWN, 20, 20, input::MB_LEFT)));
+	EXPECT_TRUE(Send(Mouse(input::EV_MOUSE_OUT, 300, 300)));
+	EXPECT_FALSE(IsActive());
+	Send(Mouse(input::EV_MOUSE_UP, 20, 20, input::MB_LEFT));
+	EXPECT_EQ(Log(), "");
+	// A right press released with the left button clicks with the left.
+	Send(Mouse(input::EV_MOUSE_DOWN, 20, 20, input::MB_RIGHT));
+	Send(Mouse(input::EV_MOUSE_UP, 20, 20, input::MB_LEFT));
+	EXPECT_EQ(Log(), "click:left ");
+	Send(Mouse(input::EV_MOUSE_DOWN, 20, 20, input::MB_MIDDLE));
+	Send(Mouse(input::EV_MOUSE_UP, 20, 20, input::MB_RIGHT));
+	EXPECT_EQ(Log(), "click:right ");
+	// A release without a press does not click.
+	Send(Mouse(input::EV_MOUSE_UP, 20, 20, input::MB_LEFT));
+	EXPECT_EQ(Log(), "");
+	// "active" keeps the pressed look after the release.
+	ASSERT_EQ(Script("s.b.active = true;"), "none");
+	Send(Mouse(input::EV_MOUSE_DOWN, 20, 20, input::MB_LEFT));
+	Send(Mouse(input::EV_MOUSE_UP, 20, 20, input::MB_LEFT));
+	EXPECT_TRUE(IsActive());
+}
+
+TEST_F(ButtonTest, EnterAndEscape) {
+	const auto enter = Key(input::K_ENTER, 0, input::KM_NONE);
+	const auto escape = Key(input::K_ESCAPE, 0, input::KM_NONE);
+	EXPECT_FALSE(Send(enter));
+	EXPECT_EQ(Log(), "");
+	ASSERT_EQ(Script("s.b.is_ok = true;"), "none");
+	// Wherever the pointer is, and without the sound.
+	EXPECT_TRUE(Send(enter));
+	EXPECT_EQ(Log(), "click:left ");
+	EXPECT_EQ(Sounds(), 0u);
+	EXPECT_FALSE(Send(escape));
+	ASSERT_EQ(Script("s.b.is_cancel = true;"), "none");
+	EXPECT_TRUE(Send(escape));
+	EXPECT_TRUE(Send(enter));
+	EXPECT_EQ(Log(), "click:left click:left ");
+	// With a modifier held, neither.
+	for (const auto modifier : { input::KM_SHIFT, input::KM_CTRL, input::KM_ALT }) {
+		Send(Key(input::K_ENTER, 0, modifier));
+		Send(Key(input::K_ESCAPE, 0, modifier));
+	}
+	EXPECT_EQ(Log(), "");
+	ASSERT_EQ(Script("s.b.is_ok = undefined;"), "none");
+	Send(enter);
+	EXPECT_EQ(Log(), "");
+}
+
+TEST_F(ButtonTest, NativeHandlersTakeEventsOver) {
+	int downs = 0;
+	m_button->on_mousedown = [&downs](const input::Event&) {
+		downs++;
+		return true;
+	};
+	Send(Mouse(input::EV_MOUSE_DOWN, 20, 20, input::MB_LEFT));
+	// The pressed look still comes on, but no press is recorded.
+	EXPECT_TRUE(IsActive());
+	Send(Mouse(input::EV_MOUSE_UP, 20, 20, input::MB_LEFT));
+	EXPECT_EQ(downs, 1);
+	EXPECT_EQ(Log(), "");
+	m_button->on_mousedown = nullptr;
+	int clicks = 0;
+	m_button->on_click = [&clicks](const input::Event&) {
+		clicks++;
+		return true;
+	};
+	Send(Mouse(input::EV_MOUSE_DOWN, 20, 20, input::MB_LEFT));
+	Send(Mouse(input::EV_MOUSE_UP, 20, 20, input::MB_LEFT));
+	EXPECT_EQ(clicks, 1);
+	EXPECT_EQ(Log(), "");
+	EXPECT_EQ(Sounds(), 0u);
+}
+
+TEST_F(ButtonTest, GroupsSelectOneAndReportBeforeTheClick) {
+	ASSERT_EQ(Script(R"(
+		s.row = ui.root.area({left: 0, top: 100, width: 300, height: 30});
+		let make = (name, left) => {
+			let b = s.row.button({left: left, top: 0, width: 50, height: 30, group: 'g'});
+			b.on('on', (e) => { s.log = s.log + name + ':on' + #to_string(#sizeof(#keys(e))) + ' '; return true; });
+			b.on('off', (e) => { s.log = s.log + name + ':off '; return true; });
+			b.on('click', (e) => { s.log = s.log + name + ':click '; return true; });
+			return b;
+		};
+		s.a = make('a', 0);
+		s.c = make('c', 100);
+		s.d = make('d', 200);
+	)"),
+			  "none");
+	// Handlers came after joining, so the first "on" went unheard; "a" is
+	// the selected one.
+	auto* a = Element<ui::dom::Button>("s.a");
+	auto* c = Element<ui::dom::Button>("s.c");
+	EXPECT_TRUE(a->IsSelected());
+	EXPECT_FALSE(c->IsSelected());
+	Send(Mouse(input::EV_MOUSE_DOWN, 120, 110, input::MB_LEFT));
+	Send(Mouse(input::EV_MOUSE_UP, 120, 110, input::MB_LEFT));
+	EXPECT_EQ(Log(), "a:off c:on0 c:click ");
+	// Released, the selected one keeps its pressed look.
+	EXPECT_TRUE(c->GetModifiers().count(ui::CM_ACTIVE));
+	EXPECT_FALSE(a->GetModifiers().count(ui::CM_ACTIVE));
+	// Selecting the selected one does nothing but click.
+	Send(Mouse(input::EV_MOUSE_DOWN, 120, 110, input::MB_LEFT));
+	Send(Mouse(input::EV_MOUSE_UP, 120, 110, input::MB_LEFT));
+	EXPECT_EQ(Log(), "c:click ");
+	// The same group name again neither leaves nor rejoins.
+	ASSERT_EQ(Script("s.c.group = 'g';"), "none");
+	EXPECT_EQ(Log(), "");
+	// Removing the selected one selects another member.
+	ASSERT_EQ(Script("s.c.group = undefined;"), "none");
+	EXPECT_EQ(Log(), "c:off a:on0 ");
+	ASSERT_EQ(Script("s.a.group = 'h';"), "none");
+	EXPECT_EQ(Log(), "a:off d:on0 a:on0 ");
+	// A removed button leaves its group; the last member leaves without
+	// "off".
+	ASSERT_EQ(Script("s.d.remove();"), "none");
+	EXPECT_EQ(Log(), "");
+	EXPECT_EQ(Element<ui::dom::Container>("s.row")->GetSelectedInGroup("g"), nullptr);
+	ASSERT_EQ(Script("s.a.group = undefined;"), "none");
+	EXPECT_EQ(Log(), "");
+}
+
+}  // namespace
