@@ -1,0 +1,217 @@
+// Choice lists and selects driven by scripts and injected events: item
+// layout, values, one "select" per new pick, the keyboard without wrap, the
+// drop-down in the popup slot, and every error text.
+#include "ElementFixture.h"
+
+#include "ui/ClassModifier.h"
+#include "ui/dom/Button.h"
+#include "ui/dom/ChoiceList.h"
+#include "ui/dom/Select.h"
+#include "ui/dom/Text.h"
+
+namespace {
+
+class ChoiceTest : public test::ElementFixture {
+protected:
+	ChoiceTest() { Script("s.log = ''; ui.class('item', {height: 19});"); }
+	std::string Log() { return Script("let l = s.log; s.log = ''; return l;"); }
+	static std::string Selected(ui::dom::ChoiceList* list) {
+		std::string result;
+		for (const auto& value : list->GetValues()) {
+			if (list->GetChoice(value)->element->GetModifiers().count(ui::CM_SELECTED)) {
+				result += value;
+			}
+		}
+		return result;
+	}
+	static std::vector<float> Tops(ui::dom::ChoiceList* list) {
+		std::vector<float> tops;
+		for (const auto& value : list->GetValues()) {
+			tops.push_back(list->GetChoice(value)->element->GetGeometry()->GetTop());
+		}
+		return tops;
+	}
+	void Press(int64_t x, int64_t y) {
+		Route(Mouse(input::EV_MOUSE_MOVE, x, y));
+		Route(Mouse(input::EV_MOUSE_DOWN, x, y, input::MB_LEFT));
+		Route(Mouse(input::EV_MOUSE_UP, x, y, input::MB_LEFT));
+	}
+};
+
+TEST_F(ChoiceTest, ListItemsAndValues) {
+	ASSERT_EQ(Script(R"(
+		s.l = ui.root.choicelist({left: 100, top: 100, width: 200, height: 100, itemclass: 'item', itemheight: 19,
+			itempadding: 1, items: [['a', 'A'], ['b', 'B'], ['c', 'C']]});
+		s.l.on('select', (e) => { s.log = s.log + 'select:' + e.value + ' '; return true; });
+		return s.l.value;
+	)"),
+			  "a");
+	auto* list = Element<ui::dom::ChoiceList>("s.l");
+	EXPECT_EQ(list->GetObjectClass(), "$choicelist");
+	EXPECT_EQ(Tops(list), (std::vector<float>{ 1, 21, 41 }));
+	EXPECT_EQ(Selected(list), "a");
+	EXPECT_EQ(list->GetChoice("b")->element->GetGeometry()->GetArea().height, 19.0f);
+	EXPECT_EQ(Log(), "");
+	ASSERT_EQ(Script("s.l.itempadding = 2;"), "none");
+	EXPECT_EQ(Tops(list), (std::vector<float>{ 2, 23, 44 }));
+	EXPECT_EQ(Script("return s.l.itempadding;"), "2");
+	const auto& b = list->GetChoice("b")->element->GetGeometry()->GetArea();
+	EXPECT_EQ(b.left, 102.0f);
+	EXPECT_EQ(b.right, 298.0f);
+
+	// Values: no event; an unknown one falls back to the first item.
+	ASSERT_EQ(Script("s.l.value = 'b';"), "none");
+	EXPECT_EQ(Selected(list), "b");
+	ASSERT_EQ(Script("s.l.value = 'zzz';"), "none");
+	EXPECT_EQ(Selected(list), "a");
+	EXPECT_EQ(Script("return s.l.value;"), "a");
+	EXPECT_EQ(Log(), "");
+
+	// A press on another item picks it once.
+	Press(150, 100 + 44 + 5);
+	EXPECT_EQ(Log(), "select:c ");
+	EXPECT_EQ(Selected(list), "c");
+	Press(150, 100 + 44 + 5);
+	EXPECT_EQ(Log(), "");
+
+	// New items: "clear" and the script handlers go, the stored value stays.
+	ASSERT_EQ(Script("s.l.on('clear', (e) => { s.log = s.log + 'clear '; return true; }); "
+					 "s.l.items = [['x', 'X'], ['c', 'C2']];"),
+			  "none");
+	EXPECT_EQ(Log(), "clear ");
+	EXPECT_EQ(Selected(list), "c");
+	Press(150, 100 + 2 + 5);
+	EXPECT_EQ(Log(), "");
+	EXPECT_EQ(Selected(list), "x");
+	// Emptied: the value keeps its text; the next items start at the first.
+	ASSERT_EQ(Script("s.l.items = []; s.l.value = 'c';"), "none");
+	EXPECT_EQ(list->GetCurrent(), nullptr);
+	ASSERT_EQ(Script("s.l.items = [['p', 'P'], ['q', 'Q']];"), "none");
+	EXPECT_EQ(Selected(list), "p");
+	// A style object beats the item class and the label.
+	ASSERT_EQ(Script("s.l.items = [['a', 'A', {text: 'Other', height: 30}]];"), "none");
+	EXPECT_EQ(list->GetChoice("a")->label, "A");
+	EXPECT_EQ(list->GetChoice("a")->element->GetLabel()->GetText(), "Other");
+	EXPECT_EQ(list->GetChoice("a")->element->GetGeometry()->GetArea().height, 30.0f);
+}
+
+TEST_F(ChoiceTest, ListKeyboardWithoutWrap) {
+	ASSERT_EQ(Script(R"(
+		s.l = ui.root.choicelist({width: 100, height: 100, itemclass: 'item', itemheight: 19,
+			items: [['a', 'A'], ['b', 'B'], ['c', 'C']]});
+		s.l.on('select', (e) => { s.log = s.log + e.value + ' '; return true; });
+	)"),
+			  "none");
+	auto* list = Element<ui::dom::ChoiceList>("s.l");
+	const auto key = [](input::key_code_t code) { return Key(code, 0, input::KM_NONE); };
+	// Off: key presses pass through.
+	EXPECT_FALSE(Send(key(input::K_DOWN)));
+	EXPECT_EQ(Log(), "");
+	ASSERT_EQ(Script("s.l.keyboard = true;"), "none");
+	EXPECT_TRUE(Send(key(input::K_UP)));
+	EXPECT_TRUE(Send(key(input::K_DOWN)));
+	EXPECT_TRUE(Send(key(input::K_KP_DOWN)));
+	EXPECT_TRUE(Send(key(input::K_DOWN)));
+	EXPECT_EQ(Log(), "b c ");
+	EXPECT_TRUE(Send(key(input::K_KP_UP)));
+	// Other keys change nothing but are handled.
+	EXPECT_TRUE(Send(key(input::K_LEFT)));
+	EXPECT_EQ(Log(), "b ");
+	EXPECT_EQ(Selected(list), "b");
+}
+
+TEST_F(ChoiceTest, ListErrors) {
+	ASSERT_EQ(Script("s.l = ui.root.choicelist();"), "none");
+	const std::string pairs =
+		"error (OSKTypeError): Choicelist items are expected to be pairs of two strings (value and label) (and "
+		"optional style object), got: ";
+	const std::pair<std::string, std::string> cases[] = {
+		{ "[['a', 'A'], ['a', 'B']]", "error (OSKTypeError): Choicelist duplicate value: a" },
+		{ "['a']", "error (OSKTypeError): Choicelist items are expected to be value-label pairs, got String: a" },
+		{ "[['a']]", pairs + "[ a ]" },
+		{ "[['a', 'A', 'x', 'y']]", pairs + "[ a, A, x, y ]" },
+		{ "[['a', 1]]", pairs + "[ a, 1 ]" },
+		{ "[['a', 'A', 'x']]",
+			"error (OSKTypeError): Choicelist items are expected to have style object as third element, got: x" },
+		{ "[['a', 'A', {nosuch: 1}]]", "error (): Property 'nosuch' does not exist" },
+	};
+	for (const auto& [items, expected] : cases) {
+		EXPECT_EQ(Script("s.l.items = " + items + ";"), expected) << items;
+	}
+	// The entries before the faulty one stay, none of them current.
+	ASSERT_EQ(Script("s.l.items = [['a', 'A'], ['b', 'B'], 5];").substr(0, 20), "error (OSKTypeError)");
+	auto* list = Element<ui::dom::ChoiceList>("s.l");
+	EXPECT_EQ(list->GetValues(), (std::vector<std::string>{ "a", "b" }));
+	EXPECT_EQ(list->GetCurrent(), nullptr);
+}
+
+TEST_F(ChoiceTest, SelectOpensClosesAndPicks) {
+	ASSERT_EQ(Script(R"(
+		let make = (left) => {
+			let sel = ui.root.select({left: left, top: 100, width: 100, height: 20, itemclass: 'item', itemheight: 20,
+				items: [['a', 'A'], ['b', 'B']], value: 'b'});
+			sel.on('select', (e) => { s.log = s.log + 'select:' + e.value + ' '; return true; });
+			return sel;
+		};
+		s.x = make(100);
+		s.y = make(400);
+	)"),
+			  "none");
+	auto* x = Element<ui::dom::Select>("s.x");
+	auto* y = Element<ui::dom::Select>("s.y");
+	EXPECT_EQ(x->GetObjectClass(), "$select");
+	EXPECT_EQ(x->GetDisplay()->GetLabel()->GetText(), "B");
+	EXPECT_FALSE(x->IsOpen());
+	EXPECT_FALSE(x->GetDisplay()->GetModifiers().count(ui::CM_HIGHLIGHT));
+	EXPECT_EQ(Log(), "");
+
+	// Open below the display, as the popup, then closed by a second press.
+	Press(150, 110);
+	EXPECT_TRUE(x->IsOpen());
+	EXPECT_EQ(m_ui->GetPopup(), x->GetList());
+	EXPECT_TRUE(x->GetDisplay()->GetModifiers().count(ui::CM_HIGHLIGHT));
+	EXPECT_EQ(x->GetList()->GetGeometry()->GetArea().top, 120.0f);
+	Press(150, 110);
+	EXPECT_FALSE(x->IsOpen());
+	EXPECT_EQ(m_ui->GetPopup(), nullptr);
+	EXPECT_EQ(Log(), "");
+
+	// A press on another item picks it; on the current one it only closes.
+	Press(150, 110);
+	Press(150, 125);
+	EXPECT_FALSE(x->IsOpen());
+	EXPECT_FALSE(x->GetDisplay()->GetModifiers().count(ui::CM_HIGHLIGHT));
+	EXPECT_EQ(x->GetDisplay()->GetLabel()->GetText(), "A");
+	EXPECT_EQ(Log(), "select:a ");
+	Press(150, 110);
+	Press(150, 125);
+	EXPECT_FALSE(x->IsOpen());
+	EXPECT_EQ(Log(), "");
+
+	// Opening the second closes the first.
+	Press(150, 110);
+	Press(450, 110);
+	EXPECT_FALSE(x->IsOpen());
+	EXPECT_FALSE(x->GetDisplay()->GetModifiers().count(ui::CM_HIGHLIGHT));
+	EXPECT_TRUE(y->IsOpen());
+
+	// A value from a script closes the list and shows its label, silently.
+	ASSERT_EQ(Script("s.y.value = 'a';"), "none");
+	EXPECT_FALSE(y->IsOpen());
+	EXPECT_EQ(y->GetDisplay()->GetLabel()->GetText(), "A");
+	ASSERT_EQ(Script("s.y.value = 'zzz';"), "none");
+	EXPECT_EQ(Log(), "");
+
+	// Read-only: closed, no opening, no hover look.
+	Press(150, 110);
+	ASSERT_EQ(Script("s.x.readonly = true;"), "none");
+	EXPECT_FALSE(x->IsOpen());
+	Press(150, 110);
+	EXPECT_FALSE(x->IsOpen());
+	EXPECT_FALSE(x->GetDisplay()->IsHoverTracking());
+	ASSERT_EQ(Script("s.x.readonly = false;"), "none");
+	Press(150, 110);
+	EXPECT_TRUE(x->IsOpen());
+}
+
+}  // namespace
