@@ -22,6 +22,7 @@
 #include "game/backend/map/module/LandSurface.h"
 #include "game/backend/map/module/LandSurfacePP.h"
 #include "game/backend/map/module/Prepare.h"
+#include "game/backend/map/module/Sprites.h"
 #include "game/backend/map/module/WaterSurface.h"
 #include "game/backend/map/module/WaterSurfacePP.h"
 #include "game/backend/map/tile/Tile.h"
@@ -62,6 +63,25 @@ constexpr ::resource::resource_id_t kTer1Pcx = 10;
 // an instance (String, Vec3, Int) take in the full form.
 constexpr uint64_t kMinActorSize = 2 * types::Buffer::kItemOverhead;
 constexpr uint64_t kMinInstanceSize = 3 * types::Buffer::kItemOverhead + 12 + 8;
+
+// The grid's reader recomputes every centre from its corners and leaves the
+// grid unvalidated, as a map file needs. A full form holds a processed map,
+// whose centres the passes may have moved and whose grid was validated: both
+// come back as they were written. The reader has checked the items already.
+void KeepProcessedTiles(Tiles& tiles, const std::string& bytes) {
+	types::Buffer buffer(bytes);
+	buffer.ReadInt();
+	buffer.ReadInt();
+	for (Tile* tile : tiles.GetTilePointers(nullptr)) {
+		types::Buffer item(buffer.ReadString());
+		item.ReadInt();
+		item.ReadInt();
+		*tile->elevation.center = item.ReadInt();
+	}
+	if (buffer.ReadBool()) {
+		tiles.Validate(nullptr);
+	}
+}
 
 template <typename T>
 void DeleteGroups(std::vector<std::vector<T*>>& groups) {
@@ -114,9 +134,7 @@ Map::Map(Game* game)
 	}
 
 	// Groups run one after another over all tiles. The coastline passes
-	// draw one random value each as they are built, Coastlines1 first. The
-	// sprite pass (the last of the post list) is not built yet: maps have no
-	// terrain sprites until it is.
+	// draw one random value each as they are built, Coastlines1 first.
 	m_main_modules = {
 		{ new module::Prepare(this) },
 		{ new module::LandMoisture(this) },
@@ -127,7 +145,7 @@ Map::Map(Game* game)
 	};
 	m_post_modules = {
 		{ new module::LandSurfacePP(this) },
-		{ new module::WaterSurfacePP(this) },
+		{ new module::WaterSurfacePP(this), new module::Sprites(this) },
 	};
 }
 
@@ -678,6 +696,27 @@ void Map::CopyTextureToCurrentTile(const uint32_t layer, const types::texture::T
 	CopyTextureToTile(layer, Current(), source, flags, rotate, alpha);
 }
 
+std::string Map::GetTerrainSpriteActor(
+	const std::string& name, const types::Vec2<unsigned int>& cell, const float z_index) {
+	std::string key =
+		"Terrain_" + name + " " + cell.ToString() + " " + map_constants.sprite_cell_size.ToString();
+	const auto it = m_sprite_actors.try_emplace(key, sprite_actor_t{ name, cell, z_index }).first;
+	m_sprite_actors_to_add.try_emplace(key, it->second);
+	return key;
+}
+
+uint64_t Map::AddSpriteInstance(const std::string& key, const types::Vec3& position) {
+	const uint64_t id = m_next_sprite_instance_id++;
+	sprite_instance_t instance{ key, position };
+	m_sprite_instances.try_emplace(id, instance);
+	m_sprite_instances_to_add[id] = std::move(instance);
+	return id;
+}
+
+void Map::RemoveSpriteInstance(const std::string& key, const uint64_t id) {
+	m_sprite_instances_to_remove.try_emplace(id, key);
+}
+
 map_result_t Map::SaveToFile(const std::string& path) const {
 	if (!m_tiles) {
 		return MR_INVALID_FILE_FORMAT;
@@ -771,8 +810,10 @@ void Map::Unserialize(types::Buffer& buffer) {
 	// buffer leaves the map as it was.
 	auto tiles = std::make_unique<Tiles>(this, 0, 0, m_game);
 	{
-		types::Buffer item(buffer.ReadString());
+		const std::string bytes = buffer.ReadString();
+		types::Buffer item(bytes);
 		tiles->Unserialize(item);
+		KeepProcessedTiles(*tiles, bytes);
 	}
 	auto map_state = std::make_unique<MapState>();
 	{

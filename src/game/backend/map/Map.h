@@ -116,6 +116,8 @@ public:
 	typedef std::atomic<bool> cancel_t;
 	typedef std::unordered_map<std::string, sprite_actor_t> sprite_actors_t;
 	typedef std::unordered_map<uint64_t, sprite_instance_t> sprite_instances_t;
+	// Instance id -> actor key.
+	typedef std::unordered_map<uint64_t, std::string> sprite_instance_actors_t;
 	typedef std::vector<std::vector<module::Module*>> module_groups_t;
 	// Neighbour pattern -> matching entries, highest index first.
 	typedef std::unordered_map<uint8_t, std::vector<uint8_t>> texture_variant_lists_t;
@@ -184,9 +186,25 @@ public:
 	// game core has handed them out (or freed them itself).
 	void ReleaseTerrainObjects();
 
+	// Terrain sprites. Every actor is known by its key, "Terrain_" + name +
+	// " " + cell + " " + sprite cell size (cells as Vec2::ToString gives
+	// them), which the frontend forms the same way. The first registration
+	// of a key keeps its values; actors are never removed.
+	std::string GetTerrainSpriteActor(const std::string& name, const types::Vec2<unsigned int>& cell, float z_index);
+	// Places an instance of the actor under the next id, which is returned;
+	// ids are never given twice over the life of the map.
+	uint64_t AddSpriteInstance(const std::string& key, const types::Vec3& position);
+	// Queues the instance for removal; the tables keep it.
+	void RemoveSpriteInstance(const std::string& key, uint64_t id);
+
 	const sprite_actors_t& GetSpriteActors() const { return m_sprite_actors; }
 	const sprite_instances_t& GetSpriteInstances() const { return m_sprite_instances; }
 	uint64_t GetNextSpriteInstanceId() const { return m_next_sprite_instance_id; }
+	// What changed for the frontend: actors used, instances placed and
+	// instances given up since the map was created or read.
+	const sprite_actors_t& GetSpriteActorsToAdd() const { return m_sprite_actors_to_add; }
+	const sprite_instances_t& GetSpriteInstancesToAdd() const { return m_sprite_instances_to_add; }
+	const sprite_instance_actors_t& GetSpriteInstancesToRemove() const { return m_sprite_instances_to_remove; }
 
 	// The pass lists; the map owns the passes in them.
 	module_groups_t& GetMainModules() { return m_main_modules; }
@@ -271,7 +289,7 @@ private:
 	sprite_instances_t m_sprite_instances;
 	uint64_t m_next_sprite_instance_id = 1;
 	sprite_actors_t m_sprite_actors_to_add;
-	std::unordered_map<uint64_t, std::string> m_sprite_instances_to_remove;
+	sprite_instance_actors_t m_sprite_instances_to_remove;
 	sprite_instances_t m_sprite_instances_to_add;
 
 	const int32_t m_iterate_period = 64;

@@ -218,10 +218,10 @@ TEST_F(MapTest, OddHeightHasRoomForItsSeamColumn) {
 }
 
 TEST_F(MapTest, ProgressTextsPerPassList) {
-	// Eight main passes over 4 tiles (32 runs), then two post passes (8).
+	// Eight main passes over 4 tiles (32 runs), then three post passes (12).
 	Initialized(4, 2);
 	std::vector<std::string> expected;
-	for (const unsigned total : { 32u, 8u }) {
+	for (const unsigned total : { 32u, 12u }) {
 		unsigned shown = 0;
 		for (unsigned i = 1; i <= total; i++) {
 			const auto p = static_cast<unsigned>(std::ceil(static_cast<float>(i) * 100.0f / total) - 1.0f);
@@ -237,7 +237,9 @@ TEST_F(MapTest, ProgressTextsPerPassList) {
 	EXPECT_EQ(LoaderTexts(), expected);
 	EXPECT_EQ(expected.front(), "Processing tiles ( 3%)");
 	EXPECT_EQ(expected[31], "Processing tiles (99%)");
-	EXPECT_EQ(expected[32], "Processing tiles (12%)");
+	EXPECT_EQ(expected[32], "Processing tiles ( 8%)");
+	EXPECT_EQ(expected[33], "Processing tiles (16%)");
+	EXPECT_EQ(expected.size(), 32u + 12u + 1u);
 }
 
 TEST_F(MapTest, BuildingAMapDrawsTwoValues) {
@@ -252,7 +254,11 @@ TEST_F(MapTest, BuildingAMapDrawsTwoValues) {
 	EXPECT_EQ(game.GetRandom()->GetState(), reference.GetState());
 	EXPECT_EQ(standalone.GetMainModules().size(), 5u);
 	EXPECT_EQ(standalone.GetMainModules()[2].size(), 4u);
-	EXPECT_EQ(standalone.GetPostModules().size(), 2u);
+	// The sprites follow the sea fungus on each tile.
+	ASSERT_EQ(standalone.GetPostModules().size(), 2u);
+	ASSERT_EQ(standalone.GetPostModules()[1].size(), 2u);
+	EXPECT_EQ(standalone.GetPostModules()[1][0]->GetClassName(), "WaterSurfacePP");
+	EXPECT_EQ(standalone.GetPostModules()[1][1]->GetClassName(), "Sprites");
 }
 
 TEST_F(MapTest, SameSeedSameRenderData) {
@@ -309,16 +315,10 @@ TEST_F(MapTest, FullFormRoundTripAndRefusal) {
 	types::Buffer buffer(bytes);
 	copy->Unserialize(buffer);
 	EXPECT_EQ(buffer.GetRemaining(), 0u);
-	// Everything after the tiles comes back byte for byte. The tiles are
-	// validated again before use, and their reader recomputes each centre
-	// from the corners, which the passes may have nudged.
-	const auto after_tiles = [](const std::string& form) {
-		types::Buffer b(form);
-		b.ReadString();
-		return form.substr(b.GetReadPosition());
-	};
-	EXPECT_FALSE(copy->GetTiles()->IsValidated());
-	EXPECT_TRUE(after_tiles(copy->Serialize().ToString()) == after_tiles(bytes));
+	// The grid comes back as the passes left it: validated, with the centres
+	// they moved.
+	EXPECT_TRUE(copy->GetTiles()->IsValidated());
+	EXPECT_TRUE(copy->Serialize().ToString() == bytes);
 	EXPECT_EQ(copy->GetWidth(), 6u);
 	EXPECT_EQ(copy->GetTile(3, 1)->moisture, map->GetTile(3, 1)->moisture);
 	EXPECT_EQ(copy->GetMapState()->terrain_texture, copy->GetTerrainTexture());
@@ -334,6 +334,29 @@ TEST_F(MapTest, FullFormRoundTripAndRefusal) {
 	}
 	// A map without render data has no full form.
 	EXPECT_THROW(NewMap()->Serialize(), std::runtime_error);
+}
+
+TEST_F(MapTest, GeneratedMapFullFormWithSprites) {
+	Map* map = NewMap();
+	MapSettings settings;
+	settings.size_x = 24;
+	settings.size_y = 12;
+	ASSERT_EQ(map->Generate(settings, cancel), MR_OK);
+	ASSERT_EQ(map->Initialize(cancel), MR_OK);
+	ASSERT_FALSE(map->GetSpriteInstances().empty());
+	ASSERT_FALSE(map->GetSpriteActors().empty());
+	const std::string bytes = map->Serialize().ToString();
+
+	Map* copy = NewMap();
+	types::Buffer buffer(bytes);
+	copy->Unserialize(buffer);
+	EXPECT_TRUE(copy->Serialize().ToString() == bytes);
+	EXPECT_EQ(copy->GetSpriteActors().size(), map->GetSpriteActors().size());
+	EXPECT_EQ(copy->GetSpriteInstances().size(), map->GetSpriteInstances().size());
+	EXPECT_EQ(copy->GetNextSpriteInstanceId(), map->GetNextSpriteInstanceId());
+	// What a read map has not changed yet is nothing.
+	EXPECT_TRUE(copy->GetSpriteActorsToAdd().empty());
+	EXPECT_TRUE(copy->GetSpriteInstancesToAdd().empty());
 }
 
 TEST_F(MapTest, GenerateReachesTheSettings) {

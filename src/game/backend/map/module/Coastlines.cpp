@@ -23,9 +23,6 @@ constexpr float kShoreBoth = 0.06f + 0.09f;
 constexpr float kShoreTex = 0.12f * 56.0f;
 constexpr float kShoreTexBoth = 1.275f * kShoreTex;
 
-constexpr float kCoastlineAlpha = 0.4f;
-constexpr float kCoastlineFactor = 0.7f;
-
 constexpr uint32_t kLeft = 0x2;
 constexpr uint32_t kTop = 0x4;
 constexpr uint32_t kRight = 0x8;
@@ -132,14 +129,14 @@ void Coastlines1::Run(Tile* tile, TileState* ts, MapState*) {
 	if (!tile->is_water && AnyOf(tile, true)) {
 		auto& c = ts->layers[tile::LAYER_WATER_SURFACE].colors;
 		for (types::Color* color : { &c.center, &c.left, &c.top, &c.right, &c.bottom }) {
-			color->Set(1.0f, 1.0f, 1.0f, 1.0f);
+			color->Set(mc.coastline_tint);
 		}
 	}
 
 	if (tile->is_water && AnyOf(tile, false)) {
 		auto& c = ts->layers[tile::LAYER_COASTLINE].colors;
 		const auto center = c.center.GetValue();
-		c.center.Set(center.r, center.g, center.b, kCoastlineAlpha / 1.5f);
+		c.center.Set(center.r, center.g, center.b, mc.coastline_alpha_reduced);
 		const struct {
 			types::Color* color;
 			const Tile* a;
@@ -157,10 +154,10 @@ void Coastlines1::Run(Tile* tile, TileState* ts, MapState*) {
 				corner.color->Set(value.r, value.g, value.b, 0.0f);
 			}
 			else {
-				corner.color->Set(1.0f, 1.0f, 1.0f, 1.0f);
+				corner.color->Set(mc.coastline_tint);
 			}
 		}
-		m_map->CopyTextureFromPcx(tile::LAYER_COASTLINE, mc.coastline_source, 0, RandomRotate(), kCoastlineAlpha);
+		m_map->CopyTextureFromPcx(tile::LAYER_COASTLINE, mc.coastline_source, 0, RandomRotate(), mc.coastline_alpha);
 	}
 
 	if (!ts->has_water) {
@@ -170,7 +167,7 @@ void Coastlines1::Run(Tile* tile, TileState* ts, MapState*) {
 	if (!tile->is_water) {
 		if (ts->is_coastline_corner) {
 			m_map->CopyTextureFromPcx(
-				tile::LAYER_COASTLINE, mc.coastline_source, 0, RandomRotate(), kCoastlineAlpha);
+				tile::LAYER_COASTLINE, mc.coastline_source, 0, RandomRotate(), mc.coastline_alpha);
 			m_map->CopyTextureBetweenLayers(tile::LAYER_LAND, tile::LAYER_WATER_OVERLAY,
 				0x2000001 | LandTipQuarters(tile, h), 0, 1.0f, m_perlin.get());
 		}
@@ -243,6 +240,7 @@ void Coastlines1::Run(Tile* tile, TileState* ts, MapState*) {
 }
 
 void Coastlines2::Run(Tile* tile, TileState* ts, MapState*) {
+	const float factor = map_constants.coastline_factor;
 	const uint32_t w = m_map->GetWidth();
 	const uint32_t h = m_map->GetHeight();
 
@@ -257,7 +255,7 @@ void Coastlines2::Run(Tile* tile, TileState* ts, MapState*) {
 				if (quarters & c.quarter) {
 					types::Color& color = c.neighbour->layers[tile::LAYER_COASTLINE].colors.center;
 					const auto value = color.GetValue();
-					color.Set(value.r, value.g, value.b, value.a * kCoastlineFactor);
+					color.Set(value.r, value.g, value.b, value.a * factor);
 				}
 			}
 		}
@@ -271,7 +269,7 @@ void Coastlines2::Run(Tile* tile, TileState* ts, MapState*) {
 	if ((nw && ne) || (ne && se) || (se && sw) || (sw && nw)) {
 		types::Color& color = ts->layers[tile::LAYER_COASTLINE].colors.center;
 		const auto value = color.GetValue();
-		color.Set(value.r, value.g, value.b, value.a / (0.5f * kCoastlineFactor));
+		color.Set(value.r, value.g, value.b, value.a / (0.5f * factor));
 	}
 
 	const size_t x = tile->x;

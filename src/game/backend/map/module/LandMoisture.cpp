@@ -30,7 +30,7 @@ void LandMoisture::Run(tile::Tile* tile, tile::TileState* ts, MapState*) {
 		case 3: {
 			const auto info = m_map->GetTileTextureInfo(TV_FULL, tile, TG_MOISTURE, 0);
 			const auto& family = tile->moisture == 2 ? mc.moist_variants : mc.rainy_variants;
-			m_map->CopyPcxToTexture(ts->moisture_texture, map_constants_t::Variant(family, info.texture_variant),
+			m_map->CopyPcxToTexture(ts->moisture_texture, family[info.texture_variant],
 				info.texture_flags, info.rotate);
 			break;
 		}

@@ -58,7 +58,7 @@ void LandSurface::Run(Tile* tile, tile::TileState* ts, MapState*) {
 	}
 
 	if (tile->features & kDunes) {
-		m_map->CopyTextureFromPcx(land, mc.dunes_source, 0);
+		m_map->CopyTextureFromPcx(land, mc.rocks_and_dunes_sources[4], 0);
 	}
 
 	switch (tile->rockiness) {
@@ -71,7 +71,7 @@ void LandSurface::Run(Tile* tile, tile::TileState* ts, MapState*) {
 			const uint32_t i = m_map->GetRandom()->GetUInt(0, 1);
 			const bool rocky = tile->rockiness == 3;
 			m_map->CopyTextureFromPcx(
-				land, mc.rocks_sources[(rocky ? 1 : 0) + 2 * i], rocky ? 0x0c000001 : 0x1c000001, rotate);
+				land, mc.rocks_and_dunes_sources[(rocky ? 1 : 0) + 2 * i], rocky ? 0x0c000001 : 0x1c000001, rotate);
 			break;
 		}
 		default:
@@ -80,7 +80,7 @@ void LandSurface::Run(Tile* tile, tile::TileState* ts, MapState*) {
 
 	if (tile->features & kJungle) {
 		const auto info = m_map->GetTileTextureInfo(TV_FULL, tile, TG_FEATURE, kJungle);
-		m_map->CopyTextureFromPcx(land, map_constants_t::Variant(mc.jungle_variants, info.texture_variant),
+		m_map->CopyTextureFromPcx(land, mc.jungle_variants[info.texture_variant],
 			info.texture_flags | 1, info.rotate);
 	}
 
@@ -94,24 +94,24 @@ void LandSurface::Run(Tile* tile, tile::TileState* ts, MapState*) {
 		// A tile of moisture 0 (which no generated map has) takes the arid
 		// column.
 		const unsigned column = tile->moisture > 0 ? tile->moisture - 1u : 0u;
-		m_map->CopyTextureFromPcx(land, map_constants_t::Segment(mc.farm_cells, r * 3 + column), 1, rotate);
+		m_map->CopyTextureFromPcx(land, mc.terraforming_pieces[r * 3 + column], 1, rotate);
 	}
 
 	if (tile->terraforming & kForest) {
 		const auto info = m_map->GetTileTextureInfo(TV_EDGES, tile, TG_TERRAFORMING, kForest);
-		m_map->CopyTextureFromPcx(land, map_constants_t::Variant(mc.forest_variants, info.texture_variant),
+		m_map->CopyTextureFromPcx(land, mc.forest_variants[info.texture_variant],
 			info.texture_flags | 1, info.rotate);
 	}
 
 	if (tile->features & kXenofungus) {
 		const auto info = m_map->GetTileTextureInfo(TV_FULL, tile, TG_FEATURE, kXenofungus);
-		m_map->CopyTextureFromPcx(land, map_constants_t::Variant(mc.fungus_variants, info.texture_variant),
+		m_map->CopyTextureFromPcx(land, mc.fungus_variants[info.texture_variant],
 			info.texture_flags | 1, info.rotate);
 	}
 
 	if (tile->features & kRiver) {
 		const auto info = m_map->GetTileTextureInfo(TV_EDGES, tile, TG_FEATURE, kRiver);
-		const auto cell = map_constants_t::Variant(mc.river_variants, info.texture_variant);
+		const auto& cell = mc.river_variants[info.texture_variant];
 		m_map->CopyTextureFromPcx(land, cell, info.texture_flags | 1, info.rotate);
 		if (ts->has_water) {
 			if (!ts->river_texture) {
@@ -127,16 +127,16 @@ void LandSurface::Run(Tile* tile, tile::TileState* ts, MapState*) {
 		if (!(tile->terraforming & bit)) {
 			continue;
 		}
-		const auto& origin = bit == kRoad ? mc.road_segments : mc.mag_tube_segments;
+		const cell_t* pieces = mc.terraforming_pieces + (bit == kRoad ? 9 : 18);
 		bool connected = false;
 		for (unsigned q = 1; q <= 8; q++) {
 			if (links[q - 1]->terraforming & bit) {
 				connected = true;
-				m_map->CopyTextureFromPcx(land, map_constants_t::Segment(origin, q), 1);
+				m_map->CopyTextureFromPcx(land, pieces[q], 1);
 			}
 		}
 		if (!connected) {
-			m_map->CopyTextureFromPcx(land, map_constants_t::Segment(origin, 0), 1);
+			m_map->CopyTextureFromPcx(land, pieces[0], 1);
 		}
 	}
 }

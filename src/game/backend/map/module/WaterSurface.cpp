@@ -12,12 +12,11 @@ namespace module {
 
 namespace {
 
-// The depth tint of one vertex: brighter toward the surface, half
-// transparent at every depth.
+// The depth tint of one vertex: brighter toward the surface.
 void Tint(types::Color& color, const int64_t elevation) {
-	float t = (static_cast<float>(elevation) + 2000.0f) / 2000.0f;
-	t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-	color.Set(0.6f + 0.7f * t, 0.6f + 1.2f * t, 0.8f + 1.0f * t, 0.5f);
+	const auto& c = map_constants.water_depth_clampers;
+	const float e = static_cast<float>(elevation);
+	color.Set(c[0].Clamp(e), c[1].Clamp(e), c[2].Clamp(e), c[3].Clamp(e));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ void WaterSurfacePP::Run(tile::Tile* tile, tile::TileState* ts, MapState*) {
 	}
 	const auto info = m_map->GetTileTextureInfo(TV_FULL, tile, TG_FEATURE, kXenofungus);
 	m_map->CopyTextureFromPcx(tile::LAYER_WATER_OVERLAY,
-		map_constants_t::Variant(map_constants.sea_fungus_variants, info.texture_variant),
+		map_constants.sea_fungus_variants[info.texture_variant],
 		info.texture_flags | 0x40000021, info.rotate);
 }
 
