@@ -50,7 +50,10 @@ BENCHMARK(BM_AddFromCell)
 	->Arg(AM_ROUND_TOP_LEFT | AM_ROUND_TOP_RIGHT | AM_BORDER | AM_RANDOM_MIRROR_X)
 	->Arg(AM_EDGE_LEFT | AM_EDGE_TOP | AM_BORDER | AM_EDGE_MARGIN_LEFT)
 	->Arg(AM_GRADIENT_LEFT | AM_GRADIENT_TOP | AM_MERGE)
-	->Arg(AM_JITTER_ALL | AM_RANDOM_SHIFT_X | AM_RANDOM_SHIFT_Y);
+	->Arg(AM_JITTER_ALL | AM_RANDOM_SHIFT_X | AM_RANDOM_SHIFT_Y)
+	// The land pass's blend of a neighbour's moisture.
+	->Arg(AM_JITTER | AM_GRADIENT_HALF | AM_GRADIENT_LEFT | AM_GRADIENT_BOTTOM | AM_MIRROR_X | AM_MIRROR_Y |
+		AM_MERGE);
 
 // The texture loader cuts regions out of loaded images: no flags, no turn,
 // full alpha.

@@ -8,10 +8,15 @@
 #include <new>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/ObjectLink.h"
 #include "engine/Engine.h"
 #include "game/backend/map/Consts.h"
 #include "graphics/Graphics.h"
+#include "platform/Memory.h"
 #include "types/Color.h"
 #include "util/Perlin.h"
 #include "util/random/Random.h"
@@ -60,12 +65,317 @@ uint64_t BitmapSizeOf(uint64_t width, uint64_t height) {
 }
 
 // Brings a sample position into [0, n) by whole periods, as if n were added
-// or subtracted as often as needed.
+// or subtracted as often as needed. Jittered samples stay within a few
+// periods of the block and mostly above 0, so a few subtractions beat a
+// division.
 inline int64_t WrapInto(float v, int64_t n) {
-	const float f = std::floor(v);
-	int64_t p = (f > -9.2e18f && f < 9.2e18f) ? static_cast<int64_t>(f) : 0;
+	if (!(v > -9.2e18f && v < 9.2e18f)) {
+		return 0;
+	}
+	int64_t p = static_cast<int64_t>(v);
+	if (v >= 0.0f) {
+		// Truncation is the floor here.
+		if (p < n) {
+			return p;
+		}
+		if (p < 4 * n) {
+			do {
+				p -= n;
+			} while (p >= n);
+			return p;
+		}
+		return p % n;
+	}
+	// The floor, without a library call: a float this large is whole.
+	if (static_cast<float>(p) > v) {
+		p--;
+	}
 	p %= n;
 	return p < 0 ? p + n : p;
+}
+
+// Each channel the low 8 bits of the integer part of a * fa + b * fb. The
+// vector form rounds every step as the scalar one does, and its conversion
+// gives 0x80000000, low byte 0, where TruncByte gives 0.
+inline uint32_t Mix(uint32_t a, float fa, uint32_t b, float fb) {
+#if defined(__SSE2__)
+	const __m128i zero = _mm_setzero_si128();
+	const __m128 va = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a)), zero), zero));
+	const __m128 vb = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(b)), zero), zero));
+	const __m128 sum = _mm_add_ps(_mm_mul_ps(va, _mm_set1_ps(fa)), _mm_mul_ps(vb, _mm_set1_ps(fb)));
+	__m128i v = _mm_and_si128(_mm_cvttps_epi32(sum), _mm_set1_epi32(0xff));
+	v = _mm_packs_epi32(v, v);
+	v = _mm_packus_epi16(v, v);
+	return static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+#else
+	uint32_t v = 0;
+	for (int k = 0; k < 4; k++) {
+		v |= TruncByte(static_cast<float>(Channel(a, k)) * fa + static_cast<float>(Channel(b, k)) * fb) << (8 * k);
+	}
+	return v;
+#endif
+}
+
+// Scratch space of a call: inline when small, as every terrain cell is.
+template <typename T>
+class small_buffer_t {
+public:
+	T* Get(size_t n) {
+		if (n <= kInline) {
+			return m_inline;
+		}
+		m_heap.resize(n);
+		return m_heap.data();
+	}
+
+private:
+	static constexpr size_t kInline = 512;
+	T m_inline[kInline];
+	std::vector<T> m_heap;
+};
+
+// Everything the pixel loop of AddFrom reads, prepared once per call.
+struct composite_t {
+	const uint32_t* from;
+	uint64_t from_width;
+	uint32_t* to;
+	uint64_t to_width;
+	int64_t W, H, cx, cy;
+	uint64_t x1, y1, x2, y2, dest_x, dest_y;
+	uint8_t rotate;
+	bool mirror_x, mirror_y, merge, invert, over_existing, partial;
+	float alpha, rest;
+	uint32_t alpha_byte;
+	// Offset -> shifted offset; null without the shift.
+	int64_t* shift_x = nullptr;
+	int64_t* shift_y = nullptr;
+	// Rounded corners and frayed edges.
+	bool corners, round_bl, round_tl, round_tr, round_br, has_border, edges;
+	add_flag_t edge_flags;
+	float radius, amplitude, threshold, border_reach, sure_inside;
+	const int64_t* rows;
+	const int64_t* cols;
+	util::Perlin* perlin;
+	// The border colour's share of each channel, and the source's.
+	float border_part[4];
+	float keep;
+	// Jitter.
+	util::random::Random* random;
+	float ja, jb, jc, jd, bx, ox, oy;
+	// Fades: the difference is ga * sx + gb * sy + gk; the table holds the
+	// factor and its complement per difference.
+	int64_t ga = 0, gb = 0, gk = 0;
+	const float* fades = nullptr;
+	// A difference of 0 leaves the pixel as it is.
+	bool flat_unchanged = true;
+};
+
+// Whether the pixel at loop position (i, j), offset (sx, sy), is written,
+// and with the border colour: the rounded quadrants, then the edge strips,
+// which decide over them.
+inline void Shape(const composite_t& c, const int64_t i, const int64_t j, const int64_t sx, const int64_t sy,
+	bool& inside, bool& border) {
+	// The border noise of this pixel, sampled once when first needed.
+	float noise = 0.0f;
+	bool have_noise = false;
+	const auto border_noise = [&]() {
+		if (!have_noise) {
+			noise = c.perlin->Noise(static_cast<float>(4 * j), static_cast<float>(4 * i), 1.5f);
+			have_noise = true;
+		}
+		return noise;
+	};
+	const int64_t cx = c.cx;
+	const int64_t cy = c.cy;
+	if (c.corners &&
+		((c.round_bl && sx <= cx && sy >= cy) || (c.round_tl && sx <= cx && sy <= cy) ||
+			(c.round_tr && sx >= cx && sy <= cy) || (c.round_br && sx >= cx && sy >= cy))) {
+		const float ddx = static_cast<float>(sx) - static_cast<float>(cx);
+		const float ddy = static_cast<float>(sy) - static_cast<float>(cy);
+		const float dist =
+			static_cast<float>(std::sqrt(static_cast<double>(ddx) * ddx + static_cast<double>(ddy) * ddy));
+		if (!c.has_border) {
+			inside = dist <= c.radius;
+		} else if (dist < c.sure_inside) {
+			// e never exceeds dist: inside, short of the band.
+			inside = true;
+		} else {
+			const float v = ((border_noise() + 1.0f) * 0.5f) * c.amplitude;
+			const float root = static_cast<float>(std::sqrt(static_cast<double>(2.0f * v * v)));
+			const float e = std::min(c.amplitude * 0.5f + (dist - root), dist);
+			inside = e <= c.radius;
+			border = e >= c.radius - c.threshold;
+		}
+	}
+	if (!c.edges) {
+		return;
+	}
+	static constexpr add_flag_t kSides[4] = { AM_EDGE_LEFT, AM_EDGE_TOP, AM_EDGE_RIGHT, AM_EDGE_BOTTOM };
+	for (int side = 0; side < 4; side++) {
+		if (!(c.edge_flags & kSides[side])) {
+			continue;
+		}
+		const bool by_row = side == 0 || side == 2;
+		const int64_t* profile = by_row ? c.rows : c.cols;
+		const int64_t size = by_row ? c.H : c.W;
+		const int64_t at = by_row ? i : j;
+		const int64_t p = side == 0 ? j : side == 1 ? i : side == 2 ? c.W - j : c.H - i;
+		const int64_t d = profile[at];
+		if (p < d) {
+			// Inside the strip: the corner result stands.
+			return;
+		}
+		if (c.has_border) {
+			const int64_t before = at > 0 ? profile[at - 1] : 0;
+			const int64_t after = at + 1 < size ? profile[at + 1] : 0;
+			const float fp = static_cast<float>(p);
+			const float fd = static_cast<float>(d);
+			if ((before != 0 && before >= p) || (after != 0 && after >= p) ||
+				(d != 0 && fp < fd + c.border_reach &&
+					fp < ((border_noise() + 1.0f) * 0.5f) * c.amplitude + fd)) {
+				inside = true;
+				border = true;
+				return;
+			}
+		}
+	}
+	inside = false;
+}
+
+// The pixel loop: rows of the block in order, each pixel read from the
+// source and written before the next, so a copy within one texture sees
+// what it already wrote.
+template <bool kJitter, bool kShaped, bool kGradient>
+void CompositeBlock(const composite_t& block) {
+	// A copy of its own, which the pixel writes cannot touch, so its values
+	// stay in registers.
+	const composite_t c = block;
+	const int64_t W = c.W;
+	const int64_t H = c.H;
+	const int64_t to_width = static_cast<int64_t>(c.to_width);
+	float ox = c.ox;
+	float oy = c.oy;
+	const float step_low = 1.0f - c.ja;
+	const float step_high = 1.0f + c.jb;
+	const float row_low = 1.0f - c.jc;
+	const float row_high = 1.0f + c.jd;
+	const bool steady = step_low >= 0.0f && step_high <= 2.0f;
+	// With jitter, the source column of every pixel of a row, found before
+	// the row is written: the draws come in their order (one step per pixel,
+	// then the start of the next row), and apart from the pixel writes the
+	// generator's state stays in registers.
+	small_buffer_t<int64_t> column_buffer;
+	int64_t* columns = kJitter ? column_buffer.Get(static_cast<size_t>(W)) : nullptr;
+
+	for (int64_t i = 0; i < H; i++) {
+		const int64_t py = kJitter ? WrapInto(oy, H) : i;
+		if constexpr (kJitter) {
+			util::random::Random& random = *c.random;
+			if (steady && ox >= 0.0f && ox < 1e9f) {
+				// The row's samples only grow, by at most 2 a pixel, from a
+				// small start: each is a plain truncation, rarely past two
+				// periods.
+				for (int64_t j = 0; j < W; j++) {
+					int64_t p = static_cast<int64_t>(ox);
+					if (p >= W) {
+						p -= W;
+						if (p >= W) {
+							p %= W;
+						}
+					}
+					columns[j] = p;
+					ox = ox + random.GetFloat(step_low, step_high);
+				}
+			} else {
+				for (int64_t j = 0; j < W; j++) {
+					columns[j] = WrapInto(ox, W);
+					ox = ox + random.GetFloat(step_low, step_high);
+				}
+			}
+			ox = c.bx + random.GetFloat(-c.ja, c.jb);
+			oy = oy + random.GetFloat(row_low, row_high);
+		}
+		// Offsets of the row's first pixel and their step per pixel.
+		int64_t sx0, sy0, dsx, dsy;
+		switch (c.rotate) {
+			case 0:
+				sx0 = 0, dsx = 1, sy0 = i, dsy = 0;
+				break;
+			case 1:
+				sx0 = H - 1 - i, dsx = 0, sy0 = 0, dsy = 1;
+				break;
+			case 2:
+				sx0 = W - 1, dsx = -1, sy0 = H - 1 - i, dsy = 0;
+				break;
+			default:
+				sx0 = i, dsx = 0, sy0 = W - 1, dsy = -1;
+				break;
+		}
+		// Source pixel px of the row is src[src_dir * px].
+		const uint32_t* src =
+			c.from + (c.mirror_y ? c.y2 - py : c.y1 + py) * c.from_width + (c.mirror_x ? c.x2 : c.x1);
+		const int64_t src_dir = c.mirror_x ? -1 : 1;
+		// Unshifted, the destination moves by a fixed step along the row.
+		int64_t dst = static_cast<int64_t>(c.dest_y + sy0) * to_width + static_cast<int64_t>(c.dest_x) + sx0;
+		const int64_t dst_step = dsy * to_width + dsx;
+
+		for (int64_t j = 0; j < W; j++, dst += dst_step) {
+			int64_t sx = 0;
+			int64_t sy = 0;
+			if constexpr (kShaped || kGradient) {
+				sx = sx0 + dsx * j;
+				sy = sy0 + dsy * j;
+			}
+			bool inside = true;
+			bool border = false;
+			uint32_t* target = c.to + dst;
+			if constexpr (kShaped) {
+				if (c.shift_x) {
+					sx = c.shift_x[sx];
+				}
+				if (c.shift_y) {
+					sy = c.shift_y[sy];
+				}
+				Shape(c, i, j, sx, sy, inside, border);
+				target = c.to + static_cast<int64_t>(c.dest_y + sy) * to_width + static_cast<int64_t>(c.dest_x) + sx;
+			}
+			if (inside && c.over_existing && (*target >> 24) == 0) {
+				inside = false;
+			}
+			if (inside == c.invert) {
+				continue;
+			}
+
+			// 3. Writing the pixel.
+			int64_t d = 0;
+			if constexpr (kGradient) {
+				d = std::max<int64_t>(0, c.ga * sx + c.gb * sy + c.gk);
+				if (d == 0 && c.flat_unchanged) {
+					continue;
+				}
+			}
+			uint32_t s = src[src_dir * (kJitter ? columns[j] : j)];
+			if (c.merge && s < 0x01000000u) {
+				continue;
+			}
+			if (kShaped && border) {
+				uint32_t mixed = 0;
+				for (int k = 0; k < 4; k++) {
+					mixed |= TruncByte(c.border_part[k] + static_cast<float>(Channel(s, k)) * c.keep) << (8 * k);
+				}
+				s = mixed;
+			}
+			if constexpr (kGradient) {
+				*target = Mix(s, c.fades[2 * d], *target, c.fades[2 * d + 1]);
+			} else if (!c.partial) {
+				*target = s;
+			} else if (c.merge) {
+				*target = Mix(s, c.alpha, *target, c.rest);
+			} else {
+				*target = (s & 0x00ffffffu) | (c.alpha_byte << 24);
+			}
+		}
+	}
 }
 
 }  // namespace
@@ -101,6 +411,9 @@ void Texture::Allocate(uint64_t width, uint64_t height) {
 	if (!bitmap) {
 		throw std::bad_alloc();
 	}
+	// A map's terrain texture runs to hundreds of megabytes, written cell by
+	// cell all over.
+	platform::AdviseLargePages(bitmap, size);
 	std::free(m_bitmap);
 	m_bitmap = bitmap;
 	m_width = width;
@@ -413,248 +726,164 @@ void Texture::AddFrom(const Texture* source, add_flag_t flags, uint64_t x1, uint
 		oy = by + random->GetFloat(-jc, jd);
 	}
 
-	const bool mirror_x = (flags & AM_MIRROR_X) != 0;
-	const bool mirror_y = (flags & AM_MIRROR_Y) != 0;
-	const bool merge = (flags & AM_MERGE) != 0;
-	const bool invert = (flags & AM_INVERT) != 0;
-	const bool over_existing = (flags & AM_OVER_EXISTING) != 0;
-	const bool round_bl = (flags & AM_ROUND_BOTTOM_LEFT) != 0;
-	const bool round_tl = (flags & AM_ROUND_TOP_LEFT) != 0;
-	const bool round_tr = (flags & AM_ROUND_TOP_RIGHT) != 0;
-	const bool round_br = (flags & AM_ROUND_BOTTOM_RIGHT) != 0;
-	const bool g_left = (flags & AM_GRADIENT_LEFT) != 0;
-	const bool g_top = (flags & AM_GRADIENT_TOP) != 0;
-	const bool g_right = (flags & AM_GRADIENT_RIGHT) != 0;
-	const bool g_bottom = (flags & AM_GRADIENT_BOTTOM) != 0;
-	const bool gradient = g_left || g_top || g_right || g_bottom;
-	const float g_scale = (flags & AM_GRADIENT_HALF) ? 1.0f : 2.0f;
-	const float fwh = static_cast<float>(W + H);
-	const float fw = static_cast<float>(W);
-	const float fh = static_cast<float>(H);
-
-	const float amplitude = bp.border_noise_amplitude;
-	const float threshold = bp.border_threshold;
-	const float blend = bp.border_blend;
-	const float keep = 1.0f - blend;
-	const uint32_t border_rgba = Color(mc.blend_color).GetRGBA();
-	float border_part[4];
-	for (int k = 0; k < 4; k++) {
-		border_part[k] = static_cast<float>(Channel(border_rgba, k)) * blend;
-	}
-	const bool partial = alpha < 1.0f;
-	const float rest = 1.0f - alpha;
-	const uint32_t alpha_byte = TruncByte(std::floor(255.0f * alpha));
-
 	// A bad rotation is refused at the first pixel, after every preparation
 	// draw; a block without pixels refuses nothing.
 	if (rotate > 3 && W > 0 && H > 0) {
 		throw std::runtime_error("invalid rotate value " + std::to_string(rotate));
 	}
+
+	composite_t c;
+	c.from = from;
+	c.from_width = from_width;
+	c.to = to;
+	c.to_width = m_width;
+	c.W = W;
+	c.H = H;
+	c.cx = cx;
+	c.cy = cy;
+	c.x1 = x1;
+	c.y1 = y1;
+	c.x2 = x2;
+	c.y2 = y2;
+	c.dest_x = dest_x;
+	c.dest_y = dest_y;
+	c.rotate = rotate;
+	c.mirror_x = (flags & AM_MIRROR_X) != 0;
+	c.mirror_y = (flags & AM_MIRROR_Y) != 0;
+	c.merge = (flags & AM_MERGE) != 0;
+	c.invert = (flags & AM_INVERT) != 0;
+	c.over_existing = (flags & AM_OVER_EXISTING) != 0;
+	c.partial = alpha < 1.0f;
+	c.alpha = alpha;
+	c.rest = 1.0f - alpha;
+	c.alpha_byte = TruncByte(std::floor(255.0f * alpha));
+
+	// What the random shifts make of each offset, per axis.
+	small_buffer_t<int64_t> shift_x_map;
+	small_buffer_t<int64_t> shift_y_map;
+	const int64_t reach = std::max(W, H);
+	if (shift_x_on) {
+		c.shift_x = shift_x_map.Get(static_cast<size_t>(reach));
+		for (int64_t v = 0; v < reach; v++) {
+			c.shift_x[v] = v < shift_x ? W - 1 - v : v - shift_x;
+		}
+	}
+	if (shift_y_on) {
+		c.shift_y = shift_y_map.Get(static_cast<size_t>(reach));
+		for (int64_t v = 0; v < reach; v++) {
+			c.shift_y[v] = v < shift_y ? H - 1 - v : v - shift_y;
+		}
+	}
+
+	c.corners = corners;
+	c.round_bl = (flags & AM_ROUND_BOTTOM_LEFT) != 0;
+	c.round_tl = (flags & AM_ROUND_TOP_LEFT) != 0;
+	c.round_tr = (flags & AM_ROUND_TOP_RIGHT) != 0;
+	c.round_br = (flags & AM_ROUND_BOTTOM_RIGHT) != 0;
+	c.has_border = has_border;
+	c.radius = radius;
+	c.amplitude = bp.border_noise_amplitude;
+	c.threshold = bp.border_threshold;
 	// Noise samples stay within [-2, 2] (every gradient term does), which
 	// bounds how far the frayed border can reach past a strip: beyond that no
 	// sample is needed to know the answer.
-	const float border_reach = 1.5f * std::fabs(amplitude) + 1.0f;
-	const float sure_inside = radius - std::max(threshold, 0.0f);
+	c.border_reach = 1.5f * std::fabs(c.amplitude) + 1.0f;
+	c.sure_inside = radius - std::max(c.threshold, 0.0f);
+	c.edges = edges;
+	c.edge_flags = flags & (AM_EDGE_LEFT | AM_EDGE_TOP | AM_EDGE_RIGHT | AM_EDGE_BOTTOM);
+	c.rows = rows.data();
+	c.cols = cols.data();
+	c.perlin = perlin;
+	c.keep = 1.0f - bp.border_blend;
+	// Built once: a Color is a script-visible object, too heavy to make per
+	// call.
+	static const uint32_t border_rgba = Color(mc.blend_color).GetRGBA();
+	for (int k = 0; k < 4; k++) {
+		c.border_part[k] = static_cast<float>(Channel(border_rgba, k)) * bp.border_blend;
+	}
 
-	// 2. The pixel loop.
-	for (int64_t i = 0; i < H; i++) {
-		for (int64_t j = 0; j < W; j++) {
-			int64_t sx, sy;
-			switch (rotate) {
-				case 0:
-					sx = j;
-					sy = i;
-					break;
-				case 1:
-					sx = H - 1 - i;
-					sy = j;
-					break;
-				case 2:
-					sx = W - 1 - j;
-					sy = H - 1 - i;
-					break;
-				default:
-					sx = i;
-					sy = W - 1 - j;
-					break;
-			}
-			if (shift_x_on) {
-				sx = sx < shift_x ? W - 1 - sx : sx - shift_x;
-			}
-			if (shift_y_on) {
-				sy = sy < shift_y ? H - 1 - sy : sy - shift_y;
-			}
+	c.random = random;
+	c.ja = ja;
+	c.jb = jb;
+	c.jc = jc;
+	c.jd = jd;
+	c.bx = bx;
+	c.ox = ox;
+	c.oy = oy;
 
-			bool inside = true;
-			bool border = false;
-			// The border noise of this pixel, sampled once when first needed.
-			float noise = 0.0f;
-			bool have_noise = false;
-			const auto border_noise = [&]() {
-				if (!have_noise) {
-					noise = perlin->Noise(static_cast<float>(4 * j), static_cast<float>(4 * i), 1.5f);
-					have_noise = true;
-				}
-				return noise;
-			};
-
-			if (corners &&
-				((round_bl && sx <= cx && sy >= cy) || (round_tl && sx <= cx && sy <= cy) ||
-					(round_tr && sx >= cx && sy <= cy) || (round_br && sx >= cx && sy >= cy))) {
-				const float ddx = static_cast<float>(sx) - static_cast<float>(cx);
-				const float ddy = static_cast<float>(sy) - static_cast<float>(cy);
-				const float dist = static_cast<float>(
-					std::sqrt(static_cast<double>(ddx) * ddx + static_cast<double>(ddy) * ddy));
-				if (!has_border) {
-					inside = dist <= radius;
-				} else if (dist < sure_inside) {
-					// e never exceeds dist: inside, short of the band.
-					inside = true;
-				} else {
-					const float v = ((border_noise() + 1.0f) * 0.5f) * amplitude;
-					const float root = static_cast<float>(std::sqrt(static_cast<double>(2.0f * v * v)));
-					const float e = std::min(amplitude * 0.5f + (dist - root), dist);
-					inside = e <= radius;
-					border = e >= radius - threshold;
-				}
-			}
-
-			if (edges) {
-				bool decided = false;
-				for (int side = 0; side < 4 && !decided; side++) {
-					static constexpr add_flag_t kSides[4] = { AM_EDGE_LEFT, AM_EDGE_TOP, AM_EDGE_RIGHT,
-						AM_EDGE_BOTTOM };
-					if (!(flags & kSides[side])) {
-						continue;
-					}
-					const bool by_row = side == 0 || side == 2;
-					const std::vector<int64_t>& profile = by_row ? rows : cols;
-					const int64_t at = by_row ? i : j;
-					const int64_t p = side == 0 ? j : side == 1 ? i : side == 2 ? W - j : H - i;
-					const int64_t d = profile[static_cast<size_t>(at)];
-					if (p < d) {
-						// Inside the strip: the corner result stands.
-						decided = true;
-					} else if (has_border) {
-						const int64_t before = at > 0 ? profile[static_cast<size_t>(at - 1)] : 0;
-						const int64_t after =
-							at + 1 < static_cast<int64_t>(profile.size()) ? profile[static_cast<size_t>(at + 1)] : 0;
-						const float fp = static_cast<float>(p);
-						const float fd = static_cast<float>(d);
-						if ((before != 0 && before >= p) || (after != 0 && after >= p) ||
-							(d != 0 && fp < fd + border_reach &&
-								fp < ((border_noise() + 1.0f) * 0.5f) * amplitude + fd)) {
-							inside = true;
-							border = true;
-							decided = true;
-						}
-					}
-				}
-				if (!decided) {
-					inside = false;
-				}
-			}
-
-			uint32_t& target = to[static_cast<uint64_t>(dest_y + sy) * m_width + static_cast<uint64_t>(dest_x + sx)];
-			if (inside && over_existing && (target >> 24) == 0) {
-				inside = false;
-			}
-
-			if (inside != invert) {
-				// 3. Writing the pixel.
-				int64_t px = j;
-				int64_t py = i;
-				if (jitter) {
-					px = WrapInto(ox, W);
-					py = WrapInto(oy, H);
-				}
-				const uint64_t col = mirror_x ? x2 - px : x1 + px;
-				const uint64_t row = mirror_y ? y2 - py : y1 + py;
-				uint32_t s = from[row * from_width + col];
-				if (!(merge && s < 0x01000000u)) {
-					if (border) {
-						uint32_t mixed = 0;
-						for (int k = 0; k < 4; k++) {
-							mixed |= TruncByte(border_part[k] + static_cast<float>(Channel(s, k)) * keep) << (8 * k);
-						}
-						s = mixed;
-					}
-					const uint32_t old = target;
-					if (!gradient) {
-						uint32_t v = s;
-						if (partial) {
-							if (merge) {
-								v = 0;
-								for (int k = 0; k < 4; k++) {
-									v |= TruncByte(static_cast<float>(Channel(s, k)) * alpha +
-											 static_cast<float>(Channel(old, k)) * rest)
-										<< (8 * k);
-								}
-							} else {
-								v = (v & 0x00ffffffu) | (alpha_byte << 24);
-							}
-						}
-						target = v;
-					} else {
-						int64_t diff = 0;
-						float span = fwh;
-						if (g_left && g_top) {
-							if (sx + sy < cx + cy) {
-								diff = cx + cy - sx - sy;
-							}
-						} else if (g_left && g_bottom) {
-							if (sx + cy < sy + cx) {
-								diff = sy + cx - sx - cy;
-							}
-						} else if (g_left) {
-							span = fw;
-							if (sx < cx) {
-								diff = cx - sx;
-							}
-						} else if (g_right && g_top) {
-							if (sy + cx < sx + cy) {
-								diff = sx + cy - sy - cx;
-							}
-						} else if (g_right && g_bottom) {
-							if (cx + cy < sx + sy) {
-								diff = sx + sy - cx - cy;
-							}
-						} else if (g_right) {
-							span = fw;
-							if (cx < sx) {
-								diff = sx - cx;
-							}
-						} else if (g_top) {
-							span = fh;
-							if (sy < cy) {
-								diff = cy - sy;
-							}
-						} else if (cy < sy) {
-							span = fh;
-							diff = sy - cy;
-						}
-						float f = diff ? static_cast<float>(diff) / span * g_scale : 0.0f;
-						if (partial) {
-							f = f * alpha;
-						}
-						const float f_rest = 1.0f - f;
-						uint32_t v = 0;
-						for (int k = 0; k < 4; k++) {
-							v |= TruncByte(static_cast<float>(Channel(s, k)) * f + static_cast<float>(Channel(old, k)) * f_rest)
-								<< (8 * k);
-						}
-						target = v;
-					}
-				}
-			}
-			if (jitter) {
-				ox = ox + random->GetFloat(1.0f - ja, 1.0f + jb);
-			}
+	// The fade factor of a difference d is d / span * scale (times alpha when
+	// it is below 1), with d = max(0, a * sx + b * sy + k) for the sides set;
+	// left wins over right and top over bottom.
+	const bool g_left = (flags & AM_GRADIENT_LEFT) != 0;
+	const bool g_top = (flags & AM_GRADIENT_TOP) != 0;
+	const bool g_right = (flags & AM_GRADIENT_RIGHT) != 0;
+	const bool g_bottom = (flags & AM_GRADIENT_BOTTOM) != 0;
+	const bool gradient = g_left || g_top || g_right || g_bottom;
+	small_buffer_t<float> fades;
+	if (gradient) {
+		const float fw = static_cast<float>(W);
+		const float fh = static_cast<float>(H);
+		float span = static_cast<float>(W + H);
+		if (g_left && g_top) {
+			c.ga = -1, c.gb = -1, c.gk = cx + cy;
+		} else if (g_left && g_bottom) {
+			c.ga = -1, c.gb = 1, c.gk = cx - cy;
+		} else if (g_left) {
+			c.ga = -1, c.gb = 0, c.gk = cx, span = fw;
+		} else if (g_right && g_top) {
+			c.ga = 1, c.gb = -1, c.gk = cy - cx;
+		} else if (g_right && g_bottom) {
+			c.ga = 1, c.gb = 1, c.gk = -cx - cy;
+		} else if (g_right) {
+			c.ga = 1, c.gb = 0, c.gk = -cx, span = fw;
+		} else if (g_top) {
+			c.ga = 0, c.gb = -1, c.gk = cy, span = fh;
+		} else {
+			c.ga = 0, c.gb = 1, c.gk = -cy, span = fh;
 		}
-		if (jitter) {
-			ox = bx + random->GetFloat(-ja, jb);
-			oy = oy + random->GetFloat(1.0f - jc, 1.0f + jd);
+		// Offsets lie below the larger size on both axes.
+		const int64_t most = 2 * reach + std::abs(c.gk) + 1;
+		float* table = fades.Get(static_cast<size_t>(2 * most));
+		const float scale = (flags & AM_GRADIENT_HALF) ? 1.0f : 2.0f;
+		for (int64_t d = 0; d < most; d++) {
+			float f = d ? static_cast<float>(d) / span * scale : 0.0f;
+			if (c.partial) {
+				f = f * alpha;
+			}
+			table[2 * d] = f;
+			table[2 * d + 1] = 1.0f - f;
 		}
+		c.fades = table;
+		c.flat_unchanged = table[0] == 0.0f && table[1] == 1.0f;
+	}
+
+	// 2. The pixel loop, with what stays the same for the whole block chosen
+	// once.
+	switch ((jitter ? 4 : 0) | (corners || edges || shift_x_on || shift_y_on ? 2 : 0) | (gradient ? 1 : 0)) {
+		case 0:
+			CompositeBlock<false, false, false>(c);
+			break;
+		case 1:
+			CompositeBlock<false, false, true>(c);
+			break;
+		case 2:
+			CompositeBlock<false, true, false>(c);
+			break;
+		case 3:
+			CompositeBlock<false, true, true>(c);
+			break;
+		case 4:
+			CompositeBlock<true, false, false>(c);
+			break;
+		case 5:
+			CompositeBlock<true, false, true>(c);
+			break;
+		case 6:
+			CompositeBlock<true, true, false>(c);
+			break;
+		default:
+			CompositeBlock<true, true, true>(c);
+			break;
 	}
 
 	// 4. The update record, whatever the rotation.

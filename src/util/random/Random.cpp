@@ -133,12 +133,6 @@ int64_t Random::GetInt64(int64_t min, int64_t max) {
 	return static_cast<int64_t>(static_cast<uint64_t>(min) + static_cast<uint64_t>(offset));
 }
 
-float Random::GetFloat(float min, float max) {
-	const float f = static_cast<float>(Next());
-	const float range = max - min;
-	return (f * 0x1p-32f) * range + min;
-}
-
 bool Random::Chance(uint32_t n) {
 	const uint32_t r = Next();
 	return n != 0 && r % n == 0;

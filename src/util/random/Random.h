@@ -45,8 +45,13 @@ public:
 	uint32_t GetUInt(uint32_t min, uint32_t max);
 	// Two steps, the first giving the high half.
 	int64_t GetInt64(int64_t min, int64_t max);
-	// Can return exactly max (outputs that round up to 2^32).
-	float GetFloat(float min, float max);
+	// Can return exactly max (outputs that round up to 2^32). Inline: texture
+	// compositing draws one per pixel.
+	float GetFloat(float min, float max) {
+		const float f = static_cast<float>(Next());
+		const float range = max - min;
+		return (f * 0x1p-32f) * range + min;
+	}
 	bool GetBool() { return (Next() & 1u) != 0; }
 	// True with probability 1/n; never true for n = 0.
 	bool Chance(uint32_t n);

@@ -507,4 +507,68 @@ TEST(AddFromDigestTest, FixedSeedCompositesStayTheSame) {
 	}
 }
 
+// Every kind of copy the map's passes make, replayed in a fixed order on one
+// destination with see-through parts; returns the digest of its pixels and
+// the generator's state after them.
+std::pair<uint64_t, util::random::state_t> MapCopiesDigest() {
+	Texture src(120, 120);
+	Texture dst(120, 240);
+	uint32_t v = 5;
+	for (uint64_t y = 0; y < 120; y++) {
+		for (uint64_t x = 0; x < 120; x++) {
+			v = v * 1664525u + 1013904223u;
+			// Holes in the source, and an empty band in the destination.
+			src.SetPixel(x, y, (v >> 27) == 3 ? v & 0x00ffffffu : v | 0xff000000u);
+			dst.SetPixel(x, y, y >= 40 && y < 56 ? 0u : (v * 7u) | 0x01000000u);
+			dst.SetPixel(x, y + 120, (v * 13u) ^ 0x80000000u);
+		}
+	}
+	util::random::Random random(4321);
+	util::Perlin perlin(99);
+	const struct {
+		add_flag_t flags;
+		float alpha;
+		bool self;
+	} copies[] = {
+		{ 0, 1.0f, false }, { 0, 0.4f, false }, { 0x1, 1.0f, false }, { 0x20000000, 1.0f, false },
+		{ 0x20000300, 1.0f, false }, { 0x20000301, 1.0f, false }, { 0x04000000, 1.0f, false },
+		{ 0x04000001, 1.0f, false }, { 0x1c000001, 1.0f, false }, { 0x0c000001, 1.0f, false },
+		{ 0x040064c1, 0.72f, false }, { 0x04004441, 0.72f, false }, { 0x04004cc1, 0.72f, false },
+		{ 0x04004881, 0.72f, false }, { 0x040058c1, 0.72f, false }, { 0x04005041, 0.72f, false },
+		{ 0x040070c1, 0.72f, false }, { 0x04006081, 0.72f, false }, { 0x44000021, 1.0f, false },
+		{ 0x40000041, 1.0f, false }, { 0x40000081, 1.0f, false }, { 0x60000321, 1.0f, false },
+		{ 0x00000025, 1.0f, false }, { 0x02000001, 1.0f, true }, { 0x02000013, 1.0f, true },
+		{ 0x0200001d, 1.0f, true }, { 0x000000e3, 1.0f, true }, { 0x000000a9, 1.0f, true },
+		{ 0x02020041, 0.318042f, true }, { 0x02040081, 0.000912f, true }, { 0x02420041, 0.77f, true },
+		{ 0x02900081, 0.5f, true }, { 0x03480041, 0.999999f, true }, { 0x02b00081, 0.25f, true },
+	};
+	uint64_t n = 0;
+	for (const auto& copy : copies) {
+		for (uint8_t rotate = 0; rotate < 4; rotate++, n++) {
+			// Cells of one strip into another, as between layers, or from
+			// the source image.
+			const uint64_t x = (n * 23) % 64;
+			const uint64_t y = (n * 37) % 64;
+			const Texture* from = copy.self ? &dst : &src;
+			const uint64_t sy = copy.self ? y + 120 : y;
+			dst.AddFrom(from, copy.flags, x, sy, x + 55, sy + 55, (n * 11) % 64, (n * 5) % 64, rotate, copy.alpha,
+				&random, &perlin);
+		}
+	}
+	uint64_t h = 1469598103934665603ull;
+	for (uint64_t i = 0; i < dst.GetBitmapSize(); i++) {
+		h ^= dst.GetBitmap()[i];
+		h *= 1099511628211ull;
+	}
+	return { h, random.GetState() };
+}
+
+// The values the straightforward pixel-by-pixel loop gave: faster
+// compositing must keep every pixel and every draw.
+TEST(AddFromDigestTest, TheMapsCopiesStayTheSame) {
+	const auto [digest, state] = MapCopiesDigest();
+	EXPECT_EQ(digest, 0x1bcad379b3ea9620ull) << std::hex << digest;
+	EXPECT_EQ(state, (util::random::state_t{ 4167687632u, 817330264u, 2458135897u, 464041183u }));
+}
+
 }  // namespace

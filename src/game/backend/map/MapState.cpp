@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/backend/map/tile/Tiles.h"
+#include "platform/Memory.h"
 #include "types/Buffer.h"
 
 namespace game {
@@ -30,6 +31,9 @@ void MapState::LinkTileStates(const std::atomic<bool>* cancel) {
 	// Records are rebuilt from scratch: an old record's links would point
 	// into the layout it was linked for.
 	tile_states.clear();
+	// Tens of megabytes on a large map, written record by record.
+	tile_states.reserve(w * h);
+	platform::AdviseLargePages(tile_states.data(), tile_states.capacity() * sizeof(TileState));
 	tile_states.resize(w * h);
 	Log("Linking tile states");
 	if (w == 0 || h == 0) {
