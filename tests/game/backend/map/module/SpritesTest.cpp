@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../MapWorld.h"
+#include "LandAndSea.h"
 #include "game/backend/Game.h"
 #include "game/backend/Random.h"
 #include "game/backend/map/Consts.h"
@@ -32,7 +33,6 @@ using game::backend::map::Map;
 using game::backend::map::MR_OK;
 using game::backend::map::module::Sprites;
 using game::backend::map::tile::Tile;
-using game::backend::map::tile::Tiles;
 using game::backend::map::tile::TileState;
 
 constexpr uint16_t kMonolith = 0x2;
@@ -55,23 +55,7 @@ protected:
 	SpritesTest() {
 		game.Start();
 		game.GetRandom()->SetState({ 3, 1, 4, 1 });
-		// Land at 800 in the first six columns, deep water in the others; no
-		// bonus, feature or improvement anywhere.
-		Tiles tiles(nullptr, 12, 6);
-		tiles.Clear();
-		for (size_t x = 0; x < 12; x++) {
-			*tiles.TopVertexAt(x) = x < 6 ? 800 : -2500;
-			*tiles.TopVertexAt(x, 1) = x < 6 ? 800 : -2500;
-			*tiles.TopRightVertexAt(x) = x < 6 ? 800 : -2500;
-		}
-		for (Tile* tile : tiles.GetTilePointers(nullptr)) {
-			tile->elevation_data.bottom = tile->x < 6 ? 800 : -2500;
-			tile->moisture = 2;
-		}
-		for (Tile* tile : tiles.GetTilePointers(nullptr)) {
-			tile->Update();
-		}
-		types::Buffer buffer(tiles.Serialize().ToString());
+		types::Buffer buffer(test::LandAndSeaTiles());
 		map = std::make_unique<Map>(&game);
 		EXPECT_EQ(map->UnserializeTiles(&buffer), MR_OK);
 		EXPECT_EQ(map->Initialize(cancel), MR_OK);

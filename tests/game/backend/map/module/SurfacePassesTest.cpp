@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../MapWorld.h"
+#include "LandAndSea.h"
 #include "game/backend/Game.h"
 #include "game/backend/Random.h"
 #include "game/backend/map/Map.h"
@@ -26,7 +27,6 @@ namespace {
 using game::backend::map::Map;
 using game::backend::map::MR_OK;
 using game::backend::map::tile::Tile;
-using game::backend::map::tile::Tiles;
 using game::backend::map::tile::TileState;
 
 class SurfacePassesTest : public ::testing::Test {
@@ -34,23 +34,7 @@ protected:
 	SurfacePassesTest() {
 		game.Start();
 		game.GetRandom()->SetState({ 5, 6, 7, 8 });
-		// Land at 800 in the first six columns, deep water at -2500 in the
-		// others.
-		Tiles tiles(nullptr, 12, 6);
-		tiles.Clear();
-		for (size_t x = 0; x < 12; x++) {
-			*tiles.TopVertexAt(x) = x < 6 ? 800 : -2500;
-			*tiles.TopVertexAt(x, 1) = x < 6 ? 800 : -2500;
-			*tiles.TopRightVertexAt(x) = x < 6 ? 800 : -2500;
-		}
-		for (Tile* tile : tiles.GetTilePointers(nullptr)) {
-			tile->elevation_data.bottom = tile->x < 6 ? 800 : -2500;
-			tile->moisture = 2;
-		}
-		for (Tile* tile : tiles.GetTilePointers(nullptr)) {
-			tile->Update();
-		}
-		types::Buffer buffer(tiles.Serialize().ToString());
+		types::Buffer buffer(test::LandAndSeaTiles());
 		map = std::make_unique<Map>(&game);
 		EXPECT_EQ(map->UnserializeTiles(&buffer), MR_OK);
 	}
