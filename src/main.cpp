@@ -21,6 +21,7 @@
 #include "platform/Signals.h"
 #include "resource/ResourceManager.h"
 #include "scheduler/Simple.h"
+#include "task/main/Main.h"
 #include "util/FS.h"
 #include "util/LogHelper.h"
 #include "util/UUID.h"
@@ -87,6 +88,8 @@ int Run(config::Config& config) {
 	Engine engine(
 		&config, &error_handler, &resource_manager, &font_loader, &texture_loader, &sound_loader, &txt_loaders,
 		&scheduler, &input, &graphics, &audio, &network, &game);
+	// Recorded now, started with the scheduler; the scheduler owns it.
+	scheduler.AddTask(new task::main::Main());
 	s_engine.store(&engine);
 	if (s_termination_requested.load()) {
 		engine.ShutDown();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/IdleScript.h"
 #include "support/Subprocess.h"
 #include "support/TempDir.h"
 
@@ -197,6 +198,32 @@ void PrintTo(const Case& c, std::ostream* os) {
 	*os << c.name;
 }
 
+// The value of the last occurrence of an option in the arguments, or the
+// fallback.
+std::string OptionValue(const std::vector<std::string>& args, const std::string& option, const std::string& fallback) {
+	std::string value = fallback;
+	for (size_t i = 0; i < args.size(); i++) {
+		if (args[i] == "--" + option && i + 1 < args.size()) {
+			value = args[i + 1];
+		}
+		else if (args[i].rfind("--" + option + "=", 0) == 0) {
+			value = args[i].substr(option.size() + 3);
+		}
+	}
+	return value;
+}
+
+// An accepted run includes its main script and every mod's: idle ones where
+// the run looks for them.
+void WriteIdleScripts(const test::TempDir& dir, const Case& c) {
+	test::WriteIdleMainScript(dir, OptionValue(c.args, "datapath", "TORVIN_data"), OptionValue(c.args, "mainscript", "main"));
+	for (const std::string& entry : c.make) {
+		if (entry.back() == '/' && entry.find("/mods/") != std::string::npos) {
+			dir.WriteFile(entry + "main.trv.js", "");
+		}
+	}
+}
+
 // The run asked to end with a termination request once it has run for a
 // second.
 test::ProgramRun StoppedAfterStart(test::ProgramRun run) {
@@ -222,6 +249,7 @@ TEST_P(ProgramTest, OutputAndExitCode) {
 	}
 	test::ProgramRun run = { s_program, c.args, { { "APPDATA", dir.Path() } }, dir.Path() };
 	if (c.error.empty()) {
+		WriteIdleScripts(dir, c);
 		run = StoppedAfterStart(run);
 		test::UseOffscreenVideo(run);
 	}

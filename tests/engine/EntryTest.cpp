@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/IdleScript.h"
 #include "support/Subprocess.h"
 #include "support/TempDir.h"
 
@@ -18,9 +19,10 @@ const std::string s_program = TORVIN_PROGRAM;
 // Set for every run: a fatal error must never wait for a click on a box.
 const std::pair<std::string, std::optional<std::string>> s_no_box = { "TORVIN_NO_MESSAGE_BOX", "1" };
 
-// Runs the program with the prefix in the directory and ends it with a
-// termination request once it has run for a second.
+// Runs the program with the prefix in the directory and an idle main script,
+// and ends it with a termination request once it has run for a second.
 test::ProgramResult RunAndEnd(const test::TempDir& dir, const std::vector<std::string>& args) {
+	test::WriteIdleMainScript(dir);
 	test::ProgramRun run = { s_program, args, { { "APPDATA", dir.Path() }, s_no_box }, dir.Path() };
 	run.on_started = test::EndOnceRunning(1000);
 	test::UseOffscreenVideo(run);

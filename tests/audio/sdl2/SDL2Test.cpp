@@ -20,6 +20,7 @@
 #include "config/Config.h"
 #include "loader/sound/SDL2.h"
 #include "scene/actor/Sound.h"
+#include "support/IdleScript.h"
 #include "support/LogCapture.h"
 #include "support/Subprocess.h"
 #include "support/TempDir.h"
@@ -390,15 +391,18 @@ TEST(SDL2AudioProgramTest, TheProgramPlaysUnlessToldNotTo) {
 	for (const bool nosound : { false, true }) {
 		SCOPED_TRACE(nosound ? "--nosound" : "with sound");
 		test::TempDir dir;
+		test::WriteIdleMainScript(dir);
 		const std::string out_path = dir.Join("out.raw");
-		std::vector<std::string> args = { "--preserve-status", "-s", "TERM", "2", TORVIN_PROGRAM };
+		std::vector<std::string> args;
 		if (nosound) {
 			args.push_back("--nosound");
 		}
-		test::ProgramRun run = { "/usr/bin/timeout", args,
+		test::ProgramRun run = { TORVIN_PROGRAM, args,
 			{ { "APPDATA", dir.Path() }, { "SDL_AUDIODRIVER", "disk" }, { "SDL_DISKAUDIOFILE", out_path },
 				{ "SDL_DISKAUDIODELAY", "5" } },
 			dir.Path() };
+		// Ended once it handles the request, however slowly it started.
+		run.on_started = test::EndOnceRunning(2000);
 		test::UseOffscreenVideo(run);
 		const auto result = test::RunProgram(run);
 		EXPECT_EQ(result.exit_code, 0);

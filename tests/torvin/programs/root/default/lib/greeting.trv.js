@@ -1,0 +1,1 @@
+return { text: 'main script included' };

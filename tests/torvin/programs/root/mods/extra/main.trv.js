@@ -1,0 +1,4 @@
+#print('mod script included');
+#main((torvin) => {
+	#print('mod entry');
+});
