@@ -3,6 +3,7 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "common/Thread.h"
 #include "config/Config.h"
 #include "console/Console.h"
 #include "engine/Engine.h"
@@ -36,9 +37,10 @@ namespace {
 
 constexpr uint64_t LOADER_INTERVAL_MS = 100;
 constexpr uint8_t LOADER_MAX_DOTS = 3;
-constexpr uint64_t RESET_POLL_NS = 10000000;
+constexpr uint64_t GAME_POLL_NS = 10000000;
 constexpr size_t SINGLE_PLAYER_SLOTS = 7;
 const std::string SINGLE_PLAYER_NAME = "Player";
+const std::string GAME_THREAD = "GAME";
 
 }  // namespace
 
@@ -94,20 +96,23 @@ void TORVIN::TearDown() {
 		delete m_console;
 		m_console = nullptr;
 	}
-	Accumulate([this]() {
+	// The game module outlives this object and its space: it must keep
+	// nothing of either. Its thread may be in the middle of a step with the
+	// state, so the state goes only once the module has answered a reset
+	// that it took without it (a reset also waits for map work to end).
+	auto* game = g_engine ? g_engine->GetGame() : nullptr;
+	if (game && m_state && game->GetState() == m_state) {
+		game->SetState(nullptr);
+		AwaitGameModule(game->MT_Reset());
+	}
+	Accumulate([this, game]() {
 		if (m_ui) {
 			osk::ExecutionPointer ep;
 			m_ui->Destroy(m_space, m_context, osk::si_t(), ep);
 		}
-		// The game module outlives this object and its space: it must keep
-		// nothing of either.
-		auto* game = g_engine ? g_engine->GetGame() : nullptr;
 		if (game) {
 			game->ClearHandlers();
 			game->ClearEventHandlers();
-			if (m_state && game->GetState() == m_state) {
-				game->SetState(nullptr);
-			}
 		}
 		if (m_state) {
 			m_state->UnsetGame();
@@ -168,24 +173,35 @@ void TORVIN::Iterate() {
 }
 
 void TORVIN::ResetGameModule() {
+	AwaitGameModule(g_engine->GetGame()->MT_Reset());
+}
+
+void TORVIN::AwaitGameModule(const uint64_t request_id) {
 	auto* game = g_engine->GetGame();
-	const auto* config = g_engine->GetConfig();
-	// With --single-thread (or no threads at all) the game module runs on
-	// this thread: waiting for another thread to answer would never end, so
-	// it answers here.
-	const bool drive_here = !config || config->HasLaunchFlag(config::Config::LF_SINGLE_THREAD);
-	const auto id = game->MT_Reset();
+	// With --single-thread, or on an engine without threads, the game module
+	// runs on this thread: waiting for another one would never end, so it
+	// answers here. A game thread that has stopped answers nothing more, and
+	// touches nothing more either.
+	const common::Thread* game_thread = nullptr;
+	for (const auto& thread : g_engine->GetThreads()) {
+		if (thread->GetThreadName() == GAME_THREAD) {
+			game_thread = thread.get();
+		}
+	}
 	for (;;) {
-		auto response = game->MT_GetResponse(id);
+		auto response = game->MT_GetResponse(request_id);
 		if (response.result != game::backend::R_NONE) {
 			game->DestroyResponse(response);
 			return;
 		}
-		if (drive_here) {
+		if (!game_thread) {
 			game->ProcessRequests();
 		}
+		else if (game_thread->GetState() == common::Thread::TS_STOPPED) {
+			return;
+		}
 		else {
-			platform::SleepNs(RESET_POLL_NS);
+			platform::SleepNs(GAME_POLL_NS);
 		}
 	}
 }

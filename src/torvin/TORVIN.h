@@ -125,6 +125,8 @@ private:
 	void TriggerLoaderEvent(const std::string& event, const osk::Wrappable::f_args_t& f_args);
 	// Asks the game module to reset and waits for its answer.
 	void ResetGameModule();
+	// Waits for the game module's answer to a request and releases it.
+	void AwaitGameModule(uint64_t request_id);
 	// A game needs the frontend game module, which is not in the program yet:
 	// "OSKGameError" until then.
 	void CheckFrontend(osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
