@@ -25,23 +25,16 @@ std::string ReadAll(const fs::path& path) {
 }
 
 // A run of the program in a temporary directory: the case's tree is copied
-// to "data" there (with INSTALL_MARK replaced by the installation given),
+// to "data" there, and the shared scripts to "data/common" (with
+// INSTALL_MARK replaced by the installation given),
 // the prefix is "prefix" there, and that directory is the working one, so
 // printed positions read "data/default/main.trv.js:...".
 class ProgramRun {
 public:
 	explicit ProgramRun(const std::string& program_case, const std::string& install = "") {
-		const fs::path source = fs::path(TORVIN_SOURCE_DIR) / "tests/torvin/programs" / program_case;
-		for (const auto& entry : fs::recursive_directory_iterator(source)) {
-			if (!entry.is_regular_file()) {
-				continue;
-			}
-			std::string text = ReadAll(entry.path());
-			for (size_t at = text.find(INSTALL_MARK); at != std::string::npos; at = text.find(INSTALL_MARK, at)) {
-				text.replace(at, INSTALL_MARK.size(), install);
-			}
-			m_dir.WriteFile("data/" + fs::relative(entry.path(), source).string(), text);
-		}
+		const fs::path programs = fs::path(TORVIN_SOURCE_DIR) / "tests/torvin/programs";
+		Copy(programs / program_case, "data/", install);
+		Copy(programs / "common", "data/common/", install);
 	}
 
 	test::ProgramResult Start(const std::vector<std::string>& args = {}) {
@@ -55,12 +48,35 @@ public:
 	const test::TempDir& Dir() const { return m_dir; }
 
 private:
+	void Copy(const fs::path& source, const std::string& target, const std::string& install) {
+		for (const auto& entry : fs::recursive_directory_iterator(source)) {
+			if (!entry.is_regular_file()) {
+				continue;
+			}
+			std::string text = ReadAll(entry.path());
+			for (size_t at = text.find(INSTALL_MARK); at != std::string::npos; at = text.find(INSTALL_MARK, at)) {
+				text.replace(at, INSTALL_MARK.size(), install);
+			}
+			m_dir.WriteFile(target + fs::relative(entry.path(), source).string(), text);
+		}
+	}
+
 	test::TempDir m_dir;
 };
 
 // The lines the print builtin writes for a position of the main script.
 std::string At(const std::string& position, const std::string& text, const std::string& file = "default/main") {
 	return "    [data/" + file + ".trv.js:" + position + "] " + text + "\n";
+}
+
+// What the shared check helper (included from the main script as
+// "../common/check") prints for a call that threw, and for one that
+// returned.
+std::string Threw(const std::string& text) {
+	return At("8:4", text, "default/../common/check");
+}
+std::string Returned(const std::string& what, const std::string& value) {
+	return At("5:3", what + " returned " + value, "default/../common/check");
 }
 
 TEST(TORVINProgramTest, MainScriptsRegisterEntriesThatGetTheTorvinObject) {
@@ -85,40 +101,32 @@ TEST(TORVINProgramTest, RefusedCallsOfTheTorvinObjectThrowTheirErrors) {
 	const auto result = run.Start();
 	EXPECT_FALSE(result.timed_out);
 	EXPECT_EQ(result.exit_code, 0);
-	// "what" and the outcome, one line per call, printed at the helper's
-	// lines: 5 when the call returned, 8 when it threw.
-	const auto threw = [](const std::string& text) {
-		return At("8:4", text);
-	};
-	const auto returned = [](const std::string& what, const std::string& value) {
-		return At("5:3", what + " returned " + value);
-	};
-	std::string expected = threw("#main() OSKInvalidCall Expected 1 arguments, found 0") +
-		threw("#main(1) OSKInvalidCall Argument 0 is expected to be Callable, found: Int") +
-		threw("#main(f, g) OSKInvalidCall Expected 1 arguments, found 2") +
-		returned("#main(variable)", "undefined") + threw("on(e) OSKInvalidCall Expected 2 arguments, found 1") +
-		threw("on(1, f) OSKInvalidCall Argument 0 is expected to be String, found: Int") +
-		threw("on(e, 1) OSKInvalidCall Argument 1 is expected to be Callable, found: Int") +
-		threw("off() OSKInvalidCall Expected 1 to 2 arguments, found 0") +
-		threw("off(e, 1, 2) OSKInvalidCall Expected 1 to 2 arguments, found 3") +
-		threw("off(1) OSKInvalidCall Argument 0 is expected to be String, found: Int") +
-		threw("off(e, x) OSKInvalidCall Argument 1 is expected to be Int, found: String") +
-		threw("trigger() OSKInvalidCall Expected 1 to 2 arguments, found 0") +
-		threw("trigger(e, {}, 3) OSKInvalidCall Expected 1 to 2 arguments, found 3") +
-		threw("trigger(e, 1) OSKInvalidCall Argument 1 is expected to be Object, found: Int") +
-		threw("trigger(1) OSKInvalidCall Argument 0 is expected to be String, found: Int");
+	std::string expected = Threw("#main() OSKInvalidCall Expected 1 arguments, found 0") +
+		Threw("#main(1) OSKInvalidCall Argument 0 is expected to be Callable, found: Int") +
+		Threw("#main(f, g) OSKInvalidCall Expected 1 arguments, found 2") +
+		Returned("#main(variable)", "undefined") + Threw("on(e) OSKInvalidCall Expected 2 arguments, found 1") +
+		Threw("on(1, f) OSKInvalidCall Argument 0 is expected to be String, found: Int") +
+		Threw("on(e, 1) OSKInvalidCall Argument 1 is expected to be Callable, found: Int") +
+		Threw("off() OSKInvalidCall Expected 1 to 2 arguments, found 0") +
+		Threw("off(e, 1, 2) OSKInvalidCall Expected 1 to 2 arguments, found 3") +
+		Threw("off(1) OSKInvalidCall Argument 0 is expected to be String, found: Int") +
+		Threw("off(e, x) OSKInvalidCall Argument 1 is expected to be Int, found: String") +
+		Threw("trigger() OSKInvalidCall Expected 1 to 2 arguments, found 0") +
+		Threw("trigger(e, {}, 3) OSKInvalidCall Expected 1 to 2 arguments, found 3") +
+		Threw("trigger(e, 1) OSKInvalidCall Argument 1 is expected to be Object, found: Int") +
+		Threw("trigger(1) OSKInvalidCall Argument 0 is expected to be String, found: Int");
 	for (const char* name : { "run", "exit", "mainmenu", "deinit", "init", "connect", "start_game" }) {
-		expected += threw(std::string(name) + "(1) OSKInvalidCall Expected 0 arguments, found 1");
+		expected += Threw(std::string(name) + "(1) OSKInvalidCall Expected 0 arguments, found 1");
 	}
-	expected += At("77:2", "ids 1 2") + At("70:3", "a heard 1") + At("74:3", "b heard 1") +
-		returned("trigger(ping)", "b") +
-		threw("off(ping, a + 65536) OSKInvalidCall Callback [ping/65537] not found") +
-		threw("off(ping, 99) OSKInvalidCall Callback [ping/99] not found") + returned("off(ping, a)", "undefined") +
-		At("74:3", "b heard 2") + returned("trigger(ping) after off a", "b") + returned("off(ping)", "undefined") +
-		returned("trigger(ping) after off", "false") + returned("trigger(nothing)", "false") +
-		returned("deinit()", "undefined");
+	expected += At("69:2", "ids 1 2") + At("62:3", "a heard 1") + At("66:3", "b heard 1") +
+		Returned("trigger(ping)", "b") +
+		Threw("off(ping, a + 65536) OSKInvalidCall Callback [ping/65537] not found") +
+		Threw("off(ping, 99) OSKInvalidCall Callback [ping/99] not found") + Returned("off(ping, a)", "undefined") +
+		At("66:3", "b heard 2") + Returned("trigger(ping) after off a", "b") + Returned("off(ping)", "undefined") +
+		Returned("trigger(ping) after off", "false") + Returned("trigger(nothing)", "false") +
+		Returned("deinit()", "undefined");
 	for (const char* name : { "init", "mainmenu", "connect", "start_game" }) {
-		expected += threw(std::string(name) + "() OSKGameError Game not initialized");
+		expected += Threw(std::string(name) + "() OSKGameError Game not initialized");
 	}
 	EXPECT_EQ(result.output, expected);
 }
@@ -132,32 +140,26 @@ TEST(TORVINProgramTest, MissingInstallationLeadsToThePathPrompt) {
 	const auto result = run.Start();
 	EXPECT_FALSE(result.timed_out);
 	EXPECT_EQ(result.exit_code, 0);
-	const auto threw = [](const std::string& text) {
-		return At("8:4", text);
-	};
-	const auto returned = [](const std::string& what, const std::string& value) {
-		return At("5:3", what + " returned " + value);
-	};
 	EXPECT_EQ(result.output,
-		At("18:3", "prompt 1 last failed: undefined") +
-		threw("set_nebupath() OSKInvalidCall Expected 1 arguments, found 0") +
-		threw("set_nebupath(1) OSKInvalidCall Argument 0 is expected to be String, found: Int") +
-		At("18:3", "prompt 2 last failed: nowhere") +
-		At("35:3", "intro 1") +
-		At("45:2", "run returned after 2 prompts") +
-		At("35:3", "intro 2") +
-		At("35:3", "intro 3") +
-		At("50:2", "intros 3") +
-		returned("deinit()", "undefined") +
-		threw("connect() without role OSKGameError Network role not set") +
-		At("38:3", "configure_state FactionManager") +
-		returned("init()", "undefined") +
-		At("41:3", "mainmenu_show Settings none") +
-		returned("mainmenu()", "undefined") +
-		returned("connect()", "Connection") +
-		threw("connect() again OSKGameError Connection is already established") +
-		returned("deinit() drops the connection", "undefined") +
-		threw("start_game() OSKGameError Cannot start a game: the game frontend is not built yet"));
+		At("10:3", "prompt 1 last failed: undefined") +
+		Threw("set_nebupath() OSKInvalidCall Expected 1 arguments, found 0") +
+		Threw("set_nebupath(1) OSKInvalidCall Argument 0 is expected to be String, found: Int") +
+		At("10:3", "prompt 2 last failed: nowhere") +
+		At("27:3", "intro 1") +
+		At("37:2", "run returned after 2 prompts") +
+		At("27:3", "intro 2") +
+		At("27:3", "intro 3") +
+		At("42:2", "intros 3") +
+		Returned("deinit()", "undefined") +
+		Threw("connect() without role OSKGameError Network role not set") +
+		At("30:3", "configure_state FactionManager") +
+		Returned("init()", "undefined") +
+		At("33:3", "mainmenu_show Settings none") +
+		Returned("mainmenu()", "undefined") +
+		Returned("connect()", "Connection") +
+		Threw("connect() again OSKGameError Connection is already established") +
+		Returned("deinit() drops the connection", "undefined") +
+		Threw("start_game() OSKGameError Cannot start a game: the game frontend is not built yet"));
 	EXPECT_EQ(run.Dir().ReadFile("prefix/config.yml"), "nebupath: " + install.GetDirectory() + "\r\n");
 }
 

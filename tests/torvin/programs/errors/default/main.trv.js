@@ -1,14 +1,6 @@
 // Every refusal of the torvin object and of #main, before the game state
 // exists: what each one throws, one line per call.
-let check = (what, f) => {
-	try {
-		#print(what, 'returned', f());
-	} catch {
-		: (e) => {
-			#print(what, e.type, e.reason);
-		}
-	}
-};
+let check = #include('../common/check');
 
 check('#main()', () => {
 	return #main();

@@ -1,14 +1,6 @@
 // The road without an installation: the prompt, a wrong path, the right one,
 // then the calls that need the game state.
-let check = (what, f) => {
-	try {
-		#print(what, 'returned', f());
-	} catch {
-		: (e) => {
-			#print(what, e.type, e.reason);
-		}
-	}
-};
+let check = #include('../common/check');
 
 #main((torvin) => {
 	let prompts = 0;
