@@ -14,6 +14,7 @@
 #include "game/backend/faction/FactionManager.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
+#include "game/frontend/Game.h"
 #include "gc/Reachable.h"
 #include "gc/Space.h"
 #include "osk/Async.h"
@@ -90,6 +91,11 @@ TORVIN::~TORVIN() {
 
 void TORVIN::TearDown() {
 	*m_self = nullptr;
+	if (m_frontend) {
+		m_frontend->Stop();
+		delete m_frontend;
+		m_frontend = nullptr;
+	}
 	m_engine->GetAsync()->StopTimers();
 	if (m_console) {
 		m_console->Stop();
@@ -159,8 +165,19 @@ void TORVIN::Iterate() {
 	}
 	m_engine->Iterate();
 	m_ui->Iterate();
-	// Narrow seam: the frontend game module (game::frontend::Game) is
-	// iterated here once it exists; until then no game is ever started.
+	if (m_frontend) {
+		m_frontend->Iterate();
+	}
+	// Asked for from inside the frontend's step, which must end first.
+	if (m_is_main_menu_requested) {
+		m_is_main_menu_requested = false;
+		EndGame();
+		Accumulate([this]() {
+			const osk::si_t si;
+			osk::ExecutionPointer ep;
+			S_MainMenu(m_space, m_context, si, ep);
+		});
+	}
 	if (m_is_reset_requested.load()) {
 		m_is_reset_requested.store(false);
 		std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -261,10 +278,7 @@ void TORVIN::S_Init(gc::Space* space, osk::context::Context* ctx, const osk::si_
 }
 
 void TORVIN::S_Ready(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-	HideLoader();
-	m_is_game_running = false;
-	// Narrow seam: the frontend game module of the last game is stopped here
-	// once it exists.
+	EndGame();
 	const auto* config = g_engine->GetConfig();
 	if (config->HasLaunchFlag(config::Config::LF_QUICKSTART)) {
 		InitGameState(space, ctx, si, ep);
@@ -309,9 +323,18 @@ void TORVIN::S_MainMenu(gc::Space*, osk::context::Context* ctx, const osk::si_t&
 		});
 }
 
-void TORVIN::S_Game(gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-	CheckFrontend(ctx, si, ep);
+void TORVIN::S_Game(gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
 	Trigger(this, "mainmenu_hide", nullptr);
+	m_frontend->Start();
+}
+
+void TORVIN::EndGame() {
+	HideLoader();
+	m_is_game_running = false;
+	// It stays allocated, and iterated, until the next game replaces it.
+	if (m_frontend) {
+		m_frontend->Stop();
+	}
 }
 
 void TORVIN::InitGameState(gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
@@ -347,17 +370,26 @@ void TORVIN::InitSinglePlayer(game::backend::faction::Faction* faction) {
 }
 
 void TORVIN::StartGame(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-	CheckFrontend(ctx, si, ep);
+	m_is_game_running = true;
+	if (m_frontend) {
+		m_frontend->Stop();
+		delete m_frontend;
+	}
+	m_frontend = new game::frontend::Game(this, m_state, m_ui,
+		[this]() {
+			Trigger(this, "start_game", nullptr);
+		},
+		nullptr);
 	S_Game(space, ctx, si, ep);
+	Trigger(this, "configure_game",
+		[](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+			std::map<std::string, osk::Value*>& args) {
+			args.emplace("game", g_engine->GetGame()->Wrap(space, ctx, si, ep));
+		});
 }
 
-void TORVIN::CheckFrontend(osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-	// Narrow seam: StartGame sets is_game_running, replaces the frontend game
-	// module (game::frontend::Game, made with this object, the state, the UI
-	// root and the "start_game" callback), runs S_Game and triggers
-	// "configure_game" with the game module's object. Without that module no
-	// game can be shown, so nothing starts.
-	throw osk::Exception(osk::EC_GAME, "Cannot start a game: the game frontend is not built yet", ctx, si, ep);
+void TORVIN::ReturnToMainMenu() {
+	m_is_main_menu_requested = true;
 }
 
 game::backend::State* TORVIN::RequireState(osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {

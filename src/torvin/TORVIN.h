@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/frontend/Application.h"
 #include "osk/Bindings.h"
 #include "osk/GCWrappable.h"
 #include "util/Timer.h"
@@ -38,15 +39,19 @@ namespace faction {
 class Faction;
 }
 }  // namespace backend
+namespace frontend {
+class Game;
+}
 }  // namespace game
 
 // The application object: the root of what the interface scripts see. It
 // owns the one script engine (with its global context and space), the UI
 // root, the console, the callbacks that main scripts register with #main,
 // the loader and the game setup, and walks the program through installation
-// search, intro, main menu and game. Scripts see it as `torvin`. Everything
+// search, intro, main menu and game, whose frontend game module it drives.
+// Scripts see it as `torvin`. Everything
 // runs on the MAIN thread, which owns the space; the collector only marks.
-class TORVIN : public osk::GCWrappable, public osk::Bindings {
+class TORVIN : public osk::GCWrappable, public osk::Bindings, public game::frontend::Application {
 	TORVIN_CLASS(common::Class, "TORVIN")
 
 public:
@@ -85,13 +90,13 @@ public:
 	void StartGame(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
 
 	// The loader. Errors of script handlers of its events are dropped.
-	void ShowLoader(const std::string& text);
-	void SetLoaderText(const std::string& text);
-	void HideLoader();
+	void ShowLoader(const std::string& text) override;
+	void SetLoaderText(const std::string& text) override;
+	void HideLoader() override;
 	void UpdateLoaderText();
 	// Logs the text and raises "error_popup" on the UI object with the text
 	// and a callable that runs on_close (at most once).
-	void ShowError(const std::string& text, const std::function<void()>& on_close);
+	void ShowError(const std::string& text, const std::function<void()>& on_close) override;
 
 	// Fires the target's script event in the application's space and global
 	// context, inside an accumulation; the result stays valid while the
@@ -99,7 +104,10 @@ public:
 	osk::Value* Trigger(osk::Wrappable* target, const std::string& event, const osk::Wrappable::f_args_t& f_args);
 	// Script work in the application's context through the game state, with
 	// this object as the collector's root.
-	void WithOSK(const osk_f_t& f);
+	void WithOSK(const osk_f_t& f) override;
+	// The game has ended (the frontend's quit road): once the frontend's
+	// step is over, the game ends on this side and the main menu shows.
+	void ReturnToMainMenu() override;
 
 	osk::Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
 		override;
@@ -127,9 +135,9 @@ private:
 	void ResetGameModule();
 	// Waits for the game module's answer to a request and releases it.
 	void AwaitGameModule(uint64_t request_id);
-	// A game needs the frontend game module, which is not in the program yet:
-	// "OSKGameError" until then.
-	void CheckFrontend(osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+	// The application's side of ending a game: loader hidden, no game
+	// running, the frontend game module stopped.
+	void EndGame();
 	// The game state, or "OSKGameError" "Game not initialized".
 	game::backend::State* RequireState(osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
 
@@ -149,5 +157,7 @@ private:
 	util::Timer m_loader_timer;
 	game::backend::State* m_state = nullptr;
 	bool m_is_game_running = false;
+	game::frontend::Game* m_frontend = nullptr;
+	bool m_is_main_menu_requested = false;
 	std::atomic<bool> m_is_reset_requested{ false };
 };

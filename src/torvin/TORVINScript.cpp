@@ -172,9 +172,6 @@ osk::Value* TORVIN::Wrap(gc::Space* space, osk::context::Context* ctx, const osk
 				if (m_is_game_running) {
 					throw osk::Exception(osk::EC_GAME, "Game is already running", ctx, si, ep);
 				}
-				// Checked before the single player is seated, so that a
-				// refused start changes nothing.
-				CheckFrontend(ctx, si, ep);
 				if (state->slots->GetSlots().empty()) {
 					InitSinglePlayer(nullptr);
 				}

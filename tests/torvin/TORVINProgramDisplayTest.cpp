@@ -159,7 +159,13 @@ TEST(TORVINProgramTest, MissingInstallationLeadsToThePathPrompt) {
 		Returned("connect()", "Connection") +
 		Threw("connect() again OSKGameError Connection is already established") +
 		Returned("deinit() drops the connection", "undefined") +
-		Threw("start_game() OSKGameError Cannot start a game: the game frontend is not built yet"));
+		// A game starts: the menu goes, the game module is handed over, and
+		// whatever needs the game state to be free is refused meanwhile.
+		At("66:3", "mainmenu_hide") + At("69:3", "configure_game Game") + Returned("start_game()", "undefined") +
+		Threw("start_game() while running OSKGameError Game is already running") +
+		Threw("init() while running OSKGameError Game is already running") +
+		Threw("deinit() while running OSKGameError Game is still running") +
+		Threw("connect() while running OSKGameError Game is already running"));
 	EXPECT_EQ(run.Dir().ReadFile("prefix/config.yml"), "nebupath: " + install.GetDirectory() + "\r\n");
 }
 
@@ -204,15 +210,22 @@ TEST(TORVINProgramTest, ResetRunsTheEntriesAgainInTheNextStep) {
 		At("23:4", "game handler later: true"));
 }
 
+// The quick start sets up a single player with the faction named, which the
+// game scripts must have added, and starts the game.
 TEST(TORVINProgramTest, QuickStartNeedsAKnownFaction) {
 	const test::SyntheticInstall install(synthinstall::Layout::GOG_STEAM);
 	ProgramRun run("quickstart");
-	const auto result =
+	auto result =
 		run.Start({ "--nebupath", install.GetDirectory(), "--quickstart", "--quickstart-faction", "believers" });
 	EXPECT_FALSE(result.timed_out);
 	EXPECT_EQ(result.exit_code, 1);
 	EXPECT_EQ(result.output,
 		At("13:3", "configure_state") + "Faction \"believers\" does not exist. Available factions: gaians hive\n");
+
+	result = run.Start({ "--nebupath", install.GetDirectory(), "--quickstart", "--quickstart-faction", "hive" });
+	EXPECT_FALSE(result.timed_out);
+	EXPECT_EQ(result.exit_code, 0);
+	EXPECT_EQ(result.output, At("13:3", "configure_state") + At("18:3", "configure_game Game") + At("22:2", "run returned"));
 }
 
 TEST(TORVINProgramTest, ScriptErrorsAtStartUpEndTheProgram) {

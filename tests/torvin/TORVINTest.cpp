@@ -26,6 +26,7 @@
 #include "osk/value/Undefined.h"
 #include "resource/ResourceManager.h"
 #include "support/NullGraphics.h"
+#include "support/SyntheticInstall.h"
 #include "support/TempDir.h"
 #include "torvin/TORVIN.h"
 #include "ui/UI.h"
@@ -48,14 +49,20 @@ int64_t FakeClock() {
 // main script is the given text.
 class App {
 public:
-	explicit App(const std::string& main_script)
+	explicit App(const std::string& main_script, const std::vector<std::string>& args = {})
 		: m_config("torvin")
 		, m_resource_manager("data") {
 		m_dir.WriteFile("data/default/main.trv.js", main_script);
-		const std::string data = m_dir.Join("data");
-		const std::string prefix = m_dir.Join("prefix");
-		const char* argv[] = { "torvin", "--datapath", data.c_str(), "--prefix", prefix.c_str(), "--single-thread" };
-		m_config.Parse(6, argv);
+		// The program entry makes the prefix directory.
+		m_dir.MakeDirectory("prefix");
+		std::vector<std::string> all = { "torvin", "--datapath", m_dir.Join("data"), "--prefix", m_dir.Join("prefix"),
+			"--single-thread" };
+		all.insert(all.end(), args.begin(), args.end());
+		std::vector<const char*> argv;
+		for (const auto& arg : all) {
+			argv.push_back(arg.c_str());
+		}
+		m_config.Parse(static_cast<int>(argv.size()), argv.data());
 		m_engine = std::make_unique<Engine>(&m_config, nullptr, &m_resource_manager, &m_fonts, &m_textures, nullptr,
 			nullptr, nullptr, &m_input, &m_graphics, nullptr, nullptr, &m_game);
 		m_engine->AddLogListener(this, [this](const std::string& line) {
@@ -254,6 +261,31 @@ TEST_F(TORVINTest, WithoutEntriesRunMainDoesNothing) {
 	app.Listen({ "heard" });
 	app.Torvin()->RunMain();
 	app.Torvin()->Iterate();
+	EXPECT_TRUE(app.Take().empty());
+}
+
+// The frontend's quit road asks for the main menu from inside its own step:
+// the menu shows at the application's next step, with the game ended.
+TEST_F(TORVINTest, ReturnToMainMenuWaitsForTheNextStep) {
+	const test::SyntheticInstall install(synthinstall::Layout::GOG_STEAM);
+	App app(
+		"#main((torvin) => {\n"
+		"\ttorvin.on('mainmenu_show', (e) => { torvin.ui.trigger('heard', { text: 'menu' }); });\n"
+		"\ttorvin.run();\n"
+		"});\n",
+		{ "--nebupath", install.GetDirectory(), "--skipintro" });
+	app.Listen({ "heard", "loader_hide" });
+	auto* torvin = app.Torvin();
+	torvin->RunMain();
+	EXPECT_EQ(app.Take(), (std::vector<std::string>{ "heard:menu" }));
+	torvin->ShowLoader("Exiting game");
+	torvin->ReturnToMainMenu();
+	EXPECT_TRUE(app.Take().empty());
+	torvin->Iterate();
+	EXPECT_EQ(app.Take(), (std::vector<std::string>{ "loader_hide", "heard:menu" }));
+	EXPECT_FALSE(torvin->IsLoaderVisible());
+	EXPECT_FALSE(torvin->IsGameRunning());
+	torvin->Iterate();
 	EXPECT_TRUE(app.Take().empty());
 }
 

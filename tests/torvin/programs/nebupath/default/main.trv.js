@@ -62,8 +62,19 @@ let check = #include('../common/check');
 	check('deinit() drops the connection', () => {
 		return torvin.deinit();
 	});
+	torvin.on('mainmenu_hide', (e) => {
+		#print('mainmenu_hide');
+	});
+	torvin.on('configure_game', (e) => {
+		#print('configure_game', #classof(e.game));
+	});
 	check('start_game()', () => {
 		return torvin.start_game();
 	});
+	for (name of ['start_game', 'init', 'deinit', 'connect']) {
+		check(name + '() while running', () => {
+			return torvin[name]();
+		});
+	}
 	torvin.exit();
 });

@@ -14,6 +14,10 @@ let bases = {
 		e.fm.add('gaians', { name: 'Gaians', colors: colors, bases: bases });
 		e.fm.add('hive', { name: 'Hive', colors: colors, bases: bases });
 	});
+	torvin.on('configure_game', (e) => {
+		#print('configure_game', #classof(e.game));
+		torvin.exit();
+	});
 	torvin.run();
-	#print('not reached');
+	#print('run returned');
 });
