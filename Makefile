@@ -13,7 +13,7 @@ endif
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps build run test bench fuzz clean
+.PHONY: deps build run test test-configure test-build test-ctest bench fuzz clean
 
 deps:
 	@tools/install-deps.sh
@@ -26,10 +26,20 @@ build: deps
 run: build
 	@tools/run.sh build/release $(ARGS)
 
+# `make test` runs its three phases in order; tools/ci-cost.sh times each.
 test: deps
+	@$(MAKE) --no-print-directory test-configure
+	@$(MAKE) --no-print-directory test-build
+	@$(MAKE) --no-print-directory test-ctest
+
+test-configure:
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DTORVIN_SANITIZE=ON -DTORVIN_TESTS=ON $(LAUNCHER) $(CMAKE_FLAGS)
+
+test-build:
 	cmake --build build/test -j $(JOBS)
+
+test-ctest:
 	cd build/test && xvfb-run -a -s "-screen 0 1280x1024x24" \
 	  ctest --output-on-failure --timeout 600 -j $(JOBS)
 
