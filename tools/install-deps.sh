@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config g++ clang libclang-rt-14-dev ccache
+  build-essential cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld ccache
   libsdl2-dev libsdl2-image-dev libfreetype-dev libglew-dev libyaml-cpp-dev
   libgtest-dev libgmock-dev libbenchmark-dev duktape duktape-dev
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth mesa-utils

@@ -1,16 +1,19 @@
 // Runs a fuzz target without libFuzzer: every file of the seed folders given on
 // the command line, then a fixed number of deterministic mutations of them, so
 // the test build exercises the same entry point under the sanitizers.
+//
+//   fuzz_replay TARGET SEEDS...
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "replay/FuzzTargets.h"
 
 namespace {
 
@@ -50,8 +53,20 @@ void Mutate(std::vector<uint8_t>& data, std::mt19937& rng) {
 }  // namespace
 
 int main(int argc, char** argv) {
+	const FuzzTarget* target = g_fuzz_targets;
+	while (target->name && (argc < 2 || std::strcmp(target->name, argv[1]) != 0)) {
+		target++;
+	}
+	if (!target->name) {
+		std::fprintf(stderr, "usage: %s TARGET SEEDS...\ntargets:", argv[0]);
+		for (const FuzzTarget* t = g_fuzz_targets; t->name; t++) {
+			std::fprintf(stderr, " %s", t->name);
+		}
+		std::fprintf(stderr, "\n");
+		return 2;
+	}
 	std::vector<std::vector<uint8_t>> seeds;
-	for (int i = 1; i < argc; i++) {
+	for (int i = 2; i < argc; i++) {
 		const std::filesystem::path p(argv[i]);
 		if (std::filesystem::is_directory(p)) {
 			for (const auto& e : std::filesystem::directory_iterator(p)) {
@@ -68,14 +83,14 @@ int main(int argc, char** argv) {
 	std::mt19937 rng(12345);
 	size_t ran = 0;
 	for (const auto& s : seeds) {
-		LLVMFuzzerTestOneInput(s.data(), s.size());
+		target->run(s.data(), s.size());
 		ran++;
 	}
 	for (long i = 0; i < mutations; i++) {
 		std::vector<uint8_t> data = seeds[rng() % seeds.size()];
 		const int rounds = 1 + static_cast<int>(rng() % 4);
 		for (int r = 0; r < rounds; r++) Mutate(data, rng);
-		LLVMFuzzerTestOneInput(data.data(), data.size());
+		target->run(data.data(), data.size());
 		ran++;
 	}
 	std::printf("%zu inputs ran\n", ran);

@@ -29,7 +29,7 @@ namespace ui {
 
 namespace {
 
-const std::string WRAP_CLASS = "UI";
+const std::string UI_WRAP_CLASS = "UI";
 const std::string EVENT_RESIZE = "resize";
 
 graphics::Graphics* GetGraphics() {
@@ -250,7 +250,7 @@ osk::Value* UI::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si
 				});
 			return new osk::value::Undefined(space);
 		}));
-	return new osk::value::Object(space, ctx, si, ep, std::move(members), WRAP_CLASS, this);
+	return new osk::value::Object(space, ctx, si, ep, std::move(members), UI_WRAP_CLASS, this);
 }
 
 void UI::Iterate() {

@@ -20,7 +20,7 @@ using network::Event;
 using network::simpletcp::SimpleTCP;
 
 // The transport on a clock that the test sets.
-class TestTCP : public SimpleTCP {
+class FramedTCP : public SimpleTCP {
 public:
 	using Network::m_now;
 	uint64_t now = 1000;
@@ -50,16 +50,16 @@ protected:
 };
 
 // A little-endian frame length.
-std::string Length(uint32_t n) {
+std::string LengthPrefix(uint32_t n) {
 	return std::string{ static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
 						static_cast<char>(n >> 24) };
 }
 
-std::string Frame(const std::string& payload) {
-	return Length(static_cast<uint32_t>(payload.size())) + payload;
+std::string FrameOf(const std::string& payload) {
+	return LengthPrefix(static_cast<uint32_t>(payload.size())) + payload;
 }
 
-std::string Message(const std::string& text, types::Packet::packet_type_t type = types::Packet::PT_MESSAGE) {
+std::string MessageFrame(const std::string& text, types::Packet::packet_type_t type = types::Packet::PT_MESSAGE) {
 	types::Packet packet(type);
 	packet.str = text;
 	return packet.Serialize().ToString();
@@ -78,9 +78,9 @@ std::string ReadError(const std::string& payload) {
 	return "";
 }
 
-const std::string PING_FRAME("\x0E\x00\x00\x00\x02\x08\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00\x03", 18);
-const std::string PONG_FRAME("\x0E\x00\x00\x00\x02\x08\x00\x00\x00\x04\x00\x00\x00\x00\x00\x00\x00\x04", 18);
-const std::string CLOSE_NOTICE("\x00\x00\x00\x00", 4);
+const std::string PING_BYTES("\x0E\x00\x00\x00\x02\x08\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00\x03", 18);
+const std::string PONG_BYTES("\x0E\x00\x00\x00\x02\x08\x00\x00\x00\x04\x00\x00\x00\x00\x00\x00\x00\x04", 18);
+const std::string CLOSE_BYTES("\x00\x00\x00\x00", 4);
 
 std::vector<Event> Fetch(network::Network& net) {
 	const auto id = net.MT_GetEvents();
@@ -102,14 +102,14 @@ protected:
 	}
 
 	test::LogCapture log;
-	TestTCP net;
+	FramedTCP net;
 	network::connection_t connection;
 };
 
 TEST_F(FrameReaderTest, FramesInPiecesAndFramesTogether) {
-	const std::string first = Message("hello");
-	const std::string second = Message("world", types::Packet::PT_KICK);
-	const std::string frame = Frame(first);
+	const std::string first = MessageFrame("hello");
+	const std::string second = MessageFrame("world", types::Packet::PT_KICK);
+	const std::string frame = FrameOf(first);
 
 	EXPECT_TRUE(Feed(frame.substr(0, 3)));
 	EXPECT_TRUE(Feed(frame.substr(3, 5)));
@@ -125,10 +125,10 @@ TEST_F(FrameReaderTest, FramesInPiecesAndFramesTogether) {
 
 	// Two frames and the start of a third in one receive: one frame per call,
 	// the rest moves to the start of the other buffer.
-	const std::string together = Frame(second) + Frame(first) + frame.substr(0, 2);
+	const std::string together = FrameOf(second) + FrameOf(first) + frame.substr(0, 2);
 	EXPECT_TRUE(Feed(together));
 	EXPECT_EQ(connection.data_start, connection.buffer2.get());
-	EXPECT_EQ(connection.data_size, together.size() - Frame(second).size());
+	EXPECT_EQ(connection.data_size, together.size() - FrameOf(second).size());
 	EXPECT_TRUE(net.ProcessReceived(connection, 0));
 	EXPECT_EQ(connection.data_start, connection.buffer1.get());
 	EXPECT_TRUE(net.ProcessReceived(connection, 0));
@@ -141,7 +141,7 @@ TEST_F(FrameReaderTest, FramesInPiecesAndFramesTogether) {
 }
 
 TEST_F(FrameReaderTest, CloseNoticeEndsTheConnection) {
-	EXPECT_FALSE(Feed(CLOSE_NOTICE));
+	EXPECT_FALSE(Feed(CLOSE_BYTES));
 	EXPECT_TRUE(log.Contains(net.Prefix() + "Connection closed by remote host"));
 	EXPECT_TRUE(Fetch(net).empty());
 }
@@ -152,16 +152,16 @@ TEST_F(FrameReaderTest, LengthsBeyondTheBufferCloseAtOnce) {
 	for (const uint32_t n : { 65533u, 65536u, 1000000u, 4294967295u }) {
 		SCOPED_TRACE(n);
 		connection.Open(network::NO_SOCKET, 7, "10.0.0.9", net.now);
-		EXPECT_FALSE(Feed(Length(n)));
+		EXPECT_FALSE(Feed(LengthPrefix(n)));
 		EXPECT_TRUE(log.Contains(
 			net.Prefix() + "Frame of " + std::to_string(n) + " bytes does not fit the receive buffer, closing connection"));
 	}
 
 	// The largest frame fills the buffer exactly and is read.
 	connection.Open(network::NO_SOCKET, 7, "10.0.0.9", net.now);
-	const std::string largest = Message(std::string(65532 - 14 - 6, 'z'));
+	const std::string largest = MessageFrame(std::string(65532 - 14 - 6, 'z'));
 	ASSERT_EQ(largest.size(), 65532u);
-	EXPECT_TRUE(Feed(Frame(largest)));
+	EXPECT_TRUE(Feed(FrameOf(largest)));
 	EXPECT_EQ(connection.data_size, 0u);
 	const auto events = Fetch(net);
 	ASSERT_EQ(events.size(), 1u);
@@ -177,7 +177,7 @@ TEST_F(FrameReaderTest, UnreadablePayloadsQueueErrorsAndTheStreamGoesOn) {
 										std::string(100, '\xff') }) {
 		const std::string expected = ReadError(payload);
 		ASSERT_FALSE(expected.empty());
-		EXPECT_TRUE(Feed(Frame(payload) + Frame(Message("next"))));
+		EXPECT_TRUE(Feed(FrameOf(payload) + FrameOf(MessageFrame("next"))));
 		EXPECT_TRUE(net.ProcessReceived(connection, 0));
 		const auto events = Fetch(net);
 		ASSERT_EQ(events.size(), 2u);
@@ -185,14 +185,14 @@ TEST_F(FrameReaderTest, UnreadablePayloadsQueueErrorsAndTheStreamGoesOn) {
 		EXPECT_EQ(events[0].cid, 7u);
 		EXPECT_EQ(events[0].data, expected);
 		EXPECT_EQ(events[1].type, Event::ET_PACKET);
-		EXPECT_EQ(events[1].data, Message("next"));
+		EXPECT_EQ(events[1].data, MessageFrame("next"));
 	}
 }
 
 TEST_F(FrameReaderTest, PingAndPongAreTheTransportsOwn) {
-	EXPECT_EQ(Frame(types::Packet(types::Packet::PT_PING).Serialize().ToString()), PING_FRAME);
+	EXPECT_EQ(FrameOf(types::Packet(types::Packet::PT_PING).Serialize().ToString()), PING_BYTES);
 	connection.ping_sent = true;
-	EXPECT_TRUE(Feed(PING_FRAME + PONG_FRAME));
+	EXPECT_TRUE(Feed(PING_BYTES + PONG_BYTES));
 	EXPECT_TRUE(connection.pong_needed);
 	EXPECT_TRUE(connection.ping_sent);
 	EXPECT_TRUE(net.ProcessReceived(connection, 0));
@@ -222,8 +222,8 @@ TEST_F(FrameReaderTest, APingIsDueAfterMoreThanTwelveSilentSeconds) {
 // nobody fetches it: every connection then waits, and nothing is lost.
 TEST(SimpleTCPQueueTest, AllConnectionsTogetherWaitPastTheTotalBound) {
 	test::LogCapture log;
-	TestTCP net;
-	const std::string frame = Frame(Message(std::string(1000, 'x')));
+	FramedTCP net;
+	const std::string frame = FrameOf(MessageFrame(std::string(1000, 'x')));
 	const uint64_t weight = frame.size() - 4 + SimpleTCP::EVENT_OVERHEAD;
 	// Room for five frames of all peers together.
 	net.SetTotalQueueLimit(5 * weight);
@@ -287,7 +287,7 @@ TEST(SimpleTCPCidTest, CidsWrapPastZeroAndTheLastValue) {
 }
 
 TEST(SimpleTCPStartTest, StartingOpensNoSocket) {
-	TestTCP net;
+	FramedTCP net;
 	net.Start();
 	for (int i = 0; i < 3; i++) {
 		net.Iterate();

@@ -26,7 +26,7 @@ public:
 	int rotations = 0;
 };
 
-types::Vec3 Apply(const types::Matrix44& m, const types::Vec3& v) {
+types::Vec3 Transformed(const types::Matrix44& m, const types::Vec3& v) {
 	return { m[0] * v.x + m[1] * v.y + m[2] * v.z + m[3], m[4] * v.x + m[5] * v.y + m[6] * v.z + m[7],
 		m[8] * v.x + m[9] * v.y + m[10] * v.z + m[11] };
 }
@@ -48,12 +48,12 @@ TEST(EntityTest, WorldMatrixMirrorsThenRotatesThenMoves) {
 	e.SetPosition({ 10, 20, 30 });
 	// A quarter turn about Z takes (1, 0, 0) to (0, 1, 0).
 	e.SetAngleZ(1.5707964f);
-	const auto p = Apply(e.GetMatrix(), { 1, 0, 0 });
+	const auto p = Transformed(e.GetMatrix(), { 1, 0, 0 });
 	EXPECT_NEAR(p.x, 10, 1e-5);
 	EXPECT_NEAR(p.y, 21, 1e-5);
 	EXPECT_NEAR(p.z, 30, 1e-5);
 	// Y is mirrored before the turn: (0, 1, 0) -> (0, -1, 0) -> (1, 0, 0).
-	const auto q = Apply(e.GetMatrix(), { 0, 1, 0 });
+	const auto q = Transformed(e.GetMatrix(), { 0, 1, 0 });
 	EXPECT_NEAR(q.x, 11, 1e-5);
 	EXPECT_NEAR(q.y, 20, 1e-5);
 

@@ -14,9 +14,9 @@ namespace {
 using scene::actor::Actor;
 
 // Counts the position refreshes that the scene triggers.
-class CountingActor : public Actor {
+class RecordingActor : public Actor {
 public:
-	explicit CountingActor(const std::string& name)
+	explicit RecordingActor(const std::string& name)
 		: Actor(TYPE_MESH, name) {}
 	void UpdatePosition() override {
 		positions++;
@@ -44,7 +44,7 @@ TEST(SceneTest, NewSceneHasOneWorldOffsetAndNothingElse) {
 
 TEST(SceneTest, AddAndRemoveActors) {
 	scene::Scene scene("UI", scene::SCENE_TYPE_UI);
-	CountingActor a("a"), b("b"), c("c");
+	RecordingActor a("a"), b("b"), c("c");
 	scene.AddActor(&a);
 	scene.AddActor(&b);
 	scene.AddActor(&a);  // listed twice
@@ -53,7 +53,7 @@ TEST(SceneTest, AddAndRemoveActors) {
 	EXPECT_EQ(a.positions, 2);
 	EXPECT_EQ(ActorsOf(scene), (std::vector<Actor*>{ &a, &b, &a, &c }));
 
-	CountingActor stranger("stranger");
+	RecordingActor stranger("stranger");
 	scene.RemoveActor(&stranger);
 	EXPECT_EQ(ActorsOf(scene).size(), 4u);
 
@@ -69,7 +69,7 @@ TEST(SceneTest, AddAndRemoveActors) {
 }
 
 TEST(SceneTest, DestructionDetachesActorsAndCamera) {
-	CountingActor a("a");
+	RecordingActor a("a");
 	scene::Camera camera(scene::Camera::CT_ORTHOGRAPHIC);
 	{
 		scene::Scene scene("World", scene::SCENE_TYPE_WORLD);
@@ -107,7 +107,7 @@ TEST(SceneTest, LightsAreASet) {
 
 TEST(SceneTest, WorldInstancesAreLoggedAndRefreshEveryActor) {
 	test::LogCapture capture;
-	CountingActor a("a"), b("b");
+	RecordingActor a("a"), b("b");
 	scene::Scene scene("World", scene::SCENE_TYPE_WORLD);
 	scene.AddActor(&a);
 	scene.AddActor(&b);
@@ -123,7 +123,7 @@ TEST(SceneTest, WorldInstancesAreLoggedAndRefreshEveryActor) {
 TEST(SceneTest, ActorMatrixFollowsTheSceneCamera) {
 	test::GraphicsEngine env;
 	scene::Scene scene("World", scene::SCENE_TYPE_WORLD);
-	CountingActor actor("actor");
+	RecordingActor actor("actor");
 	// No scene: the matrix it was built with (every element 1.0).
 	EXPECT_EQ(actor.GetActorMatrix(), types::Matrix44());
 	actor.SetPosition({ 0.5f, 0.5f, 0 });

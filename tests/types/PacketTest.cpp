@@ -11,7 +11,7 @@ namespace {
 using types::Buffer;
 using types::Packet;
 
-std::string Hex(const std::string& s) {
+std::string PacketHex(const std::string& s) {
 	static const char digits[] = "0123456789ABCDEF";
 	std::string out;
 	for (unsigned char c : s) {
@@ -112,26 +112,26 @@ TEST(PacketTest, EveryTypeCarriesExactlyItsItems) {
 }
 
 TEST(PacketTest, ExactBytes) {
-	EXPECT_EQ(Hex(Packet(Packet::PT_PING).Serialize().ToString()),
+	EXPECT_EQ(PacketHex(Packet(Packet::PT_PING).Serialize().ToString()),
 		"02 08 00 00 00 03 00 00 00 00 00 00 00 03");
 
 	Packet flags(Packet::PT_FLAGS_UPDATE);
 	flags.num1 = 2;
 	flags.num2 = 0x81;
-	EXPECT_EQ(Hex(flags.Serialize().ToString()),
+	EXPECT_EQ(PacketHex(flags.Serialize().ToString()),
 		"02 08 00 00 00 0A 00 00 00 00 00 00 00 0A "
 		"02 08 00 00 00 02 00 00 00 00 00 00 00 02 "
 		"02 08 00 00 00 81 00 00 00 00 00 00 00 81");
 
 	Packet auth(Packet::PT_AUTH);
 	auth.vec = { "", "" };
-	EXPECT_EQ(Hex(auth.Serialize().ToString()),
+	EXPECT_EQ(PacketHex(auth.Serialize().ToString()),
 		"02 08 00 00 00 02 00 00 00 00 00 00 00 02 04 00 00 00 00 00 04 00 00 00 00 00");
 
 	Packet event(Packet::PT_GAME_EVENT_RESPONSE);
 	event.str = "e1";
 	event.boolean = false;
-	EXPECT_EQ(Hex(event.Serialize().ToString()),
+	EXPECT_EQ(PacketHex(event.Serialize().ToString()),
 		"02 08 00 00 00 13 00 00 00 00 00 00 00 13 04 02 00 00 00 65 31 54 01 01 00 00 00 00 00 "
 		"04 00 00 00 00 00");
 }

@@ -14,7 +14,7 @@ using types::Quaternion;
 using types::Vec2;
 using types::Vec3;
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kVectorPi = std::numbers::pi_v<float>;
 
 void ExpectNear(const Vec3& actual, const Vec3& expected) {
 	EXPECT_NEAR(actual.x, expected.x, 1e-6f) << actual.ToString();
@@ -46,18 +46,18 @@ TEST(VectorTest, CrossDotAndNormalize) {
 
 TEST(VectorTest, RotateAroundAxisTurnsRightHanded) {
 	Vec3 v(1, 0, 0);
-	v.RotateAroundAxis(kPi / 2, Vec3(0, 0, 1));
+	v.RotateAroundAxis(kVectorPi / 2, Vec3(0, 0, 1));
 	ExpectNear(v, Vec3(0, 1, 0));
 
 	Vec3 w(0, 1, 0);
-	w.RotateAroundAxis(kPi / 2, Vec3(1, 0, 0));
+	w.RotateAroundAxis(kVectorPi / 2, Vec3(1, 0, 0));
 	ExpectNear(w, Vec3(0, 0, 1));
 
 	// A full turn in four steps comes back; a rotation about the vector's own
 	// axis leaves it alone.
 	Vec3 u(0.3f, -0.5f, 0.8f);
 	for (int i = 0; i < 4; i++) {
-		u.RotateAroundAxis(kPi / 2, Vec3(0, 1, 0));
+		u.RotateAroundAxis(kVectorPi / 2, Vec3(0, 1, 0));
 	}
 	ExpectNear(u, Vec3(0.3f, -0.5f, 0.8f));
 	Vec3 on_axis(0, 0, 2);

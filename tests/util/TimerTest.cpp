@@ -9,22 +9,22 @@ namespace {
 
 using util::Timer;
 
-int64_t g_now = 0;
+int64_t g_timer_now = 0;
 
-int64_t FakeNow() {
-	return g_now;
+int64_t TimerNow() {
+	return g_timer_now;
 }
 
 // Timers read a clock the test moves by hand, so no test waits for real time.
 class TimerTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		g_now = 1000000;
-		Timer::SetClock(&FakeNow);
+		g_timer_now = 1000000;
+		Timer::SetClock(&TimerNow);
 	}
 	void TearDown() override { Timer::SetClock(nullptr); }
 
-	static void Advance(int64_t ms) { g_now += ms; }
+	static void Advance(int64_t ms) { g_timer_now += ms; }
 };
 
 TEST_F(TimerTest, NewTimerIsStoppedAndNeverTicks) {
@@ -127,15 +127,15 @@ TEST_F(TimerTest, Stopwatch) {
 TEST_F(TimerTest, HugeDelaysNeverTick) {
 	Timer timer;
 	timer.SetTimeout(UINT64_MAX);
-	g_now = INT64_MAX - 1;
+	g_timer_now = INT64_MAX - 1;
 	EXPECT_FALSE(timer.HasTicked());
 
-	g_now = 0;
+	g_timer_now = 0;
 	timer.SetInterval(INT64_MAX / 2 + 10);
-	g_now = INT64_MAX / 2 + 20;
+	g_timer_now = INT64_MAX / 2 + 20;
 	EXPECT_TRUE(timer.HasTicked());
 	EXPECT_FALSE(timer.HasTicked());
-	g_now = INT64_MAX - 1;
+	g_timer_now = INT64_MAX - 1;
 	EXPECT_FALSE(timer.HasTicked());
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "osk/Exception.h"
+#include "osk/builtins/ValueText.h"
 #include "osk/callable/Native.h"
 #include "osk/context/Context.h"
 #include "osk/value/Float.h"
@@ -23,16 +24,6 @@ namespace {
 
 typedef std::vector<Value*> args_t;
 
-// An empty entry counts as an Undefined; the interpreter never passes one, a
-// native caller may.
-Value::type_t TypeOf(const Value* value) {
-	return value ? value->type : Value::T_UNDEFINED;
-}
-
-std::string TextOf(const Value* value) {
-	return value ? value->ToString() : "undefined";
-}
-
 [[noreturn]] void FailConversion(
 	const Value* value, Value::type_t target, context::Context* ctx, const si_t& si, ExecutionPointer& ep) {
 	throw Exception(
@@ -40,13 +31,6 @@ std::string TextOf(const Value* value) {
 		"Could not convert " + Value::GetTypeStringStatic(TypeOf(value)) + " to " +
 			Value::GetTypeStringStatic(target) + ": " + (value ? value->ToString() : "Undefined"),
 		ctx, si, ep);
-}
-
-std::string PrintF(float value) {
-	// "%f" of the largest float takes 46 bytes.
-	char buf[64];
-	const int n = std::snprintf(buf, sizeof(buf), "%f", static_cast<double>(value));
-	return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
 Value* ToString(gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer& ep, const args_t& args) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "osk/Exception.h"
+#include "osk/builtins/ValueText.h"
 #include "osk/callable/Native.h"
 #include "osk/context/Context.h"
 #include "osk/value/Float.h"
@@ -22,29 +23,12 @@ namespace {
 
 typedef std::vector<Value*> args_t;
 
-// An empty entry counts as an Undefined; the interpreter never passes one, a
-// native caller may.
-Value::type_t TypeOf(const Value* value) {
-	return value ? value->type : Value::T_UNDEFINED;
-}
-
-std::string TextOf(const Value* value) {
-	return value ? value->ToString() : "undefined";
-}
-
 int64_t IntOf(const Value* value) {
 	return static_cast<const value::Int*>(value)->value;
 }
 
 float FloatOf(const Value* value) {
 	return static_cast<const value::Float*>(value)->value;
-}
-
-std::string PrintF(float value) {
-	// "%f" of the largest float takes 46 bytes.
-	char buf[64];
-	const int n = std::snprintf(buf, sizeof(buf), "%f", static_cast<double>(value));
-	return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
 // The argument dereferenced, when it has the type; else the ExpectArgType refusal.

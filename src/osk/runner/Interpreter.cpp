@@ -23,6 +23,7 @@
 #include "osk/program/Value.h"
 #include "osk/program/Variable.h"
 #include "osk/runner/Function.h"
+#include "osk/runner/InterpreterParts.h"
 #include "osk/value/Array.h"
 #include "osk/value/ArrayRangeRef.h"
 #include "osk/value/ArrayRef.h"
@@ -38,16 +39,8 @@ namespace osk::runner {
 
 namespace {
 
-// Forks need no callback; one shared empty function avoids building one per
-// block.
-const std::function<void(context::ChildContext*)> NO_CALLBACK = [](context::ChildContext*) {};
-
 // References that lead back to themselves would be followed forever.
 constexpr size_t MAX_DEREF_STEPS = 1024;
-
-std::string Text(const Value* value) {
-	return value ? value->ToString() : "undefined";
-}
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include "osk/program/Variable.h"
 #include "osk/program/While.h"
 #include "osk/runner/Interpreter.h"
+#include "osk/runner/InterpreterParts.h"
 #include "osk/value/Array.h"
 #include "osk/value/Callable.h"
 #include "osk/value/Exception.h"
@@ -34,8 +35,6 @@ namespace osk::runner {
 using program::Conditional;
 
 namespace {
-
-const std::function<void(context::ChildContext*)> NO_CALLBACK = [](context::ChildContext*) {};
 
 bool Returned(const bool* returned) {
 	return returned && *returned;

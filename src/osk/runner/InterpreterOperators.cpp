@@ -13,6 +13,7 @@
 #include "osk/program/Value.h"
 #include "osk/program/Variable.h"
 #include "osk/runner/Interpreter.h"
+#include "osk/runner/InterpreterParts.h"
 #include "osk/value/Array.h"
 #include "osk/value/ArrayRef.h"
 #include "osk/value/Bool.h"
@@ -30,10 +31,6 @@ using program::Operand;
 using program::Operator;
 
 namespace {
-
-std::string Text(const Value* value) {
-	return value ? value->ToString() : "undefined";
-}
 
 // Signed wrap-around without undefined behaviour.
 int64_t Wrap(uint64_t value) {

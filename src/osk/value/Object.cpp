@@ -110,7 +110,7 @@ void Object::Set(
 			return false;
 		}
 		if (!wrapsetter) {
-			throw Exception(EC_INVALID_ASSIGNMENT, "Property is read-only", ctx, si, ep);
+			throw osk::Exception(EC_INVALID_ASSIGNMENT, "Property is read-only", ctx, si, ep);
 		}
 		wrapsetter(wrapobj, key, value, space, ctx, si, ep);
 		return true;

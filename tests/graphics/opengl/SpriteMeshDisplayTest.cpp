@@ -31,12 +31,12 @@ namespace {
 using scene::actor::Actor;
 using types::texture::Texture;
 
-constexpr uint16_t W = 128;
-constexpr uint16_t H = 96;
+constexpr uint16_t kMeshW = 128;
+constexpr uint16_t kMeshH = 96;
 
 // A quad in clip coordinates from (x1, y1) to (x2, y2), wound so that it
 // faces away (the world pass culls front faces).
-types::mesh::Render* Quad(float x1, float y1, float x2, float y2, float z = 0.0f) {
+types::mesh::Render* MeshQuad(float x1, float y1, float x2, float y2, float z = 0.0f) {
 	auto* mesh = new types::mesh::Render(4, 2);
 	const types::Vec3 normal(0.0f, 0.0f, 1.0f);
 	const types::Color::rgba_t white(1.0f, 1.0f, 1.0f, 1.0f);
@@ -71,9 +71,9 @@ types::mesh::Render* Ground(float x1, float z1, float x2, float z2, float y) {
 class SpriteMeshDisplayTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		m_gl = std::make_unique<graphics::opengl::OpenGL>("sprites and meshes", W, H, false, false);
+		m_gl = std::make_unique<graphics::opengl::OpenGL>("sprites and meshes", kMeshW, kMeshH, false, false);
 		m_gl->Start();
-		m_camera.SetAspectRatio(static_cast<float>(H) / W);
+		m_camera.SetAspectRatio(static_cast<float>(kMeshH) / kMeshW);
 		// Looking straight down the z axis, so the picture is easy to predict.
 		m_camera.SetAngle({ 0.0f, 0.0f, 0.0f });
 		m_ui.SetCamera(&m_camera_ui);
@@ -132,17 +132,17 @@ protected:
 		}
 	}
 	void SaveScreenshot(const std::string& name) {
-		std::vector<unsigned char> pixels(static_cast<size_t>(W) * H * 3);
+		std::vector<unsigned char> pixels(static_cast<size_t>(kMeshW) * kMeshH * 3);
 		glReadBuffer(GL_BACK);
 		glPixelStorei(GL_PACK_ALIGNMENT, 1);
-		glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+		glReadPixels(0, 0, kMeshW, kMeshH, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
 		const std::filesystem::path dir = std::filesystem::path(TORVIN_BINARY_DIR) / "artifacts";
 		std::filesystem::create_directories(dir);
 		FILE* f = std::fopen((dir / name).c_str(), "wb");
 		ASSERT_NE(f, nullptr);
-		std::fprintf(f, "P6\n%d %d\n255\n", W, H);
-		for (int y = H - 1; y >= 0; y--) {
-			std::fwrite(&pixels[static_cast<size_t>(y) * W * 3], 1, static_cast<size_t>(W) * 3, f);
+		std::fprintf(f, "P6\n%d %d\n255\n", kMeshW, kMeshH);
+		for (int y = kMeshH - 1; y >= 0; y--) {
+			std::fwrite(&pixels[static_cast<size_t>(y) * kMeshW * 3], 1, static_cast<size_t>(kMeshW) * 3, f);
 		}
 		std::fclose(f);
 	}
@@ -156,7 +156,7 @@ protected:
 				out[r] += m[r * 4 + c] * in[c];
 			}
 		}
-		return { (out[0] / out[3] + 1.0f) / 2.0f * W, (out[1] / out[3] + 1.0f) / 2.0f * H, out[2] / out[3] };
+		return { (out[0] / out[3] + 1.0f) / 2.0f * kMeshW, (out[1] / out[3] + 1.0f) / 2.0f * kMeshH, out[2] / out[3] };
 	}
 
 	std::unique_ptr<graphics::opengl::OpenGL> m_gl;
@@ -182,41 +182,41 @@ TEST_F(SpriteMeshDisplayTest, ATexturedSpriteAndALitMeshShowAtTheirPixels) {
 	scene::Light light;
 	light.SetColor(types::Color(1.0f, 1.0f, 1.0f, 0.0f));
 	m_ui.AddLight(&light);
-	UIMesh(Quad(-1.0f, -1.0f, -0.6f, 1.0f), 0);
+	UIMesh(MeshQuad(-1.0f, -1.0f, -0.6f, 1.0f), 0);
 	Frame();
 	Frame();
 	SaveScreenshot("sprite_and_mesh.ppm");
 	// The sprite spans the middle half of the window.
-	ExpectPixel(W / 2 - 16, H / 2, { 255, 0, 0 });
-	ExpectPixel(W / 2 + 16, H / 2, { 0, 0, 255 });
-	ExpectPixel(W / 2, H / 8, { 0, 0, 0 });
+	ExpectPixel(kMeshW / 2 - 16, kMeshH / 2, { 255, 0, 0 });
+	ExpectPixel(kMeshW / 2 + 16, kMeshH / 2, { 0, 0, 255 });
+	ExpectPixel(kMeshW / 2, kMeshH / 8, { 0, 0, 0 });
 	// Half of the light's white as ambient, through the shader's contrast.
 	const int lit = static_cast<int>((0.5f * 1.1f - 0.1f) * 255.0f + 0.5f);
-	ExpectPixel(4, H / 2, { lit, lit, lit });
-	ExpectPixel(30, H / 2, { 0, 0, 0 });
+	ExpectPixel(4, kMeshH / 2, { lit, lit, lit });
+	ExpectPixel(30, kMeshH / 2, { 0, 0, 0 });
 	// A sprite that left its scene alive is no longer drawn with it.
 	m_ui.RemoveActor(sprite);
 	Frame();
-	ExpectPixel(W / 2 - 8, H / 2, { 0, 0, 0 });
+	ExpectPixel(kMeshW / 2 - 8, kMeshH / 2, { 0, 0, 0 });
 }
 
 TEST_F(SpriteMeshDisplayTest, LaterDepthsCoverEarlierOnes) {
 	types::Color red(1.0f, 0.0f, 0.0f, 1.0f);
 	types::Color green(0.0f, 1.0f, 0.0f, 1.0f);
-	auto* a = UIMesh(Quad(-1.0f, -1.0f, 0.5f, 1.0f), Actor::RF_IGNORE_LIGHTING | Actor::RF_USE_TINT, 0.8f);
+	auto* a = UIMesh(MeshQuad(-1.0f, -1.0f, 0.5f, 1.0f), Actor::RF_IGNORE_LIGHTING | Actor::RF_USE_TINT, 0.8f);
 	a->SetTintColor(red);
-	auto* b = UIMesh(Quad(-0.5f, -1.0f, 1.0f, 1.0f), Actor::RF_IGNORE_LIGHTING | Actor::RF_USE_TINT, 0.2f);
+	auto* b = UIMesh(MeshQuad(-0.5f, -1.0f, 1.0f, 1.0f), Actor::RF_IGNORE_LIGHTING | Actor::RF_USE_TINT, 0.2f);
 	b->SetTintColor(green);
 	Frame();
 	// Both stand at 0.5 in their first frame: the later one covers.
-	ExpectPixel(W / 2, H / 2, { 0, 255, 0 });
+	ExpectPixel(kMeshW / 2, kMeshH / 2, { 0, 255, 0 });
 	Frame();
-	ExpectPixel(W / 2, H / 2, { 255, 0, 0 });
-	ExpectPixel(4, H / 2, { 255, 0, 0 });
-	ExpectPixel(W - 4, H / 2, { 0, 255, 0 });
+	ExpectPixel(kMeshW / 2, kMeshH / 2, { 255, 0, 0 });
+	ExpectPixel(4, kMeshH / 2, { 255, 0, 0 });
+	ExpectPixel(kMeshW - 4, kMeshH / 2, { 0, 255, 0 });
 	b->SetPosition({ 0.0f, 0.0f, 0.9f });
 	Frame();
-	ExpectPixel(W / 2, H / 2, { 0, 255, 0 });
+	ExpectPixel(kMeshW / 2, kMeshH / 2, { 0, 255, 0 });
 }
 
 TEST_F(SpriteMeshDisplayTest, PickingATerrainAnswersTheTileIndexPlusOneInsideAndZeroOutside) {
@@ -259,15 +259,15 @@ TEST_F(SpriteMeshDisplayTest, PickingATerrainAnswersTheTileIndexPlusOneInsideAnd
 		ASSERT_GT(at[2], -1.0f);
 		ASSERT_LT(at[2], 1.0f);
 		ASSERT_GE(at[0], 0.0f);
-		ASSERT_LT(at[0], W);
+		ASSERT_LT(at[0], kMeshW);
 		ASSERT_GE(at[1], 0.0f);
-		ASSERT_LT(at[1], H);
+		ASSERT_LT(at[1], kMeshH);
 		asked.emplace_back(terrain->GetDataAt(static_cast<uint64_t>(at[0]), static_cast<uint64_t>(at[1])), i + 1);
 	}
 	const auto outside = Project(matrix, { x0 - size, y, z0 - size });
 	asked.emplace_back(terrain->GetDataAt(static_cast<uint64_t>(outside[0]), static_cast<uint64_t>(outside[1])), 0);
 	// A pixel beyond the window has no data either.
-	asked.emplace_back(terrain->GetDataAt(W + 10, H + 10), 0);
+	asked.emplace_back(terrain->GetDataAt(kMeshW + 10, kMeshH + 10), 0);
 	Frame();
 	for (const auto& [id, expected] : asked) {
 		const auto response = terrain->GetDataResponse(id);
@@ -286,7 +286,7 @@ TEST_F(SpriteMeshDisplayTest, PickingATerrainAnswersTheTileIndexPlusOneInsideAnd
 }
 
 TEST_F(SpriteMeshDisplayTest, TwoCapturesInOneFrameGiveTwoTextures) {
-	auto* mesh = UIMesh(Quad(-1.0f, -1.0f, 1.0f, 1.0f), Actor::RF_IGNORE_LIGHTING | Actor::RF_USE_TINT);
+	auto* mesh = UIMesh(MeshQuad(-1.0f, -1.0f, 1.0f, 1.0f), Actor::RF_IGNORE_LIGHTING | Actor::RF_USE_TINT);
 	mesh->SetTintColor(types::Color(0.0f, 0.0f, 1.0f, 1.0f));
 	Frame();
 	const auto first = mesh->CaptureToTexture(new scene::Camera(scene::Camera::CT_ORTHOGRAPHIC), { 16, 8 });
@@ -304,7 +304,7 @@ TEST_F(SpriteMeshDisplayTest, TwoCapturesInOneFrameGiveTwoTextures) {
 	EXPECT_EQ(a->GetPixel(3, 3) & 0x00ffffffu, 0x00ff0000u);
 	EXPECT_EQ(b->GetPixel(1, 1) & 0x00ffffffu, 0x00ff0000u);
 	// And the mesh was still drawn on screen.
-	ExpectPixel(W / 2, H / 2, { 0, 0, 255 });
+	ExpectPixel(kMeshW / 2, kMeshH / 2, { 0, 0, 255 });
 }
 
 TEST(InstanceBatchTest, InstancesAreDrawnInCallsOfAtMost224) {

@@ -29,8 +29,8 @@ namespace {
 using scene::actor::Actor;
 using types::Font;
 
-constexpr uint16_t W = 800;
-constexpr uint16_t H = 600;
+constexpr uint16_t kTextW = 800;
+constexpr uint16_t kTextH = 600;
 constexpr size_t FLOATS_PER_QUAD = 48;
 
 void SetGlyph(Font& font, unsigned char code, int32_t left, int32_t top, uint32_t width, uint32_t rows, int32_t ax,
@@ -75,10 +75,10 @@ std::unique_ptr<Font> TwoLetterFont(const std::string& name = "two:10") {
 class TextDisplayTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		m_gl = std::make_unique<graphics::opengl::OpenGL>("texts", W, H, false, false);
+		m_gl = std::make_unique<graphics::opengl::OpenGL>("texts", kTextW, kTextH, false, false);
 		m_gl->Start();
-		ASSERT_EQ(m_gl->GetViewportWidth(), W);
-		ASSERT_EQ(m_gl->GetViewportHeight(), H);
+		ASSERT_EQ(m_gl->GetViewportWidth(), kTextW);
+		ASSERT_EQ(m_gl->GetViewportHeight(), kTextH);
 		m_ui.SetCamera(&m_camera);
 		m_gl->AddScene(&m_ui);
 	}
@@ -107,7 +107,7 @@ protected:
 		return actor;
 	}
 	static types::Vec3 ToNDC(int x, int y) {
-		return { -1.0f + 2.0f * static_cast<float>(x) / W, 1.0f - 2.0f * static_cast<float>(y) / H, 0.5f };
+		return { -1.0f + 2.0f * static_cast<float>(x) / kTextW, 1.0f - 2.0f * static_cast<float>(y) / kTextH, 0.5f };
 	}
 	static graphics::opengl::Text* GPUText(scene::actor::Text* actor) {
 		auto* link = actor->GetGraphicsObject();
@@ -158,14 +158,14 @@ protected:
 	}
 	// The frame's red channel, rows from the top.
 	std::vector<unsigned char> RedChannel() {
-		std::vector<unsigned char> rgba(static_cast<size_t>(W) * H * 4);
+		std::vector<unsigned char> rgba(static_cast<size_t>(kTextW) * kTextH * 4);
 		glReadBuffer(GL_BACK);
 		glPixelStorei(GL_PACK_ALIGNMENT, 1);
-		glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-		std::vector<unsigned char> red(static_cast<size_t>(W) * H);
-		for (size_t y = 0; y < H; y++) {
-			for (size_t x = 0; x < W; x++) {
-				red[y * W + x] = rgba[((H - 1 - y) * W + x) * 4];
+		glReadPixels(0, 0, kTextW, kTextH, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+		std::vector<unsigned char> red(static_cast<size_t>(kTextW) * kTextH);
+		for (size_t y = 0; y < kTextH; y++) {
+			for (size_t x = 0; x < kTextW; x++) {
+				red[y * kTextW + x] = rgba[((kTextH - 1 - y) * kTextW + x) * 4];
 			}
 		}
 		return red;
@@ -197,7 +197,7 @@ protected:
 		for (const auto& box : boxes) {
 			for (uint32_t r = 0; r < box.glyph->rows; r++) {
 				for (uint32_t c = 0; c < box.glyph->width; c++) {
-					const size_t at = static_cast<size_t>(box.y + r) * W + box.x + c;
+					const size_t at = static_cast<size_t>(box.y + r) * kTextW + box.x + c;
 					expected[at] = box.glyph->bitmap[r * box.glyph->width + c];
 					inside[at] = true;
 				}
@@ -207,7 +207,7 @@ protected:
 		for (size_t i = 0; i < red.size(); i++) {
 			const bool bad = exact ? std::abs(red[i] - expected[i]) > 2 : (!inside[i] && red[i] != 0);
 			if (bad && wrong++ < 10) {
-				ADD_FAILURE() << "pixel " << i % W << "," << i / W << ": " << int(red[i]) << " expected "
+				ADD_FAILURE() << "pixel " << i % kTextW << "," << i / kTextW << ": " << int(red[i]) << " expected "
 							  << expected[i];
 			}
 		}
@@ -216,7 +216,7 @@ protected:
 			int lit = 0;
 			for (uint32_t r = 0; r < box.glyph->rows; r++) {
 				for (uint32_t c = 0; c < box.glyph->width; c++) {
-					lit += red[static_cast<size_t>(box.y + r) * W + box.x + c] > 0;
+					lit += red[static_cast<size_t>(box.y + r) * kTextW + box.x + c] > 0;
 				}
 			}
 			EXPECT_GT(lit, 0) << "glyph box at " << box.x << "," << box.y;
@@ -307,7 +307,7 @@ TEST_F(TextDisplayTest, QuadsAreRebuiltOnlyWhenFontTextOrViewportChange) {
 	EXPECT_EQ(Vertices(text)[0], -7.0f);
 	text.Update(font.get(), "AB", 0.0f, 0.0f);
 	EXPECT_FLOAT_EQ(Vertices(text)[0], 1 * (2.0f / 400));
-	m_gl->ResizeWindow(W, H);
+	m_gl->ResizeWindow(kTextW, kTextH);
 	text.Update(font.get(), "AB", 0.0f, 0.0f);
 
 	// Another font: its glyphs and a font texture of its own.
@@ -402,15 +402,15 @@ TEST_F(TextDisplayTest, ADrawnTextCoversExactlyItsGlyphs) {
 	// Area limits clip it: only the part left of the middle of "B" stays.
 	actor->SetColor(types::Color(1.0f, 0.0f, 0.0f, 1.0f));
 	const auto min = ToNDC(0, 0);
-	const auto max = ToNDC(303, H);
+	const auto max = ToNDC(303, kTextH);
 	actor->SetAreaLimits({ min.x, min.y, 0.0f }, { max.x, max.y, 1.0f });
 	actor->SetRenderFlags(actor->GetRenderFlags() | Actor::RF_USE_AREA_LIMITS);
 	Frame();
 	const auto red = RedChannel();
-	EXPECT_GT(red[static_cast<size_t>(200 - 7) * W + 300], 0);
-	for (size_t y = 0; y < H; y++) {
-		for (size_t x = 303; x < W; x++) {
-			ASSERT_EQ(red[y * W + x], 0) << x << "," << y;
+	EXPECT_GT(red[static_cast<size_t>(200 - 7) * kTextW + 300], 0);
+	for (size_t y = 0; y < kTextH; y++) {
+		for (size_t x = 303; x < kTextW; x++) {
+			ASSERT_EQ(red[y * kTextW + x], 0) << x << "," << y;
 		}
 	}
 }
@@ -446,7 +446,7 @@ TEST_F(TextDisplayTest, OnlyTheOrthographicProgramDrawsTexts) {
 	ExpectGlyphsAt({}, true);
 	text.Draw(programs[0], nullptr);
 	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-	ExpectGlyphsAt(Boxes(*font, "AB", W / 2, H / 2), true);
+	ExpectGlyphsAt(Boxes(*font, "AB", kTextW / 2, kTextH / 2), true);
 	glEnable(GL_DEPTH_TEST);
 }
 

@@ -198,3 +198,5 @@ TEST_F(AsyncTimers, HandlerRunsInTheCallingContext) {
 }
 
 }  // namespace
+
+#undef F

@@ -206,3 +206,6 @@ TEST(MathTest, NaNResultsAreFloats) {
 }
 
 }  // namespace
+
+#undef LARGEST
+#undef SMALLEST

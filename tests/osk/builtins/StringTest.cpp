@@ -135,3 +135,6 @@ TEST(StringBuiltinsTest, AreConstants) {
 }
 
 }  // namespace
+
+#undef BIG
+#undef INVALID

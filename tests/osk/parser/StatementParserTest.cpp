@@ -10,17 +10,17 @@ namespace {
 using test_parse::Parsed;
 using test_parse::RenderSource;
 
-struct TreeCase {
+struct StatementCase {
 	const char* name;
 	std::string source;
 	std::string tree;
 };
 
-void PrintTo(const TreeCase& c, std::ostream* os) {
+void PrintTo(const StatementCase& c, std::ostream* os) {
 	*os << c.source;
 }
 
-class StatementTree : public testing::TestWithParam<TreeCase> {};
+class StatementTree : public testing::TestWithParam<StatementCase> {};
 
 TEST_P(StatementTree, Controls) {
 	EXPECT_EQ(RenderSource(GetParam().source), GetParam().tree) << GetParam().source;
@@ -28,45 +28,45 @@ TEST_P(StatementTree, Controls) {
 
 INSTANTIATE_TEST_SUITE_P(StatementParserTest, StatementTree,
 	testing::Values(
-		TreeCase{ "Empty", "", "" },
-		TreeCase{ "OnlyComments", "// nothing\n/* here */", "" },
-		TreeCase{ "EmptyStatementsMakeNoNode", "a = 1;; b = 2;", "(a = 1); (b = 2)" },
-		TreeCase{ "LastStatementNeedsNoSemicolon", "a = 1; b = 2", "(a = 1); (b = 2)" },
-		TreeCase{ "IfEndsAtItsBrace", "if (a) { b(); } c = 1;", "if (a) {b()}; (c = 1)" },
-		TreeCase{ "IfElse", "if (a) { x = 1; } else { x = 2; }", "if (a) {(x = 1)} else {(x = 2)}" },
-		TreeCase{ "ElseIfChain", "if (a) {} else if (b) {} else {}", "if (a) {} else if (b) {} else {}" },
-		TreeCase{ "LongElseIfChain", "if (a) { f(1); } else if (b) { f(2); } else if (c) { f(3); } x",
+		StatementCase{ "Empty", "", "" },
+		StatementCase{ "OnlyComments", "// nothing\n/* here */", "" },
+		StatementCase{ "EmptyStatementsMakeNoNode", "a = 1;; b = 2;", "(a = 1); (b = 2)" },
+		StatementCase{ "LastStatementNeedsNoSemicolon", "a = 1; b = 2", "(a = 1); (b = 2)" },
+		StatementCase{ "IfEndsAtItsBrace", "if (a) { b(); } c = 1;", "if (a) {b()}; (c = 1)" },
+		StatementCase{ "IfElse", "if (a) { x = 1; } else { x = 2; }", "if (a) {(x = 1)} else {(x = 2)}" },
+		StatementCase{ "ElseIfChain", "if (a) {} else if (b) {} else {}", "if (a) {} else if (b) {} else {}" },
+		StatementCase{ "LongElseIfChain", "if (a) { f(1); } else if (b) { f(2); } else if (c) { f(3); } x",
 			"if (a) {f(1)} else if (b) {f(2)} else if (c) {f(3)}; x" },
-		TreeCase{ "StrayElseParses", "else { a; }", "{a}" },
-		TreeCase{ "While", "while (i < 10) { i++; }", "while ((i < 10)) {(i ++)}" },
-		TreeCase{ "ForThreeParts", "for (let i = 0; i < n; i++) { f(i); }",
+		StatementCase{ "StrayElseParses", "else { a; }", "{a}" },
+		StatementCase{ "While", "while (i < 10) { i++; }", "while ((i < 10)) {(i ++)}" },
+		StatementCase{ "ForThreeParts", "for (let i = 0; i < n; i++) { f(i); }",
 			"for ((let i = 0); (i < n); (i ++)) {f(i)}" },
-		TreeCase{ "ForOf", "for (x of list) {}", "for (x of list) {}" },
-		TreeCase{ "ForIn", "for (k in a.b) { f(k); }", "for (k in (a . b)) {f(k)}" },
-		TreeCase{ "BlockIsAScopeOperand", "{ x = 1; }", "{(x = 1)}" },
-		TreeCase{ "BlockOfOneName", "{x} y", "{x}; y" },
-		TreeCase{ "ObjectLiteralStatement", "{a: 1};", "obj{a: 1}" },
-		TreeCase{ "FunctionDefinitionNeedsItsSemicolon", "f = (a) => { return a; }; g = 2",
+		StatementCase{ "ForOf", "for (x of list) {}", "for (x of list) {}" },
+		StatementCase{ "ForIn", "for (k in a.b) { f(k); }", "for (k in (a . b)) {f(k)}" },
+		StatementCase{ "BlockIsAScopeOperand", "{ x = 1; }", "{(x = 1)}" },
+		StatementCase{ "BlockOfOneName", "{x} y", "{x}; y" },
+		StatementCase{ "ObjectLiteralStatement", "{a: 1};", "obj{a: 1}" },
+		StatementCase{ "FunctionDefinitionNeedsItsSemicolon", "f = (a) => { return a; }; g = 2",
 			"(f = fn(a) {(return a)}); (g = 2)" },
-		TreeCase{ "NestedFunctions", "f = () => { g = () => { return 1; }; return g; };",
+		StatementCase{ "NestedFunctions", "f = () => { g = () => { return 1; }; return g; };",
 			"(f = fn() {(g = fn() {(return 1)}); (return g)})" },
-		TreeCase{ "TryCatch", "try { f(); } catch { OSKParseError: (e) => { g(e); }, : (e) => {} }",
+		StatementCase{ "TryCatch", "try { f(); } catch { OSKParseError: (e) => { g(e); }, : (e) => {} }",
 			"try {f()} catch obj{OSKParseError: fn(e) {g(e)}, : fn(e) {}}" },
-		TreeCase{ "TryCatchAllOnly", "try {} catch { : (e) => {} }", "try {} catch obj{: fn(e) {}}" },
-		TreeCase{ "Switch", "switch (x) { case 1: { a(); } case 2: {} default: { b(); } }",
+		StatementCase{ "TryCatchAllOnly", "try {} catch { : (e) => {} }", "try {} catch obj{: fn(e) {}}" },
+		StatementCase{ "Switch", "switch (x) { case 1: { a(); } case 2: {} default: { b(); } }",
 			"switch (x) [case 1 {a()}, case 2 {}, default {b()}]" },
-		TreeCase{ "SwitchCaseWithSemicolon", "switch (x) { case 1: {} case 2: {}; }", "switch (x) [case 1 {}, case 2 {}]" },
-		TreeCase{ "SwitchCaseExpression", "switch (s) { case 'a' + b: { break; } }", "switch (s) [case ('a' + b) {(break break)}]" },
-		TreeCase{ "EmptySwitch", "switch (x) {}", "switch (x) []" },
-		TreeCase{ "LoopControlsStartBodyStatements", "while (true) { if (a) { break; } continue; }",
+		StatementCase{ "SwitchCaseWithSemicolon", "switch (x) { case 1: {} case 2: {}; }", "switch (x) [case 1 {}, case 2 {}]" },
+		StatementCase{ "SwitchCaseExpression", "switch (s) { case 'a' + b: { break; } }", "switch (s) [case ('a' + b) {(break break)}]" },
+		StatementCase{ "EmptySwitch", "switch (x) {}", "switch (x) []" },
+		StatementCase{ "LoopControlsStartBodyStatements", "while (true) { if (a) { break; } continue; }",
 			"while (true) {if (a) {(break break)}; (continue continue)}" },
-		TreeCase{ "ReturnStartsFunctionBodies", "f = () => { return; }", "(f = fn() {(return nothing)})" },
-		TreeCase{ "TopLevelReturn", "x = 1; return x", "(x = 1); (return x)" },
-		TreeCase{ "ControlsInsideBlocks", "f = () => { for (x of l) { if (x) { return x; } } };",
+		StatementCase{ "ReturnStartsFunctionBodies", "f = () => { return; }", "(f = fn() {(return nothing)})" },
+		StatementCase{ "TopLevelReturn", "x = 1; return x", "(x = 1); (return x)" },
+		StatementCase{ "ControlsInsideBlocks", "f = () => { for (x of l) { if (x) { return x; } } };",
 			"(f = fn() {for (x of l) {if (x) {(return x)}}})" }),
-	[](const testing::TestParamInfo<TreeCase>& info) { return std::string(info.param.name); });
+	[](const testing::TestParamInfo<StatementCase>& info) { return std::string(info.param.name); });
 
-struct ErrorCase {
+struct StatementErrorCase {
 	const char* name;
 	std::string source;
 	std::string reason;
@@ -74,11 +74,11 @@ struct ErrorCase {
 	uint64_t col;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) {
+void PrintTo(const StatementErrorCase& c, std::ostream* os) {
 	*os << c.source;
 }
 
-class StatementError : public testing::TestWithParam<ErrorCase> {};
+class StatementError : public testing::TestWithParam<StatementErrorCase> {};
 
 TEST_P(StatementError, ReasonAndPosition) {
 	const Parsed parsed(GetParam().source);
@@ -92,47 +92,47 @@ TEST_P(StatementError, ReasonAndPosition) {
 
 INSTANTIATE_TEST_SUITE_P(StatementParserTest, StatementError,
 	testing::Values(
-		ErrorCase{ "CloseWithoutOpen", "a)", "Unexpected block close: )", 1, 2 },
-		ErrorCase{ "ExtraBrace", "{ a; } }", "Unexpected block close: }", 1, 8 },
-		ErrorCase{ "MisfitInStatement", "f(a];", "Unexpected block close: ]", 1, 4 },
-		ErrorCase{ "MisfitInLaterStatement", "a = 1;\nb = [(];", "Unexpected block close: ]", 2, 7 },
-		ErrorCase{ "UnclosedAtEnd", "a = 1; f(", "Unclosed block: ) not found", 1, 9 },
-		ErrorCase{ "ErrorInEarlierStatementFirst", "a b; c)", "Could not parse expression (forgot ; or operator?)", 1, 1 },
-		ErrorCase{ "ObjectBeforeStatement", "{a: 1} b = 2;", "Could not parse expression (forgot ; or operator?)", 1, 1 },
-		ErrorCase{ "FunctionWithoutSemicolon", "f = () => { return 1; } g = 2;",
+		StatementErrorCase{ "CloseWithoutOpen", "a)", "Unexpected block close: )", 1, 2 },
+		StatementErrorCase{ "ExtraBrace", "{ a; } }", "Unexpected block close: }", 1, 8 },
+		StatementErrorCase{ "MisfitInStatement", "f(a];", "Unexpected block close: ]", 1, 4 },
+		StatementErrorCase{ "MisfitInLaterStatement", "a = 1;\nb = [(];", "Unexpected block close: ]", 2, 7 },
+		StatementErrorCase{ "UnclosedAtEnd", "a = 1; f(", "Unclosed block: ) not found", 1, 9 },
+		StatementErrorCase{ "ErrorInEarlierStatementFirst", "a b; c)", "Could not parse expression (forgot ; or operator?)", 1, 1 },
+		StatementErrorCase{ "ObjectBeforeStatement", "{a: 1} b = 2;", "Could not parse expression (forgot ; or operator?)", 1, 1 },
+		StatementErrorCase{ "FunctionWithoutSemicolon", "f = () => { return 1; } g = 2;",
 			"Could not parse expression (forgot ; or operator?)", 1, 5 },
-		ErrorCase{ "ConditionWithoutParentheses", "while x {}", "Expected (, got: x", 1, 1 },
-		ErrorCase{ "KeywordAtEnd", "x = 1; if", "Expected ( here", 1, 8 },
-		ErrorCase{ "BodyWithoutBraces", "if (x) y = 1;", "Expected { or if, got: y", 1, 1 },
-		ErrorCase{ "BodyMissing", "if (x)", "Expected { here", 1, 1 },
-		ErrorCase{ "EmptyCondition", "if () {}", "Could not parse expression (forgot ; or operator?)", 1, 5 },
-		ErrorCase{ "ElseFollowedByOtherKeyword", "if (a) {} else while (b) {}", "Expected { or if, got: while", 1, 11 },
-		ErrorCase{ "CodeAfterElseBranch", "if (a) {} else {} else {}", "Unexpected code :else", 1, 19 },
-		ErrorCase{ "ForWithOneElementFirstPart", "for (i; i < n; i++) {}", "Expected iteration condition, got: ;", 1, 1 },
-		ErrorCase{ "ForWithEmptyParts", "for (;;) {}", "Expected iteration condition, got: ;", 1, 1 },
-		ErrorCase{ "ForWithoutWord", "for (x) {}", "Expected iteration condition, got: )", 1, 1 },
-		ErrorCase{ "ForWithOtherWord", "for (x at y) {}", "Expected iteration condition, got: at", 1, 1 },
-		ErrorCase{ "ForWithDeclaration", "for (let x of y) {}", "Expected iteration condition, got: x", 1, 1 },
-		ErrorCase{ "ForWithoutIterated", "for (x in) {}", "Could not parse expression (forgot ; or operator?)", 1, 10 },
-		ErrorCase{ "ForAtEnd", "for ()", "Expected iteration condition here", 1, 1 },
-		ErrorCase{ "ForErrorsFromTheLastPart", "for (a = b c; d e; f g) {}", "Could not parse expression (forgot ; or operator?)", 1, 20 },
-		ErrorCase{ "TryAtEnd", "try {}", "Expected catch block here", 1, 6 },
-		ErrorCase{ "TryFollowedByCode", "try {} x = 1;", "Expected catch block here", 1, 6 },
-		ErrorCase{ "TryFollowedByElse", "try {} else {}", "Expected catch block, got: else", 1, 6 },
-		ErrorCase{ "CatchWithoutBlock", "try {} catch x", "Expected catch block, got: x", 1, 6 },
-		ErrorCase{ "CatchBlockNotAnObject", "try {} catch { f(); }", "Expected :, got: (", 1, 16 },
-		ErrorCase{ "CatchWithoutTry", "catch {}", "Unexpected catch without try", 1, 1 },
-		ErrorCase{ "CaseWithoutBody", "switch (x) { case 1 }", "Expected { here", 1, 14 },
-		ErrorCase{ "DefaultAlone", "default", "Expected { here", 1, 1 },
-		ErrorCase{ "CaseAloneAtEnd", "x = 1; case", "Could not parse expression (forgot ; or operator?)", 1, 8 },
+		StatementErrorCase{ "ConditionWithoutParentheses", "while x {}", "Expected (, got: x", 1, 1 },
+		StatementErrorCase{ "KeywordAtEnd", "x = 1; if", "Expected ( here", 1, 8 },
+		StatementErrorCase{ "BodyWithoutBraces", "if (x) y = 1;", "Expected { or if, got: y", 1, 1 },
+		StatementErrorCase{ "BodyMissing", "if (x)", "Expected { here", 1, 1 },
+		StatementErrorCase{ "EmptyCondition", "if () {}", "Could not parse expression (forgot ; or operator?)", 1, 5 },
+		StatementErrorCase{ "ElseFollowedByOtherKeyword", "if (a) {} else while (b) {}", "Expected { or if, got: while", 1, 11 },
+		StatementErrorCase{ "CodeAfterElseBranch", "if (a) {} else {} else {}", "Unexpected code :else", 1, 19 },
+		StatementErrorCase{ "ForWithOneElementFirstPart", "for (i; i < n; i++) {}", "Expected iteration condition, got: ;", 1, 1 },
+		StatementErrorCase{ "ForWithEmptyParts", "for (;;) {}", "Expected iteration condition, got: ;", 1, 1 },
+		StatementErrorCase{ "ForWithoutWord", "for (x) {}", "Expected iteration condition, got: )", 1, 1 },
+		StatementErrorCase{ "ForWithOtherWord", "for (x at y) {}", "Expected iteration condition, got: at", 1, 1 },
+		StatementErrorCase{ "ForWithDeclaration", "for (let x of y) {}", "Expected iteration condition, got: x", 1, 1 },
+		StatementErrorCase{ "ForWithoutIterated", "for (x in) {}", "Could not parse expression (forgot ; or operator?)", 1, 10 },
+		StatementErrorCase{ "ForAtEnd", "for ()", "Expected iteration condition here", 1, 1 },
+		StatementErrorCase{ "ForErrorsFromTheLastPart", "for (a = b c; d e; f g) {}", "Could not parse expression (forgot ; or operator?)", 1, 20 },
+		StatementErrorCase{ "TryAtEnd", "try {}", "Expected catch block here", 1, 6 },
+		StatementErrorCase{ "TryFollowedByCode", "try {} x = 1;", "Expected catch block here", 1, 6 },
+		StatementErrorCase{ "TryFollowedByElse", "try {} else {}", "Expected catch block, got: else", 1, 6 },
+		StatementErrorCase{ "CatchWithoutBlock", "try {} catch x", "Expected catch block, got: x", 1, 6 },
+		StatementErrorCase{ "CatchBlockNotAnObject", "try {} catch { f(); }", "Expected :, got: (", 1, 16 },
+		StatementErrorCase{ "CatchWithoutTry", "catch {}", "Unexpected catch without try", 1, 1 },
+		StatementErrorCase{ "CaseWithoutBody", "switch (x) { case 1 }", "Expected { here", 1, 14 },
+		StatementErrorCase{ "DefaultAlone", "default", "Expected { here", 1, 1 },
+		StatementErrorCase{ "CaseAloneAtEnd", "x = 1; case", "Could not parse expression (forgot ; or operator?)", 1, 8 },
 		// What the language leaves open is refused.
-		ErrorCase{ "StatementInSwitch", "switch (x) { y = 1; case 1: {} }", "Expected case or default, got: y", 1, 14 },
-		ErrorCase{ "IfInSwitch", "switch (x) { case 1: {} if (a) {} }", "Expected case or default, got: if", 1, 25 },
-		ErrorCase{ "LoopVariableNotAName", "for (5 in x) {}", "Expected loop variable name, got: 5", 1, 1 },
-		ErrorCase{ "WordOutsideHeader", "for () in (x) {}", "Expected iteration condition, got: )", 1, 1 },
-		ErrorCase{ "IfAsBodyOfWhile", "while (a) if (b) {}", "Expected {, got: if", 1, 1 },
-		ErrorCase{ "IfAsBodyOfTry", "try if (b) {} catch {}", "Expected {, got: if", 1, 1 }),
-	[](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+		StatementErrorCase{ "StatementInSwitch", "switch (x) { y = 1; case 1: {} }", "Expected case or default, got: y", 1, 14 },
+		StatementErrorCase{ "IfInSwitch", "switch (x) { case 1: {} if (a) {} }", "Expected case or default, got: if", 1, 25 },
+		StatementErrorCase{ "LoopVariableNotAName", "for (5 in x) {}", "Expected loop variable name, got: 5", 1, 1 },
+		StatementErrorCase{ "WordOutsideHeader", "for () in (x) {}", "Expected iteration condition, got: )", 1, 1 },
+		StatementErrorCase{ "IfAsBodyOfWhile", "while (a) if (b) {}", "Expected {, got: if", 1, 1 },
+		StatementErrorCase{ "IfAsBodyOfTry", "try if (b) {} catch {}", "Expected {, got: if", 1, 1 }),
+	[](const testing::TestParamInfo<StatementErrorCase>& info) { return std::string(info.param.name); });
 
 // The positions of the control nodes.
 TEST(StatementParserTest, ControlPositions) {

@@ -264,7 +264,7 @@ TEST(TokenizerTest, TextsOfValuesOutsideTheirEnumerationThrow) {
 	expect_error(Parser::Delimiter(si, Parser::delimiter_type_t(5)), "unexpected delimiter type: 5");
 }
 
-struct ErrorCase {
+struct TokenErrorCase {
 	const char* name;
 	std::string source;
 	std::string reason;
@@ -272,11 +272,11 @@ struct ErrorCase {
 	uint64_t col;
 };
 
-class TokenizerErrors : public testing::TestWithParam<ErrorCase> {};
+class TokenizerErrors : public testing::TestWithParam<TokenErrorCase> {};
 
 // Through Parse, so the elements made before the error are freed there.
 TEST_P(TokenizerErrors, ParseErrorAtItsPosition) {
-	const ErrorCase& c = GetParam();
+	const TokenErrorCase& c = GetParam();
 	JS parser(nullptr, "dir/t.trv.js", c.source, 1);
 	try {
 		parser.Parse();
@@ -292,22 +292,22 @@ TEST_P(TokenizerErrors, ParseErrorAtItsPosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TokenizerTest, TokenizerErrors,
-	testing::Values(ErrorCase{ "DoubleQuote", "a = \"b\";", "Unexpected character: \"", 1, 5 },
-		ErrorCase{ "AtSign", "x\n  @", "Unexpected character: @", 2, 3 },
-		ErrorCase{ "Dollar", "$x", "Unexpected character: $", 1, 1 },
-		ErrorCase{ "Backtick", "a `b`", "Unexpected character: `", 1, 3 },
-		ErrorCase{ "ControlCharacter", "a\x01", "Unexpected character: \x01", 1, 2 },
-		ErrorCase{ "HighByte", "x = \xc3\xa9;", "Unexpected character: \xc3", 1, 5 },
-		ErrorCase{ "Nul", std::string("a\0b", 3), std::string("Unexpected character: \0", 23), 1, 2 },
-		ErrorCase{ "UnterminatedComment", "x = 1;\n  /* open\n\n", "Unterminated comment", 2, 3 },
-		ErrorCase{ "UnterminatedCommentAfterComment", "/* a */ /* b", "Unterminated comment", 1, 9 },
-		ErrorCase{ "CommentCloseCannotOverlapItsOpening", "/*/", "Unterminated comment", 1, 1 },
-		ErrorCase{ "UnterminatedCommentAtVeryEnd", "a /*", "Unterminated comment", 1, 3 },
-		ErrorCase{ "UnterminatedString", "y = 'abc", "Unterminated string", 1, 5 },
-		ErrorCase{ "EscapedClosingQuote", "'C:\\'", "Unterminated string", 1, 1 },
-		ErrorCase{ "SecondStringUnterminated", "'a\\\\' + 'b", "Unterminated string", 1, 9 },
-		ErrorCase{ "UnterminatedStringOverLines", "a\nb\n  'x\ny", "Unterminated string", 3, 3 },
-		ErrorCase{ "LoneQuote", "'", "Unterminated string", 1, 1 }),
-	[](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+	testing::Values(TokenErrorCase{ "DoubleQuote", "a = \"b\";", "Unexpected character: \"", 1, 5 },
+		TokenErrorCase{ "AtSign", "x\n  @", "Unexpected character: @", 2, 3 },
+		TokenErrorCase{ "Dollar", "$x", "Unexpected character: $", 1, 1 },
+		TokenErrorCase{ "Backtick", "a `b`", "Unexpected character: `", 1, 3 },
+		TokenErrorCase{ "ControlCharacter", "a\x01", "Unexpected character: \x01", 1, 2 },
+		TokenErrorCase{ "HighByte", "x = \xc3\xa9;", "Unexpected character: \xc3", 1, 5 },
+		TokenErrorCase{ "Nul", std::string("a\0b", 3), std::string("Unexpected character: \0", 23), 1, 2 },
+		TokenErrorCase{ "UnterminatedComment", "x = 1;\n  /* open\n\n", "Unterminated comment", 2, 3 },
+		TokenErrorCase{ "UnterminatedCommentAfterComment", "/* a */ /* b", "Unterminated comment", 1, 9 },
+		TokenErrorCase{ "CommentCloseCannotOverlapItsOpening", "/*/", "Unterminated comment", 1, 1 },
+		TokenErrorCase{ "UnterminatedCommentAtVeryEnd", "a /*", "Unterminated comment", 1, 3 },
+		TokenErrorCase{ "UnterminatedString", "y = 'abc", "Unterminated string", 1, 5 },
+		TokenErrorCase{ "EscapedClosingQuote", "'C:\\'", "Unterminated string", 1, 1 },
+		TokenErrorCase{ "SecondStringUnterminated", "'a\\\\' + 'b", "Unterminated string", 1, 9 },
+		TokenErrorCase{ "UnterminatedStringOverLines", "a\nb\n  'x\ny", "Unterminated string", 3, 3 },
+		TokenErrorCase{ "LoneQuote", "'", "Unterminated string", 1, 1 }),
+	[](const testing::TestParamInfo<TokenErrorCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,7 +13,7 @@ using types::Color;
 using types::texture::Filter;
 using types::texture::Texture;
 
-uint32_t N(uint64_t x, uint64_t y) {
+uint32_t FilterPixel(uint64_t x, uint64_t y) {
 	return Color::RGBA(static_cast<unsigned char>(10 * x), static_cast<unsigned char>(10 * y), 128, 255);
 }
 
@@ -21,7 +21,7 @@ std::unique_ptr<Texture> Numbered(uint64_t w, uint64_t h) {
 	auto t = std::make_unique<Texture>(w, h);
 	for (uint64_t y = 0; y < h; y++) {
 		for (uint64_t x = 0; x < w; x++) {
-			t->SetPixel(x, y, N(x, y));
+			t->SetPixel(x, y, FilterPixel(x, y));
 		}
 	}
 	return t;
@@ -51,15 +51,15 @@ TEST(FilterTest, CropRotateAndFlips) {
 		auto t = Owned(filter);
 		ASSERT_EQ(t->GetWidth(), 2u);
 		ASSERT_EQ(t->GetHeight(), 2u);
-		EXPECT_EQ(t->GetPixel(0, 0), N(1, 1));
-		EXPECT_EQ(t->GetPixel(1, 0), N(2, 1));
-		EXPECT_EQ(t->GetPixel(0, 1), N(1, 2));
-		EXPECT_EQ(t->GetPixel(1, 1), N(2, 2));
+		EXPECT_EQ(t->GetPixel(0, 0), FilterPixel(1, 1));
+		EXPECT_EQ(t->GetPixel(1, 0), FilterPixel(2, 1));
+		EXPECT_EQ(t->GetPixel(0, 1), FilterPixel(1, 2));
+		EXPECT_EQ(t->GetPixel(1, 1), FilterPixel(2, 2));
 		EXPECT_EQ(t->GetUpdatedAreas(), (Texture::updated_areas_t{ { 0, 0, 2, 2 } }));
 		EXPECT_EQ(t->GetFilename(), "");
 		EXPECT_EQ(t->GetFlags(), 0u);
 		// The source is never touched.
-		EXPECT_EQ(source->GetPixel(0, 0), N(0, 0));
+		EXPECT_EQ(source->GetPixel(0, 0), FilterPixel(0, 0));
 	}
 	auto wide = Numbered(3, 2);
 	{
@@ -70,16 +70,16 @@ TEST(FilterTest, CropRotateAndFlips) {
 		filter.FlipH();
 		auto t = Owned(filter);
 		// Rotated: new (x, y) = old (y, x); then each row reversed.
-		EXPECT_EQ(t->GetPixel(0, 2), N(2, 1));
-		EXPECT_EQ(t->GetPixel(1, 2), N(2, 0));
-		EXPECT_EQ(t->GetPixel(1, 0), N(0, 0));
+		EXPECT_EQ(t->GetPixel(0, 2), FilterPixel(2, 1));
+		EXPECT_EQ(t->GetPixel(1, 2), FilterPixel(2, 0));
+		EXPECT_EQ(t->GetPixel(1, 0), FilterPixel(0, 0));
 	}
 	{
 		Filter filter(wide.get());
 		filter.FlipV();
 		auto t = Owned(filter);
-		EXPECT_EQ(t->GetPixel(2, 0), N(2, 1));
-		EXPECT_EQ(t->GetPixel(0, 1), N(0, 0));
+		EXPECT_EQ(t->GetPixel(2, 0), FilterPixel(2, 1));
+		EXPECT_EQ(t->GetPixel(0, 1), FilterPixel(0, 0));
 	}
 	{
 		Filter filter(wide.get());

@@ -25,7 +25,7 @@ std::vector<Area> Areas(const Texture& t) {
 }
 
 // Every pixel gets a distinct value: x in red, y in green, alpha 255.
-void Number(Texture& t) {
+void NumberTexture(Texture& t) {
 	for (uint64_t y = 0; y < t.GetHeight(); y++) {
 		for (uint64_t x = 0; x < t.GetWidth(); x++) {
 			t.SetPixel(x, y, Color::RGBA(static_cast<unsigned char>(x), static_cast<unsigned char>(y), 7, 255));
@@ -33,7 +33,7 @@ void Number(Texture& t) {
 	}
 }
 
-uint32_t N(uint64_t x, uint64_t y) {
+uint32_t TexturePixel(uint64_t x, uint64_t y) {
 	return Color::RGBA(static_cast<unsigned char>(x), static_cast<unsigned char>(y), 7, 255);
 }
 
@@ -145,14 +145,14 @@ TEST(TextureTest, FillEraseAndCopy) {
 	EXPECT_EQ(Areas(t).back(), (Area{ 2, 3, 5, 6 }));
 	EXPECT_EQ(t.GetUpdatedCount(), 2u);
 
-	Number(t);
+	NumberTexture(t);
 	uint32_t* copy = reinterpret_cast<uint32_t*>(t.CopyBitmap(1, 1, 3, 2));
 	ASSERT_NE(copy, nullptr);
-	EXPECT_EQ(copy[0], N(1, 1));
-	EXPECT_EQ(copy[1], N(2, 1));
+	EXPECT_EQ(copy[0], TexturePixel(1, 1));
+	EXPECT_EQ(copy[1], TexturePixel(2, 1));
 	std::free(copy);
 	copy = reinterpret_cast<uint32_t*>(t.CopyBitmap(4, 5, 6, 7));  // up to the far edges
-	EXPECT_EQ(copy[3], N(5, 6));
+	EXPECT_EQ(copy[3], TexturePixel(5, 6));
 	std::free(copy);
 	EXPECT_EQ(t.CopyBitmap(2, 2, 2, 5), nullptr);
 
@@ -165,21 +165,21 @@ TEST(TextureTest, FillEraseAndCopy) {
 
 TEST(TextureTest, WholeImageOperations) {
 	Texture t(3, 2);
-	Number(t);
+	NumberTexture(t);
 	t.Rotate();
 	EXPECT_EQ(t.GetWidth(), 2u);
 	EXPECT_EQ(t.GetHeight(), 3u);
-	EXPECT_EQ(t.GetPixel(1, 2), N(2, 1));
-	EXPECT_EQ(t.GetPixel(0, 1), N(1, 0));
+	EXPECT_EQ(t.GetPixel(1, 2), TexturePixel(2, 1));
+	EXPECT_EQ(t.GetPixel(0, 1), TexturePixel(1, 0));
 	EXPECT_EQ(t.GetAspectRatio(), 0.0f);  // not recomputed
 	EXPECT_EQ(Areas(t), (std::vector<Area>{ { 0, 0, 2, 3 } }));
 
 	Texture f(2, 3);
-	Number(f);
+	NumberTexture(f);
 	f.FlipV();
-	EXPECT_EQ(f.GetPixel(0, 0), N(0, 2));
-	EXPECT_EQ(f.GetPixel(1, 1), N(1, 1));
-	EXPECT_EQ(f.GetPixel(1, 2), N(1, 0));
+	EXPECT_EQ(f.GetPixel(0, 0), TexturePixel(0, 2));
+	EXPECT_EQ(f.GetPixel(1, 1), TexturePixel(1, 1));
+	EXPECT_EQ(f.GetPixel(1, 2), TexturePixel(1, 0));
 	EXPECT_EQ(f.GetUpdatedCount(), 2u);
 
 	Texture c(2, 1);
@@ -201,15 +201,15 @@ TEST(TextureTest, WholeImageOperations) {
 
 TEST(TextureTest, RepaintAndColorize) {
 	Texture source(3, 2);
-	Number(source);
+	NumberTexture(source);
 	source.SetPixel(1, 1, 0u);
 	source.SetPixel(2, 1, Color::RGBA(0, 0, 0, 200));
 
 	Texture repainted(2, 2);
-	repainted.RepaintFrom(&source, { { N(0, 0), 0x11223344u }, { N(1, 0), 0x55667788u } });
+	repainted.RepaintFrom(&source, { { TexturePixel(0, 0), 0x11223344u }, { TexturePixel(1, 0), 0x55667788u } });
 	EXPECT_EQ(repainted.GetPixel(0, 0), 0x11223344u);
 	EXPECT_EQ(repainted.GetPixel(1, 0), 0x55667788u);
-	EXPECT_EQ(repainted.GetPixel(0, 1), N(0, 1));  // not in the rules: copied
+	EXPECT_EQ(repainted.GetPixel(0, 1), TexturePixel(0, 1));  // not in the rules: copied
 	EXPECT_EQ(repainted.GetUpdatedCount(), 1u);
 
 	Texture colored(3, 2);
@@ -219,7 +219,7 @@ TEST(TextureTest, RepaintAndColorize) {
 	colored.ColorizeFrom(&source, half, black);
 	EXPECT_EQ(colored.GetPixel(1, 1), 0x01020304u);  // source 0: untouched
 	EXPECT_EQ(colored.GetPixel(2, 1), (Color::FromRGBA(Color::RGBA(0, 0, 0, 200)) * black).GetRGBA());
-	EXPECT_EQ(colored.GetPixel(1, 0), (Color::FromRGBA(N(1, 0)) * half).GetRGBA());
+	EXPECT_EQ(colored.GetPixel(1, 0), (Color::FromRGBA(TexturePixel(1, 0)) * half).GetRGBA());
 	EXPECT_EQ(colored.GetUpdatedCount(), 1u);
 
 	Texture bigger(4, 2);
@@ -230,7 +230,7 @@ TEST(TextureTest, RepaintAndColorize) {
 
 TEST(TextureTest, SerialisationRoundTrip) {
 	Texture source("terrain", 4, 4, 0);
-	Number(source);
+	NumberTexture(source);
 	source.SetRegionMark(true);
 	Buffer buffer = source.Serialize();
 
@@ -275,7 +275,7 @@ std::string Forged(int64_t width, int64_t height, int64_t bpp, int64_t size, uin
 
 TEST(TextureTest, UnserialisationRefusals) {
 	Texture four("mine", 4, 4, 0);
-	Number(four);
+	NumberTexture(four);
 	const std::string good = four.Serialize().ToString();
 	{
 		Texture tall("tall", 4, 8, 0);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "game/backend/Game.h"
+#include "game/backend/ManagerMethods.h"
 #include "game/backend/Player.h"
 #include "game/backend/State.h"
 #include "game/backend/base/BaseManager.h"
@@ -49,11 +50,7 @@ Base* Live(const self_t& self, osk::context::Context* ctx, const osk::si_t& si, 
 	return *self;
 }
 
-const std::string& StringArg(
-	const args_t& args, size_t index, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-	return static_cast<osk::value::String*>(osk::ExpectArgType(args, index, osk::Value::T_STRING, ctx, si, ep))
-		->value;
-}
+using methods::StringArg;
 
 // One Tile argument, checked as the worked-tile members check it.
 map::tile::Tile* TileArg(

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "game/backend/Game.h"
+#include "game/backend/ManagerMethods.h"
 #include "game/backend/Player.h"
 #include "game/backend/State.h"
 #include "game/backend/base/Base.h"
@@ -32,11 +33,7 @@ namespace {
 const std::string BASE_MANAGER = "BaseManager";
 typedef std::vector<osk::Value*> args_t;
 
-const std::string& StringArg(
-	const args_t& args, size_t index, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-	return static_cast<osk::value::String*>(osk::ExpectArgType(args, index, osk::Value::T_STRING, ctx, si, ep))
-		->value;
-}
+using methods::StringArg;
 
 // Reads the properties of a script definition, failing with the script error
 // of the first one that is missing or of another type.
@@ -100,9 +97,9 @@ private:
 	osk::ExecutionPointer& m_ep;
 };
 
-typedef std::shared_ptr<BaseManager*> self_t;
+typedef std::shared_ptr<BaseManager*> manager_self_t;
 
-BaseManager* Live(const self_t& self, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+BaseManager* Live(const manager_self_t& self, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
 	if (!*self) {
 		throw osk::Exception(osk::EC_GAME, "Base manager no longer exists", ctx, si, ep);
 	}
@@ -507,7 +504,7 @@ Base* BaseManager::SpawnFromScript(gc::Space* space, osk::context::Context* ctx,
 }
 
 osk::Value* BaseManager::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-	const self_t self = m_self;
+	const manager_self_t self = m_self;
 	typedef osk::callable::Native::executor_t executor_t;
 	const auto native = [space, ctx](executor_t executor) {
 		return new osk::callable::Native(space, ctx, std::move(executor));

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "game/backend/Game.h"
+#include "game/backend/ManagerMethods.h"
 #include "game/backend/base/Base.h"
 #include "game/backend/base/BaseManager.h"
 #include "game/backend/base/PopDef.h"
@@ -25,20 +26,16 @@ const std::string Pop::CLASS_NAME = "Pop";
 
 namespace {
 
-typedef std::shared_ptr<Pop*> self_t;
+typedef std::shared_ptr<Pop*> pop_self_t;
 
-Pop* Live(const self_t& self, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+Pop* Live(const pop_self_t& self, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
 	if (!*self) {
 		throw osk::Exception(osk::EC_GAME, "Pop no longer exists", ctx, si, ep);
 	}
 	return *self;
 }
 
-const std::string& StringArg(const std::vector<osk::Value*>& args, size_t index, osk::context::Context* ctx,
-	const osk::si_t& si, osk::ExecutionPointer& ep) {
-	return static_cast<osk::value::String*>(osk::ExpectArgType(args, index, osk::Value::T_STRING, ctx, si, ep))
-		->value;
-}
+using methods::StringArg;
 
 void CheckRW(Game* game, gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
 	if (!game) {
@@ -89,7 +86,7 @@ osk::Value* Pop::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::s
 	if (!m_self) {
 		m_self = std::make_shared<Pop*>(this);
 	}
-	const self_t self = m_self;
+	const pop_self_t self = m_self;
 	typedef osk::callable::Native::executor_t executor_t;
 	const auto native = [space, ctx](executor_t executor) {
 		return new osk::callable::Native(space, ctx, std::move(executor));

@@ -36,7 +36,6 @@ size_t Unit::s_next_id = 1;
 namespace {
 
 const char* const WHAT = "Unit";
-const std::string TILE_CLASS = "Tile";
 
 [[noreturn]] void FailAssignment(const std::string& reason, osk::context::Context* ctx, const osk::si_t& si,
 	osk::ExecutionPointer& ep) {
@@ -159,7 +158,7 @@ osk::Value* Unit::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 				UnitManager* um = unit->m_um;
 				um->GetGame()->CheckRW(space, ctx, si, ep);
 				osk::ExpectArgs(args, 2, ctx, si, ep);
-				osk::value::Object* tile_object = osk::ExpectArgObjectClass(args, 0, TILE_CLASS, ctx, si, ep);
+				osk::value::Object* tile_object = osk::ExpectArgObjectClass(args, 0, map::tile::Tile::CLASS_NAME, ctx, si, ep);
 				auto* on_complete = static_cast<osk::value::Callable*>(
 					osk::ExpectArgType(args, 1, osk::Value::T_CALLABLE, ctx, si, ep));
 				map::tile::Tile* dst = map::tile::Tile::Unwrap(tile_object);

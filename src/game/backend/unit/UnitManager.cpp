@@ -40,9 +40,8 @@ const std::string UnitManager::WRAP_CLASS = "UnitManager";
 
 namespace {
 
-const char* const WHAT = "Unit manager";
+const char* const MANAGER_WHAT = "Unit manager";
 const std::string PLAYER_CLASS = "Player";
-const std::string TILE_CLASS = "Tile";
 
 std::string MoraleError(long long value) {
 	return "Invalid morale value: " + std::to_string(value) + " (should be between " +
@@ -466,7 +465,7 @@ osk::Value* UnitManager::Wrap(gc::Space* space, osk::context::Context* ctx, cons
 	typedef std::vector<osk::Value*> args_t;
 	const methods::self_t self = m_self;
 	const auto manager = [self](osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-		return static_cast<UnitManager*>(methods::Live(self, WHAT, ctx, si, ep));
+		return static_cast<UnitManager*>(methods::Live(self, MANAGER_WHAT, ctx, si, ep));
 	};
 	// The manager behind a changing method, once the write guard let it pass.
 	const auto writer = [manager](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
@@ -476,7 +475,7 @@ osk::Value* UnitManager::Wrap(gc::Space* space, osk::context::Context* ctx, cons
 		return um;
 	};
 	osk::value::Object::properties_t members;
-	methods::AddEventMethods(space, ctx, self, WHAT, members);
+	methods::AddEventMethods(space, ctx, self, MANAGER_WHAT, members);
 
 	members.emplace("define_moraleset",
 		Method(space, ctx,
@@ -646,7 +645,7 @@ osk::Value* UnitManager::Wrap(gc::Space* space, osk::context::Context* ctx, cons
 				const int64_t given_id = p.OptionalInt("id", 0);
 				const std::string& def_id = p.String("def");
 				osk::value::Object* owner_object = p.ObjectOfClass("owner", PLAYER_CLASS);
-				osk::value::Object* tile_object = p.ObjectOfClass("tile", TILE_CLASS);
+				osk::value::Object* tile_object = p.ObjectOfClass("tile", map::tile::Tile::CLASS_NAME);
 				const int64_t morale = p.Int("morale");
 				if (morale < Unit::kMinMorale || morale > Unit::kMaxMorale) {
 					p.Fail(osk::EC_INVALID_CALL, MoraleError(morale));

@@ -22,7 +22,7 @@ using game::backend::animation::FramesRow;
 const std::string kInvalid = "OSKInvalidCall";
 const std::string kGame = "OSKGameError";
 
-FramesRow* Flash(const std::string& id = "flash") {
+FramesRow* NewFlash(const std::string& id = "flash") {
 	return new FramesRow(id, "fx.pcx", 0, 16, 32, 24, 16, 12, 1, 8, 4, 1.0f, 0.5f, 400, "boom.wav");
 }
 
@@ -55,7 +55,7 @@ std::string Definition(const std::map<std::string, std::string>& changes = {}) {
 class AnimationManagerTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		world.am->DefineAnimation(Flash());
+		world.am->DefineAnimation(NewFlash());
 		world.Requests();
 	}
 
@@ -301,7 +301,7 @@ TEST_F(AnimationManagerTest, SequenceElementChecks) {
 }
 
 TEST_F(AnimationManagerTest, SnapshotSection) {
-	world.am->DefineAnimation(Flash("spark"));
+	world.am->DefineAnimation(NewFlash("spark"));
 	world.Run([&]() { world.am->AddAnimationCallback([](size_t) {}); });
 	world.Requests();
 	types::Buffer written;

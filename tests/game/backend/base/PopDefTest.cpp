@@ -14,7 +14,7 @@ namespace {
 using game::backend::base::PopDef;
 using game::backend::base::sprite_render_t;
 
-sprite_render_t Render(const std::string& file, uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
+sprite_render_t PopRender(const std::string& file, uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
 	sprite_render_t render;
 	render.file = file;
 	render.x = x;
@@ -24,19 +24,19 @@ sprite_render_t Render(const std::string& file, uint16_t x, uint16_t y, uint16_t
 	return render;
 }
 
-const PopDef kWorker("WORKER", "Worker", { Render("pops.pcx", 1, 2, 38, 48), Render("pops.pcx", 40, 2, 38, 48) },
-	{ Render("alien.pcx", 0, 0, 38, 48) }, PopDef::PDF_TILE_WORKER);
+const PopDef kWorkerPop("WORKER", "Worker", { PopRender("pops.pcx", 1, 2, 38, 48), PopRender("pops.pcx", 40, 2, 38, 48) },
+	{ PopRender("alien.pcx", 0, 0, 38, 48) }, PopDef::PDF_TILE_WORKER);
 
 TEST(PopDefTest, BlobItemsAndRoundTrip) {
-	const types::Buffer written = kWorker.Serialize();
+	const types::Buffer written = kWorkerPop.Serialize();
 	types::Buffer items(written.ToString());
 	EXPECT_EQ(items.ReadString(), "WORKER");
 	EXPECT_EQ(items.ReadString(), "Worker");
 	EXPECT_EQ(items.ReadInt(), 2);
-	EXPECT_EQ(sprite_render_t::Unserialize(items), kWorker.renders_human[0]);
-	EXPECT_EQ(sprite_render_t::Unserialize(items), kWorker.renders_human[1]);
+	EXPECT_EQ(sprite_render_t::Unserialize(items), kWorkerPop.renders_human[0]);
+	EXPECT_EQ(sprite_render_t::Unserialize(items), kWorkerPop.renders_human[1]);
 	EXPECT_EQ(items.ReadInt(), 1);
-	EXPECT_EQ(sprite_render_t::Unserialize(items), kWorker.renders_progenitor[0]);
+	EXPECT_EQ(sprite_render_t::Unserialize(items), kWorkerPop.renders_progenitor[0]);
 	EXPECT_EQ(items.ReadInt(), 1);
 	EXPECT_EQ(items.GetRemaining(), 0u);
 
@@ -44,8 +44,8 @@ TEST(PopDefTest, BlobItemsAndRoundTrip) {
 	std::unique_ptr<PopDef> def(PopDef::Unserialize(again));
 	EXPECT_EQ(def->id, "WORKER");
 	EXPECT_EQ(def->name, "Worker");
-	EXPECT_EQ(def->renders_human, kWorker.renders_human);
-	EXPECT_EQ(def->renders_progenitor, kWorker.renders_progenitor);
+	EXPECT_EQ(def->renders_human, kWorkerPop.renders_human);
+	EXPECT_EQ(def->renders_progenitor, kWorkerPop.renders_progenitor);
 	EXPECT_EQ(def->flags, 1);
 
 	// Empty lists have the count 0 and nothing after it.
@@ -58,7 +58,7 @@ TEST(PopDefTest, BlobItemsAndRoundTrip) {
 }
 
 TEST(PopDefTest, HostileBlobsAreRefused) {
-	const std::string bytes = kWorker.Serialize().ToString();
+	const std::string bytes = kWorkerPop.Serialize().ToString();
 	for (size_t cut = 0; cut < bytes.size(); cut++) {
 		types::Buffer short_buf(bytes.substr(0, cut));
 		EXPECT_THROW(delete PopDef::Unserialize(short_buf), std::runtime_error) << cut;
@@ -70,7 +70,7 @@ TEST(PopDefTest, HostileBlobsAreRefused) {
 		buf.WriteString("X");
 		buf.WriteString("x");
 		buf.WriteInt(count);
-		Render("f", 0, 0, 1, 1).Serialize(buf);
+		PopRender("f", 0, 0, 1, 1).Serialize(buf);
 		types::Buffer in(buf.ToString());
 		EXPECT_THROW(delete PopDef::Unserialize(in), std::runtime_error) << count;
 	}
@@ -78,11 +78,11 @@ TEST(PopDefTest, HostileBlobsAreRefused) {
 
 TEST(PopDefTest, TextForm) {
 	const std::string p = "  ";
-	EXPECT_EQ(kWorker.ToString(p),
+	EXPECT_EQ(kWorkerPop.ToString(p),
 		"PopDef( {\n  " "    id: 'WORKER'\n  " "    name: 'Worker'\n"
 		"renders_human( [\n0( {\n" +
-			kWorker.renders_human[0].ToString(p) + p + "} )1( {\n" + kWorker.renders_human[1].ToString(p) + p +
-			"} )" + p + "] )renders_progenitor( [\n0( {\n" + kWorker.renders_progenitor[0].ToString(p) + p + "} )" +
+			kWorkerPop.renders_human[0].ToString(p) + p + "} )1( {\n" + kWorkerPop.renders_human[1].ToString(p) + p +
+			"} )" + p + "] )renders_progenitor( [\n0( {\n" + kWorkerPop.renders_progenitor[0].ToString(p) + p + "} )" +
 			p + "] )" + p + "    flags: 'tile_worker'\n" + p + "} )");
 	EXPECT_NE(PopDef("D", "d", {}, {}, 0).ToString("").find("    flags: ''\n"), std::string::npos);
 }

@@ -16,7 +16,7 @@ namespace {
 using game::backend::connection::Client;
 using game::backend::connection::Connection;
 using game::backend::connection::Server;
-using game::backend::event::Event;
+using GameEvent = game::backend::event::Event;
 using game::backend::slot::Slot;
 using test::Packet;
 
@@ -26,12 +26,12 @@ public:
 	explicit EventMaker(test::ConnectionWorld& world)
 		: m_world(world) {}
 
-	Event* Make(size_t caller, const std::string& name, const std::string& id = "") {
-		Event* event = nullptr;
+	GameEvent* Make(size_t caller, const std::string& name, const std::string& id = "") {
+		GameEvent* event = nullptr;
 		m_world.Run([&]() {
 			osk::ExecutionPointer ep;
-			Event::data_t data = { { "x", new osk::value::Int(m_world.Space(), 42) } };
-			event = new Event(&m_world.game, Event::EO_LOCAL, caller, m_world.Space(), m_world.Context(),
+			GameEvent::data_t data = { { "x", new osk::value::Int(m_world.Space(), 42) } };
+			event = new GameEvent(&m_world.game, GameEvent::EO_LOCAL, caller, m_world.Space(), m_world.Context(),
 				osk::si_t(), ep, name, data, id.empty() ? "e" + std::to_string(++m_count) : id);
 			m_world.Keep(event);
 		});
@@ -96,8 +96,8 @@ TEST_F(ServerEventsTest, AClientsEventIsQueuedOnlyForItsOwnSeat) {
 	world.net.PushPacket(1, events.Wire(1, "move_unit"));
 	world.Pump(state);
 	ASSERT_EQ(world.game.GetQueuedEvents().size(), 1u);
-	const Event* queued = world.game.GetQueuedEvents()[0];
-	EXPECT_EQ(queued->GetOrigin(), Event::EO_CLIENT);
+	const GameEvent* queued = world.game.GetQueuedEvents()[0];
+	EXPECT_EQ(queued->GetOrigin(), GameEvent::EO_CLIENT);
 	EXPECT_EQ(queued->GetCaller(), 1u);
 	EXPECT_EQ(queued->GetEventName(), "move_unit");
 
@@ -255,7 +255,7 @@ TEST_F(ClientEventsTest, HostEventsAndAnswersAreQueuedInTheGame) {
 	world.Pump(state);
 
 	ASSERT_EQ(world.game.GetQueuedEvents().size(), 1u);
-	EXPECT_EQ(world.game.GetQueuedEvents()[0]->GetOrigin(), Event::EO_SERVER);
+	EXPECT_EQ(world.game.GetQueuedEvents()[0]->GetOrigin(), GameEvent::EO_SERVER);
 	EXPECT_EQ(world.game.GetQueuedEvents()[0]->GetEventName(), "host_move");
 	const auto& answers = world.game.GetQueuedEventResponses();
 	ASSERT_EQ(answers.size(), 2u);

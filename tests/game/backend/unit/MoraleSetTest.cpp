@@ -12,11 +12,11 @@ namespace {
 
 using game::backend::unit::MoraleSet;
 
-const MoraleSet::morale_levels_t kNative = {
+const MoraleSet::morale_levels_t kNativeLevels = {
 	"Hatchling", "Larval Mass", "Pre-Boil", "Boil", "Mature Boil", "Great Boil", "Demon Boil"};
 
 // One string item written by hand: tag 4, little-endian size, bytes, XOR.
-std::string StringItem(const std::string& text) {
+std::string MoraleStringItem(const std::string& text) {
 	std::string item(1, '\x04');
 	const uint32_t size = text.size();
 	for (int i = 0; i < 4; i++) {
@@ -30,10 +30,10 @@ std::string StringItem(const std::string& text) {
 }
 
 TEST(MoraleSetTest, BlobIsTheNameThenSevenLevels) {
-	const MoraleSet set("NATIVE", kNative);
-	std::string expected = StringItem("NATIVE");
-	for (const auto& level : kNative) {
-		expected += StringItem(level);
+	const MoraleSet set("NATIVE", kNativeLevels);
+	std::string expected = MoraleStringItem("NATIVE");
+	for (const auto& level : kNativeLevels) {
+		expected += MoraleStringItem(level);
 	}
 	const std::string blob = MoraleSet::Serialize(&set).ToString();
 	EXPECT_EQ(blob, expected);
@@ -41,13 +41,13 @@ TEST(MoraleSetTest, BlobIsTheNameThenSevenLevels) {
 	types::Buffer buf(blob);
 	const std::unique_ptr<MoraleSet> read(MoraleSet::Unserialize(buf));
 	EXPECT_EQ(read->name, "NATIVE");
-	EXPECT_EQ(read->morales, kNative);
+	EXPECT_EQ(read->morales, kNativeLevels);
 	EXPECT_EQ(buf.GetRemaining(), 0u);
 	EXPECT_EQ(MoraleSet::Serialize(read.get()).ToString(), blob);
 }
 
 TEST(MoraleSetTest, ReaderStopsAfterTheSeventhLevel) {
-	types::Buffer buf(MoraleSet::Serialize(&*std::make_unique<MoraleSet>("NATIVE", kNative)).ToString());
+	types::Buffer buf(MoraleSet::Serialize(&*std::make_unique<MoraleSet>("NATIVE", kNativeLevels)).ToString());
 	buf.WriteString("next");
 	buf.WriteInt(5);
 	const std::unique_ptr<MoraleSet> read(MoraleSet::Unserialize(buf));
@@ -57,20 +57,20 @@ TEST(MoraleSetTest, ReaderStopsAfterTheSeventhLevel) {
 }
 
 TEST(MoraleSetTest, LevelCountOnWrite) {
-	auto short_levels = kNative;
+	auto short_levels = kNativeLevels;
 	short_levels.pop_back();
 	EXPECT_THROW(MoraleSet::Serialize(&*std::make_unique<MoraleSet>("S", short_levels)), std::out_of_range);
 
-	auto long_levels = kNative;
+	auto long_levels = kNativeLevels;
 	long_levels.push_back("Extra");
 	const std::string blob = MoraleSet::Serialize(&*std::make_unique<MoraleSet>("NATIVE", long_levels)).ToString();
-	EXPECT_EQ(blob, MoraleSet::Serialize(&*std::make_unique<MoraleSet>("NATIVE", kNative)).ToString());
+	EXPECT_EQ(blob, MoraleSet::Serialize(&*std::make_unique<MoraleSet>("NATIVE", kNativeLevels)).ToString());
 }
 
 TEST(MoraleSetTest, HostileBlobsBuildNothing) {
-	const std::string good = MoraleSet::Serialize(&*std::make_unique<MoraleSet>("NATIVE", kNative)).ToString();
+	const std::string good = MoraleSet::Serialize(&*std::make_unique<MoraleSet>("NATIVE", kNativeLevels)).ToString();
 	std::string wrong_tag = good;
-	wrong_tag[StringItem("NATIVE").size()] = '\x02';
+	wrong_tag[MoraleStringItem("NATIVE").size()] = '\x02';
 	std::string bad_checksum = good;
 	bad_checksum[good.size() - 1] ^= 1;
 	std::string huge_size = good;
@@ -82,7 +82,7 @@ TEST(MoraleSetTest, HostileBlobsBuildNothing) {
 		const char* error;
 	} cases[] = {
 		{"empty", "", "buffer ends prematurely (while reading header)"},
-		{"six levels", good.substr(0, good.size() - StringItem("Demon Boil").size()),
+		{"six levels", good.substr(0, good.size() - MoraleStringItem("Demon Boil").size()),
 			"buffer ends prematurely (while reading header)"},
 		{"cut inside a level", good.substr(0, good.size() - 3), "buffer ends prematurely (while reading data)"},
 		{"int for a level", wrong_tag, "unexpected type on buffer read ( "},
@@ -101,9 +101,9 @@ TEST(MoraleSetTest, HostileBlobsBuildNothing) {
 }
 
 TEST(MoraleSetTest, TextListsTheLevelsWithoutTheName) {
-	const MoraleSet set("NATIVE", kNative);
+	const MoraleSet set("NATIVE", kNativeLevels);
 	std::string expected = "MoraleSet( {\n";
-	for (const auto& level : kNative) {
+	for (const auto& level : kNativeLevels) {
 		expected += "  " "    " + level + "\n";
 	}
 	expected += "  } )";

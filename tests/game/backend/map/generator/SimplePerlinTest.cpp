@@ -24,10 +24,10 @@ using game::backend::map::tile::Tile;
 using game::backend::map::tile::Tiles;
 
 constexpr uint16_t kRiver = MapGenerator::FEATURE_RIVER;
-constexpr uint16_t kFungus = MapGenerator::FEATURE_XENOFUNGUS;
-constexpr uint16_t kJungle = MapGenerator::FEATURE_JUNGLE;
+constexpr uint16_t kPerlinFungus = MapGenerator::FEATURE_XENOFUNGUS;
+constexpr uint16_t kPerlinJungle = MapGenerator::FEATURE_JUNGLE;
 
-std::vector<Tile*> All(Tiles& tiles) {
+std::vector<Tile*> AllTiles(Tiles& tiles) {
 	return tiles.GetTilePointers(nullptr);
 }
 
@@ -63,10 +63,10 @@ void MakeLand(Tiles& tiles) {
 		*tiles.TopVertexAt(x, 1) = 100;
 		*tiles.TopRightVertexAt(x) = 100;
 	}
-	for (Tile* t : All(tiles)) {
+	for (Tile* t : AllTiles(tiles)) {
 		t->elevation_data.bottom = 100;
 	}
-	for (Tile* t : All(tiles)) {
+	for (Tile* t : AllTiles(tiles)) {
 		t->Update();
 	}
 }
@@ -91,7 +91,7 @@ util::random::Random WithFirstChances(const std::vector<bool>& chances) {
 
 int CountRivers(Tiles& tiles) {
 	int count = 0;
-	for (Tile* t : All(tiles)) {
+	for (Tile* t : AllTiles(tiles)) {
 		count += (t->features & kRiver) ? 1 : 0;
 	}
 	return count;
@@ -115,20 +115,20 @@ TEST_F(SimplePerlinTest, ElevationsGiveValidLevelsAndFeatures) {
 	EXPECT_TRUE(log.Contains(
 		"<MapGenerator::SimplePerlin::#" + std::to_string(generator.GetObjectId()) + "> Generating elevations ( 32 x 16 )"));
 	int land = 0;
-	for (Tile* t : All(tiles)) {
+	for (Tile* t : AllTiles(tiles)) {
 		EXPECT_GE(t->moisture, 1);
 		EXPECT_LE(t->moisture, 3);
 		EXPECT_GE(t->rockiness, 1);
 		EXPECT_LE(t->rockiness, 3);
-		if (t->features & kJungle) {
+		if (t->features & kPerlinJungle) {
 			EXPECT_EQ(t->moisture, 3);
 		}
 		// Fungus where the moisture noise is above 0.4, so only on rainy
 		// tiles.
-		if (t->features & kFungus) {
+		if (t->features & kPerlinFungus) {
 			EXPECT_EQ(t->moisture, 3);
 		}
-		EXPECT_EQ(t->features & ~(kJungle | kFungus), 0);
+		EXPECT_EQ(t->features & ~(kPerlinJungle | kPerlinFungus), 0);
 		// Smoothing averages values that the mapper put in [-2121, 10000].
 		for (const int64_t* c : t->elevation.corners) {
 			EXPECT_GE(*c, -2121);
@@ -145,7 +145,7 @@ TEST_F(SimplePerlinTest, DetailsPutRiversOnLandAndBonusesAnywhere) {
 	generator.GenerateElevations(&tiles, nullptr, nullptr);
 	generator.GenerateDetails(&tiles, nullptr, nullptr);
 	int bonuses = 0;
-	for (Tile* t : All(tiles)) {
+	for (Tile* t : AllTiles(tiles)) {
 		if (t->features & kRiver) {
 			EXPECT_FALSE(t->is_water);
 		}
@@ -197,7 +197,7 @@ TEST_F(SimplePerlinTest, RiverNeverEntersWaterNorGrowsBeyondItsLength) {
 		Tiles tiles(nullptr, 40, 40);
 		MakeLand(tiles);
 		// A band of water across rows 20 and 21.
-		for (Tile* t : All(tiles)) {
+		for (Tile* t : AllTiles(tiles)) {
 			if (t->y == 20 || t->y == 21) {
 				t->is_water = true;
 			}
@@ -205,7 +205,7 @@ TEST_F(SimplePerlinTest, RiverNeverEntersWaterNorGrowsBeyondItsLength) {
 		util::random::Random r(seed);
 		SimplePerlin g(r);
 		g.GenerateRiver(&tiles, tiles.At(20, 10), 8, static_cast<uint8_t>(seed % 8), seed % 2 ? 1 : -1, nullptr);
-		for (Tile* t : All(tiles)) {
+		for (Tile* t : AllTiles(tiles)) {
 			if (t->features & kRiver) {
 				EXPECT_FALSE(t->is_water);
 				// A step crosses one row along the course, two when a branch
@@ -244,7 +244,7 @@ TEST_F(SimplePerlinTest, RaisedFlagStopsBothPasses) {
 
 	generator.GenerateDetails(&tiles, nullptr, &cancel);
 	int touched = 0;
-	for (Tile* t : All(tiles)) {
+	for (Tile* t : AllTiles(tiles)) {
 		touched += (t->features || t->bonus) ? 1 : 0;
 	}
 	EXPECT_LE(touched, 1);
@@ -268,7 +268,7 @@ TEST_F(SimplePerlinTest, FlagRaisedFromAnotherThreadStopsGeneration) {
 	EXPECT_TRUE(cancel.load());
 	// Stopped long before the level pass ran over the whole grid.
 	int levelled = 0;
-	for (Tile* t : All(tiles)) {
+	for (Tile* t : AllTiles(tiles)) {
 		levelled += t->moisture ? 1 : 0;
 	}
 	EXPECT_LT(levelled, 8100);

@@ -292,7 +292,7 @@ std::string Int(int64_t value) {
 	}
 	return Item('\x02', data);
 }
-std::string TileItem(const std::vector<int64_t>& values) {
+std::string TileListItem(const std::vector<int64_t>& values) {
 	std::string data;
 	for (int64_t value : values) {
 		data += Int(value);
@@ -322,10 +322,10 @@ TEST(TilesTest, BodyOfATinyGridByteForByte) {
 	// Corners: (0,0) left is (2,0)'s right -4; (1,1) top is (0,0)'s right 2,
 	// its right (2,0)'s bottom -6, its left (3,1)'s right, (0,0)'s bottom 5.
 	const std::string expected = Int(4) + Int(2) +
-		TileItem({ 0, 0, 0, -4, -1, 2, 5, 0, 0, 0, 0, 0x1000 }) +
-		TileItem({ 2, 0, -1, 2, 3, -4, -6, 1, 0, 0, 0, 0 }) +
-		TileItem({ 1, 1, 2, 5, 2, -6, 7, 0, 2, 0, 0, 0 }) +
-		TileItem({ 3, 1, -3, -6, -4, 5, -8, 0, 0, 3, 0x4001, 0 }) + Item('\x01', std::string(1, '\0'));
+		TileListItem({ 0, 0, 0, -4, -1, 2, 5, 0, 0, 0, 0, 0x1000 }) +
+		TileListItem({ 2, 0, -1, 2, 3, -4, -6, 1, 0, 0, 0, 0 }) +
+		TileListItem({ 1, 1, 2, 5, 2, -6, 7, 0, 2, 0, 0, 0 }) +
+		TileListItem({ 3, 1, -3, -6, -4, 5, -8, 0, 0, 3, 0x4001, 0 }) + Item('\x01', std::string(1, '\0'));
 	EXPECT_EQ(tiles.Serialize().ToString(), expected);
 	EXPECT_EQ(Item('\x04', std::string(168, 'x')).size(), 174u);
 }
@@ -365,7 +365,7 @@ TEST(TilesTest, ReadingRecomputesCentresAndForgetsValidation) {
 	std::string bytes = source.Serialize().ToString();
 	// Tile (1,1): centre 50 in the file, all corners -1: the centre read back
 	// is the computed one and the tile is water.
-	const std::string replaced = TileItem({ 1, 1, 50, 0, 0, 0, -1, 0, 0, 0, 0, 0 });
+	const std::string replaced = TileListItem({ 1, 1, 50, 0, 0, 0, -1, 0, 0, 0, 0, 0 });
 	const size_t offset = 28 + 2 * 174;
 	bytes.replace(offset, 174, replaced);
 	// Corners from the other tiles are 0, so only the bottom one is below.
@@ -383,7 +383,7 @@ TEST(TilesTest, HostileBodiesAreRefusedAndChangeNothing) {
 	Fill(tiles);
 	const std::string good = tiles.Serialize().ToString();
 	std::string bad_coordinates = good;
-	bad_coordinates.replace(28 + 174, 174, TileItem({ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
+	bad_coordinates.replace(28 + 174, 174, TileListItem({ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
 	std::string bad_checksum = good;
 	bad_checksum[28 + 3 * 174 + 100] ^= 0x10;
 	const std::vector<std::pair<std::string, std::string>> cases = {
