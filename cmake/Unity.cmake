@@ -3,12 +3,18 @@
 # batch parses its shared headers and instantiates its templates once. Adding
 # a file moves batch boundaries only within its own directory.
 #
-# What a source file compiled this way must respect: the files of a directory
-# share one translation unit, so two files of a directory must not both
-# define the same name at file scope (in an anonymous namespace, `static`, or
-# a macro left defined); give file-local helpers names of their own or put them
-# into the class. No `using namespace` at file scope. A file that cannot follow
-# this is named in torvin_unity's EXCLUDE list, with the reason.
+# What every source file must respect, since any two files of one directory
+# may end up in one translation unit:
+# - no two files of a directory define the same file-local name (in an
+#   anonymous namespace or `static`: helpers, constants, fixtures, typedefs);
+#   share one in a header, or name it after its file;
+# - a macro defined in a .cpp is #undef'd at its end;
+# - no `using namespace` at file scope, and `using X::Y;` only where no other
+#   file of the directory means another Y by that name;
+# - each file still includes what it uses (TORVIN_UNITY=OFF builds one by one).
+# Clashes show as "redefinition" or "ambiguous" errors in a unity_*.cxx file;
+# configuring with -DTORVIN_UNITY_BATCH=1000 puts each directory into one batch
+# and so finds every clash at once.
 option(TORVIN_UNITY "Compile sources in batches of one directory" ON)
 set(TORVIN_UNITY_BATCH 8 CACHE STRING "Most source files in one unity batch")
 
