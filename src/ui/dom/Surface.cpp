@@ -30,7 +30,7 @@ struct filter_call_t {
 	std::vector<std::string> parameters;
 };
 
-[[noreturn]] void Fail(
+[[noreturn]] void FailSurface(
 	const std::string& reason, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
 	throw osk::Exception("", reason, ctx, si, ep);
 }
@@ -60,7 +60,7 @@ filter_call_t ParseFilter(
 	}
 	const auto close = piece.rfind(')');
 	if (close == std::string::npos || close < open) {
-		Fail("Texture filter syntax error (unclosed bracket): " + piece, ctx, si, ep);
+		FailSurface("Texture filter syntax error (unclosed bracket): " + piece, ctx, si, ep);
 	}
 	call.name = piece.substr(0, open);
 	call.parameters = SplitParameters(piece.substr(open + 1, close - open - 1));
@@ -71,7 +71,7 @@ void ExpectCount(
 	const filter_call_t& call, size_t count, osk::context::Context* ctx, const osk::si_t& si,
 	osk::ExecutionPointer& ep) {
 	if (call.parameters.size() != count) {
-		Fail(
+		FailSurface(
 			"Texture filter '" + call.name + "' expects " + std::to_string(count) + " parameters, got " +
 				std::to_string(call.parameters.size()) + ": " + call.piece,
 			ctx, si, ep);
@@ -209,10 +209,10 @@ void Surface::SetBackground(
 			ExpectCount(call, 1, ctx, si, ep);
 			float factor = 0.0f;
 			if (!util::String::ParseFloat(p[0], factor)) {
-				Fail("Invalid contrast value (expected float, got " + p[0] + "): " + call.piece, ctx, si, ep);
+				FailSurface("Invalid contrast value (expected float, got " + p[0] + "): " + call.piece, ctx, si, ep);
 			}
 			if (!IsWithin(factor, 0.0f, 10.0f)) {
-				Fail("Invalid contrast value (must be between 0.0 and 10.0):" + call.piece, ctx, si, ep);
+				FailSurface("Invalid contrast value (must be between 0.0 and 10.0):" + call.piece, ctx, si, ep);
 			}
 			filter.Contrast(factor);
 		}
@@ -222,10 +222,10 @@ void Surface::SetBackground(
 			ParseColor(ctx, si, ep, p[0], tint);
 			float intensity = 0.0f;
 			if (!util::String::ParseFloat(p[1], intensity)) {
-				Fail("Invalid tint parameters (expected float, got " + p[1] + "): " + call.piece, ctx, si, ep);
+				FailSurface("Invalid tint parameters (expected float, got " + p[1] + "): " + call.piece, ctx, si, ep);
 			}
 			if (!IsWithin(intensity, 0.0f, 1.0f)) {
-				Fail("Invalid tint parameters (intensity must be between 0.0 and 1.0):" + call.piece, ctx, si, ep);
+				FailSurface("Invalid tint parameters (intensity must be between 0.0 and 1.0):" + call.piece, ctx, si, ep);
 			}
 			filter.Tint(tint, intensity);
 		}
@@ -234,7 +234,7 @@ void Surface::SetBackground(
 			int32_t c[4];
 			for (size_t k = 0; k < 4; k++) {
 				if (!util::String::ParseInt(p[k], c[k])) {
-					Fail(
+					FailSurface(
 						"Invalid crop parameters (expected x1,y1,x2,y2, got " + util::String::Join(p, ',') +
 							"): " + call.piece,
 						ctx, si, ep);
@@ -242,25 +242,25 @@ void Surface::SetBackground(
 			}
 			const std::string suffix = "): " + call.piece;
 			if (c[0] < 0) {
-				Fail("Invalid crop parameters (x1 must be positive" + suffix, ctx, si, ep);
+				FailSurface("Invalid crop parameters (x1 must be positive" + suffix, ctx, si, ep);
 			}
 			if (c[1] < 0) {
-				Fail("Invalid crop parameters (y1 must be positive" + suffix, ctx, si, ep);
+				FailSurface("Invalid crop parameters (y1 must be positive" + suffix, ctx, si, ep);
 			}
 			if (c[2] < c[0]) {
-				Fail("Invalid crop parameters (x2 can't be less than x1" + suffix, ctx, si, ep);
+				FailSurface("Invalid crop parameters (x2 can't be less than x1" + suffix, ctx, si, ep);
 			}
 			if (c[3] < c[1]) {
-				Fail("Invalid crop parameters (y2 can't be less than y1" + suffix, ctx, si, ep);
+				FailSurface("Invalid crop parameters (y2 can't be less than y1" + suffix, ctx, si, ep);
 			}
 			if (static_cast<uint64_t>(c[2]) >= filter.GetWidth()) {
-				Fail(
+				FailSurface(
 					"Invalid crop parameters (x2 must be less than texture width (" +
 						std::to_string(filter.GetWidth()) + ")" + suffix,
 					ctx, si, ep);
 			}
 			if (static_cast<uint64_t>(c[3]) >= filter.GetHeight()) {
-				Fail(
+				FailSurface(
 					"Invalid crop parameters (y2 must be less than texture height (" +
 						std::to_string(filter.GetHeight()) + ")" + suffix,
 					ctx, si, ep);
@@ -268,7 +268,7 @@ void Surface::SetBackground(
 			filter.Crop(c[0], c[1], c[2], c[3]);
 		}
 		else {
-			Fail("Unknown texture filter: " + call.name, ctx, si, ep);
+			FailSurface("Unknown texture filter: " + call.name, ctx, si, ep);
 		}
 	}
 
