@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libfreetype-dev libglew-dev libyaml-cpp-dev
   libgtest-dev libgmock-dev libbenchmark-dev duktape duktape-dev
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth mesa-utils
-  fonts-dejavu-core
+  fonts-dejavu-core time
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -14,7 +15,13 @@
 
 namespace {
 
-// Records its Start/Stop calls in a shared journal and counts iterations.
+typedef std::chrono::steady_clock::duration duration_t;
+
+// Records its Start/Stop calls in a shared journal, counts iterations and
+// keeps the shortest time from one iteration's start to the next. Load on
+// the machine lengthens some loops but shortens none: a lower bound on the
+// shortest holds however busy the machine is, and an upper bound needs only
+// one loop that was not held up.
 class JournalModule : public common::Module {
 public:
 	JournalModule(const std::string& name, std::vector<std::string>& journal, std::mutex& mutex)
@@ -24,6 +31,11 @@ public:
 	void Start() override { Note("start " + m_tag); }
 	void Stop() override { Note("stop " + m_tag); }
 	void Iterate() override {
+		const auto now = std::chrono::steady_clock::now();
+		if (iterations.load() > 0) {
+			shortest_loop = std::min(shortest_loop, now - m_last_start);
+		}
+		m_last_start = now;
 		iterations++;
 		if (throw_on_iteration && iterations == throw_on_iteration) {
 			throw std::runtime_error("module failed");
@@ -32,6 +44,8 @@ public:
 
 	std::atomic<int> iterations{ 0 };
 	int throw_on_iteration = 0;
+	// Written by the thread; read once it has been joined.
+	duration_t shortest_loop = duration_t::max();
 
 private:
 	void Note(const std::string& s) {
@@ -41,6 +55,7 @@ private:
 	std::string m_tag;
 	std::vector<std::string>& m_journal;
 	std::mutex& m_mutex;
+	std::chrono::steady_clock::time_point m_last_start;
 };
 
 void WaitStopped(common::Thread& thread) {
@@ -69,9 +84,12 @@ TEST(ThreadTest, StartsInOrderIteratesAtItsRateAndStopsInReverse) {
 	WaitStopped(thread);
 	EXPECT_FALSE(thread.IsRunning());
 
-	// 100 per second over half a second, with a wide margin for a loaded machine.
-	EXPECT_GE(a.iterations.load(), 20);
-	EXPECT_LE(a.iterations.load(), 60);
+	// 100 per second: no loop is shorter than its 10 ms share (the clocks of
+	// the thread and of the test may differ a little), and a loop that slept
+	// twice its share would never come back within 20 ms.
+	ASSERT_GE(a.iterations.load(), 2);
+	EXPECT_GE(a.shortest_loop, std::chrono::microseconds(9500));
+	EXPECT_LT(a.shortest_loop, std::chrono::milliseconds(20));
 	EXPECT_EQ(a.iterations.load(), c.iterations.load());
 	EXPECT_EQ(journal, (std::vector<std::string>{ "start a", "start b", "start c", "stop c", "stop b", "stop a" }));
 
@@ -95,10 +113,17 @@ TEST(ThreadTest, HighRateDoesNotSleep) {
 	thread.SetIPS(999999.9f);
 	thread.AddModule(&a);
 	thread.Start();
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while (a.iterations.load() < 200 && std::chrono::steady_clock::now() < deadline) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
 	thread.Stop();
 	WaitStopped(thread);
-	EXPECT_GT(a.iterations.load(), 1000);
+	ASSERT_GE(a.iterations.load(), 200);
+	// A share of about a microsecond: the loop comes back far sooner than a
+	// millisecond at least once, which no loop that waits in whole
+	// milliseconds (or at a lower rate) could.
+	EXPECT_LT(a.shortest_loop, std::chrono::milliseconds(1));
 }
 
 TEST(ThreadTest, DestroyingARunningThreadWarnsAndDoesNotTerminate) {

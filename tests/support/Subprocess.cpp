@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -128,13 +129,33 @@ bool CatchesSignal(int pid, int signal) {
 	return false;
 }
 
+namespace {
+
+// Until the program handles termination requests and `ready` (if given)
+// holds, or the program has ended; two minutes at most.
+void WaitUntilReadyToEnd(int pid, const std::function<bool()>& ready) {
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+	while (!HasEnded(pid) && std::chrono::steady_clock::now() < deadline) {
+		if (CatchesSignal(pid, SIGTERM) && (!ready || ready())) {
+			return;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+}
+
+}  // namespace
+
 std::function<void(int pid)> EndOnceRunning(int run_milliseconds) {
 	return [run_milliseconds](int pid) {
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-		while (!CatchesSignal(pid, SIGTERM) && !HasEnded(pid) && std::chrono::steady_clock::now() < deadline) {
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
+		WaitUntilReadyToEnd(pid, nullptr);
 		std::this_thread::sleep_for(std::chrono::milliseconds(run_milliseconds));
+		kill(pid, SIGTERM);
+	};
+}
+
+std::function<void(int pid)> EndOnceReady(std::function<bool()> ready) {
+	return [ready = std::move(ready)](int pid) {
+		WaitUntilReadyToEnd(pid, ready);
 		kill(pid, SIGTERM);
 	};
 }

@@ -53,6 +53,12 @@ bool CatchesSignal(int pid, int signal);
 // before the program is ready for it.
 std::function<void(int pid)> EndOnceRunning(int run_milliseconds);
 
+// For ProgramRun::on_started: as EndOnceRunning, but asks the program to end
+// as soon as `ready` holds (checked every 10 ms, from the thread that runs
+// the program), for a run that must reach a given point however slowly it
+// goes.
+std::function<void(int pid)> EndOnceReady(std::function<bool()> ready);
+
 // The program opens an OpenGL window, which SDL's dummy video driver cannot
 // give: the run gets SDL's offscreen driver (an EGL context, no display
 // needed). Mesa's EGL driver leaves allocations behind in libraries that are

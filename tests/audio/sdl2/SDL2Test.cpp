@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -386,7 +387,10 @@ TEST_F(SDL2AudioTest, PlaysAWavFileThroughASoundActorIntoTheDiskDriver) {
 }
 
 // The program entry builds the audio module and runs it on MAIN: on the disk
-// driver its output file appears, and with --nosound it does not.
+// driver its output file appears, and with --nosound it does not. The run
+// with sound is ended once the driver has written to the file; the one
+// without, a while after start-up (the engine starts every module even when
+// asked to end before it runs, so an early request hides no device).
 TEST(SDL2AudioProgramTest, TheProgramPlaysUnlessToldNotTo) {
 	for (const bool nosound : { false, true }) {
 		SCOPED_TRACE(nosound ? "--nosound" : "with sound");
@@ -401,10 +405,19 @@ TEST(SDL2AudioProgramTest, TheProgramPlaysUnlessToldNotTo) {
 			{ { "APPDATA", dir.Path() }, { "SDL_AUDIODRIVER", "disk" }, { "SDL_DISKAUDIOFILE", out_path },
 				{ "SDL_DISKAUDIODELAY", "5" } },
 			dir.Path() };
-		// Ended once it handles the request, however slowly it started.
-		run.on_started = test::EndOnceRunning(2000);
+		if (nosound) {
+			run.on_started = test::EndOnceRunning(2000);
+		}
+		else {
+			run.on_started = test::EndOnceReady([out_path] {
+				std::error_code error;
+				const auto size = std::filesystem::file_size(out_path, error);
+				return !error && size > 0;
+			});
+		}
 		test::UseOffscreenVideo(run);
 		const auto result = test::RunProgram(run);
+		EXPECT_FALSE(result.timed_out);
 		EXPECT_EQ(result.exit_code, 0);
 		std::ifstream in(out_path, std::ios::binary | std::ios::ate);
 		if (nosound) {
