@@ -60,11 +60,25 @@ Async::Async(gc::Space* space)
 Async::~Async() = default;
 
 uint64_t Async::Now() const {
+	if (m_clock) {
+		return m_clock->Now();
+	}
 	return static_cast<uint64_t>(util::Time::GetTimeMs());
 }
 
 void Async::Sleep(uint64_t ms) {
+	if (m_clock) {
+		m_clock->Sleep(ms);
+		return;
+	}
 	platform::SleepNs(ms * 1000000ull);
+}
+
+std::optional<uint64_t> Async::GetNextDue() const {
+	if (m_timers.empty()) {
+		return std::nullopt;
+	}
+	return m_timers.begin()->first;
 }
 
 void Async::ValidateMs(int64_t ms, context::Context* ctx, const si_t& si, ExecutionPointer& ep) {

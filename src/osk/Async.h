@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <optional>
 
 #include "common/Mutex.h"
 #include "gc/Object.h"
@@ -46,6 +47,15 @@ public:
 
 	static constexpr int64_t MAX_MS = 3600000;
 
+	// A clock for the timers in place of the wall clock: milliseconds, and a
+	// wait on them.
+	class Clock {
+	public:
+		virtual ~Clock() = default;
+		virtual uint64_t Now() const = 0;
+		virtual void Sleep(uint64_t ms) = 0;
+	};
+
 	explicit Async(gc::Space* space);
 	~Async() override;
 
@@ -59,6 +69,12 @@ public:
 	bool StopTimer(timer_id_t id);
 	void StopTimers();
 	size_t GetTimersCount() const { return m_timer_due.size(); }
+	// When the earliest pending timer is due; nothing when none is pending.
+	std::optional<uint64_t> GetNextDue() const;
+	// Timers made before keep their due times. The clock must outlive the
+	// timers' last run (the engine runs them at its end); null restores the
+	// wall clock.
+	void SetClock(Clock* clock) { m_clock = clock; }
 
 	// Runs every batch that is due, in due order; nothing once Finish began.
 	void Iterate(ExecutionPointer& ep);
@@ -76,7 +92,8 @@ public:
 	void GetReachableObjects(gc::Reachable& reachable) override;
 
 protected:
-	// The wall clock in milliseconds and a sleep on it; tests replace both.
+	// The clock set (by default the wall clock) in milliseconds and a sleep
+	// on it; tests may replace both.
 	virtual uint64_t Now() const;
 	virtual void Sleep(uint64_t ms);
 
@@ -87,6 +104,7 @@ private:
 	void RunTimer(batch_t::node_type node, ExecutionPointer& ep);
 	bool IsOfThisStep(const timer_t& timer) const { return m_step != 0 && timer.step == m_step; }
 
+	Clock* m_clock = nullptr;
 	std::atomic<bool> m_stopping{ false };
 	common::Mutex m_mutex;
 	timers_t m_timers;

@@ -79,7 +79,12 @@ TEST(ThreadTest, StartsInOrderIteratesAtItsRateAndStopsInReverse) {
 	EXPECT_FALSE(thread.IsRunning());
 	thread.Start();
 	EXPECT_TRUE(thread.IsRunning());
-	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	// Half a second's loops, however long they take: one of them is not held
+	// up by a busy machine.
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (a.iterations.load() < 50 && std::chrono::steady_clock::now() < deadline) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
 	thread.Stop();
 	WaitStopped(thread);
 	EXPECT_FALSE(thread.IsRunning());
@@ -87,7 +92,7 @@ TEST(ThreadTest, StartsInOrderIteratesAtItsRateAndStopsInReverse) {
 	// 100 per second: no loop is shorter than its 10 ms share (the clocks of
 	// the thread and of the test may differ a little), and a loop that slept
 	// twice its share would never come back within 20 ms.
-	ASSERT_GE(a.iterations.load(), 2);
+	ASSERT_GE(a.iterations.load(), 50);
 	EXPECT_GE(a.shortest_loop, std::chrono::microseconds(9500));
 	EXPECT_LT(a.shortest_loop, std::chrono::milliseconds(20));
 	EXPECT_EQ(a.iterations.load(), c.iterations.load());

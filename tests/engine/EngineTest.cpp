@@ -66,6 +66,11 @@ public:
 	void Start() override { m_journal.Note("start graphics"); }
 	void Stop() override { m_journal.Note("stop graphics"); }
 	void Iterate() override {
+		const auto now = std::chrono::steady_clock::now();
+		if (iterations.load() > 0) {
+			shortest_loop = std::min(shortest_loop, now - m_last_iteration);
+		}
+		m_last_iteration = now;
 		iterations++;
 		if (iterations == throw_at) {
 			throw std::runtime_error("graphics failed");
@@ -73,12 +78,17 @@ public:
 	}
 	std::atomic<int> iterations{ 0 };
 	int throw_at = 0;
+	// From one iteration to the next; read once the engine has stopped.
+	std::chrono::steady_clock::duration shortest_loop = std::chrono::steady_clock::duration::max();
 
 private:
 	Journal& m_journal;
+	std::chrono::steady_clock::time_point m_last_iteration;
 };
 
-// Asks the engine to shut down from inside its Iterate, after a few passes.
+// Asks the engine to shut down from inside its Iterate, after a few passes
+// and once every thread of the engine runs its loop (on a busy machine a
+// thread may start well after MAIN has run those passes).
 class ShutdownTask : public common::Task {
 public:
 	ShutdownTask(Journal& journal, int after)
@@ -86,16 +96,24 @@ public:
 	void Start() override { m_journal.Note("start task"); }
 	void Stop() override { m_journal.Note("stop task"); }
 	void Iterate() override {
-		if (++m_iterations == m_after) {
-			m_journal.Note("shutdown");
-			g_engine->ShutDown();
+		if (m_asked || ++m_iterations < m_after) {
+			return;
 		}
+		for (const auto& thread : g_engine->GetThreads()) {
+			if (thread->GetState() != common::Thread::TS_RUNNING) {
+				return;
+			}
+		}
+		m_asked = true;
+		m_journal.Note("shutdown");
+		g_engine->ShutDown();
 	}
 
 private:
 	Journal& m_journal;
 	const int m_after;
 	int m_iterations = 0;
+	bool m_asked = false;
 };
 
 class EngineTest : public ::testing::Test {
@@ -204,14 +222,20 @@ TEST_F(EngineTest, SingleThreadRunsEveryModuleOnMain) {
 }
 
 // MAIN keeps its own rate with --single-thread, not the rate of the last
-// group placed on it (one a second for the garbage collector).
+// group placed on it (one a second for the garbage collector). The runs last
+// a given number of loops, however long they take; load on the machine
+// lengthens some loops but shortens none, so the shortest shows the rate.
 TEST_F(EngineTest, SingleThreadKeepsTheMainRate) {
+	using std::chrono::milliseconds;
 	struct Case {
 		std::vector<std::string> args;
-		int minimum;  // iterations in 0.5 s, with a wide margin
+		int loops;
+		// Shorter than any loop of a lower rate that sleeps (for 200 a second,
+		// twice its share).
+		std::chrono::steady_clock::duration shortest_below;
 	};
-	for (const auto& c : { Case{ { "--single-thread", "--maxips", "200" }, 30 },
-						   Case{ { "--single-thread", "--benchmark" }, 1000 } }) {
+	for (const auto& c : { Case{ { "--single-thread", "--maxips", "200" }, 100, milliseconds(10) },
+						   Case{ { "--single-thread", "--benchmark" }, 1000, milliseconds(1) } }) {
 		SCOPED_TRACE(c.args.back());
 		Journal local_journal;
 		config::Config local_config("torvin");
@@ -220,12 +244,16 @@ TEST_F(EngineTest, SingleThreadKeepsTheMainRate) {
 		Engine engine(&local_config, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 					  &local_graphics, nullptr, nullptr, nullptr);
 		std::thread stopper([&] {
-			std::this_thread::sleep_for(std::chrono::milliseconds(500));
+			const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+			while (local_graphics.iterations.load() < c.loops && std::chrono::steady_clock::now() < deadline) {
+				std::this_thread::sleep_for(milliseconds(5));
+			}
 			engine.ShutDown();
 		});
 		EXPECT_EQ(engine.Run(), 0);
 		stopper.join();
-		EXPECT_GE(local_graphics.iterations.load(), c.minimum);
+		ASSERT_GE(local_graphics.iterations.load(), c.loops);
+		EXPECT_LT(local_graphics.shortest_loop, c.shortest_below);
 	}
 }
 

@@ -592,14 +592,19 @@ TEST_F(SocketTest, CancelEndsAConnectAttempt) {
 	std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
 	const auto id = client.MT_Connect(network::CM_CLIENT, "127.0.0.1");
+	// Timed from the cancel, so a late canceling thread does not count: a
+	// cancel that works ends the attempt within one pause, while the retries
+	// left after it take well over a second and a half.
+	std::chrono::steady_clock::time_point canceled_at;  // read once joined
 	std::thread canceler([&] {
 		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		canceled_at = std::chrono::steady_clock::now();
 		client.MT_Cancel(id);
 	});
-	const auto start = std::chrono::steady_clock::now();
 	client.Iterate();
-	const auto took = std::chrono::steady_clock::now() - start;
+	const auto ended = std::chrono::steady_clock::now();
 	canceler.join();
+	const auto took = ended - canceled_at;
 	for (const int fd : fillers) {
 		close(fd);
 	}

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "ScriptCases.h"
 #include "osk/Async.h"
@@ -10,6 +8,7 @@
 #include "osk/builtins/Async.h"
 #include "osk/context/GlobalContext.h"
 #include "osk/value/Callable.h"
+#include "support/StillClock.h"
 
 namespace {
 
@@ -50,10 +49,13 @@ INSTANTIATE_TEST_SUITE_P(Call, AsyncBuiltin, ::testing::Values(
 
 // Runs one script, then the engine's timers as a main loop would, and reads
 // the script's variable "log" through the function that the script ends with.
+// The timers run on a clock that moves only between steps.
 class AsyncTimers : public ::testing::Test {
 protected:
 	AsyncTimers()
-		: m_scripts({ &m_group }) {}
+		: m_scripts({ &m_group }) {
+		Timers()->SetClock(&m_clock);
+	}
 
 	void Start(const std::string& source) {
 		auto* getter = m_scripts.Execute(source + " return () => { return log; };", &m_global);
@@ -67,12 +69,12 @@ protected:
 		Timers()->Iterate(ep);
 		EXPECT_TRUE(ep.IsEmpty());
 	}
-	// Steps until no timer is pending, for at most ten seconds.
+	// Steps, each time on to the next due time, until no timer is pending;
+	// a thousand steps at most.
 	void Drain() {
-		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-		while (Timers()->GetTimersCount() > 0 && std::chrono::steady_clock::now() < end) {
+		for (int step = 0; step < 1000 && Timers()->GetTimersCount() > 0; step++) {
 			Step();
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			m_clock.SkipToNextDue(*Timers());
 		}
 		EXPECT_EQ(Timers()->GetTimersCount(), 0u);
 	}
@@ -93,6 +95,8 @@ protected:
 		return false;
 	}
 
+	// Outlives the engine, which runs what is left of the timers at its end.
+	test::StillClock m_clock;
 	osk::builtins::Async m_group;
 	test::BuiltinScripts m_scripts;
 	osk::context::GlobalContext* m_global = nullptr;

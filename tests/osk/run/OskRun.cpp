@@ -8,16 +8,17 @@
 //   osk_run <script>[.trv.js]
 //
 // The script is included like any other, so its path resolves against the
-// working directory. Timers run until none is pending. Exit codes: 0 done,
-// 1 uncaught script error, 2 bad use or timers that never end, 3 an internal
-// error (no script error).
+// working directory. Timers run until none is pending, on a clock that stands
+// still while scripts run and then skips to the next due time: their order
+// depends on their delays alone, not on how busy the machine is. Exit codes:
+// 0 done, 1 uncaught script error, 2 bad use or timers that never end, 3 an
+// internal error (no script error).
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -28,6 +29,7 @@
 #include "osk/OSK.h"
 #include "osk/Types.h"
 #include "support/NullGraphics.h"
+#include "support/StillClock.h"
 
 namespace {
 
@@ -53,10 +55,13 @@ int Run(const std::string& argument) {
 	// The engine receives the log lines (and drops them): the script's output
 	// alone reaches standard output.
 	test::NullGraphics graphics;
+	// Outlives the engine, which runs what is left of the timers at its end.
+	test::StillClock clock;
 	Engine engine(
 		nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &graphics, nullptr, nullptr,
 		nullptr);
 	auto osk = std::make_unique<osk::OSK>();
+	osk->GetAsync()->SetClock(&clock);
 	// The timer object logs the errors of handlers.
 	const std::string timer_prefix = "<" + osk->GetAsync()->GetFullName() + "> ";
 	std::mutex timer_errors_mutex;
@@ -89,7 +94,7 @@ int Run(const std::string& argument) {
 			if (step % COLLECT_EVERY == 0) {
 				Collect(*osk);
 			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			clock.SkipToNextDue(*osk->GetAsync());
 		}
 		Collect(*osk);
 	} catch (const osk::Exception& e) {
