@@ -782,8 +782,10 @@ void Game::Initialize(const types::Vec2<size_t>& map_size, types::texture::Textu
 
 	Log("Sprites count: " + std::to_string(sprite_actors.size()));
 	Log("Sprites instances: " + std::to_string(sprite_instances.size()));
-	for (const auto& [name, sprite_actor] : sprite_actors) {
-		DefineTerrainSprite(name, sprite_actor);
+	// The map files its actors under their full keys, which the sprite
+	// manager forms again from the actor's own name, cell and cell size.
+	for (const auto& [key, sprite_actor] : sprite_actors) {
+		DefineTerrainSprite(sprite_actor.name, sprite_actor);
 	}
 	for (const auto& [id, instance] : sprite_instances) {
 		m_ism->GetInstancedSpriteByKey(instance.actor)->actor->SetInstance(id, instance.position, {});

@@ -120,7 +120,8 @@ struct MapData {
 				tile_states[y * w + x / 2].layers[0].coords.center = { 0.5f * x - w / 4.0f, 0.5f * y - h / 4.0f, 0.0f };
 			}
 		}
-		sprite_actors["rock"] = { "rock", { 1, 1 }, 0.01f };
+		// Filed under its full key, as the map files its actors.
+		sprite_actors["Terrain_rock [ 1 1 ] [ 100 62 ]"] = { "rock", { 1, 1 }, 0.01f };
 		sprite_instances[7] = { "Terrain_rock [ 1 1 ] [ 100 62 ]", { 1.0f, 2.0f, 0.0f } };
 	}
 
