@@ -36,6 +36,7 @@
 #include "osk/value/Object.h"
 #include "osk/value/String.h"
 #include "osk/value/Undefined.h"
+#include "platform/PagePrefaulter.h"
 #include "types/Buffer.h"
 #include "types/mesh/Data.h"
 #include "types/mesh/Render.h"
@@ -81,6 +82,27 @@ void KeepProcessedTiles(Tiles& tiles, const std::string& bytes) {
 	if (buffer.ReadBool()) {
 		tiles.Validate(nullptr);
 	}
+}
+
+// Has a fresh terrain texture's pages provided ahead of the passes, where
+// the texture is large enough to gain from it; null otherwise. The passes
+// first write it tile row by tile row, the four layer strips of each row in
+// turn.
+std::unique_ptr<platform::PagePrefaulter> PrefaultTerrainTexture(types::texture::Texture* texture, uint64_t h) {
+	// A few large pages gain less than the thread costs.
+	constexpr uint64_t kWorthIt = 8u << 20;
+	if (!texture || texture->GetBitmapSize() < kWorthIt) {
+		return nullptr;
+	}
+	const uint64_t row = texture->GetWidth() * 4 * map_constants.cell_size.y;
+	std::vector<platform::PagePrefaulter::block_t> blocks;
+	blocks.reserve(h * tile::LAYER_MAX);
+	for (uint64_t y = 0; y < h; y++) {
+		for (uint64_t layer = 0; layer < tile::LAYER_MAX; layer++) {
+			blocks.push_back({ texture->GetBitmap() + (layer * h + y) * row, row });
+		}
+	}
+	return std::make_unique<platform::PagePrefaulter>(std::move(blocks));
 }
 
 template <typename T>
@@ -259,6 +281,7 @@ map_result_t Map::Initialize(const cancel_t& cancel) {
 	if (cancel.load()) {
 		return MR_CANCELED;
 	}
+	const auto prefaulter = PrefaultTerrainTexture(m_terrain_texture, h);
 
 	m_map_state->first_run = true;
 	const std::vector<Tile*> tiles = m_tiles->GetTilePointers(&cancel);
