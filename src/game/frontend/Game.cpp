@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 
 #include "config/Config.h"
 #include "engine/Engine.h"
@@ -71,6 +72,16 @@ constexpr float kZoomStep = 0.3f;
 constexpr int64_t kBottomBarHeight = 256;
 constexpr int64_t kBottomOverlap = 32;
 constexpr uint64_t kEdgeScrollIntervalMs = 2;
+
+static_assert(std::is_same_v<Game::sprite_removals_t, backend::map::Map::sprite_instance_actors_t>);
+
+// The instances the map has given up, which its instance table still holds.
+// Read with the map data, while the game module leaves its finished map
+// alone, as the record's own tables are.
+const Game::sprite_removals_t& SpriteRemovals(const backend::Game* game, const Game::sprite_removals_t& none) {
+	const auto* map = game->GetMap();
+	return map ? map->GetSpriteInstancesToRemove() : none;
+}
 
 [[noreturn]] void UnknownResult(const MT_Response& response) {
 	throw std::runtime_error("unknown response result " + std::to_string(response.result));
@@ -241,11 +252,14 @@ void Game::PollMapDataRequest() {
 			auto* data = response.data.map_data;
 			static const sprite_actors_t no_actors;
 			static const sprite_instances_t no_instances;
+			static const sprite_removals_t no_removals;
 			static const std::vector<backend::map::tile::Tile> no_tiles;
 			static const std::vector<backend::map::tile::TileState> no_tile_states;
 			Initialize({ data->map_width, data->map_height }, data->terrain_texture, data->terrain_mesh,
 				data->terrain_data_mesh, data->sprite_actors ? *data->sprite_actors : no_actors,
-				data->sprite_instances ? *data->sprite_instances : no_instances, data->tiles ? *data->tiles : no_tiles,
+				data->sprite_instances ? *data->sprite_instances : no_instances,
+				SpriteRemovals(game, no_removals),
+				data->tiles ? *data->tiles : no_tiles,
 				data->tile_states ? *data->tile_states : no_tile_states);
 			// The scene owns them now.
 			data->terrain_texture = nullptr;
@@ -750,8 +764,8 @@ void Game::DestroyAnimations() {
 
 void Game::Initialize(const types::Vec2<size_t>& map_size, types::texture::Texture* terrain_texture,
 	types::mesh::Render* terrain_mesh, types::mesh::Data* terrain_data_mesh, const sprite_actors_t& sprite_actors,
-	const sprite_instances_t& sprite_instances, const std::vector<backend::map::tile::Tile>& tiles,
-	const std::vector<backend::map::tile::TileState>& tile_states) {
+	const sprite_instances_t& sprite_instances, const sprite_removals_t& sprite_removals,
+	const std::vector<backend::map::tile::Tile>& tiles, const std::vector<backend::map::tile::TileState>& tile_states) {
 	m_game = g_engine->GetGame();
 	Log("Initializing game");
 
@@ -787,8 +801,12 @@ void Game::Initialize(const types::Vec2<size_t>& map_size, types::texture::Textu
 	for (const auto& [key, sprite_actor] : sprite_actors) {
 		DefineTerrainSprite(sprite_actor.name, sprite_actor);
 	}
+	// The instance table keeps what a second run of the sprite pass over a
+	// tile replaced; only the removals tell those apart.
 	for (const auto& [id, instance] : sprite_instances) {
-		m_ism->GetInstancedSpriteByKey(instance.actor)->actor->SetInstance(id, instance.position, {});
+		if (!sprite_removals.contains(id)) {
+			m_ism->GetInstancedSpriteByKey(instance.actor)->actor->SetInstance(id, instance.position, {});
+		}
 	}
 
 	SetMapSize(map_size);

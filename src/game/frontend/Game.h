@@ -167,9 +167,13 @@ public:
 	// The map scene.
 	typedef std::unordered_map<std::string, backend::map::sprite_actor_t> sprite_actors_t;
 	typedef std::unordered_map<size_t, backend::map::sprite_instance_t> sprite_instances_t;
+	// Instance id -> actor key of the instances the map has given up.
+	typedef std::unordered_map<size_t, std::string> sprite_removals_t;
+	// Draws every sprite instance that is not among the removals.
 	void Initialize(const types::Vec2<size_t>& map_size, types::texture::Texture* terrain_texture,
 		types::mesh::Render* terrain_mesh, types::mesh::Data* terrain_data_mesh, const sprite_actors_t& sprite_actors,
-		const sprite_instances_t& sprite_instances, const std::vector<backend::map::tile::Tile>& tiles,
+		const sprite_instances_t& sprite_instances, const sprite_removals_t& sprite_removals,
+		const std::vector<backend::map::tile::Tile>& tiles,
 		const std::vector<backend::map::tile::TileState>& tile_states);
 	void Deinitialize();
 	void AddInstancedActor(scene::actor::Actor* actor);

@@ -123,6 +123,9 @@ struct MapData {
 		// Filed under its full key, as the map files its actors.
 		sprite_actors["Terrain_rock [ 1 1 ] [ 100 62 ]"] = { "rock", { 1, 1 }, 0.01f };
 		sprite_instances[7] = { "Terrain_rock [ 1 1 ] [ 100 62 ]", { 1.0f, 2.0f, 0.0f } };
+		// Given up when the sprite pass ran over its tile again (the game
+		// module's map lists it, see GameTest::GiveUpSprite).
+		sprite_instances[5] = { "Terrain_rock [ 1 1 ] [ 100 62 ]", { 3.0f, 2.0f, 0.0f } };
 	}
 
 	game::backend::map_data_t* Record() {
@@ -178,7 +181,15 @@ protected:
 		Step();
 	}
 
+	// The game module's map, which lists the sprite instances it gave up.
+	void GiveUpSprite(const std::string& key, size_t id) {
+		core_map = std::make_unique<game::backend::map::Map>(&backend);
+		core_map->RemoveSpriteInstance(key, id);
+		backend.SetMapForTest(core_map.get());
+	}
+
 	FakeGameModule backend;
+	std::unique_ptr<game::backend::map::Map> core_map;
 	test::FrontendWorld world{ &backend };
 	TestApplication app;
 	std::unique_ptr<Game> game;
@@ -205,6 +216,7 @@ TEST_F(GameTest, TheInitRoadWaitsForTheMapThenBuildsTheScene) {
 	backend.Answer(game::backend::OP_GET_MAP_DATA, game::backend::R_PENDING);
 	backend.Answer(game::backend::OP_GET_MAP_DATA, game::backend::R_PENDING);
 	MapData map(112, 56);
+	GiveUpSprite("Terrain_rock [ 1 1 ] [ 100 62 ]", 5);
 	backend.Answer(game::backend::OP_GET_MAP_DATA, game::backend::R_SUCCESS, map.Record());
 	Step();
 	EXPECT_EQ(backend.ops, std::vector<game::backend::op_t>{ game::backend::OP_INIT });
@@ -220,7 +232,7 @@ TEST_F(GameTest, TheInitRoadWaitsForTheMapThenBuildsTheScene) {
 	EXPECT_EQ(backend.ops.size(), 4u);
 	EXPECT_TRUE(world.Logged("Initializing game").size() == 1);
 	EXPECT_EQ(world.Logged("Sprites count: "), std::vector<std::string>{ "Sprites count: 1" });
-	EXPECT_EQ(world.Logged("Sprites instances: "), std::vector<std::string>{ "Sprites instances: 1" });
+	EXPECT_EQ(world.Logged("Sprites instances: "), std::vector<std::string>{ "Sprites instances: 2" });
 
 	// The centre tile is selected, with its frame in the scene.
 	auto* selected = game->GetTM()->GetSelectedTile();
@@ -229,10 +241,13 @@ TEST_F(GameTest, TheInitRoadWaitsForTheMapThenBuildsTheScene) {
 	ASSERT_NE(game->GetTileSelection(), nullptr);
 	EXPECT_EQ(world.Logged("Selected tile at ").size(), 1u);
 
-	// The terrain sprite with its instance.
+	// The terrain sprite, found under the key the map filed it by, with the
+	// instance that is still placed.
 	auto* rock = game->GetISM()->GetInstancedSpriteByKey("Terrain_rock [ 1 1 ] [ 100 62 ]");
 	EXPECT_EQ(rock->cxy, (types::Vec2<uint32_t>(51, 26)));
 	EXPECT_TRUE(rock->actor->HasInstance(7));
+	EXPECT_FALSE(rock->actor->HasInstance(5));
+	EXPECT_EQ(test::InstanceCount(rock), 1u);
 
 	// The camera on a 1024 x 768 window over a 112 x 56 map.
 	const auto& v = game->GetViewport();
