@@ -24,6 +24,9 @@
 #include "game/frontend/unit/Unit.h"
 #include "game/frontend/unit/UnitManager.h"
 #include "input/Event.h"
+#include "rr/GetData.h"
+#include "scene/actor/Instanced.h"
+#include "scene/actor/Mesh.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "types/Buffer.h"
@@ -382,6 +385,50 @@ TEST_F(GameTest, DirectionKeysMoveTheTileSelection) {
 	EXPECT_FALSE(game->HandleMapInput(Key(input::K_LEFT, input::KM_CTRL)));
 	EXPECT_EQ(game->GetTM()->GetSelectedTile()->GetCoords(), (types::Vec2<size_t>(14, 0)));
 	EXPECT_NE(game->GetTileSelection(), nullptr);
+}
+
+// Clicks pick through the renderer: the map asks the terrain's data mesh for
+// the pixel under the pointer (rows counted from the bottom), and the answer
+// names the tile. A second click before the answer replaces the first.
+TEST_F(GameTest, AClickPicksTheTileTheRendererNames) {
+	MapData map(16, 8);
+	StartRunning(map);
+	auto* terrain = game->GetTerrainActor()->GetMeshActor();
+	const auto click = [](int64_t x, int64_t y) {
+		input::Event event;
+		event.SetType(input::EV_MOUSE_DOWN);
+		event.data.mouse.x = x;
+		event.data.mouse.y = y;
+		event.data.mouse.button = input::MB_LEFT;
+		return event;
+	};
+	EXPECT_FALSE(game->HandleMapInput(click(100, 200)));
+	EXPECT_FALSE(game->HandleMapInput(click(300, 400)));
+	auto pending = terrain->RR_GetPending<rr::GetData>();
+	ASSERT_EQ(pending.size(), 1u);
+	EXPECT_EQ(pending[0]->GetX(), 300u);
+	EXPECT_EQ(pending[0]->GetY(), 768u - 400u);
+	EXPECT_EQ(game->GetSelectionMode(), Game::SM_OBJECT);
+	Step();
+	EXPECT_EQ(game->GetTM()->GetSelectedTile()->GetCoords(), (types::Vec2<size_t>(8, 4)));
+	// The tile (5, 3) is value 3 x 16 + 5 + 1; outside an active turn the
+	// click selects the tile itself and centres the view on it.
+	pending[0]->SetValue(3 * 16 + 5 + 1);
+	pending[0]->SetProcessed();
+	Step();
+	EXPECT_EQ(game->GetTM()->GetSelectedTile()->GetCoords(), (types::Vec2<size_t>(5, 3)));
+	EXPECT_EQ(game->GetSelectionMode(), Game::SM_TILE);
+	EXPECT_TRUE(game->IsScrolling());
+	// No tile under the pointer: nothing changes.
+	EXPECT_FALSE(game->HandleMapInput(click(10, 10)));
+	pending = terrain->RR_GetPending<rr::GetData>();
+	ASSERT_EQ(pending.size(), 1u);
+	pending[0]->SetProcessed();
+	Step();
+	EXPECT_EQ(game->GetTM()->GetSelectedTile()->GetCoords(), (types::Vec2<size_t>(5, 3)));
+	// Below the world view lies the bottom bar: no request.
+	EXPECT_FALSE(game->HandleMapInput(click(300, 600)));
+	EXPECT_TRUE(terrain->RR_GetPending<rr::GetData>().empty());
 }
 
 TEST_F(GameTest, QuitEndsTheBatchAndReturnsToTheMainMenu) {
