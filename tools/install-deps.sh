@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld ccache
   libsdl2-dev libsdl2-image-dev libfreetype-dev libglew-dev libyaml-cpp-dev
   libgtest-dev libgmock-dev libbenchmark-dev duktape duktape-dev
-  libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth mesa-utils
+  libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libx11-dev xvfb xauth mesa-utils
   fonts-dejavu-core time
 )
 

@@ -97,6 +97,9 @@ ProgramResult RunProgram(const ProgramRun& run) {
 		const ssize_t n = read(fds[0], buffer, sizeof(buffer));
 		if (n > 0) {
 			result.output.append(buffer, static_cast<size_t>(n));
+			if (run.on_output) {
+				run.on_output(std::string(buffer, static_cast<size_t>(n)));
+			}
 		} else if (n == 0 || errno != EINTR) {
 			break;
 		}

@@ -33,6 +33,10 @@ struct ProgramRun {
 	// its output is read (to signal it once it is ready, say). The program's
 	// output waits in the pipe meanwhile.
 	std::function<void(int pid)> on_started = nullptr;
+	// Called with each piece of output as it is read, on the reading
+	// thread, so that a driver thread started by on_started can wait for
+	// what the program prints.
+	std::function<void(const std::string& piece)> on_output = nullptr;
 };
 
 // Runs a program to its end and returns its standard output and exit code.

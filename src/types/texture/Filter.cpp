@@ -48,13 +48,29 @@ void Filter::Crop(uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2) {
 			" - " + std::to_string(x2) + ", " + std::to_string(y2) + " in " + std::to_string(m_width) + "x" +
 			std::to_string(m_height) + " )");
 	}
-	Prepare();
 	const uint64_t w = x2 - x1 + 1;
 	const uint64_t h = y2 - y1 + 1;
 	std::vector<Color::rgba_t> cropped(w * h);
-	for (uint64_t y = 0; y < h; y++) {
-		const Color::rgba_t* row = m_pixels.data() + (y1 + y) * m_width + x1;
-		std::copy(row, row + w, cropped.data() + y * w);
+	if (m_is_prepared) {
+		for (uint64_t y = 0; y < h; y++) {
+			const Color::rgba_t* row = m_pixels.data() + (y1 + y) * m_width + x1;
+			std::copy(row, row + w, cropped.data() + y * w);
+		}
+	} else if (!m_source->IsEmpty()) {
+		// A crop first in the chain (the usual case: a small region of a large
+		// legacy image) converts only the region, not the whole source.
+		m_is_prepared = true;
+		const unsigned char* bitmap = m_source->GetBitmap();
+		for (uint64_t y = 0; y < h; y++) {
+			const unsigned char* row = bitmap + ((y1 + y) * m_width + x1) * 4;
+			for (uint64_t x = 0; x < w; x++) {
+				uint32_t rgba;
+				std::memcpy(&rgba, row + x * 4, 4);
+				Color::RGBAToValue(rgba, cropped[y * w + x]);
+			}
+		}
+	} else {
+		m_is_prepared = true;
 	}
 	m_pixels = std::move(cropped);
 	m_width = w;

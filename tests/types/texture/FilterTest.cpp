@@ -61,6 +61,19 @@ TEST(FilterTest, CropRotateAndFlips) {
 		// The source is never touched.
 		EXPECT_EQ(source->GetPixel(0, 0), FilterPixel(0, 0));
 	}
+	{
+		// A crop later in the chain cuts what the filters before it made.
+		Filter filter(source.get());
+		filter.Crop(1, 0, 3, 3);
+		filter.FlipH();
+		filter.Crop(0, 1, 1, 2);
+		auto t = Owned(filter);
+		ASSERT_EQ(t->GetWidth(), 2u);
+		ASSERT_EQ(t->GetHeight(), 2u);
+		EXPECT_EQ(t->GetPixel(0, 0), N(3, 1));
+		EXPECT_EQ(t->GetPixel(1, 0), N(2, 1));
+		EXPECT_EQ(t->GetPixel(1, 1), N(2, 2));
+	}
 	auto wide = Numbered(3, 2);
 	{
 		Filter filter(wide.get());

@@ -1,0 +1,3 @@
+return (i) => {
+	i.popup.error('This feature is not implemented yet.');
+};

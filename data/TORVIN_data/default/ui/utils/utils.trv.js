@@ -1,0 +1,3 @@
+let utils = {};
+utils.system_popup = #include('system_popup');
+return utils;

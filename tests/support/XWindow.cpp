@@ -1,0 +1,316 @@
+#include "support/XWindow.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace test {
+
+bool Screenshot::operator==(const Screenshot& other) const {
+	if (width != other.width || height != other.height) {
+		return false;
+	}
+	for (size_t i = 0; i < pixels.size(); i++) {
+		const Pixel& a = pixels[i];
+		const Pixel& b = other.pixels[i];
+		if (a.r != b.r || a.g != b.g || a.b != b.b) {
+			return false;
+		}
+	}
+	return true;
+}
+
+struct XWindow::Connection {
+	Display* display = nullptr;
+	~Connection() {
+		if (display) {
+			XCloseDisplay(display);
+		}
+	}
+};
+
+namespace {
+
+bool HasPid(Display* display, Window window, Atom pid_atom, int pid) {
+	Atom type = None;
+	int format = 0;
+	unsigned long count = 0, after = 0;
+	unsigned char* data = nullptr;
+	bool found = false;
+	if (XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+			&data) == Success &&
+		data) {
+		found = format == 32 && count == 1 && static_cast<int>(*reinterpret_cast<unsigned long*>(data)) == pid;
+		XFree(data);
+	}
+	return found;
+}
+
+Window FindWindowOf(Display* display, int pid) {
+	const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
+	Window root = 0, parent = 0;
+	Window* children = nullptr;
+	unsigned int count = 0;
+	Window found = 0;
+	if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+		for (unsigned int i = 0; i < count && !found; i++) {
+			XWindowAttributes attributes;
+			if (HasPid(display, children[i], pid_atom, pid) && XGetWindowAttributes(display, children[i], &attributes) &&
+				attributes.map_state == IsViewable) {
+				found = children[i];
+			}
+		}
+		XFree(children);
+	}
+	return found;
+}
+
+unsigned int ModifierMask(KeySym keysym) {
+	switch (keysym) {
+		case XK_Shift_L:
+		case XK_Shift_R:
+			return ShiftMask;
+		case XK_Control_L:
+		case XK_Control_R:
+			return ControlMask;
+		case XK_Alt_L:
+		case XK_Alt_R:
+			return Mod1Mask;
+		default:
+			return 0;
+	}
+}
+
+// Keysym names of the punctuation that paths and sentences use; letters and
+// digits are their own names.
+std::string CharacterKeyName(char c) {
+	switch (c) {
+		case ' ':
+			return "space";
+		case '/':
+			return "slash";
+		case '.':
+			return "period";
+		case '_':
+			return "underscore";
+		case '-':
+			return "minus";
+		case ':':
+			return "colon";
+		default:
+			return std::string(1, c);
+	}
+}
+
+// Errors about a window that went away meanwhile end no test run.
+int IgnoreErrors(Display*, XErrorEvent*) {
+	return 0;
+}
+
+}  // namespace
+
+std::unique_ptr<XWindow> XWindow::Find(int pid, std::chrono::milliseconds timeout) {
+	auto connection = std::make_unique<Connection>();
+	connection->display = XOpenDisplay(nullptr);
+	if (!connection->display) {
+		throw std::runtime_error("no X display (DISPLAY is not set or cannot be opened)");
+	}
+	XSetErrorHandler(IgnoreErrors);
+	const auto deadline = std::chrono::steady_clock::now() + timeout;
+	for (;;) {
+		if (const Window window = FindWindowOf(connection->display, pid)) {
+			return std::unique_ptr<XWindow>(new XWindow(std::move(connection), window));
+		}
+		if (std::chrono::steady_clock::now() > deadline) {
+			throw std::runtime_error("no window of process " + std::to_string(pid) + " appeared");
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+}
+
+XWindow::XWindow(std::unique_ptr<Connection> connection, unsigned long window)
+	: m_connection(std::move(connection))
+	, m_window(window) {}
+
+XWindow::~XWindow() = default;
+
+void XWindow::SendKey(unsigned int keycode, bool press, unsigned int state) {
+	Display* display = m_connection->display;
+	XEvent event = {};
+	event.xkey.type = press ? KeyPress : KeyRelease;
+	event.xkey.display = display;
+	event.xkey.window = m_window;
+	event.xkey.root = DefaultRootWindow(display);
+	event.xkey.subwindow = None;
+	event.xkey.time = CurrentTime;
+	event.xkey.x = m_x;
+	event.xkey.y = m_y;
+	event.xkey.state = state;
+	event.xkey.keycode = keycode;
+	event.xkey.same_screen = True;
+	XSendEvent(display, m_window, True, press ? KeyPressMask : KeyReleaseMask, &event);
+	XSync(display, False);
+}
+
+void XWindow::Key(const std::string& name, const std::vector<std::string>& modifiers) {
+	Display* display = m_connection->display;
+	const KeySym keysym = XStringToKeysym(name.c_str());
+	if (keysym == NoSymbol) {
+		throw std::runtime_error("unknown key " + name);
+	}
+	std::vector<std::pair<unsigned int, unsigned int>> held;
+	unsigned int state = 0;
+	for (const auto& modifier : modifiers) {
+		const KeySym modifier_sym = XStringToKeysym(modifier.c_str());
+		const unsigned int mask = ModifierMask(modifier_sym);
+		if (modifier_sym == NoSymbol || !mask) {
+			throw std::runtime_error("unknown modifier " + modifier);
+		}
+		const unsigned int keycode = XKeysymToKeycode(display, modifier_sym);
+		SendKey(keycode, true, state);
+		state |= mask;
+		held.emplace_back(keycode, mask);
+	}
+	const unsigned int keycode = XKeysymToKeycode(display, keysym);
+	SendKey(keycode, true, state);
+	SendKey(keycode, false, state);
+	for (auto it = held.rbegin(); it != held.rend(); ++it) {
+		state &= ~it->second;
+		SendKey(it->first, false, state | it->second);
+	}
+}
+
+void XWindow::Type(const std::string& text) {
+	Display* display = m_connection->display;
+	for (const char c : text) {
+		const std::string name = CharacterKeyName(c);
+		const KeySym keysym = XStringToKeysym(name.c_str());
+		const unsigned int keycode = XKeysymToKeycode(display, keysym);
+		if (keysym == NoSymbol || !keycode) {
+			throw std::runtime_error(std::string("no key for ") + c);
+		}
+		// The keymap's first level is the unshifted character.
+		const bool shifted = XkbKeycodeToKeysym(display, static_cast<KeyCode>(keycode), 0, 0) != keysym;
+		if (shifted) {
+			Key(name, { "Shift_L" });
+		} else {
+			Key(name);
+		}
+	}
+}
+
+void XWindow::Move(int x, int y) {
+	Display* display = m_connection->display;
+	m_x = x;
+	m_y = y;
+	XEvent event = {};
+	event.xmotion.type = MotionNotify;
+	event.xmotion.display = display;
+	event.xmotion.window = m_window;
+	event.xmotion.root = DefaultRootWindow(display);
+	event.xmotion.time = CurrentTime;
+	event.xmotion.x = x;
+	event.xmotion.y = y;
+	event.xmotion.same_screen = True;
+	XSendEvent(display, m_window, True, PointerMotionMask, &event);
+	XSync(display, False);
+}
+
+void XWindow::SendButton(bool press) {
+	Display* display = m_connection->display;
+	XEvent event = {};
+	event.xbutton.type = press ? ButtonPress : ButtonRelease;
+	event.xbutton.display = display;
+	event.xbutton.window = m_window;
+	event.xbutton.root = DefaultRootWindow(display);
+	event.xbutton.time = CurrentTime;
+	event.xbutton.x = m_x;
+	event.xbutton.y = m_y;
+	event.xbutton.button = Button1;
+	event.xbutton.state = press ? 0 : Button1Mask;
+	event.xbutton.same_screen = True;
+	XSendEvent(display, m_window, True, press ? ButtonPressMask : ButtonReleaseMask, &event);
+	XSync(display, False);
+}
+
+void XWindow::Click(int x, int y) {
+	Move(x, y);
+	SendButton(true);
+	SendButton(false);
+}
+
+Screenshot XWindow::Capture() const {
+	Display* display = m_connection->display;
+	Screenshot shot;
+	XWindowAttributes attributes;
+	if (!XGetWindowAttributes(display, m_window, &attributes)) {
+		return shot;
+	}
+	XImage* image = XGetImage(display, m_window, 0, 0, static_cast<unsigned int>(attributes.width),
+		static_cast<unsigned int>(attributes.height), AllPlanes, ZPixmap);
+	if (!image) {
+		return shot;
+	}
+	shot.width = static_cast<uint32_t>(attributes.width);
+	shot.height = static_cast<uint32_t>(attributes.height);
+	shot.pixels.resize(static_cast<size_t>(shot.width) * shot.height);
+	auto channel = [](unsigned long pixel, unsigned long mask) {
+		int shift = 0;
+		while (mask && !(mask & 1)) {
+			mask >>= 1;
+			shift++;
+		}
+		return static_cast<uint8_t>((pixel >> shift) & 0xff);
+	};
+	for (uint32_t y = 0; y < shot.height; y++) {
+		for (uint32_t x = 0; x < shot.width; x++) {
+			const unsigned long pixel = XGetPixel(image, static_cast<int>(x), static_cast<int>(y));
+			shot.pixels[static_cast<size_t>(y) * shot.width + x] = { channel(pixel, image->red_mask),
+				channel(pixel, image->green_mask), channel(pixel, image->blue_mask) };
+		}
+	}
+	XDestroyImage(image);
+	return shot;
+}
+
+Screenshot XWindow::WaitForChange(
+	const Screenshot& before, std::chrono::milliseconds timeout, std::chrono::milliseconds quiet) const {
+	const auto deadline = std::chrono::steady_clock::now() + timeout;
+	Screenshot shot = Capture();
+	while (shot == before) {
+		if (std::chrono::steady_clock::now() > deadline) {
+			throw std::runtime_error("the window did not change");
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		shot = Capture();
+	}
+	return WaitForStill(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+		quiet);
+}
+
+Screenshot XWindow::WaitForStill(std::chrono::milliseconds timeout, std::chrono::milliseconds quiet) const {
+	const auto deadline = std::chrono::steady_clock::now() + timeout;
+	Screenshot shot = Capture();
+	auto since = std::chrono::steady_clock::now();
+	for (;;) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(30));
+		Screenshot next = Capture();
+		const auto now = std::chrono::steady_clock::now();
+		if (!(next == shot)) {
+			shot = std::move(next);
+			since = now;
+		} else if (now - since >= quiet) {
+			return shot;
+		}
+		if (now > deadline) {
+			throw std::runtime_error("the window did not settle");
+		}
+	}
+}
+
+}  // namespace test

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace test {
+
+struct Pixel {
+	uint8_t r, g, b;
+};
+
+// What a window showed, rows from the top.
+struct Screenshot {
+	uint32_t width = 0;
+	uint32_t height = 0;
+	std::vector<Pixel> pixels;
+
+	const Pixel& At(uint32_t x, uint32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+	bool operator==(const Screenshot& other) const;
+};
+
+// The top-level window of another process on the test's X display
+// (DISPLAY): key and mouse events are sent to it as the X server would
+// deliver them, and what it shows is read back from the server. A program
+// under test is driven by its real input path this way.
+class XWindow {
+public:
+	// Waits for a mapped top-level window of the process with this id;
+	// throws std::runtime_error without a display or when none appears in
+	// time.
+	static std::unique_ptr<XWindow> Find(int pid, std::chrono::milliseconds timeout);
+	~XWindow();
+
+	// A key given by its X keysym name ("Escape", "Return", "Down", "a"),
+	// pressed and released while the modifier keys named (such as
+	// "Control_L") are held.
+	void Key(const std::string& name, const std::vector<std::string>& modifiers = {});
+	// Each character pressed as its key, with shift where it needs it.
+	void Type(const std::string& text);
+	// Positions in the window's own pixels.
+	void Move(int x, int y);
+	void Click(int x, int y);
+
+	Screenshot Capture() const;
+	// Waits until the window changed from `before` and then stayed the same
+	// for `quiet`; returns what it settled on. Throws std::runtime_error when
+	// that does not happen within the timeout.
+	Screenshot WaitForChange(const Screenshot& before, std::chrono::milliseconds timeout,
+		std::chrono::milliseconds quiet = std::chrono::milliseconds(300)) const;
+	// Waits until the window has stayed the same for `quiet`.
+	Screenshot WaitForStill(
+		std::chrono::milliseconds timeout, std::chrono::milliseconds quiet = std::chrono::milliseconds(300)) const;
+
+private:
+	struct Connection;
+	XWindow(std::unique_ptr<Connection> connection, unsigned long window);
+	void SendKey(unsigned int keycode, bool press, unsigned int state);
+	void SendButton(bool press);
+
+	std::unique_ptr<Connection> m_connection;
+	unsigned long m_window;
+	int m_x = 0;
+	int m_y = 0;
+};
+
+}  // namespace test
