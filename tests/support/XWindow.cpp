@@ -1,6 +1,5 @@
 #include "support/XWindow.h"
 
-#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -86,27 +85,6 @@ unsigned int ModifierMask(KeySym keysym) {
 	}
 }
 
-// Keysym names of the punctuation that paths and sentences use; letters and
-// digits are their own names.
-std::string CharacterKeyName(char c) {
-	switch (c) {
-		case ' ':
-			return "space";
-		case '/':
-			return "slash";
-		case '.':
-			return "period";
-		case '_':
-			return "underscore";
-		case '-':
-			return "minus";
-		case ':':
-			return "colon";
-		default:
-			return std::string(1, c);
-	}
-}
-
 // Errors about a window that went away meanwhile end no test run.
 int IgnoreErrors(Display*, XErrorEvent*) {
 	return 0;
@@ -185,25 +163,6 @@ void XWindow::Key(const std::string& name, const std::vector<std::string>& modif
 	}
 }
 
-void XWindow::Type(const std::string& text) {
-	Display* display = m_connection->display;
-	for (const char c : text) {
-		const std::string name = CharacterKeyName(c);
-		const KeySym keysym = XStringToKeysym(name.c_str());
-		const unsigned int keycode = XKeysymToKeycode(display, keysym);
-		if (keysym == NoSymbol || !keycode) {
-			throw std::runtime_error(std::string("no key for ") + c);
-		}
-		// The keymap's first level is the unshifted character.
-		const bool shifted = XkbKeycodeToKeysym(display, static_cast<KeyCode>(keycode), 0, 0) != keysym;
-		if (shifted) {
-			Key(name, { "Shift_L" });
-		} else {
-			Key(name);
-		}
-	}
-}
-
 void XWindow::Move(int x, int y) {
 	Display* display = m_connection->display;
 	m_x = x;
@@ -278,38 +237,18 @@ Screenshot XWindow::Capture() const {
 	return shot;
 }
 
-Screenshot XWindow::WaitForChange(
-	const Screenshot& before, std::chrono::milliseconds timeout, std::chrono::milliseconds quiet) const {
+Screenshot XWindow::WaitFor(const std::function<bool(const Screenshot&)>& condition,
+	std::chrono::milliseconds timeout, const std::string& what) const {
 	const auto deadline = std::chrono::steady_clock::now() + timeout;
-	Screenshot shot = Capture();
-	while (shot == before) {
-		if (std::chrono::steady_clock::now() > deadline) {
-			throw std::runtime_error("the window did not change");
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
-		shot = Capture();
-	}
-	return WaitForStill(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
-		quiet);
-}
-
-Screenshot XWindow::WaitForStill(std::chrono::milliseconds timeout, std::chrono::milliseconds quiet) const {
-	const auto deadline = std::chrono::steady_clock::now() + timeout;
-	Screenshot shot = Capture();
-	auto since = std::chrono::steady_clock::now();
 	for (;;) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(30));
-		Screenshot next = Capture();
-		const auto now = std::chrono::steady_clock::now();
-		if (!(next == shot)) {
-			shot = std::move(next);
-			since = now;
-		} else if (now - since >= quiet) {
+		Screenshot shot = Capture();
+		if (condition(shot)) {
 			return shot;
 		}
-		if (now > deadline) {
-			throw std::runtime_error("the window did not settle");
+		if (std::chrono::steady_clock::now() > deadline) {
+			throw std::runtime_error("the window never showed " + what);
 		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
 	}
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,21 +39,15 @@ public:
 	// pressed and released while the modifier keys named (such as
 	// "Control_L") are held.
 	void Key(const std::string& name, const std::vector<std::string>& modifiers = {});
-	// Each character pressed as its key, with shift where it needs it.
-	void Type(const std::string& text);
 	// Positions in the window's own pixels.
 	void Move(int x, int y);
 	void Click(int x, int y);
 
 	Screenshot Capture() const;
-	// Waits until the window changed from `before` and then stayed the same
-	// for `quiet`; returns what it settled on. Throws std::runtime_error when
-	// that does not happen within the timeout.
-	Screenshot WaitForChange(const Screenshot& before, std::chrono::milliseconds timeout,
-		std::chrono::milliseconds quiet = std::chrono::milliseconds(300)) const;
-	// Waits until the window has stayed the same for `quiet`.
-	Screenshot WaitForStill(
-		std::chrono::milliseconds timeout, std::chrono::milliseconds quiet = std::chrono::milliseconds(300)) const;
+	// Captures until one satisfies the condition and returns it; throws
+	// std::runtime_error when none does within the timeout.
+	Screenshot WaitFor(const std::function<bool(const Screenshot&)>& condition, std::chrono::milliseconds timeout,
+		const std::string& what) const;
 
 private:
 	struct Connection;

@@ -265,8 +265,8 @@
 					b.speed_y = 0 - b.speed_y;
 				}
 			}
-			b.left += b.speed_x;
-			b.top += b.speed_y;
+			b.left = b.left + b.speed_x;
+			b.top = b.top + b.speed_y;
 			b.element.left = b.left;
 			b.element.top = b.top;
 		}

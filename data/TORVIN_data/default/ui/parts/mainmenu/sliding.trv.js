@@ -106,7 +106,7 @@ return (m) => {
 		if (animation == null) {
 			let moving = area;
 			animation = moving.timer(10, () => {
-				moving.right -= STEP;
+				moving.right = moving.right - STEP;
 				if (moving.right > OUT) {
 					return true;
 				}
@@ -216,7 +216,7 @@ return (m) => {
 		let moving = area;
 		moving.right = 0 - WIDTH;
 		animation = moving.timer(10, () => {
-			moving.right += STEP;
+			moving.right = moving.right + STEP;
 			if (moving.right < 0) {
 				return true;
 			}
