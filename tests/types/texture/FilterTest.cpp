@@ -70,9 +70,9 @@ TEST(FilterTest, CropRotateAndFlips) {
 		auto t = Owned(filter);
 		ASSERT_EQ(t->GetWidth(), 2u);
 		ASSERT_EQ(t->GetHeight(), 2u);
-		EXPECT_EQ(t->GetPixel(0, 0), N(3, 1));
-		EXPECT_EQ(t->GetPixel(1, 0), N(2, 1));
-		EXPECT_EQ(t->GetPixel(1, 1), N(2, 2));
+		EXPECT_EQ(t->GetPixel(0, 0), FilterPixel(3, 1));
+		EXPECT_EQ(t->GetPixel(1, 0), FilterPixel(2, 1));
+		EXPECT_EQ(t->GetPixel(1, 1), FilterPixel(2, 2));
 	}
 	auto wide = Numbered(3, 2);
 	{
