@@ -18,12 +18,12 @@ std::string Array::ToString() const {
 	return "[ " + joined + " ]";
 }
 
-std::string Array::Dump(size_t depth) const {
-	std::string result = Formatted("Array" + si.ToString() + "( ", depth);
+void Array::DumpTo(std::string& out, size_t depth) const {
+	Labelled(out, "Array", "( ", depth);
 	for (const auto* element : elements) {
-		result += element->Dump(depth + 1);
+		element->DumpTo(out, depth + 1);
 	}
-	return result + Formatted(")", depth);
+	Line(out, ")", depth);
 }
 
 }  // namespace osk::program

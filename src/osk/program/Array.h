@@ -17,7 +17,7 @@ public:
 	~Array() override;
 
 	std::string ToString() const override;
-	std::string Dump(size_t depth = 0) const override;
+	void DumpTo(std::string& out, size_t depth) const override;
 
 	const std::vector<const Expression*> elements;
 };

@@ -19,17 +19,17 @@ std::string Call::ToString() const {
 	return callable->ToString() + "( " + joined + " )";
 }
 
-std::string Call::Dump(size_t depth) const {
-	std::string result = Header("Call", depth);
-	result += Formatted("Callable(", depth + 1);
-	result += callable->Dump(depth + 2);
-	result += Formatted(")", depth + 1);
-	result += Formatted("Arguments(", depth + 1);
+void Call::DumpTo(std::string& out, size_t depth) const {
+	Header(out, "Call", depth);
+	Line(out, "Callable(", depth + 1);
+	callable->DumpTo(out, depth + 2);
+	Line(out, ")", depth + 1);
+	Line(out, "Arguments(", depth + 1);
 	for (const auto* argument : arguments) {
-		result += argument->Dump(depth + 2);
+		argument->DumpTo(out, depth + 2);
 	}
-	result += Formatted(")", depth + 1);
-	return result + Formatted(")", depth);
+	Line(out, ")", depth + 1);
+	Line(out, ")", depth);
 }
 
 }  // namespace osk::program

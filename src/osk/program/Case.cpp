@@ -10,9 +10,11 @@ Case::~Case() {
 	delete body;
 }
 
-std::string Case::Dump(size_t depth) const {
-	return Header("Case", depth) + DumpBlock("Condition", condition, depth + 1) + DumpBlock("Body", body, depth + 1) +
-		Formatted(")", depth);
+void Case::DumpTo(std::string& out, size_t depth) const {
+	Header(out, "Case", depth);
+	DumpBlock(out, "Condition", condition, depth + 1);
+	DumpBlock(out, "Body", body, depth + 1);
+	Line(out, ")", depth);
 }
 
 }  // namespace osk::program

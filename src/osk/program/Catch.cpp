@@ -8,8 +8,10 @@ Catch::~Catch() {
 	delete handlers;
 }
 
-std::string Catch::Dump(size_t depth) const {
-	return Header("Catch", depth) + DumpBlock("Handlers", handlers, depth + 1) + Formatted(")", depth);
+void Catch::DumpTo(std::string& out, size_t depth) const {
+	Header(out, "Catch", depth);
+	DumpBlock(out, "Handlers", handlers, depth + 1);
+	Line(out, ")", depth);
 }
 
 }  // namespace osk::program

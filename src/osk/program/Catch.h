@@ -14,7 +14,7 @@ public:
 		, handlers(handlers) {}
 	~Catch() override;
 
-	std::string Dump(size_t depth = 0) const override;
+	void DumpTo(std::string& out, size_t depth) const override;
 
 	const Object* const handlers;
 };

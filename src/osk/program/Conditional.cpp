@@ -2,12 +2,14 @@
 
 namespace osk::program {
 
-std::string Conditional::DumpBlock(const char* label, const Element* child, size_t depth) const {
-	std::string result = Formatted(std::string(label) + "(", depth);
+void Conditional::DumpBlock(std::string& out, const char* label, const Element* child, size_t depth) const {
+	Indent(out, depth);
+	out += label;
+	out += "(\n";
 	if (child) {
-		result += child->Dump(depth + 1);
+		child->DumpTo(out, depth + 1);
 	}
-	return result + Formatted(")", depth);
+	Line(out, ")", depth);
 }
 
 }  // namespace osk::program

@@ -28,7 +28,7 @@ public:
 protected:
 	// The lines "Condition(", the child at one more level, ")", then "Body("
 	// and the body the same way: the middle of most conditional dumps.
-	std::string DumpBlock(const char* label, const Element* child, size_t depth) const;
+	void DumpBlock(std::string& out, const char* label, const Element* child, size_t depth) const;
 };
 
 }  // namespace osk::program

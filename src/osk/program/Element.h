@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "osk/Types.h"
 
@@ -29,17 +30,25 @@ public:
 	// have none throw an internal error that carries their dump.
 	virtual std::string ToString() const;
 	// A multi-line debug text of the node and everything below it.
-	virtual std::string Dump(size_t depth = 0) const = 0;
+	std::string Dump(size_t depth = 0) const;
+	// Appends that text to out: the whole tree writes into one string, so a
+	// dump costs time linear in its length however deep the tree is.
+	virtual void DumpTo(std::string& out, size_t depth) const = 0;
 
 	const element_type_t type;
 	const si_t si;
 	const size_t indent;
 
 protected:
-	// One dump line: the text indented by depth levels, then a line feed.
-	std::string Formatted(const std::string& text, size_t depth) const;
-	// The text that opens a node's dump: its label, its position and "(".
-	std::string Header(const char* label, size_t depth) const;
+	// Appends the indentation of depth levels.
+	void Indent(std::string& out, size_t depth) const;
+	// Appends one dump line: the text indented by depth levels, a line feed.
+	void Line(std::string& out, std::string_view text, size_t depth) const;
+	// Appends one line of the label, the position and a tail ("(" opens a
+	// node's dump; leaves close it on the same line).
+	void Labelled(std::string& out, const char* label, std::string_view tail, size_t depth) const;
+	// Appends the line that opens a node's dump: its label, position and "(".
+	void Header(std::string& out, const char* label, size_t depth) const;
 	// Appends an item of a list, with the separator before it unless nothing
 	// has been joined yet (so an empty first item adds no separator).
 	static void Join(std::string& joined, const std::string& item, const char* separator);

@@ -8,8 +8,10 @@ Else::~Else() {
 	delete body;
 }
 
-std::string Else::Dump(size_t depth) const {
-	return Header("Else", depth) + DumpBlock("Body", body, depth + 1) + Formatted(")", depth);
+void Else::DumpTo(std::string& out, size_t depth) const {
+	Header(out, "Else", depth);
+	DumpBlock(out, "Body", body, depth + 1);
+	Line(out, ")", depth);
 }
 
 }  // namespace osk::program

@@ -24,18 +24,18 @@ std::string Expression::ToString() const {
 	return result;
 }
 
-std::string Expression::Dump(size_t depth) const {
-	std::string result = Header("Expression", depth);
+void Expression::DumpTo(std::string& out, size_t depth) const {
+	Header(out, "Expression", depth);
 	if (a) {
-		result += a->Dump(depth + 1);
+		a->DumpTo(out, depth + 1);
 	}
 	if (op) {
-		result += op->Dump(depth + 1);
+		op->DumpTo(out, depth + 1);
 	}
 	if (b) {
-		result += b->Dump(depth + 1);
+		b->DumpTo(out, depth + 1);
 	}
-	return result + Formatted(")", depth);
+	Line(out, ")", depth);
 }
 
 }  // namespace osk::program

@@ -18,7 +18,7 @@ public:
 	~Expression() override;
 
 	std::string ToString() const override;
-	std::string Dump(size_t depth = 0) const override;
+	void DumpTo(std::string& out, size_t depth) const override;
 
 	const Operand* const a;
 	const Operator* const op;

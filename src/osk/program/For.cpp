@@ -10,9 +10,11 @@ For::~For() {
 	delete body;
 }
 
-std::string For::Dump(size_t depth) const {
-	return Header("For", depth) + DumpBlock("Condition", condition, depth + 1) + DumpBlock("Body", body, depth + 1) +
-		Formatted(")", depth);
+void For::DumpTo(std::string& out, size_t depth) const {
+	Header(out, "For", depth);
+	DumpBlock(out, "Condition", condition, depth + 1);
+	DumpBlock(out, "Body", body, depth + 1);
+	Line(out, ")", depth);
 }
 
 }  // namespace osk::program

@@ -16,7 +16,7 @@ public:
 		, body(body) {}
 	~For() override;
 
-	std::string Dump(size_t depth = 0) const override;
+	void DumpTo(std::string& out, size_t depth) const override;
 
 	const ForCondition* const condition;
 	const Scope* const body;

@@ -14,9 +14,14 @@ std::string ForConditionExpressions::ToString() const {
 	return init->ToString() + " ; " + iterate->ToString() + " ; " + check->ToString();
 }
 
-std::string ForConditionExpressions::Dump(size_t depth) const {
-	return Header("ForCondition", depth) + init->Dump(depth + 1) + Formatted(";", depth + 1) +
-		iterate->Dump(depth + 1) + Formatted(";", depth + 1) + check->Dump(depth + 1) + Formatted(")", depth);
+void ForConditionExpressions::DumpTo(std::string& out, size_t depth) const {
+	Header(out, "ForCondition", depth);
+	init->DumpTo(out, depth + 1);
+	Line(out, ";", depth + 1);
+	iterate->DumpTo(out, depth + 1);
+	Line(out, ";", depth + 1);
+	check->DumpTo(out, depth + 1);
+	Line(out, ")", depth);
 }
 
 }  // namespace osk::program

@@ -24,9 +24,12 @@ std::string ForConditionInOf::ToString() const {
 	return variable->ToString() + Word() + expression->ToString();
 }
 
-std::string ForConditionInOf::Dump(size_t depth) const {
-	return Header("ForCondition", depth) + variable->Dump(depth + 1) + Formatted(Word(), depth + 1) +
-		expression->Dump(depth + 1) + Formatted(")", depth);
+void ForConditionInOf::DumpTo(std::string& out, size_t depth) const {
+	Header(out, "ForCondition", depth);
+	variable->DumpTo(out, depth + 1);
+	Line(out, Word(), depth + 1);
+	expression->DumpTo(out, depth + 1);
+	Line(out, ")", depth);
 }
 
 }  // namespace osk::program

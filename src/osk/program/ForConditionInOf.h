@@ -24,7 +24,7 @@ public:
 	~ForConditionInOf() override;
 
 	std::string ToString() const override;
-	std::string Dump(size_t depth = 0) const override;
+	void DumpTo(std::string& out, size_t depth) const override;
 
 	const Variable* const variable;
 	const for_inof_condition_type_t for_inof_condition_type;

@@ -20,17 +20,17 @@ std::string Function::ToString() const {
 	return "( " + joined + " ) => " + body->ToString();
 }
 
-std::string Function::Dump(size_t depth) const {
-	std::string result = Header("Function", depth);
-	result += Formatted("Parameters(", depth + 1);
+void Function::DumpTo(std::string& out, size_t depth) const {
+	Header(out, "Function", depth);
+	Line(out, "Parameters(", depth + 1);
 	for (const auto* parameter : parameters) {
-		result += parameter->Dump(depth + 2);
+		parameter->DumpTo(out, depth + 2);
 	}
-	result += Formatted(")", depth + 1);
-	result += Formatted("Body(", depth + 1);
-	result += body->Dump(depth + 2);
-	result += Formatted(")", depth + 1);
-	return result + Formatted(")", depth);
+	Line(out, ")", depth + 1);
+	Line(out, "Body(", depth + 1);
+	body->DumpTo(out, depth + 2);
+	Line(out, ")", depth + 1);
+	Line(out, ")", depth);
 }
 
 }  // namespace osk::program

@@ -19,7 +19,7 @@ public:
 	~Function() override;
 
 	std::string ToString() const override;
-	std::string Dump(size_t depth = 0) const override;
+	void DumpTo(std::string& out, size_t depth) const override;
 
 	const std::vector<const Variable*> parameters;
 	const Scope* const body;

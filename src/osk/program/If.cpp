@@ -11,14 +11,14 @@ If::~If() {
 	delete els;
 }
 
-std::string If::Dump(size_t depth) const {
-	std::string result = Header("If", depth);
-	result += DumpBlock("Condition", condition, depth + 1);
-	result += DumpBlock("Body", body, depth + 1);
+void If::DumpTo(std::string& out, size_t depth) const {
+	Header(out, "If", depth);
+	DumpBlock(out, "Condition", condition, depth + 1);
+	DumpBlock(out, "Body", body, depth + 1);
 	if (els) {
-		result += els->Dump(depth + 1);
+		els->DumpTo(out, depth + 1);
 	}
-	return result + Formatted(")", depth);
+	Line(out, ")", depth);
 }
 
 }  // namespace osk::program

@@ -17,7 +17,7 @@ public:
 		, els(els) {}
 	~If() override;
 
-	std::string Dump(size_t depth = 0) const override;
+	void DumpTo(std::string& out, size_t depth) const override;
 
 	const SimpleCondition* const condition;
 	const Scope* const body;

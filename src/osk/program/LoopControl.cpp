@@ -12,8 +12,8 @@ std::string LoopControl::ToString() const {
 	throw std::runtime_error("unexpected control type: " + std::to_string(loop_control_type));
 }
 
-std::string LoopControl::Dump(size_t depth) const {
-	return Formatted("LoopControl" + si.ToString() + "( " + ToString() + " )", depth);
+void LoopControl::DumpTo(std::string& out, size_t depth) const {
+	Labelled(out, "LoopControl", "( " + ToString() + " )", depth);
 }
 
 }  // namespace osk::program

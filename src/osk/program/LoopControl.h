@@ -18,7 +18,7 @@ public:
 		, loop_control_type(loop_control_type) {}
 
 	std::string ToString() const override;
-	std::string Dump(size_t depth = 0) const override;
+	void DumpTo(std::string& out, size_t depth) const override;
 
 	const loop_control_type_t loop_control_type;
 };

@@ -2,8 +2,8 @@
 
 namespace osk::program {
 
-std::string Nothing::Dump(size_t depth) const {
-	return Formatted("Nothing" + si.ToString() + "()", depth);
+void Nothing::DumpTo(std::string& out, size_t depth) const {
+	Labelled(out, "Nothing", "()", depth);
 }
 
 }  // namespace osk::program

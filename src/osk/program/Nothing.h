@@ -10,7 +10,7 @@ public:
 	explicit Nothing(const si_t& si)
 		: Operand(si, OPERAND_NOTHING) {}
 
-	std::string Dump(size_t depth = 0) const override;
+	void DumpTo(std::string& out, size_t depth) const override;
 };
 
 }  // namespace osk::program

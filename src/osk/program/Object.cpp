@@ -38,13 +38,15 @@ std::string Object::ToString() const {
 	return "{ " + joined + " }";
 }
 
-std::string Object::Dump(size_t depth) const {
-	std::string result = Formatted("Object" + si.ToString() + "( ", depth);
+void Object::DumpTo(std::string& out, size_t depth) const {
+	Labelled(out, "Object", "( ", depth);
 	for (const auto& property : ordered_properties) {
-		result += Formatted(property.first + ":", depth + 1);
-		result += property.second->Dump(depth + 2);
+		Indent(out, depth + 1);
+		out += property.first;
+		out += ":\n";
+		property.second->DumpTo(out, depth + 2);
 	}
-	return result + Formatted(")", depth);
+	Line(out, ")", depth);
 }
 
 }  // namespace osk::program

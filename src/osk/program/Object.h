@@ -24,7 +24,7 @@ public:
 	~Object() override;
 
 	std::string ToString() const override;
-	std::string Dump(size_t depth = 0) const override;
+	void DumpTo(std::string& out, size_t depth) const override;
 
 	const properties_t properties;
 	const ordered_properties_t ordered_properties;

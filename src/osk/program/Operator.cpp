@@ -12,8 +12,8 @@ std::string Operator::ToString() const {
 	return std::string(OPERATOR_NAMES[index]);
 }
 
-std::string Operator::Dump(size_t depth) const {
-	return Formatted("Operator" + si.ToString() + "( " + ToString() + " )", depth);
+void Operator::DumpTo(std::string& out, size_t depth) const {
+	Labelled(out, "Operator", "( " + ToString() + " )", depth);
 }
 
 }  // namespace osk::program

@@ -53,7 +53,7 @@ public:
 		, op(op) {}
 
 	std::string ToString() const override;
-	std::string Dump(size_t depth = 0) const override;
+	void DumpTo(std::string& out, size_t depth) const override;
 
 	const operator_type_t op;
 };

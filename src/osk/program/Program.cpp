@@ -11,7 +11,10 @@ Program::~Program() {
 }
 
 std::string Program::Dump() const {
-	return "Program(\n" + body->Dump(1) + ")\n";
+	std::string out = "Program(\n";
+	body->DumpTo(out, 1);
+	out += ")\n";
+	return out;
 }
 
 }  // namespace osk::program

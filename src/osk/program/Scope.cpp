@@ -14,12 +14,12 @@ std::string Scope::ToString() const {
 	return "{ ... }";
 }
 
-std::string Scope::Dump(size_t depth) const {
-	std::string result = Header("Scope", depth);
+void Scope::DumpTo(std::string& out, size_t depth) const {
+	Header(out, "Scope", depth);
 	for (const auto* control : body) {
-		result += control->Dump(depth + 1);
+		control->DumpTo(out, depth + 1);
 	}
-	return result + Formatted(")", depth);
+	Line(out, ")", depth);
 }
 
 }  // namespace osk::program

@@ -12,8 +12,10 @@ std::string SimpleCondition::ToString() const {
 	return expression->ToString();
 }
 
-std::string SimpleCondition::Dump(size_t depth) const {
-	return Header("SimpleCondition", depth) + expression->Dump(depth + 1) + Formatted(")", depth);
+void SimpleCondition::DumpTo(std::string& out, size_t depth) const {
+	Header(out, "SimpleCondition", depth);
+	expression->DumpTo(out, depth + 1);
+	Line(out, ")", depth);
 }
 
 }  // namespace osk::program

@@ -15,7 +15,7 @@ public:
 	~SimpleCondition() override;
 
 	std::string ToString() const override;
-	std::string Dump(size_t depth = 0) const override;
+	void DumpTo(std::string& out, size_t depth) const override;
 
 	const Expression* const expression;
 };

@@ -8,8 +8,10 @@ Statement::~Statement() {
 	delete body;
 }
 
-std::string Statement::Dump(size_t depth) const {
-	return Header("Statement", depth) + body->Dump(depth + 1) + Formatted(")", depth);
+void Statement::DumpTo(std::string& out, size_t depth) const {
+	Header(out, "Statement", depth);
+	body->DumpTo(out, depth + 1);
+	Line(out, ")", depth);
 }
 
 }  // namespace osk::program

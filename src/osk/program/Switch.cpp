@@ -12,14 +12,16 @@ Switch::~Switch() {
 	}
 }
 
-std::string Switch::Dump(size_t depth) const {
-	std::string result = Header("Switch", depth) + DumpBlock("Condition", condition, depth + 1);
-	result += Formatted("Body(", depth + 1);
+void Switch::DumpTo(std::string& out, size_t depth) const {
+	Header(out, "Switch", depth);
+	DumpBlock(out, "Condition", condition, depth + 1);
+	Line(out, "Body(", depth + 1);
 	// Cases stand one level deeper than the children of the other blocks.
 	for (const auto* c : cases) {
-		result += c->Dump(depth + 3);
+		c->DumpTo(out, depth + 3);
 	}
-	return result + Formatted(")", depth + 1) + Formatted(")", depth);
+	Line(out, ")", depth + 1);
+	Line(out, ")", depth);
 }
 
 }  // namespace osk::program

@@ -18,7 +18,7 @@ public:
 		, cases(cases) {}
 	~Switch() override;
 
-	std::string Dump(size_t depth = 0) const override;
+	void DumpTo(std::string& out, size_t depth) const override;
 
 	const SimpleCondition* const condition;
 	const std::vector<const Case*> cases;

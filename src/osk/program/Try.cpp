@@ -10,8 +10,10 @@ Try::~Try() {
 	delete catch_clause;
 }
 
-std::string Try::Dump(size_t depth) const {
-	return Header("Try", depth) + DumpBlock("Body", body, depth + 1) + Formatted(")", depth);
+void Try::DumpTo(std::string& out, size_t depth) const {
+	Header(out, "Try", depth);
+	DumpBlock(out, "Body", body, depth + 1);
+	Line(out, ")", depth);
 }
 
 }  // namespace osk::program

@@ -17,7 +17,7 @@ public:
 	~Try() override;
 
 	// Shows the guarded block only, not the catch part.
-	std::string Dump(size_t depth = 0) const override;
+	void DumpTo(std::string& out, size_t depth) const override;
 
 	const Scope* const body;
 	const Catch* const catch_clause;

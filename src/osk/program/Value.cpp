@@ -8,8 +8,8 @@ std::string Value::ToString() const {
 	return value ? value->ToString() : "nothing";
 }
 
-std::string Value::Dump(size_t depth) const {
-	return Formatted("Value" + si.ToString() + "( " + ToString() + " )", depth);
+void Value::DumpTo(std::string& out, size_t depth) const {
+	Labelled(out, "Value", "( " + ToString() + " )", depth);
 }
 
 }  // namespace osk::program

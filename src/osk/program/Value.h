@@ -18,7 +18,7 @@ public:
 		, value(value) {}
 
 	std::string ToString() const override;
-	std::string Dump(size_t depth = 0) const override;
+	void DumpTo(std::string& out, size_t depth) const override;
 
 	const osk::Value* const value;
 };

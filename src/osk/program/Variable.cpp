@@ -6,8 +6,13 @@ std::string Variable::ToString() const {
 	return name;
 }
 
-std::string Variable::Dump(size_t depth) const {
-	return Formatted("Variable" + si.ToString() + "( " + name + " )", depth);
+void Variable::DumpTo(std::string& out, size_t depth) const {
+	Indent(out, depth);
+	out += "Variable";
+	out += si.ToString();
+	out += "( ";
+	out += name;
+	out += " )\n";
 }
 
 }  // namespace osk::program

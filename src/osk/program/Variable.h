@@ -23,7 +23,7 @@ public:
 		, hints(hints) {}
 
 	std::string ToString() const override;
-	std::string Dump(size_t depth = 0) const override;
+	void DumpTo(std::string& out, size_t depth) const override;
 
 	const std::string name;
 	const variable_hints_t hints;

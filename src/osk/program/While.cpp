@@ -10,9 +10,11 @@ While::~While() {
 	delete body;
 }
 
-std::string While::Dump(size_t depth) const {
-	return Header("While", depth) + DumpBlock("Condition", condition, depth + 1) + DumpBlock("Body", body, depth + 1) +
-		Formatted(")", depth);
+void While::DumpTo(std::string& out, size_t depth) const {
+	Header(out, "While", depth);
+	DumpBlock(out, "Condition", condition, depth + 1);
+	DumpBlock(out, "Body", body, depth + 1);
+	Line(out, ")", depth);
 }
 
 }  // namespace osk::program
