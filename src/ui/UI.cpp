@@ -597,10 +597,24 @@ void UI::RegisterWidget(widget_type_t type, const widget_config_t& config) {
 }
 
 void UI::UnregisterWidget(widget_type_t type) {
-	const auto it = m_widget_configs.find(type);
-	if (it == m_widget_configs.end()) {
+	if (m_widget_configs.find(type) == m_widget_configs.end()) {
 		return;
 	}
+	// Detached while the description they point to still exists.
+	std::vector<dom::Widget*> attached;
+	{
+		std::lock_guard guard(m_widgets_mutex);
+		const auto widgets = m_attached_widgets.find(type);
+		if (widgets != m_attached_widgets.end()) {
+			for (const auto& it : widgets->second) {
+				attached.push_back(it.first);
+			}
+		}
+	}
+	for (auto* widget : attached) {
+		widget->OnTypeUnregistered();
+	}
+	const auto it = m_widget_configs.find(type);
 	m_widget_types_by_name.erase(it->second.name);
 	m_widget_configs.erase(it);
 }
@@ -663,9 +677,9 @@ void UI::ValidateWidgetData(
 }
 
 void UI::AttachWidget(dom::Widget* widget, widget_type_t type) {
+	const auto& config = m_widget_configs.at(type);
 	std::lock_guard guard(m_widgets_mutex);
 	auto& attached = m_attached_widgets[type];
-	const auto& config = m_widget_configs.at(type);
 	attached.emplace(widget, attachment_t{ &config, nullptr });
 	m_widget_types.emplace(widget, type);
 	if (config.on_attach) {

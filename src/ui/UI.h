@@ -142,8 +142,12 @@ public:
 	// Native widget types. A type or a name registered again keeps its first
 	// entry.
 	void RegisterWidget(widget_type_t type, const widget_config_t& config);
-	// Attached elements stay attached; an unknown type changes nothing.
+	// Its attached elements are detached first (its on_detach runs); an
+	// unknown type changes nothing.
 	void UnregisterWidget(widget_type_t type);
+	bool IsWidgetTypeRegistered(widget_type_t type) const {
+		return m_widget_configs.find(type) != m_widget_configs.end();
+	}
 	// An unknown name is an "OSKGameError" script error that lists the names.
 	widget_type_t GetWidgetTypeByName(
 		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
@@ -152,9 +156,9 @@ public:
 	void ValidateWidgetData(
 		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		widget_type_t type, osk::value::Object* data) const;
-	// Throws std::out_of_range for a type that is not registered. Callbacks
-	// run under the registry lock and must not attach, detach, set data or
-	// update.
+	// Throws std::out_of_range for a type that is not registered, changing
+	// nothing. Callbacks run under the registry lock and must not attach,
+	// detach, set data or update.
 	void AttachWidget(dom::Widget* widget, widget_type_t type);
 	// An element that is not attached is only cleared.
 	void DetachWidget(dom::Widget* widget, widget_type_t type);

@@ -16,6 +16,10 @@
 #include "ui/dom/ChoiceList.h"
 #include "ui/dom/Group.h"
 #include "ui/dom/Input.h"
+#include "ui/dom/Listview.h"
+#include "ui/dom/Scrollbar.h"
+#include "ui/dom/Scrollview.h"
+#include "ui/dom/Widget.h"
 #include "ui/dom/Select.h"
 #include "ui/dom/Panel.h"
 #include "ui/dom/Sound.h"
@@ -50,6 +54,14 @@ Container::Container(
 	});
 	AddGeometryHandler(geometry::Geometry::GH_ON_CHILD_UPDATE, [this]() {
 		m_cache->Update();
+	});
+	// A growing container's cache covers its parent's area, not its own: when
+	// its own area moves (a scrolled view's content), the children move
+	// inside the cache, which has to draw them again.
+	AddGeometryHandler(geometry::Geometry::GH_ON_AREA_UPDATE, [this]() {
+		if (GetGeometry()->GetOverflowMode() == geometry::Geometry::OM_GROW) {
+			m_cache->Update();
+		}
 	});
 	Property(
 		space, ctx, si, ep, OVERFLOW_PROPERTY, osk::Value::T_STRING, nullptr, 0,
@@ -114,6 +126,18 @@ void Container::RegisterFactories(
 	Factory(space, ctx, si, ep, "select", [this](gc::Space* space, auto* ctx, const auto& si, auto& ep, const auto& properties) -> Object* {
 		return new Select(space, ctx, si, ep, GetUI(), m_factory_target, properties);
 	});
+	Factory(space, ctx, si, ep, "scrollbar", [this](gc::Space* space, auto* ctx, const auto& si, auto& ep, const auto& properties) -> Object* {
+		return new Scrollbar(space, ctx, si, ep, GetUI(), m_factory_target, properties, "scrollbar");
+	});
+	Factory(space, ctx, si, ep, "scrollview", [this](gc::Space* space, auto* ctx, const auto& si, auto& ep, const auto& properties) -> Object* {
+		return new Scrollview(space, ctx, si, ep, GetUI(), m_factory_target, properties, "scrollview", true);
+	});
+	Factory(space, ctx, si, ep, "listview", [this](gc::Space* space, auto* ctx, const auto& si, auto& ep, const auto& properties) -> Object* {
+		return new Listview(space, ctx, si, ep, GetUI(), m_factory_target, properties, "listview");
+	});
+	Factory(space, ctx, si, ep, "widget", [this](gc::Space* space, auto* ctx, const auto& si, auto& ep, const auto& properties) -> Object* {
+		return new Widget(space, ctx, si, ep, GetUI(), m_factory_target, properties);
+	});
 }
 
 Container::~Container() {
@@ -154,18 +178,22 @@ osk::Value* Container::CallFactory(
 		properties = *static_cast<const osk::value::Object*>(value)->value;
 	}
 	auto* target = m_factory_target;
-	if (target->m_on_before_add) {
-		target->m_on_before_add(true);
+	if (target->on_before_add) {
+		target->on_before_add(true);
 	}
 	auto* child = creator(space, ctx, si, ep, properties);
-	if (target->m_on_child_added) {
-		target->m_on_child_added(child, true);
+	if (target->on_child_added) {
+		target->on_child_added(child, true);
 	}
 	child->Show();
 	try {
 		child->InitProperties(space, ctx, si, ep);
 	}
 	catch (const osk::Exception&) {
+		// Undone before the child goes, so the owner keeps no destroyed one.
+		if (target->on_child_removed) {
+			target->on_child_removed(child);
+		}
 		child->Destroy(space, ctx, si, ep);
 		throw;
 	}
@@ -185,11 +213,11 @@ bool Container::IsFiled(const Object* child) const {
 void Container::AddChild(
 	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, Object* child,
 	bool is_shown, bool is_embedded) {
-	if (m_on_before_add) {
-		m_on_before_add(false);
+	if (on_before_add) {
+		on_before_add(false);
 	}
-	if (m_on_child_added) {
-		m_on_child_added(child, false);
+	if (on_child_added) {
+		on_child_added(child, false);
 	}
 	if (IsVisible()) {
 		child->Show();
@@ -198,6 +226,9 @@ void Container::AddChild(
 		child->InitProperties(space, ctx, si, ep);
 	}
 	catch (const osk::Exception&) {
+		if (on_child_removed) {
+			on_child_removed(child);
+		}
 		child->Destroy(space, ctx, si, ep);
 		throw;
 	}
@@ -223,8 +254,8 @@ void Container::RemoveChild(
 	if (!IsFiled(child)) {
 		return;
 	}
-	if (m_on_child_removed) {
-		m_on_child_removed(child);
+	if (on_child_removed) {
+		on_child_removed(child);
 	}
 	m_children.erase(child->GetNumericId());
 	if (auto* geometry = child->GetGeometry()) {

@@ -105,6 +105,13 @@ public:
 		UpdateZIndex(id, &old_zindex, &new_zindex);
 	}
 
+	// Notifications of the owner of a container (a scroll view of its inner
+	// part): before a child is added, once it is constructed, and when it is
+	// removed; a child whose properties fail is reported removed again.
+	std::function<void(bool from_factory)> on_before_add;
+	std::function<void(Object* child, bool from_factory)> on_child_added;
+	std::function<void(Object* child)> on_child_removed;
+
 	struct child_t {
 		Object* element;
 		bool is_embedded;
@@ -135,9 +142,6 @@ protected:
 	// A forwarded name before it has any target.
 	void DeclareForward(const std::string& name) { m_forwards[name]; }
 
-	std::function<void(bool from_factory)> m_on_before_add;
-	std::function<void(Object* child, bool from_factory)> m_on_child_added;
-	std::function<void(Object* child)> m_on_child_removed;
 
 private:
 	// The element factories of the table, in its order.

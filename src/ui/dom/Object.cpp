@@ -235,9 +235,30 @@ void Object::StorePropertyValue(
 	}
 	// Also keeps the script object in step while the element is not yet
 	// initialised.
+	osk::Value* const old = it == values.end() ? nullptr : it->second;
 	UpdateProperty(name, value);
 	if (m_is_initialised && property != m_properties.end()) {
-		SetProperty(space, ctx, si, ep, name, value);
+		try {
+			SetProperty(space, ctx, si, ep, name, value);
+		}
+		catch (const osk::Exception&) {
+			// A refused value leaves the old one in force, so that the same
+			// value assigned again is refused again.
+			RestoreValue(m_current, name, old);
+			throw;
+		}
+	}
+}
+
+void Object::RestoreValue(properties_t& values, const std::string& name, osk::Value* old) {
+	if (old) {
+		values.insert_or_assign(name, old);
+	}
+	else {
+		values.erase(name);
+	}
+	if (&values == &m_current && m_wrapobj) {
+		m_wrapobj->Assign(name, old);
 	}
 }
 
@@ -354,8 +375,15 @@ void Object::WrapSet(
 		if (m_is_initialised) {
 			CheckType(ctx, si, ep, name, property->second, value);
 		}
+		osk::Value* const old = GetOwnValue(name);
 		StorePropertyValue(space, ctx, si, ep, PL_OWN, name, value);
-		StorePropertyValue(space, ctx, si, ep, PL_CURRENT, name, value);
+		try {
+			StorePropertyValue(space, ctx, si, ep, PL_CURRENT, name, value);
+		}
+		catch (const osk::Exception&) {
+			RestoreValue(m_own, name, old);
+			throw;
+		}
 	}
 	else {
 		RemovePropertyValue(space, ctx, si, ep, PL_OWN, name);
@@ -693,6 +721,13 @@ void Object::AddIterativeHandler(const std::function<void()>& f) {
 	}
 }
 
+void Object::RemoveGlobalEventHandler(uint64_t& handle) {
+	if (handle && m_ui) {
+		m_ui->RemoveGlobalEventHandler(handle);
+	}
+	handle = 0;
+}
+
 void Object::ShowAsPopup(
 	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 	const std::function<void()>& on_close) {
@@ -736,7 +771,13 @@ void Object::Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si
 		std::lock_guard guard(m_listen_mutex);
 		for (const auto& it : m_listeners) {
 			if (it.second.target) {
-				it.second.target->Off(space, ctx, si, ep, it.second.event, it.second.handler_id);
+				try {
+					it.second.target->Off(space, ctx, si, ep, it.second.event, it.second.handler_id);
+				}
+				catch (const osk::Exception&) {
+					// A script already took the handler off the target: it is
+					// detached, as destruction wants, and the other steps run.
+				}
 				it.second.target->RemoveListener(this);
 			}
 		}

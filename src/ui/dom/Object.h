@@ -136,6 +136,10 @@ public:
 	const std::vector<scene::actor::Actor*>& GetActors() const { return m_actors; }
 
 	void AddIterativeHandler(const std::function<void()>& f);
+	// Takes a global event handler this element registered off the root
+	// object, if it is registered and the root is still there; the handle
+	// is forgotten either way.
+	void RemoveGlobalEventHandler(uint64_t& handle);
 	void ShowAsPopup(
 		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		const std::function<void()>& on_close);
@@ -240,6 +244,9 @@ protected:
 	// Stores an own value without anything taking effect; none or Undefined
 	// removes it.
 	void SetOwnValue(const std::string& name, osk::Value* value);
+
+	// Puts back a value a refused assignment replaced (none: removes it).
+	void RestoreValue(properties_t& values, const std::string& name, osk::Value* old);
 
 	// A value the element changed by itself: the current value and the script
 	// object follow, no setter runs.

@@ -23,6 +23,7 @@
 #include "osk/runner/Interpreter.h"
 #include "ui/UI.h"
 #include "ui/dom/Text.h"
+#include "util/Timer.h"
 
 namespace {
 
@@ -164,6 +165,47 @@ TEST_F(ElementsDisplayTest, WindowPanelAndTextAreDrawn) {
 	for (int y = 96; y < 126; y++) {
 		ExpectPixel(180, y, blue);
 	}
+}
+
+TEST_F(ElementsDisplayTest, AScrollViewShowsItsBarAndTheScrolledContent) {
+	// The wheel animates on the timer's clock, which the test drives.
+	static int64_t now = 1000;
+	util::Timer::SetClock([]() { return now; });
+	// A view 100 x 80 at (20, 20) with a 10-pixel bar, holding a 200-pixel
+	// column: red above, lime below.
+	Script(R"(
+		ui.class('bar', {width: 10, class_slider: 'slider'});
+		ui.class('slider', {background: 'white'});
+		let v = ui.root.scrollview({left: 20, top: 20, width: 100, height: 80, background: 'blue',
+			vscroll_class: 'bar'});
+		v.surface({left: 0, top: 0, width: 50, height: 100, background: 'red'});
+		v.surface({left: 0, top: 100, width: 50, height: 100, background: 'lime'});
+	)");
+	Frame();
+	const std::array<int, 3> red{ 255, 0, 0 }, lime{ 0, 255, 0 }, blue{ 0, 0, 255 }, white{ 255, 255, 255 };
+	ExpectPixel(40, 90, red);
+	ExpectPixel(80, 50, blue);
+	// The slider at the top of the bar, 80 * 0.99 / 200 of its length.
+	ExpectPixel(115, 22, white);
+	ExpectPixel(115, 90, blue);
+
+	// One notch towards the user scrolls to the end over 200 ms.
+	input::Event wheel;
+	wheel.SetType(input::EV_MOUSE_SCROLL);
+	wheel.data.mouse.x = 40;
+	wheel.data.mouse.y = 50;
+	wheel.data.mouse.scroll_y = -1;
+	m_input.ProcessEvent(wheel);
+	for (int i = 0; i < 25; i++) {
+		now += 10;
+		Run([this]() { m_ui->Iterate(); });
+	}
+	Frame();
+	util::Timer::SetClock(nullptr);
+	ExpectPixel(40, 30, lime);
+	ExpectPixel(40, 95, lime);
+	ExpectPixel(115, 97, white);
+	ExpectPixel(115, 22, blue);
 }
 
 }  // namespace

@@ -559,10 +559,12 @@ TEST_F(ObjectTest, ChangingTheClassList) {
 	// after the classes before it.
 	EXPECT_EQ(Script(element, "el['class'] = 'a a';"), "error (): Duplicate class: a");
 	EXPECT_EQ(element->GetClasses(), (std::vector<ClassLink*>{ &Class("c") }));
-	// The setter's error passes on; the value it refused stays stored.
-	EXPECT_EQ(Current(element, "class"), "a a");
-	EXPECT_EQ(element->GetOwnValue("class")->ToString(), "a a");
-	EXPECT_EQ(Member(element, "class"), "a a");
+	// The setter's error passes on and the refused value is not kept, so the
+	// same value is refused again rather than taken as unchanged.
+	EXPECT_EQ(Current(element, "class"), "c");
+	EXPECT_EQ(element->GetOwnValue("class")->ToString(), "c");
+	EXPECT_EQ(Member(element, "class"), "c");
+	EXPECT_EQ(Script(element, "el['class'] = 'a a';"), "error (): Duplicate class: a");
 	EXPECT_EQ(Script(element, "el['class'] = 'b  a';"), "error (): Class '' does not exist");
 	EXPECT_EQ(element->GetClasses(), (std::vector<ClassLink*>{ &b }));
 	EXPECT_EQ(Current(element, "label"), "b");

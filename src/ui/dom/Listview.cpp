@@ -1,0 +1,139 @@
+#include "ui/dom/Listview.h"
+
+#include "osk/ErrorClass.h"
+#include "osk/Exception.h"
+#include "osk/value/Int.h"
+#include "osk/value/String.h"
+#include "ui/UI.h"
+#include "ui/dom/Scrollbar.h"
+#include "ui/geometry/Geometry.h"
+
+namespace ui {
+namespace dom {
+
+Listview::Listview(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, UI* ui,
+	Container* parent, const properties_t& properties, const std::string& tag)
+	: Scrollview(space, ctx, si, ep, ui, parent, properties, tag, true) {
+	Property(
+		space, ctx, si, ep, "itemsize", osk::Value::T_INT, nullptr, 0,
+		[this](gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+			   osk::Value* value) {
+			const auto size = static_cast<osk::value::Int*>(value)->value;
+			if (size < 0) {
+				throw osk::Exception(osk::EC_INVALID_ASSIGNMENT, "Item size can't be negative", ctx, si, ep);
+			}
+			SetItemSize(static_cast<uint64_t>(size));
+		},
+		[this](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) { SetItemSize(0); });
+	Property(
+		space, ctx, si, ep, "scroll_type", osk::Value::T_STRING, nullptr, 0,
+		[this](gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+			   osk::Value* value) {
+			SetScrollType(
+				Scrollbar::ParseScrollType(ctx, si, ep, static_cast<osk::value::String*>(value)->value) ==
+				Scrollbar::ST_HORIZONTAL);
+		},
+		[this](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
+			SetScrollType(false);
+		});
+	Property(
+		space, ctx, si, ep, "max_items", osk::Value::T_INT, nullptr, 0,
+		[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+			   osk::Value* value) {
+			// A negative count is a very large one: unlimited in effect.
+			SetMaxItems(space, ctx, si, ep, static_cast<uint64_t>(static_cast<osk::value::Int*>(value)->value));
+		},
+		[this](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) { m_max_items = 0; });
+
+	auto* inner = GetInner();
+	auto added = inner->on_child_added;
+	inner->on_child_added = [this, added](Object* child, bool from_factory) {
+		if (added) {
+			added(child, from_factory);
+		}
+		if (!from_factory) {
+			return;
+		}
+		auto* ui = GetUI();
+		if (m_max_items && m_items.size() == m_max_items && ui) {
+			ui->WithOSK([this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+							osk::ExecutionPointer& ep) { RemoveOldest(space, ctx, si, ep); });
+		}
+		const uint64_t index = m_items.size();
+		m_items.emplace(child->GetNumericId(), child);
+		Place(child, index * m_item_size);
+	};
+	auto removed = inner->on_child_removed;
+	inner->on_child_removed = [this, removed](Object* child) {
+		if (m_items.erase(child->GetNumericId())) {
+			UpdateItems();
+		}
+		if (removed) {
+			removed(child);
+		}
+	};
+}
+
+void Listview::Place(Object* item, uint64_t offset) const {
+	auto* geometry = item->GetGeometry();
+	if (!geometry) {
+		return;
+	}
+	const auto size = static_cast<float>(m_item_size);
+	if (m_is_horizontal) {
+		geometry->SetWidth(size);
+		geometry->SetLeft(static_cast<float>(offset));
+	}
+	else {
+		geometry->SetHeight(size);
+		geometry->SetTop(static_cast<float>(offset));
+	}
+}
+
+void Listview::UpdateItems() {
+	uint64_t offset = 0;
+	for (const auto& it : m_items) {
+		Place(it.second, offset);
+		offset += m_item_size;
+	}
+}
+
+void Listview::SetItemSize(uint64_t size) {
+	if (size != m_item_size) {
+		m_item_size = size;
+		UpdateItems();
+	}
+}
+
+void Listview::SetScrollType(bool is_horizontal) {
+	if (is_horizontal != m_is_horizontal) {
+		m_is_horizontal = is_horizontal;
+		UpdateItems();
+	}
+}
+
+void Listview::RemoveOldest(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	if (!m_items.empty()) {
+		GetInner()->RemoveChild(space, ctx, si, ep, m_items.begin()->second, false);
+	}
+}
+
+void Listview::SetMaxItems(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, uint64_t max_items) {
+	if (max_items == m_max_items) {
+		return;
+	}
+	m_max_items = max_items;
+	while (m_max_items && m_items.size() > m_max_items) {
+		const auto before = m_items.size();
+		RemoveOldest(space, ctx, si, ep);
+		if (m_items.size() == before) {
+			break;
+		}
+	}
+}
+
+}  // namespace dom
+}  // namespace ui
