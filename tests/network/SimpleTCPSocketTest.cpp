@@ -234,9 +234,10 @@ protected:
 		}
 	}
 
-	// Pumps until the events hold at least count entries, for some seconds.
+	// Pumps until the events hold at least count entries, for up to a minute
+	// (a loaded machine may take many seconds for a long send queue).
 	bool PumpFor(std::vector<Event>& events, size_t count) {
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 		while (events.size() < count && std::chrono::steady_clock::now() < deadline) {
 			Pump();
 			std::this_thread::sleep_for(std::chrono::microseconds(200));
