@@ -1,6 +1,7 @@
 #include "game/frontend/Game.h"
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
@@ -39,6 +40,11 @@
 #include "game/frontend/tile/TileManager.h"
 #include "game/frontend/unit/Unit.h"
 #include "game/frontend/unit/UnitManager.h"
+#include "game/frontend/widget/BasePreview.h"
+#include "game/frontend/widget/Minimap.h"
+#include "game/frontend/widget/TilePreview.h"
+#include "game/frontend/widget/TileResources.h"
+#include "game/frontend/widget/UnitPreview.h"
 #include "graphics/Graphics.h"
 #include "input/Event.h"
 #include "loader/texture/TextureLoader.h"
@@ -53,6 +59,7 @@
 #include "types/mesh/Render.h"
 #include "types/texture/Texture.h"
 #include "ui/UI.h"
+#include "ui/dom/Widget.h"
 #include "util/random/Random.h"
 
 namespace game {
@@ -73,6 +80,8 @@ constexpr int64_t kBottomBarHeight = 256;
 constexpr int64_t kBottomOverlap = 32;
 constexpr uint64_t kEdgeScrollIntervalMs = 2;
 
+static_assert(widget::UnitPreview::kType == Services::WT_UNIT_PREVIEW);
+static_assert(widget::BasePreview::kType == Services::WT_BASE_PREVIEW);
 static_assert(std::is_same_v<Game::sprite_removals_t, backend::map::Map::sprite_instance_actors_t>);
 
 // The instances the map has given up, which its instance table still holds.
@@ -89,6 +98,15 @@ const Game::sprite_removals_t& SpriteRemovals(const backend::Game* game, const G
 
 std::string Text(const std::string* text) {
 	return text ? *text : "";
+}
+
+// Where a world coordinate lies across the minimap's range (the map's extent
+// and half a tile more), as a fraction limited to [0, 1].
+float MinimapFraction(const float world, const float min, const float max) {
+	util::Clamper<float> clamper;
+	clamper.SetSrcRange(min, max);
+	clamper.SetDstRange(0.0f, 1.0f);
+	return clamper.Clamp(world);
 }
 
 }  // namespace
@@ -125,6 +143,11 @@ void Game::Start() {
 	m_um = new unit::UnitManager(this);
 	m_bm = new base::BaseManager(this);
 	m_rm = new resource::ResourceManager(this);
+	m_minimap = new widget::Minimap(this, m_ui);
+	m_tile_preview = new widget::TilePreview(this, m_ui);
+	m_tile_resources = new widget::TileResources(this, m_ui);
+	m_unit_preview = new widget::UnitPreview(this, m_ui);
+	m_base_preview = new widget::BasePreview(this, m_ui);
 	m_app->ShowLoader("Starting game");
 	m_init_request_id = g_engine->GetGame()->MT_Init();
 }
@@ -137,6 +160,7 @@ void Game::Stop() {
 	if (m_is_initialized) {
 		Deinitialize();
 	}
+	DestroyWidgets();
 	DestroyAnimations();
 	for (auto& [index, slot] : m_slots) {
 		delete slot;
@@ -169,6 +193,27 @@ void Game::Stop() {
 	m_random = nullptr;
 }
 
+void Game::DestroyWidgets() {
+	// Elements removed later must not reach a module that is gone.
+	for (auto& [type, elements] : m_widget_objects) {
+		for (auto& [element, id] : elements) {
+			element->SetRemoveHandler(nullptr);
+		}
+	}
+	m_widget_objects.clear();
+	m_object_widgets.clear();
+	delete m_minimap;
+	m_minimap = nullptr;
+	delete m_tile_preview;
+	m_tile_preview = nullptr;
+	delete m_tile_resources;
+	m_tile_resources = nullptr;
+	delete m_unit_preview;
+	m_unit_preview = nullptr;
+	delete m_base_preview;
+	m_base_preview = nullptr;
+}
+
 void Game::Cancel(uint64_t& request_id) {
 	if (request_id) {
 		g_engine->GetGame()->MT_Cancel(request_id);
@@ -187,6 +232,7 @@ void Game::Iterate() {
 	PollFrontendRequests();
 	PollBackendRequests();
 	PollPicking();
+	GetMinimapTextureResult();
 	IterateCamera();
 	for (auto& [actor, instanced] : m_instanced_actors) {
 		if (auto* frontend_actor = dynamic_cast<actor::Actor*>(actor)) {
@@ -267,6 +313,7 @@ void Game::PollMapDataRequest() {
 			data->terrain_data_mesh = nullptr;
 			UpdateCameraLimits();
 			UpdateWorldInstances();
+			RequestMinimapTexture();
 			break;
 		}
 		case backend::R_CANCELED:
@@ -478,8 +525,75 @@ void Game::RefreshTilePreviews(tile::Tile* tile, unit::Unit* unit) {
 	}
 }
 
-void Game::RefreshObjectWidgets(uint32_t, size_t) {
-	// No preview widget is bound to units or bases: there is nothing to redraw.
+void Game::BindObjectWidget(const uint32_t widget_type, const size_t object_id, ui::dom::Widget* element) {
+	auto& objects = m_widget_objects[widget_type];
+	const auto bound = objects.find(element);
+	if (bound != objects.end()) {
+		if (bound->second == object_id) {
+			return;
+		}
+		m_object_widgets[widget_type][bound->second].erase(element);
+		objects.erase(bound);
+	}
+	objects.emplace(element, object_id);
+	m_object_widgets[widget_type][object_id].insert(element);
+	RefreshObjectWidgets(widget_type, object_id);
+}
+
+void Game::UnbindObjectWidget(const uint32_t widget_type, ui::dom::Widget* element) {
+	const auto objects = m_widget_objects.find(widget_type);
+	if (objects == m_widget_objects.end()) {
+		return;
+	}
+	const size_t object_id = objects->second.at(element);
+	m_object_widgets[widget_type][object_id].erase(element);
+	objects->second.erase(element);
+}
+
+void Game::UnbindObjectWidgetIfBound(const uint32_t widget_type, ui::dom::Widget* element) {
+	const auto objects = m_widget_objects.find(widget_type);
+	if (objects != m_widget_objects.end() && objects->second.contains(element)) {
+		UnbindObjectWidget(widget_type, element);
+	}
+}
+
+bool Game::IsObjectWidgetBound(const uint32_t widget_type, ui::dom::Widget* element, const size_t object_id) const {
+	const auto objects = m_widget_objects.find(widget_type);
+	if (objects == m_widget_objects.end()) {
+		return false;
+	}
+	const auto it = objects->second.find(element);
+	return it != objects->second.end() && it->second == object_id;
+}
+
+void Game::RefreshObjectWidgets(const uint32_t widget_type, const size_t object_id) {
+	const auto types = m_object_widgets.find(widget_type);
+	if (types == m_object_widgets.end()) {
+		return;
+	}
+	const auto it = types->second.find(object_id);
+	if (it == types->second.end() || it->second.empty()) {
+		return;
+	}
+	// Hidden elements, or elements that took another type since, are not
+	// drawn into; a copy, as a redraw may run scripts that bind or unbind.
+	std::vector<ui::dom::Widget*> elements;
+	for (auto* element : it->second) {
+		if (element->IsVisible() && element->GetType() == widget_type) {
+			elements.push_back(element);
+		}
+	}
+	if (widget_type == widget::UnitPreview::kType && m_unit_preview) {
+		const auto* unit = m_um ? m_um->GetUnitById(object_id) : nullptr;
+		for (auto* element : elements) {
+			m_unit_preview->Update(element, unit);
+		}
+	} else if (widget_type == widget::BasePreview::kType && m_base_preview) {
+		const auto* base = m_bm ? m_bm->GetBaseById(object_id) : nullptr;
+		for (auto* element : elements) {
+			m_base_preview->Update(element, base);
+		}
+	}
 }
 
 types::Vec3 Game::GetCloserCoords(const types::Vec3& target, const types::Vec3& reference) const {
@@ -843,6 +957,7 @@ void Game::Initialize(const types::Vec2<size_t>& map_size, types::texture::Textu
 		UpdateViewport();
 		UpdateCameraLimits();
 		UpdateWorldInstances();
+		RequestMinimapTexture();
 	});
 	m_is_resize_handler_set = true;
 	UpdateCameraPosition();
@@ -877,9 +992,11 @@ void Game::Deinitialize() {
 			*handler = 0;
 		}
 	}
-	if (m_picking_request_id) {
-		m_terrain_actor->GetMeshActor()->CancelRequest(m_picking_request_id);
-		m_picking_request_id = 0;
+	for (auto* id : { &m_picking_request_id, &m_minimap_request_id }) {
+		if (*id) {
+			m_terrain_actor->GetMeshActor()->CancelRequest(*id);
+			*id = 0;
+		}
 	}
 	if (m_terrain_actor) {
 		m_world_scene->RemoveActor(m_terrain_actor);
@@ -913,6 +1030,10 @@ void Game::SetMapSize(const types::Vec2<size_t>& map_size) {
 	const float half_y = TileScale().y * 0.5f;
 	m_render_max = { (map_size.x - 1.0f) * 0.5f * half_x, (map_size.y - 1.0f) * 0.5f * half_y };
 	m_render_min = { -m_render_max.x, -m_render_max.y };
+	m_minimap_x.SetSrcRange(0.0f, 1.0f);
+	m_minimap_x.SetDstRange(m_render_min.x - 0.5f, m_render_max.x + 0.5f);
+	m_minimap_y.SetSrcRange(0.0f, 1.0f);
+	m_minimap_y.SetDstRange(m_render_min.y - 0.5f, m_render_max.y + 0.5f);
 	m_tm->InitTiles(map_size);
 }
 
@@ -1022,6 +1143,73 @@ void Game::UpdateCameraPosition() {
 		m_camera->SetPosition({ (p.x + 0.5f) / v.window_aspect, 2.0f * p.z / 1.414f + (p.y + 0.5f) / v.ratio.y,
 			(p.y + 0.5f) / v.ratio.y + p.z });
 	}
+	if (m_minimap && m_map_size.x && m_map_size.y && p.z > 0.0f) {
+		const auto& v = m_viewport;
+		const types::Vec2<float> at = {
+			MinimapFraction(p.x / p.z / v.window_aspect, m_render_min.x - 0.5f, m_render_max.x + 0.5f),
+			MinimapFraction(p.y / p.z / v.ratio.y / 0.707f, m_render_min.y - 0.5f, m_render_max.y + 0.5f)
+		};
+		m_minimap->SetMinimapSelection({ 1.0f - at.x, 1.0f - at.y },
+			{ 2.0f / (m_map_size.x * p.z * v.window_aspect), 2.0f / (m_map_size.y * p.z * v.ratio.y * 0.707f) });
+	}
+}
+
+void Game::SetCameraFromMinimap(const types::Vec2<float>& point) {
+	// A move under way would take the camera back where it was going.
+	m_scroller.Stop();
+	auto& p = m_camera_position;
+	const auto& v = m_viewport;
+	p.x = WrapX(-m_minimap_x.Clamp(point.x) * p.z * v.window_aspect);
+	p.y = -m_minimap_y.Clamp(point.y) * p.z * v.ratio.y * 0.707f;
+	UpdateCameraPosition();
+}
+
+void Game::RequestMinimapTexture() {
+	if (!m_minimap || !m_terrain_actor) {
+		return;
+	}
+	const auto a = m_minimap->FindLargestArea();
+	if (a.x == 0.0f || a.y == 0.0f) {
+		return;
+	}
+	char text[128];
+	std::snprintf(text, sizeof(text), "Requesting minimap ( %fx%f )", a.x, a.y);
+	Log(text);
+	const auto& v = m_viewport;
+	const auto w = static_cast<float>(v.window_width);
+	const auto h = static_cast<float>(v.window_height);
+	auto* camera = new scene::Camera(scene::Camera::CT_ORTHOGRAPHIC);
+	camera->SetAngle(m_camera_angle);
+	camera->SetScale({ 2.0f * a.x / w / v.window_aspect / m_map_size.x, 2.82f * a.y / h / (m_map_size.y + 1),
+		0.01f });
+	camera->SetPosition({ 0.0f, 1.014f - a.y * 0.5f / h, 0.5f });
+	CaptureMinimapTexture(camera,
+		{ static_cast<unsigned long long>(std::floor(a.x)), static_cast<unsigned long long>(std::floor(a.y)) });
+}
+
+void Game::CaptureMinimapTexture(scene::Camera* camera, const types::Vec2<unsigned long long>& size) {
+	auto* mesh = m_terrain_actor->GetMeshActor();
+	if (m_minimap_request_id) {
+		Log("Canceling minimap texture request");
+		mesh->CancelRequest(m_minimap_request_id);
+		m_minimap_request_id = 0;
+	}
+	m_minimap_request_id = mesh->CaptureToTexture(camera, size);
+}
+
+void Game::GetMinimapTextureResult() {
+	if (!m_minimap_request_id) {
+		return;
+	}
+	std::unique_ptr<types::texture::Texture> texture(
+		m_terrain_actor->GetMeshActor()->GetCaptureToTextureResult(m_minimap_request_id));
+	if (!texture) {
+		return;
+	}
+	Log("Received minimap texture");
+	m_minimap_request_id = 0;
+	// The widget copies the picture.
+	m_minimap->Update(nullptr, texture.get());
 }
 
 void Game::ScrollTo(const types::Vec3& target) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/Module.h"
@@ -38,7 +39,10 @@ class Texture;
 }  // namespace types
 namespace ui {
 class UI;
+namespace dom {
+class Widget;
 }
+}  // namespace ui
 namespace util {
 namespace random {
 class Random;
@@ -81,6 +85,13 @@ class FactionManager;
 namespace resource {
 class ResourceManager;
 }
+namespace widget {
+class BasePreview;
+class Minimap;
+class TilePreview;
+class TileResources;
+class UnitPreview;
+}  // namespace widget
 
 // The main-thread face of one running game. It never runs game logic: it
 // polls the game module's request protocol, applies the queued frontend
@@ -211,7 +222,31 @@ public:
 	void ScrollTo(const types::Vec3& target);
 	void ZoomAt(const types::Vec2<float>& point, float delta);
 	void ZoomAtViewportCentre(float delta);
+	// Centres the camera at once on a minimap point (fractions of the map).
+	void SetCameraFromMinimap(const types::Vec2<float>& point);
 	void UpdateWorldInstances();
+	// Renders the map into a texture of the largest minimap element's size;
+	// nothing while no minimap element has an area.
+	void RequestMinimapTexture();
+	// Takes the camera; an outstanding capture is cancelled first.
+	void CaptureMinimapTexture(scene::Camera* camera, const types::Vec2<unsigned long long>& size);
+	uint64_t GetMinimapRequestId() const { return m_minimap_request_id; }
+
+	// The widgets, from Start to Stop.
+	widget::Minimap* GetMinimap() const { return m_minimap; }
+	widget::TilePreview* GetTilePreview() const { return m_tile_preview; }
+	widget::TileResources* GetTileResources() const { return m_tile_resources; }
+	widget::UnitPreview* GetUnitPreview() const { return m_unit_preview; }
+	widget::BasePreview* GetBasePreview() const { return m_base_preview; }
+	// Binds a unit (4) or base (5) preview element to the object's id and
+	// redraws it; an element already bound to that id is left alone.
+	void BindObjectWidget(uint32_t widget_type, size_t object_id, ui::dom::Widget* element);
+	// std::out_of_range for an element that is not bound under a type that
+	// has bindings; a type that never had any is ignored.
+	void UnbindObjectWidget(uint32_t widget_type, ui::dom::Widget* element);
+	// For elements removed whether or not they ever got data.
+	void UnbindObjectWidgetIfBound(uint32_t widget_type, ui::dom::Widget* element);
+	bool IsObjectWidgetBound(uint32_t widget_type, ui::dom::Widget* element, size_t object_id) const;
 
 	// Input and selection.
 	bool HandleCameraInput(const input::Event& event);
@@ -230,7 +265,9 @@ private:
 	void PollFrontendRequests();
 	void PollBackendRequests();
 	void PollPicking();
+	void GetMinimapTextureResult();
 	void IterateCamera();
+	void DestroyWidgets();
 	// Cancels and forgets the outstanding request of that id member.
 	void Cancel(uint64_t& request_id);
 	// The exit step of a quit: the main menu, or the end of a quick start.
@@ -285,6 +322,10 @@ private:
 	camera_range_t m_camera_range;
 	util::Clamper<float> m_screen_x;
 	util::Clamper<float> m_screen_y;
+	// Minimap fractions to world units.
+	util::Clamper<float> m_minimap_x;
+	util::Clamper<float> m_minimap_y;
+	uint64_t m_minimap_request_id = 0;
 	util::Scroller<types::Vec3> m_scroller;
 	types::Vec3 m_scroll_target;
 	util::Timer m_edge_timer;
@@ -313,6 +354,16 @@ private:
 	uint64_t m_reset_request_id = 0;
 	uint64_t m_frontend_requests_request_id = 0;
 	uint64_t m_backend_requests_request_id = 0;
+
+	widget::Minimap* m_minimap = nullptr;
+	widget::TilePreview* m_tile_preview = nullptr;
+	widget::TileResources* m_tile_resources = nullptr;
+	widget::UnitPreview* m_unit_preview = nullptr;
+	widget::BasePreview* m_base_preview = nullptr;
+	// Both tables always describe the same bindings; an id whose last
+	// element went keeps an empty set.
+	std::unordered_map<uint32_t, std::unordered_map<size_t, std::unordered_set<ui::dom::Widget*>>> m_object_widgets;
+	std::unordered_map<uint32_t, std::unordered_map<ui::dom::Widget*, size_t>> m_widget_objects;
 
 	std::unordered_map<size_t, Slot*> m_slots;
 	std::unordered_map<std::string, animation::AnimationDef*> m_animation_defs;

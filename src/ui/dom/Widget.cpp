@@ -85,6 +85,11 @@ Widget::Widget(
 		for (auto& it : m_textures) {
 			it.second->Resize(width, height);
 		}
+		if (m_resized_handler) {
+			// A copy: the handler may clear the element.
+			const auto handler = m_resized_handler;
+			handler();
+		}
 	};
 }
 
@@ -152,6 +157,7 @@ void Widget::Hide() {
 }
 
 void Widget::Clear() {
+	m_resized_handler = nullptr;
 	m_event_handlers.clear();
 	m_global_handlers.clear();
 	RemoveGlobalEventHandler(m_global_handle);
@@ -188,6 +194,10 @@ void Widget::SetUpdateHandler(const update_handler_t& handler) {
 
 void Widget::SetRemoveHandler(const remove_handler_t& handler) {
 	m_remove_handler = handler;
+}
+
+void Widget::SetResizedHandler(const resized_handler_t& handler) {
+	m_resized_handler = handler;
 }
 
 const std::map<std::string, osk::Value*>& Widget::GetData() const {

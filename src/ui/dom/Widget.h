@@ -33,6 +33,7 @@ public:
 	typedef std::function<bool(const input::Event& event)> event_handler_t;
 	typedef std::function<void(Widget* widget, osk::value::Object* data)> update_handler_t;
 	typedef std::function<void(Widget* widget)> remove_handler_t;
+	typedef std::function<void()> resized_handler_t;
 
 	Widget(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, UI* ui,
 		Container* parent, const properties_t& properties);
@@ -64,6 +65,9 @@ public:
 	// The first handler stays; it runs at once when type and data are set.
 	void SetUpdateHandler(const update_handler_t& handler);
 	void SetRemoveHandler(const remove_handler_t& handler);
+	// Runs once the textures have followed a new size of the element, which
+	// leaves them empty; Clear forgets it.
+	void SetResizedHandler(const resized_handler_t& handler);
 	// The element must have data.
 	const std::map<std::string, osk::Value*>& GetData() const;
 	void SetEventHandler(input::event_type_t type, const event_handler_t& handler);
@@ -89,6 +93,7 @@ private:
 	std::unordered_map<uint64_t, scene::actor::Actor*> m_actor_ids;
 	update_handler_t m_update_handler;
 	remove_handler_t m_remove_handler;
+	resized_handler_t m_resized_handler;
 	std::unordered_map<input::event_type_t, event_handler_t> m_event_handlers;
 	std::unordered_map<input::event_type_t, event_handler_t> m_global_handlers;
 	uint64_t m_global_handle = 0;

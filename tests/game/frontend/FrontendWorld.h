@@ -12,6 +12,7 @@
 
 #include "audio/Audio.h"
 #include "engine/Engine.h"
+#include "input/Input.h"
 #include "game/frontend/Services.h"
 #include "game/frontend/Slot.h"
 #include "game/frontend/base/BaseManager.h"
@@ -73,8 +74,8 @@ public:
 // the slots, and redraws tiles; the other services it records in `calls`.
 class FrontendWorld : public game::frontend::Services {
 public:
-	// The game module, when given, is the engine's.
-	explicit FrontendWorld(game::backend::Game* game_module = nullptr)
+	// The game module and the input module, when given, are the engine's.
+	explicit FrontendWorld(game::backend::Game* game_module = nullptr, input::Input* input = nullptr)
 		: m_install(synthinstall::Layout::GOG_STEAM)
 		, m_resource_manager(m_data.Path())
 		, m_texture_loader(std::make_unique<loader::texture::SDL2>())
@@ -84,7 +85,7 @@ public:
 		, m_scene("World", scene::SCENE_TYPE_WORLD) {
 		m_scene.SetCamera(&m_camera);
 		m_engine = std::make_unique<Engine>(nullptr, nullptr, &m_resource_manager, m_font_loader.get(),
-			m_texture_loader.get(), m_sound_loader.get(), nullptr, nullptr, nullptr, &m_graphics, &m_audio, nullptr,
+			m_texture_loader.get(), m_sound_loader.get(), nullptr, nullptr, input, &m_graphics, &m_audio, nullptr,
 			game_module);
 		m_engine->AddLogListener(this, [this](const std::string& line) {
 			std::lock_guard guard(m_mutex);

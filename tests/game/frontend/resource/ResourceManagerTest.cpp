@@ -6,6 +6,7 @@
 #include "game/backend/resource/Resource.h"
 #include "game/frontend/FrontendWorld.h"
 #include "game/frontend/resource/ResourceManager.h"
+#include "game/frontend/resource/ResourcePictures.h"
 #include "loader/texture/TextureLoader.h"
 #include "scene/actor/Instanced.h"
 #include "scene/actor/Sprite.h"
@@ -22,21 +23,12 @@ const std::vector<Resource::rect_t> NUTRIENTS = { { 184, 314, 201, 331 }, { 223,
 
 class ResourceManagerTest : public ::testing::Test {
 protected:
-	// Through the packed form the frontend request carries.
 	void Define(const std::string& id, const std::vector<Resource::rect_t>& coords,
 		const std::string& file = "newicons.pcx") {
-		types::Buffer packed(Resource(id, id, { file, coords }).Serialize().ToString());
-		std::unique_ptr<Resource> resource(Resource::Unserialize(packed));
-		rm->DefineResource(resource.get());
+		test::DefineResourcePictures(rm.get(), id, coords, file);
 	}
 	void DefineNoResource(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
-		types::Buffer written;
-		written.WriteString("newicons.pcx");
-		for (const int64_t v : { x1, y1, x2, y2 }) {
-			written.WriteInt(v);
-		}
-		types::Buffer packed(written.ToString());
-		rm->DefineNoResource(packed);
+		test::DefineNoResourcePicture(rm.get(), x1, y1, x2, y2);
 	}
 
 	test::FrontendWorld world;

@@ -1,0 +1,136 @@
+#include "game/frontend/widget/TileResources.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+#include "game/backend/Game.h"
+#include "game/backend/Player.h"
+#include "game/backend/State.h"
+#include "game/backend/map/tile/Tile.h"
+#include "game/backend/resource/ResourceManager.h"
+#include "game/frontend/Game.h"
+#include "game/frontend/resource/ResourceManager.h"
+#include "game/frontend/sprite/InstancedSprite.h"
+#include "scene/actor/Instanced.h"
+#include "scene/actor/Sprite.h"
+#include "types/mesh/Render.h"
+#include "ui/dom/Widget.h"
+
+namespace game {
+namespace frontend {
+namespace widget {
+
+namespace {
+
+// The largest icon covers this much of the element's width and height.
+constexpr types::Vec2<float> kIconScale = { 0.4f, 0.8f };
+
+struct icon_t {
+	const scene::actor::Sprite* sprite;
+	types::Vec2<float> wh;
+};
+
+}  // namespace
+
+TileResources::TileResources(Game* game, ui::UI* ui)
+	: Widget(game, ui, kType, "tile-resources",
+		  { { "tile", { true, osk::Value::T_OBJECT, backend::map::tile::Tile::CLASS_NAME } } }) {}
+
+void TileResources::Register(ui::dom::Widget* element) {
+	SetUpdateHandler(element);
+}
+
+void TileResources::OnData(ui::dom::Widget* element, const data_t& data) {
+	const auto it = data.find("tile");
+	const auto* tile = it == data.end() ? nullptr : backend::map::tile::Tile::Unwrap(it->second);
+	if (!tile) {
+		return;
+	}
+	// The game scripts' own errors reach the script that set the data.
+	try {
+		Update(element, tile);
+	} catch (const std::out_of_range& e) {
+		// Yields without pictures: what was drawn stays.
+		Log(std::string("Tile resources not drawn: ") + e.what());
+	}
+}
+
+void TileResources::Update(ui::dom::Widget* element, const void* data) {
+	element->Clear();
+	// The yields change with the game, so the tile is asked afresh each time.
+	auto* tile = const_cast<backend::map::tile::Tile*>(static_cast<const backend::map::tile::Tile*>(data));
+	auto* game = m_game->GetGame();
+	auto* state = game ? game->GetState() : nullptr;
+	if (!tile || !state || !game->GetRM()) {
+		return;
+	}
+	yields_t yields;
+	state->WithOSK(game, [&yields, tile, game](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+							 osk::ExecutionPointer& ep) {
+		auto* player = game->GetPlayer();
+		yields = tile->GetResources(space, ctx, si, ep, player ? player->GetSlot() : nullptr);
+	});
+	DrawYields(element, game->GetRM()->GetResourceIds(), yields);
+}
+
+void TileResources::DrawYields(
+	ui::dom::Widget* element, const std::vector<std::string>& resource_ids, const yields_t& yields) {
+	element->Clear();
+	auto* rm = m_game->GetRM();
+	const auto k = static_cast<size_t>(std::count_if(yields.begin(), yields.end(), [](const auto& it) {
+		return it.second != 0;
+	}));
+	types::Vec2<float> largest = { 0.0f, 0.0f };
+	for (const auto& id : resource_ids) {
+		const auto* max_size = rm->GetResourceMaxSize(id);
+		largest.x = std::max(largest.x, static_cast<float>(max_size->x));
+		largest.y = std::max(largest.y, static_cast<float>(max_size->y));
+	}
+	if (largest.x == 0.0f || largest.y == 0.0f) {
+		// Nothing to scale against.
+		return;
+	}
+	const auto add = [this, element](uint64_t id, const scene::actor::Sprite* sprite, const types::Vec2<float>& size,
+						 const types::Vec2<float>& position) {
+		const std::unique_ptr<types::mesh::Render> mesh(sprite->GenerateMesh());
+		AddMeshActor(element, id, mesh.get(), sprite->GetTexture(), false, size, position);
+	};
+	const auto scaled = [&largest](const types::Vec2<float>& wh) -> types::Vec2<float> {
+		return { wh.x / largest.x * kIconScale.x, wh.y / largest.y * kIconScale.y };
+	};
+
+	if (k == 0) {
+		const auto* none = rm->GetNoResourceSprite();
+		const auto size = scaled({ static_cast<float>(none->wh.x), static_cast<float>(none->wh.y) });
+		add(0, none->actor->GetSpriteActor(), size, { 0.5f - size.x * 0.5f, 0.5f - size.y * 0.5f });
+		return;
+	}
+
+	// The row reserves room as if every resource took the widest picture.
+	float total = 0.0f;
+	float sum = 0.0f;
+	std::vector<icon_t> icons;
+	for (const auto& id : resource_ids) {
+		total += largest.x;
+		const auto it = yields.find(id);
+		if (it == yields.end() || it->second == 0) {
+			continue;
+		}
+		const auto* sprite = rm->GetResourceSprite(id, it->second);
+		sum += static_cast<float>(sprite->wh.x);
+		icons.push_back(
+			{ sprite->actor->GetSpriteActor(), { static_cast<float>(sprite->wh.x), static_cast<float>(sprite->wh.y) } });
+	}
+	float x = 0.5f - (sum / total) * 0.5f;
+	for (size_t n = 0; n < k; n++) {
+		const auto& icon = icons.at(n);
+		const auto size = scaled(icon.wh);
+		add(n, icon.sprite, size, { x, 0.5f - size.y * 0.5f });
+		x += size.x;
+	}
+}
+
+}  // namespace widget
+}  // namespace frontend
+}  // namespace game
