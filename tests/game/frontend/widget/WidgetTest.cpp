@@ -25,6 +25,7 @@
 #include "game/frontend/unit/UnitManager.h"
 #include "game/frontend/widget/Minimap.h"
 #include "game/frontend/widget/TileResources.h"
+#include "rr/Capture.h"
 #include "scene/actor/Instanced.h"
 #include "scene/actor/Mesh.h"
 #include "scene/actor/Sprite.h"
@@ -271,6 +272,48 @@ TEST_F(WidgetTest, TheMinimapCopiesThePictureIntoElementsOfItsSize) {
 	types::texture::Texture empty;
 	game->GetMinimap()->Update(nullptr, &empty);
 	EXPECT_EQ(a->GetPixel(0, 31), 0xff0000ffu);
+}
+
+// The game module renders the terrain for the minimap once the map scene is
+// built and when the window changes, at the largest minimap element's size,
+// and hands the picture over once the renderer has drawn it.
+TEST_F(WidgetTest, TheGameModuleCapturesTheMinimapPicture) {
+	Start();
+	ASSERT_EQ(Script("s.m = ui.root.widget({left: 10, top: 600, width: 100, height: 50, type: 'minimap'});"), "none");
+	StartRunning();
+	auto* terrain = game->GetTerrainActor()->GetMeshActor();
+	auto pending = terrain->RR_GetPending<rr::Capture>();
+	ASSERT_EQ(pending.size(), 1u);
+	EXPECT_EQ(pending[0]->GetWidth(), 100u);
+	EXPECT_EQ(pending[0]->GetHeight(), 50u);
+	EXPECT_EQ(world.Logged("Requesting minimap"),
+		std::vector<std::string>{ "Requesting minimap ( 100.000000x50.000000 )" });
+	// A second request replaces the first.
+	game->RequestMinimapTexture();
+	EXPECT_EQ(world.Logged("Canceling minimap texture request").size(), 1u);
+	pending = terrain->RR_GetPending<rr::Capture>();
+	ASSERT_EQ(pending.size(), 1u);
+	Step();
+	EXPECT_NE(game->GetMinimapRequestId(), 0u);
+
+	// The picture reaches the element, upside down, and the request is done.
+	auto* picture = new types::texture::Texture("capture", 100, 50);
+	picture->SetPixel(3, 0, 0xff112233u);
+	pending[0]->SetTexture(picture);
+	pending[0]->SetProcessed();
+	Step();
+	EXPECT_EQ(world.Logged("Received minimap texture").size(), 1u);
+	EXPECT_EQ(game->GetMinimapRequestId(), 0u);
+	EXPECT_EQ(Element("s.m")->GetTexture(0)->GetPixel(3, 49), 0xff112233u);
+	EXPECT_EQ(game->GetMinimap()->GetTexture()->GetPixel(3, 0), 0xff112233u);
+
+	// A new window size asks again; without a minimap element nothing is asked.
+	world.Graphics().ResizeWindow(1280, 800);
+	EXPECT_EQ(terrain->RR_GetPending<rr::Capture>().size(), 1u);
+	ASSERT_EQ(Script("s.m.remove();"), "none");
+	world.Clear();
+	game->RequestMinimapTexture();
+	EXPECT_TRUE(world.Logged("Requesting minimap").empty());
 }
 
 TEST_F(WidgetTest, TheMinimapMovesTheCamera) {

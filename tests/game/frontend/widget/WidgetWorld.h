@@ -106,10 +106,16 @@ protected:
 		backend.ProcessRequests();
 		game->Iterate();
 	}
-	// Starts the game module and lets it build the map scene.
-	void StartRunning() {
+	void Start() {
 		game->Start();
 		m_started = true;
+	}
+	// Starts the game module (unless the test did) and lets it build the
+	// map scene.
+	void StartRunning() {
+		if (!m_started) {
+			Start();
+		}
 		backend.Answer(game::backend::OP_INIT, game::backend::R_SUCCESS);
 		backend.Answer(game::backend::OP_GET_MAP_DATA, game::backend::R_SUCCESS, map.Record());
 		Step();
