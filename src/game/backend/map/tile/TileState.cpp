@@ -1,5 +1,6 @@
 #include "game/backend/map/tile/TileState.h"
 
+#include <array>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -35,66 +36,64 @@ std::unique_ptr<types::texture::Texture> ReadTexture(types::Buffer& buffer, cons
 	return texture;
 }
 
+// The corners of a five-point record in the order they are stored, which is
+// not always the order they are declared in.
+template <class T>
+constexpr std::array kCorners = { &T::center, &T::left, &T::top, &T::right, &T::bottom };
+
+template <class T, class Write>
+types::Buffer WriteCorners(const T& record, const Write& write) {
+	types::Buffer buffer;
+	for (const auto corner : kCorners<T>) {
+		write(buffer, record.*corner);
+	}
+	return buffer;
+}
+
+// Read aside: a failure leaves the record as it was.
+template <class T, class Read>
+void ReadCorners(T* record, types::Buffer& buffer, const Read& read) {
+	T staged;
+	for (const auto corner : kCorners<T>) {
+		staged.*corner = read(buffer);
+	}
+	*record = staged;
+}
+
 }  // namespace
 
 types::Buffer TileState::tile_elevations_t::Serialize() const {
-	types::Buffer buffer;
-	buffer.WriteInt(center);
-	buffer.WriteInt(left);
-	buffer.WriteInt(top);
-	buffer.WriteInt(right);
-	buffer.WriteInt(bottom);
-	return buffer;
+	return WriteCorners(*this, [](types::Buffer& buffer, int64_t value) {
+		buffer.WriteInt(value);
+	});
 }
 
 void TileState::tile_elevations_t::Unserialize(types::Buffer buffer) {
-	tile_elevations_t v;
-	v.center = buffer.ReadInt();
-	v.left = buffer.ReadInt();
-	v.top = buffer.ReadInt();
-	v.right = buffer.ReadInt();
-	v.bottom = buffer.ReadInt();
-	*this = v;
+	ReadCorners(this, buffer, [](types::Buffer& buffer) {
+		return buffer.ReadInt();
+	});
 }
 
 types::Buffer TileState::tile_vertices_t::Serialize() const {
-	types::Buffer buffer;
-	buffer.WriteVec3(center);
-	buffer.WriteVec3(left);
-	buffer.WriteVec3(top);
-	buffer.WriteVec3(right);
-	buffer.WriteVec3(bottom);
-	return buffer;
+	return WriteCorners(*this, [](types::Buffer& buffer, const types::Vec3& value) {
+		buffer.WriteVec3(value);
+	});
 }
 
 void TileState::tile_vertices_t::Unserialize(types::Buffer buffer) {
-	tile_vertices_t v;
-	v.center = buffer.ReadVec3();
-	v.left = buffer.ReadVec3();
-	v.top = buffer.ReadVec3();
-	v.right = buffer.ReadVec3();
-	v.bottom = buffer.ReadVec3();
-	*this = v;
+	ReadCorners(this, buffer, [](types::Buffer& buffer) {
+		return buffer.ReadVec3();
+	});
 }
 
 types::Buffer TileState::tile_indices_t::Serialize() const {
-	types::Buffer buffer;
-	buffer.WriteInt(center);
-	buffer.WriteInt(left);
-	buffer.WriteInt(top);
-	buffer.WriteInt(right);
-	buffer.WriteInt(bottom);
-	return buffer;
+	return WriteCorners(*this, [](types::Buffer& buffer, uint32_t value) {
+		buffer.WriteInt(value);
+	});
 }
 
 void TileState::tile_indices_t::Unserialize(types::Buffer buffer) {
-	tile_indices_t v;
-	v.center = ReadIndex(buffer);
-	v.left = ReadIndex(buffer);
-	v.top = ReadIndex(buffer);
-	v.right = ReadIndex(buffer);
-	v.bottom = ReadIndex(buffer);
-	*this = v;
+	ReadCorners(this, buffer, &ReadIndex);
 }
 
 types::Buffer TileState::tile_surfaces_t::Serialize() const {
@@ -116,45 +115,31 @@ void TileState::tile_surfaces_t::Unserialize(types::Buffer buffer) {
 }
 
 types::Buffer TileState::tile_tex_coords_t::Serialize() const {
-	types::Buffer buffer;
-	buffer.WriteVec2f(center);
-	buffer.WriteVec2f(left);
-	buffer.WriteVec2f(top);
-	buffer.WriteVec2f(right);
-	buffer.WriteVec2f(bottom);
-	return buffer;
+	return WriteCorners(*this, [](types::Buffer& buffer, const types::Vec2<float>& value) {
+		buffer.WriteVec2f(value);
+	});
 }
 
 void TileState::tile_tex_coords_t::Unserialize(types::Buffer buffer) {
-	tile_tex_coords_t v;
-	v.center = buffer.ReadVec2f();
-	v.left = buffer.ReadVec2f();
-	v.top = buffer.ReadVec2f();
-	v.right = buffer.ReadVec2f();
-	v.bottom = buffer.ReadVec2f();
-	*this = v;
+	ReadCorners(this, buffer, [](types::Buffer& buffer) {
+		return buffer.ReadVec2f();
+	});
 }
 
 types::Buffer TileState::tile_colors_t::Serialize() const {
-	types::Buffer buffer;
-	buffer.WriteColor(center);
-	buffer.WriteColor(left);
-	buffer.WriteColor(top);
-	buffer.WriteColor(right);
-	buffer.WriteColor(bottom);
-	return buffer;
+	return WriteCorners(*this, [](types::Buffer& buffer, const types::Color& value) {
+		buffer.WriteColor(value);
+	});
 }
 
 void TileState::tile_colors_t::Unserialize(types::Buffer buffer) {
-	// A colour the checksum refuses may hold damaged channels, so all five
-	// are read aside.
-	tile_colors_t v;
-	buffer.ReadColor(v.center);
-	buffer.ReadColor(v.left);
-	buffer.ReadColor(v.top);
-	buffer.ReadColor(v.right);
-	buffer.ReadColor(v.bottom);
-	*this = v;
+	// A colour the checksum refuses may hold damaged channels; it never
+	// reaches the record.
+	ReadCorners(this, buffer, [](types::Buffer& buffer) {
+		types::Color color;
+		buffer.ReadColor(color);
+		return color;
+	});
 }
 
 types::Buffer TileState::tile_layer_t::Serialize() const {
