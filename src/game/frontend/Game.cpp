@@ -100,6 +100,47 @@ std::string Text(const std::string* text) {
 	return text ? *text : "";
 }
 
+// The script object of what the game core holds, or null where it holds
+// nothing (a unit or base gone meanwhile).
+osk::Value* WrapOrNull(
+	osk::Wrappable* object, gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	return object ? object->Wrap(space, ctx, si, ep) : new osk::value::Null(space);
+}
+backend::unit::Unit* CoreUnit(const backend::Game* game, const size_t id) {
+	return game->GetUM() ? game->GetUM()->GetUnit(id) : nullptr;
+}
+backend::base::Base* CoreBase(const backend::Game* game, const size_t id) {
+	return game->GetBM() ? game->GetBM()->GetBase(id) : nullptr;
+}
+backend::map::tile::Tile* CoreTile(const backend::Game* game, const types::Vec2<size_t>& coords) {
+	auto* map = game->GetMap();
+	return map ? map->GetTile(coords.x, coords.y) : nullptr;
+}
+
+// The direction each movement key stands for; D_NONE for other keys.
+tile::direction_t KeyDirection(const input::key_code_t code) {
+	static const std::unordered_map<input::key_code_t, tile::direction_t> directions = {
+		{ input::K_LEFT, tile::D_W },
+		{ input::K_KP_LEFT, tile::D_W },
+		{ input::K_HOME, tile::D_NW },
+		{ input::K_KP_LEFT_UP, tile::D_NW },
+		{ input::K_UP, tile::D_N },
+		{ input::K_KP_UP, tile::D_N },
+		{ input::K_PAGEUP, tile::D_NE },
+		{ input::K_KP_RIGHT_UP, tile::D_NE },
+		{ input::K_RIGHT, tile::D_E },
+		{ input::K_KP_RIGHT, tile::D_E },
+		{ input::K_PAGEDOWN, tile::D_SE },
+		{ input::K_KP_RIGHT_DOWN, tile::D_SE },
+		{ input::K_DOWN, tile::D_S },
+		{ input::K_KP_DOWN, tile::D_S },
+		{ input::K_END, tile::D_SW },
+		{ input::K_KP_LEFT_DOWN, tile::D_SW },
+	};
+	const auto it = directions.find(code);
+	return it == directions.end() ? tile::D_NONE : it->second;
+}
+
 // Where a world coordinate lies across the minimap's range (the map's extent
 // and half a tile more), as a fraction limited to [0, 1].
 float MinimapFraction(const float world, const float min, const float max) {
@@ -242,21 +283,11 @@ void Game::Iterate() {
 	m_um->Iterate();
 }
 
-void Game::PollInitRequest() {
-	if (!m_init_request_id) {
-		return;
-	}
+void Game::Conclude(MT_Response& response, const std::function<void(MT_Response& response)>& on_success) {
 	auto* game = g_engine->GetGame();
-	auto response = game->MT_GetResponse(m_init_request_id);
-	if (response.result == backend::R_NONE) {
-		return;
-	}
-	m_init_request_id = 0;
 	switch (response.result) {
 		case backend::R_SUCCESS:
-			m_state = nullptr;
-			m_slot_index = response.data.slot_num;
-			m_map_data_request_id = game->MT_GetMapData();
+			on_success(response);
 			break;
 		case backend::R_CANCELED:
 		case backend::R_ERROR:
@@ -267,6 +298,23 @@ void Game::PollInitRequest() {
 			UnknownResult(response);
 	}
 	game->DestroyResponse(response);
+}
+
+void Game::PollInitRequest() {
+	if (!m_init_request_id) {
+		return;
+	}
+	auto* game = g_engine->GetGame();
+	auto response = game->MT_GetResponse(m_init_request_id);
+	if (response.result == backend::R_NONE) {
+		return;
+	}
+	m_init_request_id = 0;
+	Conclude(response, [this, game](MT_Response& response) {
+		m_state = nullptr;
+		m_slot_index = response.data.slot_num;
+		m_map_data_request_id = game->MT_GetMapData();
+	});
 }
 
 void Game::PollMapDataRequest() {
@@ -285,46 +333,33 @@ void Game::PollMapDataRequest() {
 	}
 	m_app->HideLoader();
 	m_map_data_request_id = 0;
-	switch (response.result) {
-		case backend::R_SUCCESS: {
-			if (m_on_start) {
-				const auto on_start = std::move(m_on_start);
-				m_on_start = nullptr;
-				on_start();
-			}
-			if (m_is_initialized) {
-				Deinitialize();
-			}
-			auto* data = response.data.map_data;
-			static const sprite_actors_t no_actors;
-			static const sprite_instances_t no_instances;
-			static const sprite_removals_t no_removals;
-			static const std::vector<backend::map::tile::Tile> no_tiles;
-			static const std::vector<backend::map::tile::TileState> no_tile_states;
-			Initialize({ data->map_width, data->map_height }, data->terrain_texture, data->terrain_mesh,
-				data->terrain_data_mesh, data->sprite_actors ? *data->sprite_actors : no_actors,
-				data->sprite_instances ? *data->sprite_instances : no_instances,
-				SpriteRemovals(game, no_removals),
-				data->tiles ? *data->tiles : no_tiles,
-				data->tile_states ? *data->tile_states : no_tile_states);
-			// The scene owns them now.
-			data->terrain_texture = nullptr;
-			data->terrain_mesh = nullptr;
-			data->terrain_data_mesh = nullptr;
-			UpdateCameraLimits();
-			UpdateWorldInstances();
-			RequestMinimapTexture();
-			break;
+	Conclude(response, [this, game](MT_Response& response) {
+		if (m_on_start) {
+			const auto on_start = std::move(m_on_start);
+			m_on_start = nullptr;
+			on_start();
 		}
-		case backend::R_CANCELED:
-		case backend::R_ERROR:
-			CancelGame();
-			break;
-		default:
-			game->DestroyResponse(response);
-			UnknownResult(response);
-	}
-	game->DestroyResponse(response);
+		if (m_is_initialized) {
+			Deinitialize();
+		}
+		auto* data = response.data.map_data;
+		static const sprite_actors_t no_actors;
+		static const sprite_instances_t no_instances;
+		static const sprite_removals_t no_removals;
+		static const std::vector<backend::map::tile::Tile> no_tiles;
+		static const std::vector<backend::map::tile::TileState> no_tile_states;
+		Initialize({ data->map_width, data->map_height }, data->terrain_texture, data->terrain_mesh,
+			data->terrain_data_mesh, data->sprite_actors ? *data->sprite_actors : no_actors,
+			data->sprite_instances ? *data->sprite_instances : no_instances, SpriteRemovals(game, no_removals),
+			data->tiles ? *data->tiles : no_tiles, data->tile_states ? *data->tile_states : no_tile_states);
+		// The scene owns them now.
+		data->terrain_texture = nullptr;
+		data->terrain_mesh = nullptr;
+		data->terrain_data_mesh = nullptr;
+		UpdateCameraLimits();
+		UpdateWorldInstances();
+		RequestMinimapTexture();
+	});
 }
 
 void Game::PollResetRequest() {
@@ -1446,48 +1481,18 @@ bool Game::HandleMapInput(const input::Event& event) {
 				AddEvent("unit_skip_turn", [game, unit_id](gc::Space* space, osk::context::Context* ctx,
 											   const osk::si_t& si, osk::ExecutionPointer& ep,
 											   std::map<std::string, osk::Value*>& fields) {
-					auto* unit = game->GetUM() ? game->GetUM()->GetUnit(unit_id) : nullptr;
-					fields["unit"] = unit ? unit->Wrap(space, ctx, si, ep) : new osk::value::Null(space);
+					fields["unit"] = WrapOrNull(CoreUnit(game, unit_id), space, ctx, si, ep);
 				});
 			}
 			return false;
 		case input::K_TAB:
 			m_um->SelectNextUnit();
 			return false;
-		case input::K_LEFT:
-		case input::K_KP_LEFT:
-			direction = tile::D_W;
-			break;
-		case input::K_HOME:
-		case input::K_KP_LEFT_UP:
-			direction = tile::D_NW;
-			break;
-		case input::K_UP:
-		case input::K_KP_UP:
-			direction = tile::D_N;
-			break;
-		case input::K_PAGEUP:
-		case input::K_KP_RIGHT_UP:
-			direction = tile::D_NE;
-			break;
-		case input::K_RIGHT:
-		case input::K_KP_RIGHT:
-			direction = tile::D_E;
-			break;
-		case input::K_PAGEDOWN:
-		case input::K_KP_RIGHT_DOWN:
-			direction = tile::D_SE;
-			break;
-		case input::K_DOWN:
-		case input::K_KP_DOWN:
-			direction = tile::D_S;
-			break;
-		case input::K_END:
-		case input::K_KP_LEFT_DOWN:
-			direction = tile::D_SW;
-			break;
 		default:
-			return false;
+			direction = KeyDirection(key.code);
+			if (direction == tile::D_NONE) {
+				return false;
+			}
 	}
 
 	m_selection_mode = SM_TILE;
@@ -1502,28 +1507,21 @@ bool Game::HandleMapInput(const input::Event& event) {
 		}
 		const size_t unit_id = selected_unit->GetId();
 		auto* game = m_game;
-		const auto core_unit = [game](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-								   osk::ExecutionPointer& ep, size_t id) -> osk::Value* {
-			auto* unit = game->GetUM() ? game->GetUM()->GetUnit(id) : nullptr;
-			return unit ? unit->Wrap(space, ctx, si, ep) : new osk::value::Null(space);
-		};
 		if (!foreign.empty()) {
 			const size_t defender_id = tile::Tile::SortUnitIds(foreign).front();
-			AddEvent("attack_unit", [core_unit, unit_id, defender_id](gc::Space* space, osk::context::Context* ctx,
+			AddEvent("attack_unit", [game, unit_id, defender_id](gc::Space* space, osk::context::Context* ctx,
 										const osk::si_t& si, osk::ExecutionPointer& ep,
 										std::map<std::string, osk::Value*>& fields) {
-				fields["attacker"] = core_unit(space, ctx, si, ep, unit_id);
-				fields["defender"] = core_unit(space, ctx, si, ep, defender_id);
+				fields["attacker"] = WrapOrNull(CoreUnit(game, unit_id), space, ctx, si, ep);
+				fields["defender"] = WrapOrNull(CoreUnit(game, defender_id), space, ctx, si, ep);
 			});
 		} else {
 			const auto coords = target->GetCoords();
-			AddEvent("move_unit", [core_unit, unit_id, game, coords](gc::Space* space, osk::context::Context* ctx,
+			AddEvent("move_unit", [unit_id, game, coords](gc::Space* space, osk::context::Context* ctx,
 									  const osk::si_t& si, osk::ExecutionPointer& ep,
 									  std::map<std::string, osk::Value*>& fields) {
-				fields["unit"] = core_unit(space, ctx, si, ep, unit_id);
-				auto* map = game->GetMap();
-				auto* tile = map ? map->GetTile(coords.x, coords.y) : nullptr;
-				fields["tile"] = tile ? tile->Wrap(space, ctx, si, ep) : new osk::value::Null(space);
+				fields["unit"] = WrapOrNull(CoreUnit(game, unit_id), space, ctx, si, ep);
+				fields["tile"] = WrapOrNull(CoreTile(game, coords), space, ctx, si, ep);
 			});
 		}
 	} else {
@@ -1604,16 +1602,11 @@ void Game::SelectTileOrUnit(tile::Tile* tile, const size_t unit_id) {
 
 	m_um->DeselectUnit();
 	Log("Selected tile at " + tile->GetCoords().ToString() + " ( " + tile->GetRenderData().coords.ToString() + " )");
-	auto* game = m_game;
-	const auto coords = tile->GetCoords();
-	if (game) {
-		Trigger(game, "tile_select",
-			[game, coords](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-				osk::ExecutionPointer& ep, std::map<std::string, osk::Value*>& args) {
-				auto* map = game->GetMap();
-				auto* core = map ? map->GetTile(coords.x, coords.y) : nullptr;
-				args["tile"] = core ? core->Wrap(space, ctx, si, ep) : new osk::value::Null(space);
-			});
+	if (m_game) {
+		const auto coords = tile->GetCoords();
+		TriggerWith(m_game, "tile_select", "tile", [coords](const backend::Game* game) -> osk::Wrappable* {
+			return CoreTile(game, coords);
+		});
 	}
 	if (m_tile_selection) {
 		RemoveInstancedActor(m_tile_selection);
@@ -1640,49 +1633,47 @@ void Game::UpdatePreviews(tile::Tile* tile, unit::Unit* unit) {
 	UpdateUnitPreview(unit);
 }
 
-void Game::UpdateTilePreview(tile::Tile* tile) {
+void Game::TriggerWith(osk::GCWrappable* target, const std::string& event, const std::string& field,
+	const std::function<osk::Wrappable*(const backend::Game* game)>& core) {
 	auto* game = m_game;
-	auto* map = game ? game->GetMap() : nullptr;
-	if (!map) {
-		return;
-	}
-	const auto coords = tile->GetCoords();
-	Trigger(map, "tile_preview",
-		[map, coords](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-			std::map<std::string, osk::Value*>& args) {
-			auto* core = map->GetTile(coords.x, coords.y);
-			args["tile"] = core ? core->Wrap(space, ctx, si, ep) : new osk::value::Null(space);
+	Trigger(target, event,
+		[game, field, core](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+			osk::ExecutionPointer& ep, std::map<std::string, osk::Value*>& args) {
+			args[field] = WrapOrNull(core(game), space, ctx, si, ep);
 		});
+}
+
+void Game::UpdateTilePreview(tile::Tile* tile) {
+	auto* map = m_game ? m_game->GetMap() : nullptr;
+	if (map) {
+		const auto coords = tile->GetCoords();
+		TriggerWith(map, "tile_preview", "tile", [coords](const backend::Game* game) -> osk::Wrappable* {
+			return CoreTile(game, coords);
+		});
+	}
 }
 
 void Game::UpdateUnitPreview(const unit::Unit* unit) {
-	auto* game = m_game;
-	auto* map = game ? game->GetMap() : nullptr;
-	if (!map) {
-		return;
-	}
-	const size_t unit_id = unit ? unit->GetId() : 0;
-	Trigger(map, "unit_preview",
-		[game, unit, unit_id](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-			osk::ExecutionPointer& ep, std::map<std::string, osk::Value*>& args) {
-			auto* core = unit && game->GetUM() ? game->GetUM()->GetUnit(unit_id) : nullptr;
-			args["unit"] = core ? core->Wrap(space, ctx, si, ep) : new osk::value::Null(space);
+	auto* map = m_game ? m_game->GetMap() : nullptr;
+	if (map) {
+		// No unit gives the null value.
+		const bool has_unit = unit != nullptr;
+		const size_t unit_id = unit ? unit->GetId() : 0;
+		TriggerWith(map, "unit_preview", "unit", [has_unit, unit_id](const backend::Game* game) -> osk::Wrappable* {
+			return has_unit ? CoreUnit(game, unit_id) : nullptr;
 		});
+	}
 }
 
 void Game::UpdateBasePreview(const base::Base* base) {
-	auto* game = m_game;
-	auto* map = game ? game->GetMap() : nullptr;
-	if (!map) {
-		return;
-	}
-	const size_t base_id = base ? base->GetId() : 0;
-	Trigger(map, "base_preview",
-		[game, base, base_id](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-			osk::ExecutionPointer& ep, std::map<std::string, osk::Value*>& args) {
-			auto* core = base && game->GetBM() ? game->GetBM()->GetBase(base_id) : nullptr;
-			args["base"] = core ? core->Wrap(space, ctx, si, ep) : new osk::value::Null(space);
+	auto* map = m_game ? m_game->GetMap() : nullptr;
+	if (map) {
+		const bool has_base = base != nullptr;
+		const size_t base_id = base ? base->GetId() : 0;
+		TriggerWith(map, "base_preview", "base", [has_base, base_id](const backend::Game* game) -> osk::Wrappable* {
+			return has_base ? CoreBase(game, base_id) : nullptr;
 		});
+	}
 }
 
 }  // namespace frontend

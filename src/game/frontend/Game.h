@@ -19,6 +19,9 @@
 namespace input {
 class Event;
 }
+namespace osk {
+class Wrappable;
+}
 namespace scene {
 class Camera;
 class Light;
@@ -55,6 +58,7 @@ class FrontendRequest;
 
 namespace backend {
 class State;
+struct MT_Response;
 namespace map {
 struct sprite_actor_t;
 struct sprite_instance_t;
@@ -258,6 +262,9 @@ public:
 	void UpdateBasePreview(const base::Base* base);
 
 private:
+	// Success runs on_success, a cancel or an error leaves the game, any
+	// other result is fatal; the response is destroyed afterwards.
+	void Conclude(backend::MT_Response& response, const std::function<void(backend::MT_Response& response)>& on_success);
 	void PollInitRequest();
 	void PollMapDataRequest();
 	void PollResetRequest();
@@ -272,6 +279,10 @@ private:
 	void Cancel(uint64_t& request_id);
 	// The exit step of a quit: the main menu, or the end of a quick start.
 	void Quit();
+	// Triggers the event with one field: the script object of what `core`
+	// finds in the game core when the event runs, or null.
+	void TriggerWith(osk::GCWrappable* target, const std::string& event, const std::string& field,
+		const std::function<osk::Wrappable*(const backend::Game* game)>& core);
 	void AddEvent(const std::string& name, const std::function<void(gc::Space*, osk::context::Context*,
 												const osk::si_t&, osk::ExecutionPointer&,
 												std::map<std::string, osk::Value*>&)>& fields);
