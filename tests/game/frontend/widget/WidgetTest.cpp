@@ -368,6 +368,18 @@ TEST_F(WidgetTest, TheMinimapMovesTheCamera) {
 	}
 	EXPECT_NEAR(minimap->GetSelectionSize().x, 2.0f / (64.0f * zoom * aspect), 1e-5);
 
+	// A click ends a smooth move under way, which would otherwise take the
+	// camera back where it was going.
+	game->ScrollTo({ 0.5f, 0.0f, zoom });
+	ASSERT_TRUE(game->IsScrolling());
+	Route(Mouse(input::EV_MOUSE_MOVE, 70, 620));
+	EXPECT_TRUE(Route(Mouse(input::EV_MOUSE_DOWN, 70, 620, input::MB_LEFT)));
+	EXPECT_TRUE(Route(Mouse(input::EV_MOUSE_UP, 70, 620, input::MB_LEFT)));
+	EXPECT_FALSE(game->IsScrolling());
+	world.clock.Advance(500);
+	Step();
+	EXPECT_NEAR(game->GetCameraPosition().x, -world_x(0.1f) * zoom * aspect, 1e-4);
+
 	// The right button does nothing there.
 	const auto before = game->GetCameraPosition();
 	Route(Mouse(input::EV_MOUSE_MOVE, 70, 620));
