@@ -37,6 +37,7 @@ void Reachable::Drain() {
 	while (!m_pending.empty()) {
 		Object* object = m_pending.back();
 		m_pending.pop_back();
+		m_drained++;
 		object->GetReachableObjects(*this);
 	}
 }

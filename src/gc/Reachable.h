@@ -33,6 +33,8 @@ private:
 
 	const Space* const m_space;
 	const uint32_t m_mark;
+	// How many objects were walked.
+	size_t m_drained = 0;
 	std::vector<Object*> m_pending;
 	std::unordered_set<const Object*> m_foreign;
 };

@@ -29,6 +29,27 @@ uint32_t NextMark(uint32_t mark) {
 }
 #endif
 
+// Deletes a list of unlinked objects, out of any frame being drawn; next
+// reads the link, which only the space may.
+template <typename Next>
+void DeleteGarbage(Object* garbage, Next next) {
+	const auto sweep = [&garbage, &next]() {
+		while (garbage) {
+			Object* following = next(garbage);
+			delete garbage;
+			garbage = following;
+		}
+	};
+	auto* graphics = g_engine ? g_engine->GetGraphics() : nullptr;
+	if (graphics) {
+		graphics->WithRenderLock(sweep);
+	}
+	else {
+		// No renderer, so nothing to keep out of a frame.
+		sweep();
+	}
+}
+
 }  // namespace
 
 Space::Space(Object* owner)
@@ -48,6 +69,8 @@ Space::~Space() {
 	{
 		std::lock_guard guard(m_accumulations_queue_mutex);
 		queue.swap(m_accumulations_queue);
+		std::lock_guard roots_guard(m_queued_roots_mutex);
+		m_queued_roots.clear();
 	}
 	for (const auto& entry : queue) {
 		if (entry.on_done) {
@@ -108,6 +131,10 @@ void Space::Accumulate(
 	}
 	std::lock_guard guard(m_accumulations_queue_mutex);
 	m_accumulations_queue.push_back({ f, root, on_done });
+	if (root) {
+		std::lock_guard roots_guard(m_queued_roots_mutex);
+		m_queued_roots.insert(root);
+	}
 }
 
 void Space::ProcessPendingAccumulations() {
@@ -122,6 +149,10 @@ void Space::ProcessPendingAccumulations() {
 			return;
 		}
 		entries.swap(m_accumulations_queue);
+		{
+			std::lock_guard roots_guard(m_queued_roots_mutex);
+			m_queued_roots.clear();
+		}
 		for (; ran < entries.size() && !error;) {
 			const auto& f = entries[ran].f;
 			ran++;
@@ -133,6 +164,14 @@ void Space::ProcessPendingAccumulations() {
 			}
 		}
 		// What did not run yet keeps its place, before anything queued later.
+		{
+			std::lock_guard roots_guard(m_queued_roots_mutex);
+			for (size_t i = ran; i < entries.size(); i++) {
+				if (entries[i].root) {
+					m_queued_roots.insert(entries[i].root);
+				}
+			}
+		}
 		m_accumulations_queue.insert(
 			m_accumulations_queue.begin(), std::make_move_iterator(entries.begin() + ran),
 			std::make_move_iterator(entries.end()));
@@ -225,6 +264,7 @@ void Space::AddAccumulated(Object* object) {
 		m_accumulated_tail = object;
 	}
 	m_accumulated_count++;
+	m_accumulated_made++;
 	object->m_gc_linked = true;
 }
 
@@ -302,23 +342,59 @@ bool Space::Collect() {
 	if (!garbage) {
 		return false;
 	}
-
-	const auto sweep = [&garbage]() {
-		while (garbage) {
-			Object* next = garbage->m_gc_next;
-			delete garbage;
-			garbage = next;
-		}
-	};
-	auto* graphics = g_engine ? g_engine->GetGraphics() : nullptr;
-	if (graphics) {
-		graphics->WithRenderLock(sweep);
-	}
-	else {
-		// No renderer, so nothing to keep out of a frame.
-		sweep();
-	}
+	DeleteGarbage(garbage, [](Object* object) { return object->m_gc_next; });
 	return true;
+}
+
+
+size_t Space::CollectSince(const watermark_t& watermark, const std::function<void(Reachable&)>& roots) {
+	// The accumulation holds the reachable and accumulated locks already.
+	m_mark = NextMark(m_mark);
+	Reachable reachable(this, m_mark);
+	reachable.Visit(m_owner);
+	{
+		// Not the queue's own lock, which comes before the ones held here.
+		std::lock_guard guard(m_queued_roots_mutex);
+		for (Object* root : m_queued_roots) {
+			reachable.Visit(root);
+		}
+	}
+	for (Object* object = watermark.head; object; object = object->m_gc_next) {
+		reachable.Visit(object);
+	}
+	if (roots) {
+		roots(reachable);
+	}
+	reachable.Drain();
+	m_region_marked = reachable.m_drained;
+	m_made_at_collection = m_accumulated_made;
+
+	// The region is the front of the accumulated list, up to the watermark.
+	Object* garbage = nullptr;
+	size_t garbage_count = 0;
+	Object* last_kept = nullptr;
+	for (Object** link = &m_accumulated_head; *link != watermark.head;) {
+		Object* object = *link;
+		if (object->m_gc_mark == m_mark) {
+			last_kept = object;
+			link = &object->m_gc_next;
+			continue;
+		}
+		*link = object->m_gc_next;
+		object->m_gc_linked = false;
+		object->m_gc_next = garbage;
+		garbage = object;
+		garbage_count++;
+	}
+	if (!watermark.head) {
+		m_accumulated_tail = last_kept;
+	}
+	m_accumulated_count -= garbage_count;
+	m_region_kept = m_accumulated_count - watermark.count;
+	if (garbage) {
+		DeleteGarbage(garbage, [](Object* object) { return object->m_gc_next; });
+	}
+	return garbage_count;
 }
 
 size_t Space::GetObjectsCount() {

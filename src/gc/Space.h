@@ -19,14 +19,21 @@
 // is empty whenever no accumulation runs, and no object is deleted by anyone
 // but its space (an object whose constructor failed unregisters itself).
 //
+// Inside an accumulation, work that knows every object it still holds may
+// free what it made since a watermark (CollectSince): an object made after
+// the watermark is deleted when neither the owner, a queued root, an object
+// made before the watermark nor one of the roots the caller names reaches it.
+// Everything older stays, so code further out that holds objects in local
+// variables keeps them; a watermark's own object is never deleted by it.
+//
 // Space::CheckInvariant verifies the list part of this; debug builds run it at
 // every collection and refuse to create an object outside an accumulation.
 //
 // Lock order, outermost first: accumulations_queue_mutex,
 // accumulated_objects_mutex, reachable_objects_mutex, accumulations_mutex,
-// objects_mutex, the renderer's frame lock. The collector's own mutex comes
-// before all of them. Code holding the frame lock must never start an
-// accumulation or process the queue.
+// objects_mutex, queued_roots_mutex, the renderer's frame lock. The
+// collector's own mutex comes before all of them. Code holding the frame lock
+// must never start an accumulation or process the queue.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +41,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "common/Class.h"
@@ -42,6 +50,7 @@
 namespace gc {
 
 class Object;
+class Reachable;
 
 // A heap of collected objects with one root, its owner (a script engine). Work
 // that creates or changes its objects runs inside an accumulation: at once on
@@ -54,6 +63,12 @@ public:
 		std::function<void()> f;
 		Object* root;  // kept reachable while the entry waits; may be null
 		std::function<void()> on_done;  // may be empty
+	};
+
+	// A point in the running accumulation: what was made after it.
+	struct watermark_t {
+		Object* head;
+		size_t count;
 	};
 
 	explicit Space(Object* owner);
@@ -77,6 +92,36 @@ public:
 	bool Collect();
 	// Hook for temporaries a caller no longer needs; collection decides.
 	void Release(Object*) {}
+
+	// Only on the thread that runs the accumulation.
+	watermark_t GetWatermark() const { return { m_accumulated_head, m_accumulated_count }; }
+	// Whether enough was made since the watermark to be worth a CollectSince:
+	// at least the threshold; since the last one at least as many as it kept
+	// of its region, so a growing live region is not walked again and again;
+	// and half as many as it marked, unless the region outgrew that, so
+	// marking what stays alive costs a bounded share of the work.
+	bool IsWorthCollecting(const watermark_t& watermark) const {
+		const size_t region = m_accumulated_count - watermark.count;
+		if (region < m_region_threshold) {
+			return false;
+		}
+		if (!m_region_bounded_by_live) {
+			return true;
+		}
+		const size_t made = m_accumulated_made - m_made_at_collection;
+		return made >= m_region_kept && (made >= m_region_marked / 2 || region >= m_region_marked);
+	}
+	// Deletes what was made since the watermark and is not reached (see
+	// above); roots reports the caller's own objects to Reachable::Visit.
+	// Returns how many objects were deleted.
+	size_t CollectSince(const watermark_t& watermark, const std::function<void(Reachable&)>& roots);
+	// At least this many objects made since a watermark before
+	// IsWorthCollecting says yes, and what the last one kept unless told
+	// otherwise; tests take every chance with 1 and false.
+	void SetRegionThreshold(size_t threshold, bool bounded_by_live = true) {
+		m_region_threshold = threshold;
+		m_region_bounded_by_live = bounded_by_live;
+	}
 
 	size_t GetObjectsCount();
 	size_t GetAccumulatedCount();
@@ -119,8 +164,20 @@ private:
 
 	std::optional<std::thread::id> m_owner_thread;
 
+	size_t m_region_threshold = 50000;
+	size_t m_region_kept = 0;
+	size_t m_region_marked = 0;
+	// Objects made in accumulations so far, and that count at the last
+	// CollectSince.
+	size_t m_accumulated_made = 0;
+	size_t m_made_at_collection = 0;
+	bool m_region_bounded_by_live = true;
+
 	common::Mutex m_accumulations_queue_mutex;
 	std::vector<accumulation_t> m_accumulations_queue;
+	// The roots of the entries that wait, for CollectSince; a leaf lock.
+	common::Mutex m_queued_roots_mutex;
+	std::unordered_multiset<Object*> m_queued_roots;
 };
 
 }  // namespace gc

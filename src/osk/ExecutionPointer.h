@@ -24,10 +24,14 @@ public:
 	template <typename F>
 	void WithSI(const si_t& si, F&& f) {
 		m_stack.push_back(&si);
+		m_snapshot.reset();
 		struct Pop {
-			std::vector<const si_t*>& stack;
-			~Pop() { stack.pop_back(); }
-		} pop{ m_stack };
+			ExecutionPointer& ep;
+			~Pop() {
+				ep.m_stack.pop_back();
+				ep.m_snapshot.reset();
+			}
+		} pop{ *this };
 		f();
 	}
 
@@ -39,6 +43,10 @@ public:
 private:
 	std::vector<const si_t*> m_stack;
 	std::shared_ptr<const std::vector<si_t>> m_copies;
+	// The copies of the stack as it is now, made by the first copy of it and
+	// shared by the later ones (every script object keeps one) until it
+	// changes.
+	mutable std::shared_ptr<const std::vector<si_t>> m_snapshot;
 };
 
 }  // namespace osk

@@ -12,6 +12,9 @@ ChildContext::ChildContext(OSK* engine, Context* parent, const si_t& si, bool tr
 		if (m_next_sibling) {
 			m_next_sibling->m_previous_sibling = this;
 		}
+		else {
+			m_parent->m_last_child = this;
+		}
 		m_parent->m_first_child = this;
 	}
 }
@@ -19,9 +22,7 @@ ChildContext::ChildContext(OSK* engine, Context* parent, const si_t& si, bool tr
 ChildContext::~ChildContext() {
 	if (m_parent) {
 		(m_previous_sibling ? m_previous_sibling->m_next_sibling : m_parent->m_first_child) = m_next_sibling;
-		if (m_next_sibling) {
-			m_next_sibling->m_previous_sibling = m_previous_sibling;
-		}
+		(m_next_sibling ? m_next_sibling->m_previous_sibling : m_parent->m_last_child) = m_previous_sibling;
 	}
 }
 

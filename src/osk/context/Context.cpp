@@ -37,6 +37,7 @@ Context::~Context() {
 		child->m_previous_sibling = child->m_next_sibling = nullptr;
 		child = next;
 	}
+	m_first_child = m_last_child = nullptr;
 }
 
 uint64_t Context::NextMoment() {
@@ -147,10 +148,14 @@ bool Context::HeldAt(const std::string& name, const var_t* current, uint64_t mom
 	if (m_removed) {
 		const auto it = m_removed->find(name);
 		if (it != m_removed->end()) {
-			for (const auto& interval : it->second) {
-				if (interval.first < moment && moment < interval.second) {
-					return true;
-				}
+			// The one interval that can hold the moment is the last that opened
+			// before it.
+			const auto& intervals = it->second;
+			auto after = std::upper_bound(intervals.begin(), intervals.end(), moment,
+				[](uint64_t moment, const auto& interval) { return moment <= interval.first; });
+			if (after != intervals.begin()) {
+				const auto& interval = *std::prev(after);
+				return interval.first < moment && moment < interval.second;
 			}
 		}
 	}
@@ -158,12 +163,10 @@ bool Context::HeldAt(const std::string& name, const var_t* current, uint64_t mom
 }
 
 std::pair<uint64_t, uint64_t> Context::ChildMoments() const {
-	uint64_t oldest = UINT64_MAX, newest = 0;
-	for (const ChildContext* child = m_first_child; child; child = child->m_next_sibling) {
-		oldest = std::min(oldest, child->m_forked);
-		newest = std::max(newest, child->m_forked);
+	if (!m_first_child) {
+		return { UINT64_MAX, 0 };
 	}
-	return { oldest, newest };
+	return { m_last_child->m_forked, m_first_child->m_forked };
 }
 
 void Context::Remove(std::unordered_map<std::string, var_t>::iterator it, const std::pair<uint64_t, uint64_t>& children) {
@@ -174,7 +177,11 @@ void Context::Remove(std::unordered_map<std::string, var_t>::iterator it, const 
 			m_removed = std::make_unique<removed_t>();
 		}
 		auto& intervals = (*m_removed)[it->first];
-		std::erase_if(intervals, [&children](const auto& interval) { return interval.second <= children.first; });
+		// No child left can ask about an interval that closed before the
+		// oldest was forked; they close in order.
+		while (!intervals.empty() && intervals.front().second <= children.first) {
+			intervals.pop_front();
+		}
 		if (children.second > declared) {
 			intervals.emplace_back(declared, NextMoment());
 		}

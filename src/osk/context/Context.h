@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -100,7 +101,8 @@ private:
 	// at (where a failure is reported).
 	var_t* Find(const std::string& name, Context*& last);
 	bool HeldAt(const std::string& name, const var_t* current, uint64_t moment) const;
-	typedef std::unordered_map<std::string, std::vector<std::pair<uint64_t, uint64_t>>> removed_t;
+	// Oldest first; the intervals of one name never overlap.
+	typedef std::unordered_map<std::string, std::deque<std::pair<uint64_t, uint64_t>>> removed_t;
 	// When the oldest and the newest existing child were forked.
 	std::pair<uint64_t, uint64_t> ChildMoments() const;
 	void Remove(std::unordered_map<std::string, var_t>::iterator it, const std::pair<uint64_t, uint64_t>& children);
@@ -110,8 +112,10 @@ private:
 	std::unordered_map<std::string, var_t> m_variables;
 	Value* m_this_value = nullptr;
 	Value* m_parent_value = nullptr;
-	// The children that still exist; not a reachability edge.
+	// The children that still exist, newest first (so the list is ordered by
+	// fork moment); not a reachability edge.
 	ChildContext* m_first_child = nullptr;
+	ChildContext* m_last_child = nullptr;
 	// For names removed while children existed: when each was declared and
 	// removed, so a child forked in between still finds a later one.
 	std::unique_ptr<removed_t> m_removed;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "gc/Reachable.h"
 #include "osk/ErrorClass.h"
 #include "osk/Exception.h"
 #include "osk/ExecutionPointer.h"
@@ -70,6 +71,7 @@ Value* Interpreter::EvaluateScope(
 	auto* child = ctx->ForkContext(space, ctx, scope->si, ep, false, NO_CALLBACK);
 	Value* result = nullptr;
 	for (const auto* element : scope->body) {
+		const auto watermark = space->GetWatermark();
 		bool local = false;
 		switch (element->control_type) {
 			case program::Control::CT_STATEMENT:
@@ -82,6 +84,10 @@ Value* Interpreter::EvaluateScope(
 			default:
 				throw std::runtime_error("unexpected control type: " + element->Dump(0));
 		}
+		CollectSince(watermark, [child, result](gc::Reachable& reachable) {
+			reachable.Visit(child);
+			reachable.Visit(result);
+		});
 		if (local) {
 			if (returned) {
 				*returned = true;
@@ -196,7 +202,19 @@ Value* Interpreter::EvaluateCall(context::Context* ctx, ExecutionPointer& ep, co
 		Value* value = Deref(ctx, argument->si, ep, EvaluateExpression(ctx, ep, argument, nullptr));
 		arguments.push_back(value ? value : new value::Undefined(space));
 	}
-	return static_cast<value::Callable*>(callee)->Run(space, ctx, call->si, ep, arguments);
+	auto* callable = static_cast<value::Callable*>(callee);
+	if (dynamic_cast<Function*>(callable)) {
+		return callable->Run(space, ctx, call->si, ep, arguments);
+	}
+	struct NativeCall {
+		size_t& calls;
+		explicit NativeCall(size_t& calls)
+			: calls(calls) {
+			calls++;
+		}
+		~NativeCall() { calls--; }
+	} native_call(m_native_calls);
+	return callable->Run(space, ctx, call->si, ep, arguments);
 }
 
 bool Interpreter::EvaluateBool(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gc/Space.h"
 #include "osk/runner/Runner.h"
 
 namespace osk {
@@ -110,8 +111,23 @@ private:
 		context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool* returned);
 	Value* EvaluateTry(context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool* returned);
 
+	// What a block element or a loop pass made and no longer reaches is freed
+	// at its end, once enough was made, so a long run needs memory for what
+	// it keeps, not for all it did. Only the frames since the watermark can
+	// hold what was made since: the caller names the objects they hold. Not
+	// while a native function called from a script runs: native code may hold
+	// what scripts make for it in places the collector does not see.
+	template <typename F>
+	void CollectSince(const gc::Space::watermark_t& watermark, F&& roots) {
+		if (m_native_calls == 0 && space->IsWorthCollecting(watermark)) {
+			space->CollectSince(watermark, roots);
+		}
+	}
+
 	// Nested runs under the lock.
 	size_t m_depth = 0;
+	// Native functions called from scripts that are still running.
+	size_t m_native_calls = 0;
 };
 
 }  // namespace osk::runner

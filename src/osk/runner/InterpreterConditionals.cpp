@@ -1,6 +1,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "gc/Reachable.h"
+
 #include "osk/ErrorClass.h"
 #include "osk/Exception.h"
 #include "osk/ExecutionPointer.h"
@@ -61,6 +63,7 @@ Value* Interpreter::EvaluateConditional(
 		case Conditional::CT_WHILE: {
 			const auto* node = static_cast<const program::While*>(conditional);
 			Value* result = nullptr;
+			const auto watermark = space->GetWatermark();
 			while (EvaluateBool(ctx, ep, node->condition->expression)) {
 				Value* value = EvaluateScope(ctx, ep, node->body, returned);
 				bool stop = false;
@@ -70,6 +73,7 @@ Value* Interpreter::EvaluateConditional(
 				if (stop || Returned(returned)) {
 					break;
 				}
+				CollectSince(watermark, [result](gc::Reachable& reachable) { reachable.Visit(result); });
 			}
 			return result;
 		}
@@ -90,6 +94,7 @@ Value* Interpreter::EvaluateFor(
 	Value* last = nullptr;
 	bool stop = false;
 	bool is_loop_control = false;
+	const auto watermark = space->GetWatermark();
 	// One body pass; true when the loop ends.
 	const auto pass = [&](context::Context* loop_ctx) {
 		last = EvaluateScope(loop_ctx, ep, node->body, returned);
@@ -109,12 +114,29 @@ Value* Interpreter::EvaluateFor(
 			}
 			auto* loop_ctx = ctx->ForkContext(space, ctx, si, ep, false, NO_CALLBACK);
 			const std::string& name = header->variable->name;
+			// The items still to come, which the body may have dropped from the
+			// container.
+			const std::vector<Value*>* items = nullptr;
+			size_t next = 0;
 			const auto run = [&](Value* item) {
 				loop_ctx->CreateConst(name, item, si, ep);
 				last = EvaluateScope(loop_ctx, ep, node->body, returned);
 				loop_ctx->DestroyVariable(name, si, ep);
 				CheckLoopControl(last, &stop, &is_loop_control, returned);
-				return stop || Returned(returned);
+				if (stop || Returned(returned)) {
+					return true;
+				}
+				CollectSince(watermark, [&](gc::Reachable& reachable) {
+					reachable.Visit(last);
+					reachable.Visit(loop_ctx);
+					reachable.Visit(iterated);
+					if (items) {
+						for (size_t i = next; i < items->size(); i++) {
+							reachable.Visit((*items)[i]);
+						}
+					}
+				});
+				return false;
 			};
 			if (iterated && iterated->type == Value::T_ARRAY) {
 				auto* array = static_cast<value::Array*>(iterated);
@@ -128,7 +150,9 @@ Value* Interpreter::EvaluateFor(
 					// The body may change the array; the passes walk the elements
 					// it held when the loop began.
 					const std::vector<Value*> snapshot = array->elements;
+					items = &snapshot;
 					for (auto* element : snapshot) {
+						next++;
 						if (run(element)) {
 							break;
 						}
@@ -139,7 +163,14 @@ Value* Interpreter::EvaluateFor(
 				const std::vector<std::pair<std::string, Value*>> snapshot(
 					static_cast<value::Object*>(iterated)->value->begin(),
 					static_cast<value::Object*>(iterated)->value->end());
+				std::vector<Value*> values;
+				values.reserve(snapshot.size());
 				for (const auto& property : snapshot) {
+					values.push_back(property.second);
+				}
+				items = &values;
+				for (const auto& property : snapshot) {
+					next++;
 					if (run(is_in ? new value::String(space, property.first) : property.second)) {
 						break;
 					}
@@ -162,6 +193,7 @@ Value* Interpreter::EvaluateFor(
 					break;
 				}
 				EvaluateExpression(ctx, ep, header->iterate, nullptr);
+				CollectSince(watermark, [&last](gc::Reachable& reachable) { reachable.Visit(last); });
 			}
 			break;
 		}

@@ -62,6 +62,9 @@ int Run(const std::string& argument) {
 		nullptr);
 	auto osk = std::make_unique<osk::OSK>();
 	osk->GetAsync()->SetClock(&clock);
+	// Every chance to free what a block made is taken, so a value the
+	// interpreter fails to keep alive shows at once.
+	osk->GetGCSpace()->SetRegionThreshold(1, false);
 	// The timer object logs the errors of handlers.
 	const std::string timer_prefix = "<" + osk->GetAsync()->GetFullName() + "> ";
 	std::mutex timer_errors_mutex;
