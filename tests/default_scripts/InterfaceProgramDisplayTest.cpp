@@ -414,19 +414,22 @@ TEST_F(InterfaceTest, ErrorWindowClosesOnItsKeys) {
 	EXPECT_EQ(Output::Count(result.output, "closed 2"), 1u) << result.output;
 }
 
+// Where the path prompt's Cancel button lies, unless the error covers it.
+bool PromptAlone(const test::Screenshot& shot) {
+	const auto& p = shot.At(312, 420);
+	return p.r > 25 && p.g < 10 && p.b < 10;
+}
+bool ErrorOnTop(const test::Screenshot& shot) {
+	const auto& p = shot.At(312, 420);
+	return p.r < 20 && p.g > 5 && p.b > p.r;
+}
+
 // Without an installation the path is asked for: a wrong one (here the
 // empty one) is asked for again under an error that names it, whose OK
 // leaves the prompt; Cancel ends the program and nothing is stored.
 TEST_F(InterfaceTest, PathPromptAsksAgainAfterAWrongPath) {
-	// Where the prompt's Cancel button lies, unless the error covers it.
-	auto prompt_alone = [](const test::Screenshot& shot) {
-		const auto& p = shot.At(312, 420);
-		return p.r > 25 && p.g < 10 && p.b < 10;
-	};
-	auto error_on_top = [](const test::Screenshot& shot) {
-		const auto& p = shot.At(312, 420);
-		return p.r < 20 && p.g > 5 && p.b > p.r;
-	};
+	const auto prompt_alone = PromptAlone;
+	const auto error_on_top = ErrorOnTop;
 	InterfaceRun run(OBSERVER);
 	const auto result = run.Start({}, [&](test::XWindow& window, Output& output) {
 		output.WaitFor("observer ready");
@@ -441,6 +444,132 @@ TEST_F(InterfaceTest, PathPromptAsksAgainAfterAWrongPath) {
 	EXPECT_EQ(result.exit_code, 0);
 	EXPECT_EQ(result.output.find("mainmenu_show"), std::string::npos);
 	EXPECT_FALSE(fs::exists(run.Dir().Join("prefix/config.yml")));
+}
+
+// A path typed into the prompt is taken: after a wrong one, the prompt
+// comes back holding it, and mending it there leads on to the main menu,
+// with the path stored.
+TEST_F(InterfaceTest, PathPromptTakesATypedPath) {
+	const std::string path = m_install.GetDirectory();
+	InterfaceRun run(OBSERVER);
+	const auto result = run.Start({ "--skipintro" }, [&](test::XWindow& window, Output& output) {
+		output.WaitFor("observer ready");
+		window.WaitFor(PromptAlone, LONG, "the path prompt");
+		window.Type(path + "/x");
+		window.Key("Return");
+		window.WaitFor(ErrorOnTop, LONG, "the error over the prompt");
+		window.Key("Return");
+		window.WaitFor(PromptAlone, LONG, "the prompt again");
+		window.Key("BackSpace");
+		window.Key("BackSpace");
+		window.Key("Return");
+		output.WaitFor("mainmenu_show");
+		WaitForList(window, 7, 0);
+		window.Key("Escape");
+	});
+	EXPECT_FALSE(result.timed_out);
+	EXPECT_EQ(result.exit_code, 0);
+	EXPECT_EQ(Output::Count(result.output, "mainmenu_show"), 1u) << result.output;
+	EXPECT_EQ(run.Dir().ReadFile("prefix/config.yml"), "nebupath: " + path + "\r\n");
+}
+
+// What the UI demo printed, without the positions of its print calls.
+std::vector<std::string> DemoLines(const std::string& output) {
+	const std::string mark = "uidemo.trv.js:";
+	std::vector<std::string> lines;
+	size_t begin = 0;
+	while (begin < output.size()) {
+		size_t end = output.find('\n', begin);
+		if (end == std::string::npos) {
+			end = output.size();
+		}
+		const std::string line = output.substr(begin, end - begin);
+		const size_t at = line.find(mark);
+		const size_t close = line.find("] ", at);
+		if (at != std::string::npos && close != std::string::npos) {
+			lines.push_back(line.substr(close + 2));
+		}
+		begin = end + 1;
+	}
+	return lines;
+}
+
+// How much greener than red a patch under the created squares of the demo
+// is: each square lies translucent over the ones before.
+double CreatedGreen(const test::Screenshot& shot) {
+	int sum = 0;
+	for (uint32_t y = 255; y < 275; y++) {
+		for (uint32_t x = 410; x < 430; x++) {
+			sum += shot.At(x, y).g - shot.At(x, y).r;
+		}
+	}
+	return sum / 400.0;
+}
+
+// The demo runs without an installation: its button group, its window
+// (closed and shown again, counting from one anew), creating and removing
+// more than was created, and Escape.
+TEST_F(InterfaceTest, UiDemoButtonsWindowAndCreatedSquares) {
+	InterfaceRun run("#main((torvin) => {\n\t#print('observer ready');\n});\n");
+	const auto result = run.Start({ "--mainscript", "uidemo" }, [](test::XWindow& window, Output& output) {
+		output.WaitFor("observer ready");
+		// Clicks go where the elements are once laid out and drawn: the
+		// first button of the group is on (white) from the start.
+		window.WaitFor(
+			[](const test::Screenshot& shot) {
+				const auto& p = shot.At(158, 97);
+				return p.r > 240 && p.g > 240 && p.b > 240;
+			},
+			LONG, "the button group");
+		window.Click(219, 105);
+		output.WaitFor("BTN2 ENABLED");
+		window.Click(263, 105);
+		output.WaitFor("BTN3 ENABLED");
+		for (size_t shown = 1; shown <= 2; shown++) {
+			window.Click(574, 638);
+			output.WaitFor("Window is open for 1 seconds", shown);
+			window.Click(602, 459);
+			output.WaitFor("Window is closed", shown);
+			// Its timer went with it.
+			const size_t ticks = output.CountOf("Window is open for");
+			std::this_thread::sleep_for(1500ms);
+			EXPECT_EQ(output.CountOf("Window is open for"), ticks);
+		}
+		const auto before = window.Capture();
+		double green = CreatedGreen(before);
+		for (int i = 0; i < 3; i++) {
+			window.Click(322, 155);
+			green = CreatedGreen(window.WaitFor(
+				[&](const test::Screenshot& shot) { return CreatedGreen(shot) > green + 2; }, LONG,
+				"one more created square"));
+		}
+		for (int i = 0; i < 3; i++) {
+			window.Click(472, 155);
+			green = CreatedGreen(window.WaitFor(
+				[&](const test::Screenshot& shot) { return CreatedGreen(shot) < green - 2; }, LONG,
+				"one created square less"));
+		}
+		EXPECT_NEAR(CreatedGreen(window.Capture()), CreatedGreen(before), 0.5);
+		// One more than there are.
+		window.Click(472, 155);
+		std::this_thread::sleep_for(1000ms);
+		window.Key("Escape");
+	});
+	EXPECT_FALSE(result.timed_out);
+	EXPECT_EQ(result.exit_code, 0) << result.output;
+	// Each showing counts its seconds from one until it is closed.
+	std::vector<std::string> lines = DemoLines(result.output);
+	std::vector<std::string> expected = { "BTN1 DISABLED", "BTN2 ENABLED", "BTN2 DISABLED", "BTN3 ENABLED" };
+	for (int shown = 0; shown < 2; shown++) {
+		expected.push_back("Window opened");
+		// However many seconds passed before the click on CLOSE arrived.
+		int second = 1;
+		do {
+			expected.push_back("Window is open for " + std::to_string(second++) + " seconds");
+		} while (expected.size() < lines.size() && lines[expected.size()] != "Window is closed");
+		expected.push_back("Window is closed");
+	}
+	EXPECT_EQ(lines, expected) << result.output;
 }
 
 }  // namespace

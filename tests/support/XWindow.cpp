@@ -117,6 +117,15 @@ XWindow::XWindow(std::unique_ptr<Connection> connection, unsigned long window)
 
 XWindow::~XWindow() = default;
 
+unsigned long XWindow::NextTime() {
+	// Keys apart in time, as a person's are: with one time stamp for every
+	// key, SDL lost the release of shift between two capitals in a row, and
+	// the key after them came shifted too. Pointer events keep the server's
+	// current time; stamps this far behind the server's clock lost clicks.
+	m_time += 20;
+	return m_time;
+}
+
 void XWindow::SendKey(unsigned int keycode, bool press, unsigned int state) {
 	Display* display = m_connection->display;
 	XEvent event = {};
@@ -125,7 +134,7 @@ void XWindow::SendKey(unsigned int keycode, bool press, unsigned int state) {
 	event.xkey.window = m_window;
 	event.xkey.root = DefaultRootWindow(display);
 	event.xkey.subwindow = None;
-	event.xkey.time = CurrentTime;
+	event.xkey.time = NextTime();
 	event.xkey.x = m_x;
 	event.xkey.y = m_y;
 	event.xkey.state = state;
@@ -160,6 +169,31 @@ void XWindow::Key(const std::string& name, const std::vector<std::string>& modif
 	for (auto it = held.rbegin(); it != held.rend(); ++it) {
 		state &= ~it->second;
 		SendKey(it->first, false, state | it->second);
+	}
+}
+
+void XWindow::Type(const std::string& text) {
+	Display* display = m_connection->display;
+	for (const char c : text) {
+		// Keysyms of printable ASCII are the characters' own codes.
+		const KeySym keysym = static_cast<unsigned char>(c);
+		const char* name = c >= 0x20 && c < 0x7f ? XKeysymToString(keysym) : nullptr;
+		const KeyCode keycode = name ? XKeysymToKeycode(display, keysym) : 0;
+		if (!keycode) {
+			throw std::runtime_error(std::string("no key types ") + c);
+		}
+		int count = 0;
+		KeySym* syms = XGetKeyboardMapping(display, keycode, 1, &count);
+		const bool shifted = syms && count > 1 && syms[0] != keysym && syms[1] == keysym;
+		if (syms) {
+			XFree(syms);
+		}
+		if (shifted) {
+			Key(name, { "Shift_L" });
+		}
+		else {
+			Key(name);
+		}
 	}
 }
 

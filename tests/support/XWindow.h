@@ -39,6 +39,9 @@ public:
 	// pressed and released while the modifier keys named (such as
 	// "Control_L") are held.
 	void Key(const std::string& name, const std::vector<std::string>& modifiers = {});
+	// Printable ASCII text, key by key, with shift held for the characters
+	// that need it on the server's keyboard map (capitals, "_", ":").
+	void Type(const std::string& text);
 	// Positions in the window's own pixels.
 	void Move(int x, int y);
 	void Click(int x, int y);
@@ -54,11 +57,14 @@ private:
 	XWindow(std::unique_ptr<Connection> connection, unsigned long window);
 	void SendKey(unsigned int keycode, bool press, unsigned int state);
 	void SendButton(bool press);
+	// The time stamp of the next key event sent.
+	unsigned long NextTime();
 
 	std::unique_ptr<Connection> m_connection;
 	unsigned long m_window;
 	int m_x = 0;
 	int m_y = 0;
+	unsigned long m_time = 0;
 };
 
 }  // namespace test

@@ -35,7 +35,7 @@
 		_active: { color: '#ff0000', background: '#664444' }
 	});
 	ui.class('ot', { width: 100, height: 25 });
-	ui.class('crclass', { background: 'rgba( 0, 255, 0, 40 )', width: 100, height: 100, align: 'bottom center' });
+	ui.class('crclass', { background: 'rgba(0, 255, 0, 40)', width: 100, height: 100, align: 'bottom center' });
 	ui.class('scroll_slider', {
 		color: 'white',
 		text: '?',
