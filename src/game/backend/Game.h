@@ -156,8 +156,14 @@ public:
 	resource::ResourceManager* GetRM() const { return m_rm; }
 	unit::UnitManager* GetUM() const { return m_um; }
 	base::BaseManager* GetBM() const { return m_bm; }
-	void SetBM(base::BaseManager* bm) { m_bm = bm; }
 	animation::AnimationManager* GetAM() const { return m_am; }
+	// Fixtures link managers they made themselves; the game's own flow
+	// creates and clears them.
+	void SetTM(map::tile::TileManager* tm) { m_tm = tm; }
+	void SetRM(resource::ResourceManager* rm) { m_rm = rm; }
+	void SetUM(unit::UnitManager* um) { m_um = um; }
+	void SetBM(base::BaseManager* bm) { m_bm = bm; }
+	void SetAM(animation::AnimationManager* am) { m_am = am; }
 	// The linked state's space, in which the managers live; null without one.
 	gc::Space* GetGCSpace() const;
 	// The tile centre: the water layer for a water tile, else the land layer;

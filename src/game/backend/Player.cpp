@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "game/backend/Game.h"
 #include "game/backend/State.h"
+#include "game/backend/base/Base.h"
 #include "game/backend/faction/Faction.h"
 #include "game/backend/faction/FactionManager.h"
 #include "game/backend/slot/Slot.h"
@@ -16,6 +17,7 @@
 #include "osk/Exception.h"
 #include "osk/ValueSerializer.h"
 #include "osk/callable/Native.h"
+#include "osk/value/Array.h"
 #include "osk/value/Bool.h"
 #include "osk/value/Float.h"
 #include "osk/value/Int.h"
@@ -104,6 +106,10 @@ Player::Player(const Player* other)
 
 Player::~Player() {
 	*m_self = nullptr;
+	// The seat must not keep pointing at a gone player.
+	if (m_slot) {
+		m_slot->ForgetPlayer(this);
+	}
 }
 
 void Player::RegisterValueSerializer() {
@@ -354,7 +360,18 @@ osk::Value* Player::Wrap(gc::Space* space, osk::context::Context* ctx, const osk
 				});
 			return new osk::value::Undefined(space);
 		}));
-	// get_bases joins with the bases.
+	members.emplace("get_bases",
+		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				   const std::vector<osk::Value*>& args) -> osk::Value* {
+			osk::ExpectArgs(args, 0, ctx, si, ep);
+			const auto& bases = SeatOf(self, ctx, si, ep)->GetBases();
+			std::vector<osk::Value*> elements;
+			elements.reserve(bases.size());
+			for (const auto& it : bases) {
+				elements.push_back(it.second->Wrap(space, ctx, si, ep));
+			}
+			return new osk::value::Array(space, std::move(elements));
+		}));
 
 	// Wrapped without a setter: every assignment is refused as read-only.
 	return new osk::value::Object(space, ctx, si, ep, std::move(members), WRAP_CLASS, this);
@@ -370,7 +387,10 @@ osk::Value* Player::UnserializeScriptObject(gc::Space* space, osk::context::Cont
 	if (!state) {
 		throw std::runtime_error("player reference read without a game state");
 	}
-	// GetSlot refuses an index past the slots with std::out_of_range.
+	// A peer's index past the slots is a protocol error, not a logic error.
+	if (static_cast<uint64_t>(index) >= state->slots->GetCount()) {
+		throw std::runtime_error("invalid player slot index: " + std::to_string(index));
+	}
 	Player* player = state->slots->GetSlot(static_cast<uint64_t>(index))->GetPlayer();
 	if (!player) {
 		throw std::runtime_error("player reference to an empty slot: " + std::to_string(index));

@@ -1,5 +1,6 @@
 #include "game/backend/animation/AnimationManager.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <stdexcept>
@@ -14,7 +15,7 @@
 #include "game/backend/animation/AnimationSequence.h"
 #include "game/backend/animation/Def.h"
 #include "game/backend/animation/FramesRow.h"
-#include "game/backend/animation/TileLocks.h"
+#include "game/backend/map/tile/TileManager.h"
 #include "game/backend/map/tile/Tile.h"
 #include "gc/Reachable.h"
 #include "loader/sound/SoundLoader.h"
@@ -44,13 +45,6 @@ const std::string TILE_CLASS = "Tile";
 // The text of a value for an element message.
 std::string Describe(const osk::Value* value) {
 	return value->GetTypeString() + ": " + value->ToString();
-}
-
-// The centre of the tile for the view. The game cannot give tile render
-// coordinates yet (its map, which holds the layers, is not there), so the
-// view gets the origin until it can.
-types::Vec3 TileRenderCoords(const map::tile::Tile*) {
-	return types::Vec3();
 }
 
 }  // namespace
@@ -88,7 +82,9 @@ void AnimationManager::DefineAnimation(Def* def) {
 	Log("Defining animation ('" + def->id + "')");
 	FrontendRequest fr(FrontendRequest::FR_ANIMATION_DEFINE);
 	fr.data.animation_define.serialized_animation = new std::string(Def::Serialize(def).ToString());
-	if (!m_animation_defs.emplace(def->id, def).second) {
+	if (m_animation_defs.emplace(def->id, def).second) {
+		m_animation_def_order.push_back(def->id);
+	} else {
 		delete def;
 	}
 	m_game->AddFrontendRequest(fr);
@@ -100,6 +96,7 @@ void AnimationManager::UndefineAnimation(const std::string& id) {
 	if (it != m_animation_defs.end()) {
 		delete it->second;
 		m_animation_defs.erase(it);
+		std::erase(m_animation_def_order, id);
 	}
 	FrontendRequest fr(FrontendRequest::FR_ANIMATION_UNDEFINE);
 	fr.data.animation_undefine.animation_id = new std::string(id);
@@ -123,7 +120,7 @@ size_t AnimationManager::ShowAnimation(gc::Space*, osk::context::Context* ctx, c
 	FrontendRequest fr(FrontendRequest::FR_ANIMATION_SHOW);
 	fr.data.animation_show.animation_id = new std::string(id);
 	fr.data.animation_show.running_animation_id = running_animation_id;
-	fr.data.animation_show.render_coords = TileRenderCoords(tile);
+	fr.data.animation_show.render_coords = m_game->GetTileRenderCoords(tile);
 	m_game->AddFrontendRequest(fr);
 	return running_animation_id;
 }
@@ -157,6 +154,18 @@ void AnimationManager::FinishAnimation(size_t running_animation_id) {
 	callback(running_animation_id);
 }
 
+void AnimationManager::LockTiles(const map::tile::tile_set_t& tiles) const {
+	if (map::tile::TileManager* tm = m_game->GetTM()) {
+		tm->LockTiles(m_game->GetSlotNum(), tiles);
+	}
+}
+
+void AnimationManager::UnlockTiles(const map::tile::tile_set_t& tiles) const {
+	if (map::tile::TileManager* tm = m_game->GetTM()) {
+		tm->UnlockTiles(m_game->GetSlotNum(), tiles);
+	}
+}
+
 void AnimationManager::RemoveAnimationSequence(size_t sequence_id) {
 	const SequencesLock lock(this);
 	m_running_sequences.erase(sequence_id);
@@ -173,9 +182,9 @@ void AnimationManager::GetReachableObjects(gc::Reachable& reachable) {
 void AnimationManager::Serialize(types::Buffer& buf) const {
 	Log("Serializing " + std::to_string(m_animation_defs.size()) + " animation defs");
 	buf.WriteInt(static_cast<int64_t>(m_animation_defs.size()));
-	for (const auto& it : m_animation_defs) {
-		buf.WriteString(it.first);
-		buf.WriteString(Def::Serialize(it.second).ToString());
+	for (const auto& id : m_animation_def_order) {
+		buf.WriteString(id);
+		buf.WriteString(Def::Serialize(m_animation_defs.at(id)).ToString());
 	}
 	buf.WriteInt(static_cast<int64_t>(m_next_running_animation_id));
 	Log("Saved next animation id: " + std::to_string(m_next_running_animation_id));
@@ -242,7 +251,19 @@ osk::Value* AnimationManager::Wrap(
 				const int64_t duration_ms = p.Int("duration_ms");
 				const std::string& sound = p.String("sound");
 				auto* loader = g_engine ? g_engine->GetSoundLoader() : nullptr;
-				if (!loader || !loader->GetSoundByName(sound)) {
+				const types::Sound* loaded = nullptr;
+				if (loader) {
+					// The loader's own refusal (a name that does not resolve) keeps
+					// its text but reaches the script as an error it can catch.
+					try {
+						loaded = loader->GetSoundByName(sound);
+					} catch (const osk::Exception&) {
+						throw;
+					} catch (const std::exception& e) {
+						p.Fail(osk::EC_GAME, e.what());
+					}
+				}
+				if (!loaded) {
 					p.Fail(osk::EC_GAME, "Failed to load animation sound '" + sound + "'");
 				}
 				am->DefineAnimation(new FramesRow(id, file, static_cast<uint16_t>(row_x), static_cast<uint16_t>(row_y),
@@ -270,19 +291,18 @@ osk::Value* AnimationManager::Wrap(
 				if (!tile) {
 					throw osk::Exception(osk::EC_GAME, "Tile no longer exists", ctx, si, ep);
 				}
-				const uint64_t owner = am->m_game->GetSlotNum();
-				const tile_locks::tiles_t tiles = { tile };
+				const map::tile::tile_set_t tiles = { tile };
 				// Releases what this call took: the callable and the tile.
-				const auto release = [am, owner, tiles, on_complete]() {
+				const auto release = [am, tiles, on_complete]() {
 					if (on_complete) {
 						am->Unpersist(on_complete);
 					}
-					tile_locks::Unlock(owner, tiles);
+					am->UnlockTiles(tiles);
 				};
 				if (on_complete) {
 					am->Persist(on_complete);
 				}
-				tile_locks::Lock(owner, tiles);
+				am->LockTiles(tiles);
 				const osk::si_t si_copy = si;
 				const osk::ExecutionPointer ep_copy = ep;
 				try {

@@ -7,8 +7,10 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "common/Mutex.h"
+#include "game/backend/map/tile/TileLock.h"
 #include "osk/GCWrappable.h"
 
 namespace types {
@@ -74,6 +76,10 @@ public:
 	void RemoveAnimationSequence(size_t sequence_id);
 
 	Game* GetGame() const { return m_game; }
+	// Through the game's tile manager, for the own slot; without a tile
+	// manager nothing is locked, and showing on the tile is then refused.
+	void LockTiles(const map::tile::tile_set_t& tiles) const;
+	void UnlockTiles(const map::tile::tile_set_t& tiles) const;
 
 	void Serialize(types::Buffer& buf) const;
 	// Refusals of the buffer or of a definition blob are std::runtime_error;
@@ -95,6 +101,8 @@ private:
 
 	Game* const m_game;
 	std::unordered_map<std::string, Def*> m_animation_defs;
+	// The registered ids in definition order, which the snapshot follows.
+	std::vector<std::string> m_animation_def_order;
 	size_t m_next_running_animation_id = 1;
 	std::unordered_map<size_t, callback_t> m_running_animation_callbacks;
 

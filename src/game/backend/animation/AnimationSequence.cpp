@@ -36,7 +36,7 @@ void AnimationSequence::Run(
 		}
 		first = m_animations.front();
 	}
-	tile_locks::Lock(m_manager->GetGame()->GetSlotNum(), m_tiles);
+	m_manager->LockTiles(m_tiles);
 	first->Run(space, ctx, si, ep);
 }
 
@@ -69,7 +69,7 @@ void AnimationSequence::Abort() {
 }
 
 void AnimationSequence::Cleanup() {
-	tile_locks::Unlock(m_manager->GetGame()->GetSlotNum(), m_tiles);
+	m_manager->UnlockTiles(m_tiles);
 	m_manager->RemoveAnimationSequence(m_id);
 }
 

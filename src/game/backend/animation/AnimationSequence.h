@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/Mutex.h"
-#include "game/backend/animation/TileLocks.h"
+#include "game/backend/map/tile/TileLock.h"
 #include "gc/Object.h"
 #include "osk/Types.h"
 
@@ -49,7 +49,7 @@ public:
 private:
 	AnimationManager* const m_manager;
 	const size_t m_id;
-	tile_locks::tiles_t m_tiles;
+	map::tile::tile_set_t m_tiles;
 	common::Mutex m_animations_mutex;
 	std::vector<Animation*> m_animations;
 	size_t m_current_animation_index = 0;

@@ -14,7 +14,9 @@
 #include "game/backend/base/production/Production.h"
 #include "game/backend/faction/Faction.h"
 #include "game/backend/faction/FactionManager.h"
+#include "game/backend/map/Map.h"
 #include "game/backend/map/tile/Tile.h"
+#include "game/backend/resource/ResourceManager.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
 #include "osk/Bindings.h"
@@ -234,12 +236,20 @@ osk::Value* Base::GetWorkableTiles(
 	return answer;
 }
 
-osk::Value* Base::TriggerResources(gc::Space*, osk::context::Context* ctx, const osk::si_t& si,
+osk::Value* Base::TriggerResources(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 	osk::ExecutionPointer& ep, const std::string& event) {
-	// The resource answers are checked by ResourceRelated::TriggerResourcesEvent,
-	// which the game state's code does not provide yet; the hook refuses
-	// rather than hand back an unchecked answer.
-	throw osk::Exception(osk::EC_GAME, event + " is not available: resources are not linked", ctx, si, ep);
+	resource::ResourceManager* rm = m_game->GetRM();
+	if (!rm) {
+		throw osk::Exception(osk::EC_GAME, event + " needs the game's resources", ctx, si, ep);
+	}
+	return TriggerResourcesEvent(space, ctx, si, ep, m_game->GetBM(), rm, event,
+		[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+			std::map<std::string, osk::Value*>& args) {
+			args.emplace("base", Wrap(space, ctx, si, ep));
+			// A base whose seat went has no player to name.
+			args.emplace("player",
+				m_owner ? m_owner->Wrap(space, ctx, si, ep) : new osk::value::Undefined(space));
+		});
 }
 
 osk::Value* Base::GetIntake(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
@@ -274,11 +284,23 @@ types::Buffer Base::Serialize(const Base* base) {
 
 Base* Base::Unserialize(types::Buffer& buf, Game* game) {
 	auto* bm = game->GetBM();
+	if (!bm) {
+		throw std::runtime_error("can't deserialize base - no base manager");
+	}
 	const auto id = static_cast<size_t>(buf.ReadInt());
+	// A second base under a spawned id would displace the first and leave it
+	// on its tile and in its slot.
+	if (id == 0 || bm->GetBase(id)) {
+		throw std::runtime_error("can't deserialize base - invalid id: " + std::to_string(id));
+	}
 	const auto slot_index = static_cast<uint64_t>(buf.ReadInt());
-	slot::Slot* owner = game->GetState()->slots->GetSlot(slot_index);
+	const backend::State* state = game->GetState();
+	if (!state || slot_index >= state->slots->GetCount()) {
+		throw std::runtime_error("can't deserialize base - invalid slot index: " + std::to_string(slot_index));
+	}
+	slot::Slot* owner = state->slots->GetSlot(slot_index);
 	const std::string faction_id = buf.ReadString();
-	faction::Faction* faction = game->GetState()->GetFM()->Get(faction_id);
+	faction::Faction* faction = game->GetFaction(faction_id);
 	const auto x = static_cast<size_t>(buf.ReadInt());
 	const auto y = static_cast<size_t>(buf.ReadInt());
 	map::tile::Tile* tile = Base::TileAt(game, x, y);
@@ -314,11 +336,13 @@ Base* Base::Unserialize(types::Buffer& buf, Game* game) {
 	return new Base(game, id, owner, faction, tile, name, facilities, pops, next_pop_id);
 }
 
-map::tile::Tile* Base::TileAt(Game*, size_t x, size_t y) {
-	// The map's tile lookup is not linked into the game yet: a stored base
-	// cannot be placed until it is.
-	throw std::out_of_range(
-		"can't deserialize base - no map to place it at " + std::to_string(x) + " " + std::to_string(y));
+map::tile::Tile* Base::TileAt(Game* game, size_t x, size_t y) {
+	const map::Map* map = game->GetMap();
+	if (!map || x >= map->GetWidth() || y >= map->GetHeight()) {
+		throw std::runtime_error("can't deserialize base - invalid tile: " + std::to_string(x) + " " +
+			std::to_string(y) + (map ? "" : " (no map)"));
+	}
+	return map->GetTile(x, y);
 }
 
 osk::Value* Base::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {

@@ -63,8 +63,7 @@ public:
 	static types::Buffer Serialize(const Base* base);
 	// A new base, constructed (so registered with its slot and tile) but not
 	// spawned. The blob may come from a peer: every id, index and coordinate
-	// is checked, and a failure (std::runtime_error, std::out_of_range)
-	// constructs nothing.
+	// is checked, and a failure (std::runtime_error) constructs nothing.
 	static Base* Unserialize(types::Buffer& buf, Game* game);
 
 	// The script-side writer and reader of "Base" values, registered once.
@@ -105,7 +104,8 @@ public:
 private:
 	static size_t next_id;
 
-	// The tile at x, y of the game's map; std::out_of_range outside it.
+	// The tile at x, y of the game's map; outside it, or without a map, the
+	// protocol error (std::runtime_error) that the snapshot reader catches.
 	static map::tile::Tile* TileAt(Game* game, size_t x, size_t y);
 
 	// The argument object of the hooks that also name the owner.

@@ -1,6 +1,8 @@
 #include "game/backend/base/BaseManager.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "game/backend/Game.h"
 #include "game/backend/ManagerMethods.h"
@@ -29,6 +31,9 @@ namespace backend {
 namespace base {
 
 namespace {
+
+// Per pop definition id, the texture keys of its renders.
+typedef std::vector<std::pair<std::string, std::vector<std::string>>> pop_render_keys_t;
 
 const std::string BASE_MANAGER = "BaseManager";
 typedef std::vector<osk::Value*> args_t;
@@ -134,27 +139,30 @@ BaseManager::~BaseManager() {
 	}
 	m_bases.clear();
 	m_base_updates.clear();
-	// Facility definitions are held by pointer from bases and production
-	// choices for the whole game; they go with the manager.
-	for (auto& it : m_facility_defs) {
-		delete it.second;
-	}
-	for (auto* def : m_retired_facility_defs) {
-		delete def;
-	}
+	// Facility definitions go with the last production choice that shares
+	// them, which a slot may hold past this manager.
+	m_facility_defs.clear();
+	m_retired_facility_defs.clear();
 }
 
 const PopDef* BaseManager::GetPopDef(const std::string& id) const {
+	std::lock_guard guard(m_tables_mutex);
 	const auto it = m_pop_defs.find(id);
 	return it == m_pop_defs.end() ? nullptr : it->second;
 }
 
 FacilityDef* BaseManager::GetFacilityDef(const std::string& id) const {
 	const auto it = m_facility_defs.find(id);
+	return it == m_facility_defs.end() ? nullptr : it->second.get();
+}
+
+std::shared_ptr<const FacilityDef> BaseManager::ShareFacilityDef(const std::string& id) const {
+	const auto it = m_facility_defs.find(id);
 	return it == m_facility_defs.end() ? nullptr : it->second;
 }
 
 Base* BaseManager::GetBase(size_t id) const {
+	std::lock_guard guard(m_tables_mutex);
 	const auto it = m_bases.find(id);
 	return it == m_bases.end() ? nullptr : it->second;
 }
@@ -163,7 +171,10 @@ void BaseManager::DefinePop(PopDef* def) {
 	Log("Defining base pop ('" + def->id + "')");
 	FrontendRequest fr(FrontendRequest::FR_BASE_POP_DEFINE);
 	fr.data.base_pop_define.serialized_popdef = new std::string(def->Serialize().ToString());
-	if (!m_pop_defs.emplace(def->id, def).second) {
+	std::lock_guard guard(m_tables_mutex);
+	if (m_pop_defs.emplace(def->id, def).second) {
+		m_pop_def_order.push_back(def->id);
+	} else {
 		// The first definition stays registered.
 		m_retired_pop_defs.push_back(def);
 	}
@@ -172,11 +183,15 @@ void BaseManager::DefinePop(PopDef* def) {
 
 void BaseManager::UndefinePop(const std::string& id) {
 	Log("Undefining base pop ('" + id + "')");
-	const auto it = m_pop_defs.find(id);
-	if (it != m_pop_defs.end()) {
-		// Pops may still use it.
-		m_retired_pop_defs.push_back(it->second);
-		m_pop_defs.erase(it);
+	{
+		std::lock_guard guard(m_tables_mutex);
+		const auto it = m_pop_defs.find(id);
+		if (it != m_pop_defs.end()) {
+			// Pops may still use it.
+			m_retired_pop_defs.push_back(it->second);
+			m_pop_defs.erase(it);
+			std::erase(m_pop_def_order, id);
+		}
 	}
 	FrontendRequest fr(FrontendRequest::FR_BASE_POP_UNDEFINE);
 	fr.data.base_pop_undefine.popdef_id = new std::string(id);
@@ -185,8 +200,9 @@ void BaseManager::UndefinePop(const std::string& id) {
 
 void BaseManager::DefineFacility(FacilityDef* def) {
 	Log("Defining base facility ('" + def->id + "')");
-	if (!m_facility_defs.emplace(def->id, def).second) {
-		m_retired_facility_defs.push_back(def);
+	std::shared_ptr<FacilityDef> shared(def);
+	if (!m_facility_defs.emplace(def->id, shared).second) {
+		m_retired_facility_defs.push_back(std::move(shared));
 	}
 }
 
@@ -291,7 +307,10 @@ void BaseManager::SpawnBase(
 		m_base_updates.erase(old->m_id);
 		delete old;
 	}
-	m_bases[base->m_id] = base;
+	{
+		std::lock_guard guard(m_tables_mutex);
+		m_bases[base->m_id] = base;
+	}
 	AddBaseUpdate(base, BO_SPAWN);
 	if (m_game->GetState() && m_game->GetState()->IsMaster()) {
 		m_game->GetState()->TriggerObject(this, "base_spawn", BaseArgs(base));
@@ -313,7 +332,10 @@ void BaseManager::DespawnBase(
 	}
 	AddBaseUpdate(base, BO_DESPAWN);
 	base->GetTile()->base = nullptr;
-	m_bases.erase(it);
+	{
+		std::lock_guard guard(m_tables_mutex);
+		m_bases.erase(it);
+	}
 	if (m_game->GetState() && m_game->GetState()->IsMaster()) {
 		// The handlers see the base once more; it goes after them.
 		try {
@@ -347,8 +369,7 @@ std::vector<FrontendRequest> BaseManager::TakeUpdates() {
 			d.slot_index = base->m_owner ? base->m_owner->GetIndex() : 0;
 			d.tile_x = base->GetTile()->x;
 			d.tile_y = base->GetTile()->y;
-			// The tile's render coordinates join once the game module
-			// computes them; until then they stay zero.
+			d.render_coords = base->GetRenderCoords();
 			d.name = new std::string(base->m_name);
 			requests.push_back(std::move(fr));
 		}
@@ -397,9 +418,9 @@ void BaseManager::TriggerUpdates(
 void BaseManager::Serialize(types::Buffer& buf) const {
 	Log("Serializing " + std::to_string(m_pop_defs.size()) + " base pop defs");
 	buf.WriteInt(static_cast<int64_t>(m_pop_defs.size()));
-	for (const auto& it : m_pop_defs) {
-		buf.WriteString(it.first);
-		buf.WriteString(it.second->Serialize().ToString());
+	for (const auto& id : m_pop_def_order) {
+		buf.WriteString(id);
+		buf.WriteString(m_pop_defs.at(id)->Serialize().ToString());
 	}
 	Log("Serializing " + std::to_string(m_bases.size()) + " bases");
 	buf.WriteInt(static_cast<int64_t>(m_bases.size()));
@@ -418,7 +439,10 @@ void BaseManager::Unserialize(gc::Space* space, osk::context::Context* ctx, cons
 	if (pop_def_count > buf.GetRemaining() / (2 * types::Buffer::kItemOverhead)) {
 		throw std::runtime_error("invalid base pop def count: " + std::to_string(pop_def_count));
 	}
-	m_pop_defs.reserve(m_pop_defs.size() + pop_def_count);
+	{
+		std::lock_guard guard(m_tables_mutex);
+		m_pop_defs.reserve(m_pop_defs.size() + pop_def_count);
+	}
 	Log("Unserializing " + std::to_string(pop_def_count) + " base pop defs");
 	for (uint64_t i = 0; i < pop_def_count; i++) {
 		buf.ReadString();
@@ -448,6 +472,7 @@ void BaseManager::Unserialize(gc::Space* space, osk::context::Context* ctx, cons
 
 void BaseManager::GetReachableObjects(gc::Reachable& reachable) {
 	osk::GCWrappable::GetReachableObjects(reachable);
+	std::lock_guard guard(m_tables_mutex);
 	for (auto& it : m_bases) {
 		it.second->GetReachableObjects(reachable);
 	}
@@ -462,6 +487,13 @@ Base* BaseManager::SpawnFromScript(gc::Space* space, osk::context::Context* ctx,
 		map::tile::Tile::Unwrap(osk::ExpectArgObjectClass(args, 1, map::tile::Tile::CLASS_NAME, ctx, si, ep));
 	const auto* data =
 		static_cast<osk::value::Object*>(osk::ExpectArgType(args, 2, osk::Value::T_OBJECT, ctx, si, ep));
+	// A script may hold objects of a player or a tile that are gone.
+	if (!player) {
+		throw osk::Exception(osk::EC_GAME, "Player no longer exists", ctx, si, ep);
+	}
+	if (!tile) {
+		throw osk::Exception(osk::EC_GAME, "Tile no longer exists", ctx, si, ep);
+	}
 	const Props props(data, ctx, si, ep);
 	const auto* name = props.Optional("name", osk::Value::T_STRING);
 	const std::string& production = props.String("production");
@@ -576,15 +608,31 @@ osk::Value* BaseManager::Wrap(gc::Space* space, osk::context::Context* ctx, cons
 		// A player without a faction yet sees the human pictures.
 		const faction::Faction* faction = player ? player->GetFaction() : nullptr;
 		const bool progenitor = faction && (faction->faction_flags & faction::Faction::FF_PROGENITOR);
-		osk::value::Object::properties_t result;
-		for (const auto& it : bm->m_pop_defs) {
-			const auto& renders = progenitor ? it.second->renders_progenitor : it.second->renders_human;
-			std::vector<osk::Value*> keys;
-			keys.reserve(renders.size());
-			for (const auto& render : renders) {
-				keys.push_back(new osk::value::String(space, render.GetTextureKey()));
+		// The interface scripts ask from the main thread: the keys are copied
+		// under the lock, the script values made after it.
+		pop_render_keys_t keys_by_def;
+		{
+			std::lock_guard guard(bm->m_tables_mutex);
+			keys_by_def.reserve(bm->m_pop_def_order.size());
+			for (const auto& id : bm->m_pop_def_order) {
+				const PopDef* def = bm->m_pop_defs.at(id);
+				const auto& renders = progenitor ? def->renders_progenitor : def->renders_human;
+				std::vector<std::string> keys;
+				keys.reserve(renders.size());
+				for (const auto& render : renders) {
+					keys.push_back(render.GetTextureKey());
+				}
+				keys_by_def.emplace_back(id, std::move(keys));
 			}
-			result.emplace(it.first, new osk::value::Array(space, std::move(keys)));
+		}
+		osk::value::Object::properties_t result;
+		for (const auto& [id, keys] : keys_by_def) {
+			std::vector<osk::Value*> values;
+			values.reserve(keys.size());
+			for (const auto& key : keys) {
+				values.push_back(new osk::value::String(space, key));
+			}
+			result.emplace(id, new osk::value::Array(space, std::move(values)));
 		}
 		return new osk::value::Object(space, ctx, si, ep, std::move(result));
 	});
@@ -623,7 +671,11 @@ osk::Value* BaseManager::Wrap(gc::Space* space, osk::context::Context* ctx, cons
 		if (args[0] && args[0]->type == osk::Value::T_INT) {
 			id = static_cast<size_t>(static_cast<osk::value::Int*>(args[0])->value);
 		} else {
-			id = Base::Unwrap(osk::ExpectArgObjectClass(args, 0, Base::CLASS_NAME, ctx, si, ep))->m_id;
+			const Base* base = Base::Unwrap(osk::ExpectArgObjectClass(args, 0, Base::CLASS_NAME, ctx, si, ep));
+			if (!base) {
+				throw osk::Exception(osk::EC_GAME, "Base no longer exists", ctx, si, ep);
+			}
+			id = base->m_id;
 		}
 		bm->DespawnBase(space, ctx, si, ep, id);
 		return new osk::value::Undefined(space);

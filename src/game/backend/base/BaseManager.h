@@ -52,6 +52,10 @@ public:
 	const PopDef* GetPopDef(const std::string& id) const;
 	const pop_defs_t& GetPopDefs() const { return m_pop_defs; }
 	FacilityDef* GetFacilityDef(const std::string& id) const;
+	// The same definition with a share of its ownership, for production
+	// choices: the slots keep them past this manager, so a definition lives
+	// as long as the last choice that names it.
+	std::shared_ptr<const FacilityDef> ShareFacilityDef(const std::string& id) const;
 	Base* GetBase(size_t id) const;
 	const bases_t& GetBases() const { return m_bases; }
 
@@ -101,8 +105,15 @@ private:
 	void ChooseName(Base* base);
 
 	Game* const m_game;
+	// Guards the pop definitions and the base table, which the view's thread
+	// (get_pop_renders, GetBase) and the collector read while the game thread
+	// changes them; only the changes and those reads take it.
+	mutable std::mutex m_tables_mutex;
 	pop_defs_t m_pop_defs;
-	std::unordered_map<std::string, FacilityDef*> m_facility_defs;
+	// The registered pop definition ids in definition order, which the
+	// snapshot follows so that every side writes the same bytes.
+	std::vector<std::string> m_pop_def_order;
+	std::unordered_map<std::string, std::shared_ptr<FacilityDef>> m_facility_defs;
 	bases_t m_bases;
 	std::vector<types::Buffer> m_unprocessed_bases;
 	std::unordered_set<std::string> m_base_names;
@@ -113,7 +124,7 @@ private:
 	// Definitions that pops, bases or production choices may still point to
 	// after they left the registries; freed with the manager.
 	std::vector<PopDef*> m_retired_pop_defs;
-	std::vector<FacilityDef*> m_retired_facility_defs;
+	std::vector<std::shared_ptr<FacilityDef>> m_retired_facility_defs;
 
 	// The script members reach the manager through this, so a member kept by
 	// a script after the manager is gone fails cleanly.

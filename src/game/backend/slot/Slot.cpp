@@ -15,6 +15,7 @@
 #include "game/backend/base/production/Facility.h"
 #include "game/backend/base/production/Production.h"
 #include "game/backend/base/production/Unit.h"
+#include "game/backend/unit/UnitManager.h"
 #include "osk/ErrorClass.h"
 #include "osk/Exception.h"
 #include "osk/value/Object.h"
@@ -64,7 +65,15 @@ Slot::Slot(uint64_t index, backend::State* state)
 	, m_game_state(state) {}
 
 Slot::~Slot() {
-	// Unlinking the bases joins with the base class.
+	// Neither the bases nor the player may keep pointing at a gone seat, nor
+	// a base at a gone choice.
+	for (auto& it : m_bases) {
+		it.second->m_owner = nullptr;
+		it.second->m_production = nullptr;
+	}
+	if (m_player && m_player->GetSlot() == this) {
+		m_player->SetSlot(nullptr);
+	}
 	for (auto& it : m_production_choices) {
 		delete it.second;
 	}
@@ -186,8 +195,8 @@ void Slot::AddProductionChoice(gc::Space* space, osk::context::Context* ctx, con
 			fail("Production choice data - facility id is not specified or is not string");
 		}
 		// Without a base manager no facility is defined.
-		const base::FacilityDef* def =
-			game && game->GetBM() ? game->GetBM()->GetFacilityDef(Text(id)) : nullptr;
+		std::shared_ptr<const base::FacilityDef> def =
+			game && game->GetBM() ? game->GetBM()->ShareFacilityDef(Text(id)) : nullptr;
 		if (!def) {
 			fail("Production choice data - facility id not found: " + Text(id));
 		}
@@ -197,9 +206,8 @@ void Slot::AddProductionChoice(gc::Space* space, osk::context::Context* ctx, con
 		if (!IsString(id)) {
 			fail("Production choice data - unit id is not specified or is not string");
 		}
-		// The look-up in the unit manager joins with it; without one no unit
-		// is defined.
-		const unit::Def* def = nullptr;
+		// Without a unit manager no unit is defined.
+		const unit::Def* def = game && game->GetUM() ? game->GetUM()->GetUnitDef(Text(id)) : nullptr;
 		if (!def) {
 			fail("Production choice data - unit id not found: " + Text(id));
 		}
@@ -228,6 +236,15 @@ void Slot::RemoveProductionChoice(gc::Space* space, osk::context::Context* ctx, 
 	const auto it = m_production_choices.find(name);
 	if (it == m_production_choices.end()) {
 		throw osk::Exception(osk::EC_GAME, "Production choice '" + name + "' is not defined", ctx, si, ep);
+	}
+	// A base producing it falls back to no choice rather than keep a freed one.
+	for (auto& base : m_bases) {
+		if (base.second->m_production == it->second) {
+			base.second->m_production = nullptr;
+			if (Game* game = GameOf(m_game_state); game && game->GetBM()) {
+				game->GetBM()->QueueBaseUpdate(base.second);
+			}
+		}
 	}
 	delete it->second;
 	m_production_choices.erase(it);

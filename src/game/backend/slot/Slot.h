@@ -72,6 +72,12 @@ public:
 	// open, or closed after SetCloseAfterClear.
 	Player* UnsetPlayer();
 	void SetCloseAfterClear() { m_close_after_clear = true; }
+	// Drops the pointer to a player being destroyed; the seat keeps its state.
+	void ForgetPlayer(const Player* player) {
+		if (m_player == player) {
+			m_player = nullptr;
+		}
+	}
 
 	const std::string& GetLinkedTVID() const { return m_linked_tvid; }
 	void SetLinkedTVID(const std::string& tvid);

@@ -267,9 +267,15 @@ Unit* Unit::Unserialize(gc::Space* space, osk::context::Context* ctx, const osk:
 	if (morale < kMinMorale || morale > kMaxMorale) {
 		throw std::runtime_error("invalid unit morale: " + std::to_string(morale));
 	}
-	slot::Slot* owner = um->GetSlot(slot_index);
+	slot::Slot* owner = nullptr;
+	try {
+		owner = um->GetSlot(slot_index);
+	} catch (const std::out_of_range& e) {
+		// A peer's bad index is a protocol error, like every other refusal here.
+		throw std::runtime_error(std::string("can't find unit owner: ") + e.what());
+	}
 	map::tile::Tile* tile = um->GetTile(x, y);
-	if (um->GetUnit(id) || tile->units.count(id)) {
+	if (um->IsUnitIdTaken(id) || tile->units.count(id)) {
 		throw std::runtime_error("duplicate unit id: " + std::to_string(id));
 	}
 	types::Buffer def_buf(def_blob);

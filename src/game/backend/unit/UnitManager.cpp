@@ -1,5 +1,6 @@
 #include "game/backend/unit/UnitManager.h"
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -11,7 +12,8 @@
 #include "game/backend/Player.h"
 #include "game/backend/State.h"
 #include "game/backend/animation/AnimationManager.h"
-#include "game/backend/animation/TileLocks.h"
+#include "game/backend/map/Map.h"
+#include "game/backend/map/tile/TileManager.h"
 #include "game/backend/map/tile/Tile.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
@@ -54,13 +56,6 @@ void CheckCount(int64_t count, const types::Buffer& buf, uint32_t items, const c
 	if (count < 0 || static_cast<uint64_t>(count) > buf.GetRemaining() / (items * types::Buffer::kItemOverhead)) {
 		throw std::runtime_error(std::string("invalid ") + what + " count: " + std::to_string(count));
 	}
-}
-
-// Where the view draws a unit. The game cannot give tile render coordinates
-// yet (its map, which holds the layers, is not there), so the view gets the
-// origin and places units by their tile coordinates until it can.
-types::Vec3 RenderCoords(const Unit*) {
-	return types::Vec3();
 }
 
 }  // namespace
@@ -109,10 +104,13 @@ map::Map* UnitManager::GetMap() const {
 	return m_game->GetMap();
 }
 
-map::tile::Tile* UnitManager::GetTile(size_t, size_t) const {
-	// The game's map has no tile look-up yet, so units cannot be read from
-	// blobs until it does.
-	throw std::runtime_error("can't find unit tile: the map has no tile look-up");
+map::tile::Tile* UnitManager::GetTile(size_t x, size_t y) const {
+	const map::Map* map = GetMap();
+	if (!map || x >= map->GetWidth() || y >= map->GetHeight()) {
+		throw std::runtime_error(
+			"can't find unit tile at " + std::to_string(x) + " " + std::to_string(y) + (map ? "" : ": no map"));
+	}
+	return map->GetTile(x, y);
 }
 
 slot::Slot* UnitManager::GetSlot(size_t index) const {
@@ -126,7 +124,9 @@ slot::Slot* UnitManager::GetSlot(size_t index) const {
 void UnitManager::DefineMoraleSet(MoraleSet* moraleset) {
 	Log("Defining unit moraleset ('" + moraleset->name + "')");
 	std::lock_guard guard(m_lookup_mutex);
-	if (!m_moralesets.emplace(moraleset->name, moraleset).second) {
+	if (m_moralesets.emplace(moraleset->name, moraleset).second) {
+		m_moraleset_order.push_back(moraleset->name);
+	} else {
 		delete moraleset;
 	}
 }
@@ -138,6 +138,7 @@ void UnitManager::UndefineMoraleSet(const std::string& name) {
 	if (it != m_moralesets.end()) {
 		m_retired_moralesets.emplace_back(it->second);
 		m_moralesets.erase(it);
+		std::erase(m_moraleset_order, name);
 	}
 }
 
@@ -149,6 +150,9 @@ void UnitManager::DefineUnit(Def* def) {
 	{
 		std::lock_guard guard(m_lookup_mutex);
 		registered = m_unit_defs.emplace(def->id, def).second;
+		if (registered) {
+			m_unit_def_order.push_back(def->id);
+		}
 	}
 	if (!registered) {
 		delete def;
@@ -164,6 +168,7 @@ void UnitManager::UndefineUnit(const std::string& id) {
 		if (it != m_unit_defs.end()) {
 			m_retired_defs.push_back(it->second);
 			m_unit_defs.erase(it);
+			std::erase(m_unit_def_order, id);
 		}
 	}
 	FrontendRequest fr(FrontendRequest::FR_UNIT_UNDEFINE);
@@ -266,12 +271,16 @@ std::optional<std::string> UnitManager::MoveUnitToTile(gc::Space*, osk::context:
 	if (dst == src) {
 		return std::string("Unit can't move because it's already on target tile");
 	}
-	const tile_locks::tiles_t tiles = { src, dst };
-	if (const auto* locked = tile_locks::FindLocked(tiles)) {
+	map::tile::TileManager* tm = m_game->GetTM();
+	if (!tm) {
+		return std::string("Unit can't move without a tile manager");
+	}
+	const map::tile::tile_set_t tiles = { src, dst };
+	if (const auto* locked = tm->FindLockedTile(tiles)) {
 		return "Tile [ " + std::to_string(locked->x) + " " + std::to_string(locked->y) + " ] is locked";
 	}
-	const uint64_t owner = m_game->GetSlotNum();
-	tile_locks::Lock(owner, tiles);
+	const size_t owner = m_game->GetSlotNum();
+	tm->LockTiles(owner, tiles);
 	if (!src->IsLocked()) {
 		return std::string("Source tile must be locked before moving unit");
 	}
@@ -279,12 +288,18 @@ std::optional<std::string> UnitManager::MoveUnitToTile(gc::Space*, osk::context:
 		return std::string("Destination tile must be locked before moving unit");
 	}
 	const size_t id = unit->GetId();
-	const size_t running_animation_id = am->AddAnimationCallback([this, tiles, on_complete, id, dst, owner](size_t) {
-		tile_locks::Unlock(owner, tiles);
+	Game* game = m_game;
+	const size_t running_animation_id = am->AddAnimationCallback([this, game, tiles, on_complete, id, dst, owner](size_t) {
 		// The unit is looked up again: a unit that went meanwhile is not used.
 		Unit* moved = GetUnit(id);
 		if (moved) {
 			moved->SetMoveAnimationId(0);
+		}
+		// The tile manager is asked again: a reset may have replaced it.
+		if (map::tile::TileManager* current = game->GetTM()) {
+			current->UnlockTiles(owner, tiles);
+		}
+		if (moved) {
 			moved->SetTile(dst);
 		}
 		on_complete();
@@ -366,7 +381,7 @@ void UnitManager::PushUpdates() {
 			d.slot_index = unit->GetOwner()->GetIndex();
 			d.tile_x = unit->GetTile()->x;
 			d.tile_y = unit->GetTile()->y;
-			d.render_coords = RenderCoords(unit);
+			d.render_coords = unit->GetRenderCoords();
 			d.movement = unit->GetMovement();
 			d.morale = static_cast<uint64_t>(unit->GetMorale());
 			d.morale_string = new std::string(unit->GetMoraleString());
@@ -381,7 +396,7 @@ void UnitManager::PushUpdates() {
 			d.health = unit->GetHealth();
 			d.tile_x = unit->GetTile()->x;
 			d.tile_y = unit->GetTile()->y;
-			d.render_coords = RenderCoords(unit);
+			d.render_coords = unit->GetRenderCoords();
 			m_game->AddFrontendRequest(fr);
 		}
 		if (update.ops & UUO_DESPAWN) {
@@ -391,22 +406,21 @@ void UnitManager::PushUpdates() {
 		}
 	}
 	m_unit_updates.clear();
-	// The own turn is re-checked here (Game::CheckTurnComplete) once the game
-	// module has its turn check.
+	m_game->CheckTurnComplete();
 }
 
 void UnitManager::Serialize(types::Buffer& buf) const {
 	Log("Serializing " + std::to_string(m_moralesets.size()) + " unit moralesets");
 	buf.WriteInt(static_cast<int64_t>(m_moralesets.size()));
-	for (const auto& [name, moraleset] : m_moralesets) {
+	for (const auto& name : m_moraleset_order) {
 		buf.WriteString(name);
-		buf.WriteString(MoraleSet::Serialize(moraleset).ToString());
+		buf.WriteString(MoraleSet::Serialize(m_moralesets.at(name)).ToString());
 	}
 	Log("Serializing " + std::to_string(m_unit_defs.size()) + " unit defs");
 	buf.WriteInt(static_cast<int64_t>(m_unit_defs.size()));
-	for (const auto& [id, def] : m_unit_defs) {
+	for (const auto& id : m_unit_def_order) {
 		buf.WriteString(id);
-		buf.WriteString(Def::Serialize(def).ToString());
+		buf.WriteString(Def::Serialize(m_unit_defs.at(id)).ToString());
 	}
 	Log("Serializing " + std::to_string(m_units.size()) + " units");
 	buf.WriteInt(static_cast<int64_t>(m_units.size()));

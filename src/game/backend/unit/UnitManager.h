@@ -139,6 +139,10 @@ private:
 	mutable common::Mutex m_lookup_mutex;
 	std::unordered_map<std::string, MoraleSet*> m_moralesets;
 	std::unordered_map<std::string, Def*> m_unit_defs;
+	// The registered names in definition order, which the snapshot follows so
+	// that every side writes the same bytes.
+	std::vector<std::string> m_moraleset_order;
+	std::vector<std::string> m_unit_def_order;
 	std::map<size_t, Unit*> m_units;
 
 	std::vector<Unit*> m_unprocessed_units;

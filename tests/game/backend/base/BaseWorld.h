@@ -13,7 +13,8 @@
 #include "game/backend/base/BaseManager.h"
 #include "game/backend/base/production/Production.h"
 #include "game/backend/faction/Faction.h"
-#include "game/backend/map/tile/Tiles.h"
+#include "game/backend/map/Map.h"
+#include "game/backend/map/tile/Tile.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
 #include "gc/Space.h"
@@ -28,6 +29,7 @@
 #include "osk/value/Array.h"
 #include "osk/value/Object.h"
 #include "support/NullGraphics.h"
+#include "support/SmallMap.h"
 #include "support/TempDir.h"
 
 namespace test {
@@ -39,7 +41,7 @@ struct Outcome {
 };
 
 // A game module with a linked state and a base manager, one seat with a
-// player of a faction, and a small grid of tiles. Scripts see the manager as
+// player of a faction, and a small initialised map (8 by 4 land tiles). Scripts see the manager as
 // "bm", the player as "player" and the tiles as "tiles" (x, y = 2 * i + y % 2, i).
 class BaseWorld {
 public:
@@ -61,8 +63,9 @@ public:
 	};
 
 	BaseWorld()
-		: m_engine(std::make_unique<Engine>(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-			  nullptr, &m_graphics, nullptr, nullptr, &game)) {
+		: m_engine(std::make_unique<Engine>(nullptr, nullptr, m_small_map.GetResourceManager(), nullptr,
+			  m_small_map.GetTextureLoader(), nullptr, nullptr, nullptr, nullptr, &m_graphics, nullptr, nullptr,
+			  &game)) {
 		m_engine->AddLogListener(this, [this](const std::string& line) { log.push_back(line); });
 		m_osk = std::make_unique<osk::OSK>();
 		Run([&]() {
@@ -82,12 +85,14 @@ public:
 		player = new game::backend::Player("Lady", game::backend::Player::PR_SINGLE, &faction, "citizen");
 		state->AddPlayer(player);
 		state->slots->GetSlot(0)->SetPlayer(player, 0, "");
-		tiles = std::make_unique<game::backend::map::tile::Tiles>(nullptr, 8, 4, &game);
+		map = m_small_map.Build(&game, 8, 4);
 		Run([&]() {
 			bm = new game::backend::base::BaseManager(&game);
 			Keep(bm);
 		});
 		game.SetBM(bm);
+		// The loader texts of the map's initialisation.
+		game.TakeFrontendRequests();
 	}
 
 	~BaseWorld() {
@@ -114,6 +119,7 @@ public:
 		}
 		m_kept.clear();
 		m_osk.reset();
+		m_small_map.Release();
 		m_engine.reset();
 	}
 
@@ -132,7 +138,7 @@ public:
 		m_kept.insert(object);
 		m_osk->Persist(object);
 	}
-	game::backend::map::tile::Tile* Tile(size_t i, size_t y = 0) { return tiles->At(2 * i + y % 2, y); }
+	game::backend::map::tile::Tile* Tile(size_t i, size_t y = 0) { return map->GetTile(2 * i + y % 2, y); }
 
 	// Runs a script with "bm", "player" and "tiles"; with write access when asked.
 	osk::Value* Execute(const std::string& source, bool rw = false) {
@@ -190,12 +196,14 @@ public:
 	game::backend::State* state = nullptr;
 	game::backend::faction::Faction faction;
 	game::backend::Player* player = nullptr;
-	std::unique_ptr<game::backend::map::tile::Tiles> tiles;
+	// The game's; it deletes the map when it stops.
+	game::backend::map::Map* map = nullptr;
 	game::backend::base::BaseManager* bm = nullptr;
 
 private:
 	TempDir m_prefix;
 	NullGraphics m_graphics;
+	SmallMap m_small_map;
 	std::unique_ptr<Engine> m_engine;
 	osk::builtins::Common m_common;
 	std::unique_ptr<osk::OSK> m_osk;

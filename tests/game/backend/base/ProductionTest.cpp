@@ -48,6 +48,11 @@ std::string Text(const value::Object* object, const std::string& key) {
 const FacilityDef kHeadquarters(
 	"HEADQUARTERS", "Headquarters", "Runs the base", "build", 40, Render("facs/hq.pcx", 0, 0, 215, 215));
 
+// The static definition, shared the way a choice holds it, never deleted.
+std::shared_ptr<const FacilityDef> Hq() {
+	return std::shared_ptr<const FacilityDef>(&kHeadquarters, [](const FacilityDef*) {});
+}
+
 TEST(FacilityDefTest, BlobRoundTripAndItemOrder) {
 	const types::Buffer written = kHeadquarters.Serialize();
 	types::Buffer items(written.ToString());
@@ -109,8 +114,8 @@ protected:
 
 TEST_F(ProductionTest, FacilityViewFallsBackToTheDefinition) {
 	m_world.Run([&]() {
-		const production::Facility plain("hq", &kHeadquarters, "", "");
-		const production::Facility own("hq2", &kHeadquarters, "Build it now", "conquer");
+		const production::Facility plain("hq", Hq(), "", "");
+		const production::Facility own("hq2", Hq(), "Build it now", "conquer");
 		auto* view = Wrap(plain);
 		EXPECT_EQ(view->object_class, "");
 		EXPECT_EQ(view->wrapobj, nullptr);
@@ -225,7 +230,7 @@ TEST(ProductionBlobTest, UnknownKindsAreRefusedWithTheirSignedNumber) {
 }
 
 TEST(ProductionBlobTest, ListOrderGroupsUnitsThenFacilitiesThenCustom) {
-	const production::Facility facility("a", &kHeadquarters, "", "");
+	const production::Facility facility("a", Hq(), "", "");
 	const production::Custom custom("b", Render("f", 0, 0, 1, 1), "n", "", "");
 	EXPECT_EQ(facility.GetListOrder(), 5);
 	EXPECT_EQ(custom.GetListOrder(), 10);

@@ -29,36 +29,8 @@ const std::string kInvalid = "OSKInvalidCall";
 const std::string kGame = "OSKGameError";
 const std::string kReadOnly = "Game state is read-only. Try using events?";
 
-const char* const kMoraleSet =
-	"um.define_moraleset('NATIVE', [ {name: 'Hatchling'}, {name: 'Larval Mass'}, {name: 'Pre-Boil'}, "
-	"{name: 'Boil'}, {name: 'Mature Boil'}, {name: 'Great Boil'}, {name: 'Demon Boil'} ]);";
-
-// The definition's object literal with some top-level properties replaced,
-// added or (with the value "-") left out.
-std::string UnitDef(const std::map<std::string, std::string>& changes = {}) {
-	std::map<std::string, std::string> properties = {
-		{ "name", "'Mind Worms'" },
-		{ "morale", "'NATIVE'" },
-		{ "type", "'static'" },
-		{ "movement_type", "'land'" },
-		{ "movement_per_turn", "2" },
-		{ "cost", "30" },
-		{ "render",
-			"{ type: 'sprite', file: 'units.pcx', x: 2, y: 233, w: 100, h: 75, cx: 53, cy: 284, "
-			"morale_based_xshift: 102 }" },
-	};
-	for (const auto& [key, value] : changes) {
-		properties[key] = value;
-	}
-	std::string text = "{";
-	for (const auto& [key, value] : properties) {
-		if (value != "-") {
-			text += " " + key + ": " + value + ",";
-		}
-	}
-	text.back() = ' ';
-	return text + "}";
-}
+using test::kMoraleSet;
+using test::UnitDef;
 
 class UnitManagerTest : public ::testing::Test {
 protected:
@@ -432,6 +404,117 @@ TEST_F(UnitManagerTest, EmptySectionAndHostileCounts) {
 			EXPECT_THROW(empty.um->Unserialize(empty.Space(), empty.Context(), osk::si_t(), ep, read),
 				std::runtime_error);
 		});
+	}
+}
+
+}  // namespace
+
+namespace {
+
+// The section of a manager read into the fresh one, spawned once its game
+// runs, and written again.
+std::string ReadAndWriteAgain(test::UnitWorld& into, const std::string& section) {
+	types::Buffer read(section);
+	into.Run([&]() {
+		osk::ExecutionPointer ep;
+		into.um->Unserialize(into.Space(), into.Context(), osk::si_t(), ep, read);
+		into.game.SetGameStateForTest(game::backend::Game::GS_RUNNING);
+		into.um->SpawnQueuedUnits(into.Space(), into.Context(), osk::si_t(), ep);
+	});
+	EXPECT_EQ(read.GetRemaining(), 0u);
+	types::Buffer written;
+	into.um->Serialize(written);
+	return written.ToString();
+}
+
+TEST_F(UnitManagerTest, SectionWithUnitsReadsBackToTheSameBytes) {
+	// Registries in an order that no hash of the names keeps.
+	for (const char* name : { "ZETA", "ALPHA", "MID" }) {
+		ASSERT_EQ(world.Write(std::string(kMoraleSet).replace(21, 6, name)).reason, "") << name;
+	}
+	for (const char* id : { "Scout", "Artillery", "Former", "Boat" }) {
+		ASSERT_EQ(world.Write(std::string("um.define_unit('") + id + "', " + UnitDef() + ");").reason, "") << id;
+	}
+	world.game.SetGameStateForTest(game::backend::Game::GS_RUNNING);
+	ASSERT_EQ(world.Write("um.spawn_unit({ def: 'Scout', owner: p1, tile: tile(3, 1), morale: 4, health: 0.75 });"
+						  "um.spawn_unit({ def: 'MindWorms', owner: p0, tile: tile(6, 2), morale: 1, health: 1.0 });")
+				  .reason,
+		"");
+	types::Buffer written;
+	world.um->Serialize(written);
+	const std::string section = written.ToString();
+
+	// The definition order, not the registries' hash order.
+	types::Buffer order(section);
+	std::vector<std::string> names;
+	for (int64_t i = order.ReadInt(); i > 0; i--) {
+		names.push_back(order.ReadString());
+		order.ReadString();
+	}
+	EXPECT_EQ(names, (std::vector<std::string>{ "NATIVE", "ZETA", "ALPHA", "MID" }));
+	names.clear();
+	for (int64_t i = order.ReadInt(); i > 0; i--) {
+		names.push_back(order.ReadString());
+		order.ReadString();
+	}
+	EXPECT_EQ(names, (std::vector<std::string>{ "MindWorms", "Scout", "Artillery", "Former", "Boat" }));
+
+	test::UnitWorld fresh;
+	EXPECT_EQ(ReadAndWriteAgain(fresh, section), section);
+	EXPECT_EQ(fresh.um->GetUnits().size(), 2u);
+	EXPECT_EQ(fresh.Tile(3, 1)->units.size(), 1u);
+}
+
+TEST_F(UnitManagerTest, HostileUnitsInASectionAreRefusedWhole) {
+	const std::string def = Def::Serialize(world.um->GetUnitDef("MindWorms")).ToString();
+	const auto section = [&](int64_t slot, int64_t x, const std::string& unit_def) {
+		types::Buffer unit;
+		unit.WriteInt(40);
+		unit.WriteString(unit_def);
+		unit.WriteInt(slot);
+		unit.WriteInt(x);
+		unit.WriteInt(1);
+		unit.WriteFloat(1.0f);
+		unit.WriteInt(3);
+		unit.WriteFloat(1.0f);
+		unit.WriteBool(false);
+		types::Buffer buf;
+		buf.WriteInt(1);
+		buf.WriteString("NATIVE");
+		buf.WriteString(MoraleSet::Serialize(world.um->GetMoraleSet("NATIVE")).ToString());
+		buf.WriteInt(0);
+		buf.WriteInt(1);
+		buf.WriteString(unit.ToString());
+		buf.WriteInt(41);
+		return buf.ToString();
+	};
+	types::Buffer unknown_def;
+	unknown_def.WriteString("Boat");
+	unknown_def.WriteString("NATIVE");
+	unknown_def.WriteString("Boat");
+	unknown_def.WriteInt(10);
+	unknown_def.WriteInt(7);
+	const struct {
+		const char* what;
+		std::string bytes;
+	} cases[] = {
+		{ "bad slot", section(9, 3, def) },
+		{ "bad tile", section(1, 99, def) },
+		{ "unknown definition kind", section(1, 3, unknown_def.ToString()) },
+	};
+	for (const auto& c : cases) {
+		test::UnitWorld fresh;
+		types::Buffer read(c.bytes);
+		fresh.Run([&]() {
+			osk::ExecutionPointer ep;
+			EXPECT_THROW(fresh.um->Unserialize(fresh.Space(), fresh.Context(), osk::si_t(), ep, read),
+				std::runtime_error)
+				<< c.what;
+		});
+		// The morale set before the unit stays; no unit was built or queued.
+		EXPECT_NE(fresh.um->GetMoraleSet("NATIVE"), nullptr) << c.what;
+		EXPECT_FALSE(fresh.um->IsUnitIdTaken(40)) << c.what;
+		EXPECT_TRUE(fresh.Tile(3, 1)->units.empty()) << c.what;
 	}
 }
 

@@ -13,8 +13,9 @@
 #include "game/backend/Player.h"
 #include "game/backend/State.h"
 #include "game/backend/animation/AnimationManager.h"
+#include "game/backend/map/Map.h"
 #include "game/backend/map/tile/Tile.h"
-#include "game/backend/map/tile/Tiles.h"
+#include "game/backend/map/tile/TileManager.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
 #include "game/backend/unit/UnitManager.h"
@@ -31,9 +32,42 @@
 #include "osk/program/Program.h"
 #include "osk/runner/Interpreter.h"
 #include "support/NullGraphics.h"
+#include "support/SmallMap.h"
 #include "support/TempDir.h"
 
 namespace test {
+
+// The morale set the unit definitions below build on.
+inline const char* const kMoraleSet =
+	"um.define_moraleset('NATIVE', [ {name: 'Hatchling'}, {name: 'Larval Mass'}, {name: 'Pre-Boil'}, "
+	"{name: 'Boil'}, {name: 'Mature Boil'}, {name: 'Great Boil'}, {name: 'Demon Boil'} ]);";
+
+// A unit definition's object literal with some top-level properties
+// replaced, added or (with the value "-") left out.
+inline std::string UnitDef(const std::map<std::string, std::string>& changes = {}) {
+	std::map<std::string, std::string> properties = {
+		{ "name", "'Mind Worms'" },
+		{ "morale", "'NATIVE'" },
+		{ "type", "'static'" },
+		{ "movement_type", "'land'" },
+		{ "movement_per_turn", "2" },
+		{ "cost", "30" },
+		{ "render",
+			"{ type: 'sprite', file: 'units.pcx', x: 2, y: 233, w: 100, h: 75, cx: 53, cy: 284, "
+			"morale_based_xshift: 102 }" },
+	};
+	for (const auto& [key, value] : changes) {
+		properties[key] = value;
+	}
+	std::string text = "{";
+	for (const auto& [key, value] : properties) {
+		if (value != "-") {
+			text += " " + key + ": " + value + ",";
+		}
+	}
+	text.back() = ' ';
+	return text + "}";
+}
 
 // What a script gave: the text of its value, or its error.
 struct UnitOutcome {
@@ -42,18 +76,21 @@ struct UnitOutcome {
 	std::string reason;
 };
 
-// A game with a linked state, a unit manager and an animation manager in
-// the state's space, two seated players and a small tile grid. Scripts see
-// "um", "am", "p0", "p1" and "tile(x, y)"; Write runs a script as an event's
-// apply step does, with write access.
+// A game with a linked state, a small initialised map (8 by 8 tiles), the
+// tile, unit and animation managers in the state's space and linked to the
+// game, and two seated players. Scripts see "um", "am", "tm", "p0", "p1" and
+// "tile(x, y)"; Write runs a script as an event's apply step does, with write
+// access.
 class UnitWorld {
 public:
 	UnitWorld()
-		: m_engine(std::make_unique<Engine>(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-			  nullptr, &m_graphics, nullptr, nullptr, nullptr)) {
+		: m_engine(std::make_unique<Engine>(nullptr, nullptr, m_small_map.GetResourceManager(), nullptr,
+			  m_small_map.GetTextureLoader(), nullptr, nullptr, nullptr, nullptr, &m_graphics, nullptr, nullptr,
+			  nullptr)) {
 		m_engine->AddLogListener(this, [this](const std::string& line) { m_log.push_back(line); });
 		m_osk = std::make_unique<osk::OSK>();
 		game.Start();
+		map = m_small_map.Build(&game, 8, 8);
 		Run([&]() {
 			m_interpreter = new osk::runner::Interpreter(Space());
 			Keep(m_interpreter);
@@ -72,23 +109,34 @@ public:
 			state->slots->GetSlot(i)->SetPlayer(players[i], 0, "");
 		}
 		Run([&]() {
+			tm = new game::backend::map::tile::TileManager(&game);
+			Keep(tm);
 			um = new game::backend::unit::UnitManager(&game);
 			Keep(um);
 			am = new game::backend::animation::AnimationManager(&game);
 			Keep(am);
 		});
+		game.SetTM(tm);
+		game.SetUM(um);
+		game.SetAM(am);
+		// The loader texts of the map's initialisation.
+		Requests();
 	}
 
 	~UnitWorld() {
+		game.SetTM(nullptr);
+		game.SetUM(nullptr);
+		game.SetAM(nullptr);
 		for (auto* object : m_kept) {
 			m_osk->Unpersist(object);
 		}
 		m_kept.clear();
-		// The managers go with the space, before the tiles their units stand on.
+		// The managers go with the space, before the map their units stand on.
 		m_osk.reset();
 		state = nullptr;
 		game.SetState(nullptr);
 		game.Stop();
+		m_small_map.Release();
 		m_engine->RemoveLogListener(this);
 	}
 
@@ -100,7 +148,7 @@ public:
 	}
 	osk::context::GlobalContext* Context() const { return m_context; }
 
-	game::backend::map::tile::Tile* Tile(size_t x, size_t y) { return tiles.At(x, y); }
+	game::backend::map::tile::Tile* Tile(size_t x, size_t y) { return map->GetTile(x, y); }
 
 	// Runs a script in a new global context; the value is kept.
 	osk::Value* Execute(const std::string& source) {
@@ -118,6 +166,7 @@ public:
 			const osk::si_t si;
 			context->CreateVariable("um", um->Wrap(Space(), context, si, ep), si, ep);
 			context->CreateVariable("am", am->Wrap(Space(), context, si, ep), si, ep);
+			context->CreateVariable("tm", tm->Wrap(Space(), context, si, ep), si, ep);
 			for (uint64_t i = 0; i < 2; i++) {
 				context->CreateVariable("p" + std::to_string(i), players[i]->Wrap(Space(), context, si, ep), si, ep);
 			}
@@ -156,6 +205,13 @@ public:
 		game.WithRW([&]() { outcome = Try(source); });
 		return outcome;
 	}
+	// The "NATIVE" morale set and the "MindWorms" definition, with the view's
+	// requests for them taken.
+	void DefineWorms() {
+		Write(kMoraleSet);
+		Write("um.define_unit('MindWorms', " + UnitDef() + ");");
+		Requests();
+	}
 
 	// The queued frontend requests, taken from the game.
 	std::vector<game::FrontendRequest> Requests() {
@@ -191,13 +247,15 @@ public:
 
 private:
 	NullGraphics m_graphics;
+	SmallMap m_small_map;
 	std::unique_ptr<Engine> m_engine;
 	std::vector<std::string> m_log;
 	TempDir m_prefix;
 
 public:
-	game::backend::map::tile::Tiles tiles{ nullptr, 8, 8 };
 	game::backend::Game game;
+	// The game's; it deletes the map when it stops.
+	game::backend::map::Map* map = nullptr;
 
 private:
 	osk::builtins::Common m_common;
@@ -211,6 +269,7 @@ private:
 public:
 	game::backend::State* state = nullptr;
 	game::backend::Player* players[2] = {};
+	game::backend::map::tile::TileManager* tm = nullptr;
 	game::backend::unit::UnitManager* um = nullptr;
 	game::backend::animation::AnimationManager* am = nullptr;
 };

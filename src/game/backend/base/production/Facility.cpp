@@ -1,5 +1,7 @@
 #include "game/backend/base/production/Facility.h"
 
+#include <utility>
+
 #include "game/backend/base/FacilityDef.h"
 #include "osk/value/Int.h"
 #include "osk/value/Object.h"
@@ -11,10 +13,11 @@ namespace backend {
 namespace base {
 namespace production {
 
-Facility::Facility(
-	const std::string& id, const FacilityDef* facility_def, const std::string& hint, const std::string& intent)
+Facility::Facility(const std::string& id, std::shared_ptr<const FacilityDef> facility_def, const std::string& hint,
+	const std::string& intent)
 	: Production(id, PT_FACILITY, hint, intent)
-	, facility_def(facility_def) {}
+	, facility_def(facility_def.get())
+	, m_facility_def_share(std::move(facility_def)) {}
 
 osk::value::Object* Facility::Wrap(
 	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) const {

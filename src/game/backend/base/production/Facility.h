@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "game/backend/base/production/Production.h"
 
 namespace game {
@@ -10,11 +12,12 @@ class FacilityDef;
 
 namespace production {
 
-// A choice that builds a facility. The definition belongs to the base
-// manager, which never destroys it while the game lasts.
+// A choice that builds a facility. It shares the definition with the base
+// manager's registry, since its slot may outlive the manager.
 class Facility : public Production {
 public:
-	Facility(const std::string& id, const FacilityDef* facility_def, const std::string& hint, const std::string& intent);
+	Facility(const std::string& id, std::shared_ptr<const FacilityDef> facility_def, const std::string& hint,
+		const std::string& intent);
 
 	uint8_t GetListOrder() const override { return 5; }
 	osk::value::Object* Wrap(
@@ -23,6 +26,8 @@ public:
 	const FacilityDef* const facility_def;
 
 protected:
+	const std::shared_ptr<const FacilityDef> m_facility_def_share;
+
 	void SerializeKind(types::Buffer& buf) const override;
 };
 

@@ -1,5 +1,6 @@
 #include "game/backend/base/production/Production.h"
 
+#include <memory>
 #include <stdexcept>
 
 #include "engine/Engine.h"
@@ -7,6 +8,8 @@
 #include "game/backend/base/BaseManager.h"
 #include "game/backend/base/production/Custom.h"
 #include "game/backend/base/production/Facility.h"
+#include "game/backend/base/production/Unit.h"
+#include "game/backend/unit/UnitManager.h"
 #include "types/Buffer.h"
 
 namespace game {
@@ -43,7 +46,8 @@ Production* Production::Unserialize(types::Buffer& buf) {
 		case PT_FACILITY: {
 			const std::string facility_id = buf.ReadString();
 			Game* game = g_engine ? g_engine->GetGame() : nullptr;
-			FacilityDef* def = game && game->GetBM() ? game->GetBM()->GetFacilityDef(facility_id) : nullptr;
+			std::shared_ptr<const FacilityDef> def =
+				game && game->GetBM() ? game->GetBM()->ShareFacilityDef(facility_id) : nullptr;
 			if (!def) {
 				throw std::runtime_error(
 					"failed to deserialize production choice - facility id not found: " + facility_id);
@@ -52,9 +56,12 @@ Production* Production::Unserialize(types::Buffer& buf) {
 		}
 		case PT_UNIT: {
 			const std::string unit_id = buf.ReadString();
-			// The unit manager's registry is not part of the game yet, so no
-			// unit definition can be found by id.
-			throw std::runtime_error("failed to deserialize production choice - unit id not found: " + unit_id);
+			Game* game = g_engine ? g_engine->GetGame() : nullptr;
+			const unit::Def* def = game && game->GetUM() ? game->GetUM()->GetUnitDef(unit_id) : nullptr;
+			if (!def) {
+				throw std::runtime_error("failed to deserialize production choice - unit id not found: " + unit_id);
+			}
+			return new Unit(id, def);
 		}
 		default:
 			throw std::runtime_error("unknown production choice type: " + std::to_string(type));

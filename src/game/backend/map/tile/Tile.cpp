@@ -8,11 +8,13 @@
 #include "game/backend/Game.h"
 #include "game/backend/Player.h"
 #include "game/backend/State.h"
+#include "game/backend/base/Base.h"
 #include "game/backend/map/Map.h"
 #include "game/backend/map/tile/TileManager.h"
 #include "game/backend/resource/ResourceManager.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
+#include "game/backend/unit/Unit.h"
 #include "osk/Bindings.h"
 #include "osk/ErrorClass.h"
 #include "osk/Exception.h"
@@ -206,7 +208,7 @@ void Tile::RegisterValueSerializer() {
 	});
 }
 
-osk::Value* Tile::GetResourcesAsValue(gc::Space*, osk::context::Context* ctx, const osk::si_t& si,
+osk::Value* Tile::GetResourcesAsValue(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 	osk::ExecutionPointer& ep, slot::Slot* slot) {
 	TileManager* tm = game ? game->GetTM() : nullptr;
 	resource::ResourceManager* rm = game ? game->GetRM() : nullptr;
@@ -216,10 +218,12 @@ osk::Value* Tile::GetResourcesAsValue(gc::Space*, osk::context::Context* ctx, co
 	if (!slot || !slot->GetPlayer()) {
 		throw osk::Exception(osk::EC_GAME, "Tile resources need a player in a slot", ctx, si, ep);
 	}
-	// The query runs the "get_tile_resources" event through the shared
-	// yields check of ResourceRelated, which joins once it is built; until
-	// then the query is refused rather than answered with a guess.
-	throw osk::Exception(osk::EC_GAME, "Tile resources are not available yet", ctx, si, ep);
+	return TriggerResourcesEvent(space, ctx, si, ep, tm, rm, "get_tile_resources",
+		[this, slot](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+			std::map<std::string, osk::Value*>& args) {
+			args.emplace("tile", Wrap(space, ctx, si, ep));
+			args.emplace("player", slot->Wrap(space, ctx, si, ep));
+		});
 }
 
 std::unordered_map<std::string, uint8_t> Tile::GetResources(gc::Space* space, osk::context::Context* ctx,
@@ -357,16 +361,18 @@ osk::Value* Tile::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 			  osk::ExpectArgs(args, 0, ctx, si, ep);
 			  std::vector<osk::Value*> elements;
 			  elements.reserve(units.size());
-			  // The unit objects join once the unit code exists; until then no
-			  // unit can stand on a tile and the list stays empty.
+			  for (const auto& it : units) {
+				  elements.push_back(it.second->Wrap(space, ctx, si, ep));
+			  }
 			  return new osk::value::Array(space, std::move(elements));
 		  }) },
 		{ "get_base", method([this](
 								  gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 								  osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
 			  osk::ExpectArgs(args, 0, ctx, si, ep);
-			  // The base object joins once the base code exists; until then no
-			  // base can stand on a tile.
+			  if (base) {
+				  return base->Wrap(space, ctx, si, ep);
+			  }
 			  return new osk::value::Null(space);
 		  }) },
 		{ "get_resources", method([this](
@@ -377,14 +383,8 @@ osk::Value* Tile::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 			  slot::Slot* slot = nullptr;
 			  if (args.empty()) {
 				  // The seat of the game's own player.
-				  const backend::State* state = game ? game->GetState() : nullptr;
-				  if (state) {
-					  try {
-						  slot = state->slots->GetSlot(game->GetSlotNum());
-					  } catch (const std::out_of_range&) {
-						  slot = nullptr;
-					  }
-				  }
+				  const Player* player = game ? game->GetPlayer() : nullptr;
+				  slot = player ? player->GetSlot() : nullptr;
 			  } else {
 				  osk::ExpectArgObjectClass(args, 0, Player::WRAP_CLASS, ctx, si, ep);
 				  const Player* player = Player::Unwrap(args[0]);

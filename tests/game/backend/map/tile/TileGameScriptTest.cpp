@@ -5,11 +5,25 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "../../resource/GameWorld.h"
 #include "game/backend/map/tile/Tile.h"
 #include "game/backend/map/tile/TileManager.h"
 #include "game/backend/map/tile/Tiles.h"
+#include "game/backend/Player.h"
+#include "game/backend/State.h"
+#include "game/backend/base/Base.h"
+#include "game/backend/resource/Resource.h"
+#include "game/backend/resource/ResourceManager.h"
+#include "game/backend/slot/Slot.h"
+#include "game/backend/slot/Slots.h"
+#include "game/backend/unit/MoraleSet.h"
+#include "game/backend/unit/SpriteRender.h"
+#include "game/backend/unit/StaticDef.h"
+#include "game/backend/unit/Unit.h"
+#include "game/backend/unit/UnitManager.h"
 #include "osk/ValueSerializer.h"
 #include "osk/value/Object.h"
 #include "types/Buffer.h"
@@ -88,12 +102,93 @@ TEST_F(TileGameScriptTest, TileOfNoGameIsReadOnly) {
 	EXPECT_EQ(outcome.reason, "Game state is read-only. Try using events?");
 }
 
-TEST_F(TileGameScriptTest, UnitsAndBaseBeforeTheirCode) {
-	const auto outcome = Read("return [ tile.get_units(), tile.get_base() ];");
+TEST_F(TileGameScriptTest, UnitsInIdOrderAndTheBase) {
+	using game::backend::unit::Unit;
+	w.state->slots->Resize(1);
+	auto* player = new game::backend::Player("Lal", game::backend::Player::PR_SINGLE, nullptr, "citizen");
+	w.state->AddPlayer(player);
+	game::backend::slot::Slot* slot = w.state->slots->GetSlot(0);
+	slot->SetPlayer(player, 0, "");
+	game::backend::unit::UnitManager* um = nullptr;
+	std::vector<Unit*> units;
+	w.world.Run([&]() {
+		um = new game::backend::unit::UnitManager(&w.game);
+		w.world.Keep(um);
+		auto* moraleset = new game::backend::unit::MoraleSet("M", { "a", "b", "c", "d", "e", "f", "g" });
+		um->DefineMoraleSet(moraleset);
+		um->DefineUnit(new game::backend::unit::StaticDef("Worm", moraleset, "Worm", game::backend::unit::MT_LAND,
+			1.0f, 10, new game::backend::unit::SpriteRender("u.pcx", 0, 0, 1, 1, 0, 0, 0)));
+		osk::ExecutionPointer ep;
+		for (const size_t id : { 7, 3 }) {
+			units.push_back(new Unit(w.Space(), w.context, osk::si_t(), ep, um, id, um->GetUnitDef("Worm"), slot,
+				tiles.At(3, 1), 1.0f, 0, 1.0f, false));
+		}
+	});
+	game::backend::base::Base base(&w.game, 12, slot, nullptr, tiles.At(3, 1), "Home", {}, {}, 1);
+
+	const auto outcome = Read(
+		"let us = tile.get_units(); "
+		"return [ us[0].id, us[1].id, tile.get_base().id, tile.get_base().name, west.get_units(), west.get_base() ];");
 	EXPECT_EQ(outcome.reason, "");
-	EXPECT_EQ(outcome.value, "[ [  ], null ]");
+	EXPECT_EQ(outcome.value, "[ 3, 7, 12, Home, [  ], null ]");
 	EXPECT_EQ(Read("tile.get_units(1);").reason, "Expected 0 arguments, found 1");
 	EXPECT_EQ(Read("tile.get_base(1);").reason, "Expected 0 arguments, found 1");
+
+	tiles.At(3, 1)->base = nullptr;
+	for (Unit* unit : units) {
+		tiles.At(3, 1)->units.erase(unit->GetId());
+		delete unit;
+	}
+}
+
+TEST_F(TileGameScriptTest, ResourcesCompletedWithEveryDefinedResource) {
+	w.state->slots->Resize(1);
+	auto* player = new game::backend::Player("Lal", game::backend::Player::PR_SINGLE, nullptr, "citizen");
+	w.state->AddPlayer(player);
+	w.state->slots->GetSlot(0)->SetPlayer(player, 0, "");
+	game::backend::resource::ResourceManager* rm = nullptr;
+	w.world.Run([&]() {
+		rm = new game::backend::resource::ResourceManager(&w.game);
+		w.world.Keep(rm);
+	});
+	for (const char* id : { "NUTRIENTS", "MINERALS", "ENERGY" }) {
+		rm->DefineResource(new game::backend::resource::Resource(id, id, {}));
+	}
+	// Outside a game (no tile or resource manager) there is nothing to ask.
+	EXPECT_EQ(Read("tile.get_resources();").reason, "Tile resources are not available outside a game");
+	w.game.SetTM(tm);
+	w.game.SetRM(rm);
+
+	EXPECT_EQ(Read("tile.get_resources();").reason, "get_tile_resources must return object, got: false");
+	std::map<std::string, osk::Wrappable*> objects = Objects();
+	objects.emplace("tm", tm);
+	ASSERT_EQ(w.Try("tm.on('get_tile_resources', (e) => { "
+					"if (e.tile.x == 1) { return { NUTRIENTS: 256 }; } "
+					"if (e.tile.y == 3) { return { SPICE: 1 }; } "
+					"return { NUTRIENTS: 2 }; });",
+				  objects)
+				  .reason,
+		"");
+	auto outcome = Read("let r = tile.get_resources(); return [ r.NUTRIENTS, r.MINERALS, r.ENERGY ];");
+	EXPECT_EQ(outcome.reason, "");
+	EXPECT_EQ(outcome.value, "[ 2, 0, 0 ]");
+	EXPECT_EQ(Read("west.get_resources();").reason,
+		"get_tile_resources returned invalid value for resource NUTRIENTS, must be between 0 and 255, got: 256");
+	EXPECT_EQ(w.Try("t.get_resources();", { { "t", tiles.At(4, 3) } }).reason,
+		"get_tile_resources returned unknown resource: SPICE");
+	EXPECT_EQ(Read("tile.get_resources(1, 2);").reason, "Expected at most 1 arguments, found 2");
+	EXPECT_EQ(Read("tile.get_resources(west);").reason,
+		"Argument 0 is expected to be object of class Player, found class: Tile");
+
+	// The native table for the frontend's widget.
+	w.world.Run([&]() {
+		osk::ExecutionPointer ep;
+		const auto table =
+			tiles.At(3, 1)->GetResources(w.Space(), w.context, osk::si_t(), ep, w.state->slots->GetSlot(0));
+		EXPECT_EQ(table, (std::unordered_map<std::string, uint8_t>{ { "NUTRIENTS", 2 }, { "MINERALS", 0 }, { "ENERGY", 0 } }));
+	});
+	w.game.SetTM(nullptr);
+	w.game.SetRM(nullptr);
 }
 
 TEST_F(TileGameScriptTest, TilesInSerializedValues) {
