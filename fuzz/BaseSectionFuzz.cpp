@@ -1,30 +1,116 @@
 // Feeds arbitrary bytes to the base manager's section of the world snapshot,
-// as a joining player reads it before its game runs: pop definitions are
-// defined, base blobs wait unread in the spawn queue. Whatever is refused
-// is refused with std::runtime_error.
+// both as a joining player reads it before its game runs (pop definitions
+// are defined, base blobs wait unread in the spawn queue) and as a running
+// game reads it (each base blob is read onto the map and spawned at once).
+// Whatever is refused is refused with std::runtime_error.
 #include <cstdint>
-#include <memory>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
 #include "game/backend/Game.h"
+#include "game/backend/State.h"
+#include "game/backend/base/Base.h"
 #include "game/backend/base/BaseManager.h"
+#include "game/backend/map/Map.h"
+#include "game/backend/map/tile/Tile.h"
+#include "game/backend/map/tile/Tiles.h"
+#include "game/backend/slot/Slot.h"
+#include "game/backend/slot/Slots.h"
+#include "gc/Space.h"
 #include "osk/ExecutionPointer.h"
+#include "osk/OSK.h"
 #include "osk/Types.h"
+#include "osk/context/GlobalContext.h"
 #include "types/Buffer.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	static game::backend::Game* game = new game::backend::Game();
-	// Without a linked state the manager belongs to no collector space.
-	auto manager = std::make_unique<game::backend::base::BaseManager>(game);
-	types::Buffer buf(std::string(reinterpret_cast<const char*>(data), size));
-	osk::ExecutionPointer ep;
-	try {
-		manager->Unserialize(nullptr, nullptr, osk::si_t(), ep, buf);
-	} catch (const std::runtime_error&) {
+namespace {
+
+void Check(bool condition) {
+	if (!condition) {
+		std::abort();
 	}
-	// What was read stays consistent: every definition writes itself again.
-	types::Buffer out;
-	manager->Serialize(out);
+}
+
+// The game state's prefix directory, made once for the whole run.
+std::string Prefix() {
+	char name[] = "/tmp/torvin-fuzz-base-section-XXXXXX";
+	return std::string(mkdtemp(name) ? name : "/tmp") + "/";
+}
+
+struct base_world_t {
+	osk::OSK* osk = nullptr;
+	osk::context::GlobalContext* global = nullptr;
+	game::backend::State* state = nullptr;
+	game::backend::Game* game = nullptr;
+	game::backend::map::Map* map = nullptr;
+};
+
+// A game with two seats and an 8 by 8 map of tiles, made once.
+base_world_t& World() {
+	static base_world_t* world = []() {
+		auto* w = new base_world_t;
+		w->osk = new osk::OSK();
+		w->game = new game::backend::Game();
+		w->osk->GetGCSpace()->Accumulate(w->osk, [w]() {
+			w->global = new osk::context::GlobalContext(w->osk, "");
+			w->osk->Persist(w->global);
+			w->state = new game::backend::State(w->osk->GetGCSpace(), w->global, nullptr, Prefix());
+			w->osk->Persist(w->state);
+		});
+		w->game->SetState(w->state);
+		w->state->SetGame(w->game);
+		w->state->slots->Resize(2);
+		w->map = new game::backend::map::Map(w->game);
+		game::backend::map::tile::Tiles tiles(nullptr, 8, 8);
+		types::Buffer grid(tiles.Serialize().ToString());
+		Check(w->map->UnserializeTiles(&grid) == game::backend::map::MR_OK);
+		w->game->SetMapForTest(w->map);
+		return w;
+	}();
+	return *world;
+}
+
+void Read(base_world_t& world, const std::string& bytes, bool running) {
+	gc::Space* space = world.osk->GetGCSpace();
+	world.game->SetGameStateForTest(running ? game::backend::Game::GS_RUNNING : game::backend::Game::GS_NONE);
+	const size_t next_id = game::backend::base::Base::GetNextId();
+	space->Accumulate(world.osk, [&]() {
+		auto* bm = new game::backend::base::BaseManager(world.game);
+		world.game->SetBM(bm);
+		types::Buffer buf(bytes);
+		osk::ExecutionPointer ep;
+		try {
+			bm->Unserialize(space, world.global, osk::si_t(), ep, buf);
+		} catch (const std::runtime_error&) {
+		}
+		for (const auto& it : bm->GetBases()) {
+			Check(it.second->GetTile()->base == it.second);
+			Check(it.second->m_owner && it.second->m_owner->GetBases().count(it.first));
+		}
+		types::Buffer out;
+		bm->Serialize(out);
+		world.game->SetBM(nullptr);
+	});
+	// The manager goes with the collection and deletes its bases, which
+	// leave their seats; their tiles are the despawner's to clear.
+	for (auto* tile : world.map->GetTiles()->GetTilePointers(nullptr)) {
+		tile->base = nullptr;
+	}
+	while (space->Collect()) {
+	}
+	for (uint64_t i = 0; i < world.state->slots->GetCount(); i++) {
+		Check(world.state->slots->GetSlot(i)->GetBases().empty());
+	}
+	game::backend::base::Base::SetNextId(next_id);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	auto& world = World();
+	const std::string bytes(reinterpret_cast<const char*>(data), size);
+	Read(world, bytes, false);
+	Read(world, bytes, true);
 	return 0;
 }

@@ -7,6 +7,7 @@
 #include "game/backend/map/Map.h"
 #include "game/backend/map/tile/Tile.h"
 #include "game/backend/map/tile/Tiles.h"
+#include "loader/sound/SDL2.h"
 #include "loader/texture/SDL2.h"
 #include "resource/ResourceManager.h"
 #include "types/Buffer.h"
@@ -16,7 +17,8 @@ namespace test {
 SmallMap::SmallMap()
 	: m_install(synthinstall::Layout::GOG_STEAM)
 	, m_resource_manager(std::make_unique<resource::ResourceManager>(m_data.Path()))
-	, m_loader(std::make_unique<loader::texture::SDL2>()) {
+	, m_loader(std::make_unique<loader::texture::SDL2>())
+	, m_sound_loader(std::make_unique<loader::sound::SDL2>()) {
 	m_resource_manager->Init({ m_install.GetDirectory() }, resource::IT_AUTO);
 }
 
@@ -26,6 +28,10 @@ SmallMap::~SmallMap() {
 
 loader::texture::TextureLoader* SmallMap::GetTextureLoader() const {
 	return m_loader.get();
+}
+
+loader::sound::SoundLoader* SmallMap::GetSoundLoader() const {
+	return m_sound_loader.get();
 }
 
 game::backend::map::Map* SmallMap::Build(game::backend::Game* game, uint32_t w, uint32_t h) const {
@@ -58,6 +64,7 @@ game::backend::map::Map* SmallMap::Build(game::backend::Game* game, uint32_t w, 
 }
 
 void SmallMap::Release() {
+	m_sound_loader.reset();
 	m_loader.reset();
 }
 

@@ -45,38 +45,44 @@ osk::value::Object* ObjectArg(const std::vector<osk::Value*>& args, size_t index
 	return static_cast<osk::value::Object*>(osk::ExpectArgType(args, index, osk::Value::T_OBJECT, ctx, si, ep));
 }
 
-void AddEventMethods(gc::Space* space, osk::context::Context* ctx, const self_t& self, const char* what,
-	osk::value::Object::properties_t& members) {
+void AddEventMethods(
+	gc::Space* space, osk::context::Context* ctx, const live_t& live, osk::value::Object::properties_t& members) {
 	members.emplace("on",
 		Method(space, ctx,
-			[self, what](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-				osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
+			[live](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				const std::vector<osk::Value*>& args) -> osk::Value* {
 				osk::ExpectArgs(args, 2, ctx, si, ep);
 				const std::string& event = StringArg(args, 0, ctx, si, ep);
 				auto* handler = static_cast<osk::value::Callable*>(
 					osk::ExpectArgType(args, 1, osk::Value::T_CALLABLE, ctx, si, ep));
-				const uint16_t id = Live(self, what, ctx, si, ep)->On(space, ctx, si, ep, event, handler);
+				const uint16_t id = live(ctx, si, ep)->On(space, ctx, si, ep, event, handler);
 				return new osk::value::Int(space, id);
 			}));
 	members.emplace("off",
 		Method(space, ctx,
-			[self, what](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-				osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
+			[live](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				const std::vector<osk::Value*>& args) -> osk::Value* {
 				osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
 				const std::string& event = StringArg(args, 0, ctx, si, ep);
-				// Only the low 16 bits name the handler.
-				const auto id = args.size() == 2 ? static_cast<uint16_t>(IntArg(args, 1, ctx, si, ep)) : 0;
-				Live(self, what, ctx, si, ep)->Off(space, ctx, si, ep, event, id);
+				const int64_t id = args.size() == 2 ? IntArg(args, 1, ctx, si, ep) : 0;
+				osk::Wrappable* object = live(ctx, si, ep);
+				// Handler ids are 16-bit: a wider number names no handler, rather
+				// than the one its low bits would give.
+				if (id < 0 || id > 0xffff) {
+					throw osk::Exception(osk::EC_INVALID_CALL,
+						"Callback [" + event + "/" + std::to_string(id) + "] not found", ctx, si, ep);
+				}
+				object->Off(space, ctx, si, ep, event, static_cast<uint16_t>(id));
 				return new osk::value::Undefined(space);
 			}));
 	members.emplace("trigger",
 		Method(space, ctx,
-			[self, what](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-				osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
+			[live](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				const std::vector<osk::Value*>& args) -> osk::Value* {
 				osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
 				const std::string& event = StringArg(args, 0, ctx, si, ep);
 				osk::value::Object* data = args.size() == 2 ? ObjectArg(args, 1, ctx, si, ep) : nullptr;
-				osk::Wrappable* object = Live(self, what, ctx, si, ep);
+				osk::Wrappable* object = live(ctx, si, ep);
 				osk::Wrappable::f_args_t fill;
 				if (data) {
 					fill = [data](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
@@ -84,6 +90,16 @@ void AddEventMethods(gc::Space* space, osk::context::Context* ctx, const self_t&
 				}
 				return object->Trigger(space, ctx, si, ep, event, fill);
 			}));
+}
+
+void AddEventMethods(gc::Space* space, osk::context::Context* ctx, const self_t& self, const char* what,
+	osk::value::Object::properties_t& members) {
+	AddEventMethods(
+		space, ctx,
+		[self, what](osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+			return Live(self, what, ctx, si, ep);
+		},
+		members);
 }
 
 void Properties::Fail(const std::string& error_class, const std::string& reason) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,9 +22,9 @@ class Context;
 namespace game {
 namespace backend {
 
-// What the script objects of the unit, animation and base managers (and of
-// units and bases) share: the argument and property checks with their
-// messages, and the event methods "on", "off" and "trigger".
+// What the script objects of the game's objects share: the argument and
+// property checks with their messages, and the event methods "on", "off" and
+// "trigger".
 namespace methods {
 
 // Natives reach their native object through this cell, which the object
@@ -36,7 +37,16 @@ osk::Wrappable* Live(const self_t& self, const char* what, osk::context::Context
 
 osk::callable::Native* Method(gc::Space* space, osk::context::Context* ctx, osk::callable::Native::executor_t f);
 
-// "on", "off" and "trigger", first among the members, as every manager has them.
+// The native object behind a script object's members at call time, or the
+// script error of its owner when it is gone.
+typedef std::function<osk::Wrappable*(osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)>
+	live_t;
+
+// "on", "off" and "trigger", as every script object with event handlers has
+// them (managers, the map, connections, factions). A handler id outside the
+// 16-bit range names no handler and is refused as "off" refuses an unknown one.
+void AddEventMethods(
+	gc::Space* space, osk::context::Context* ctx, const live_t& live, osk::value::Object::properties_t& members);
 void AddEventMethods(
 	gc::Space* space, osk::context::Context* ctx, const self_t& self, const char* what,
 	osk::value::Object::properties_t& members);

@@ -5,8 +5,10 @@
 
 #include "game/backend/Game.h"
 #include "game/backend/Player.h"
+#include "game/backend/base/Base.h"
 #include "game/backend/connection/Connection.h"
 #include "game/backend/faction/FactionManager.h"
+#include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
 #include "gc/Reachable.h"
 #include "gc/Space.h"
@@ -22,6 +24,27 @@ namespace {
 
 const std::string STATE = "State";
 
+// A faction leaving the faction manager leaves the players and bases that
+// chose it.
+void ReleaseFaction(State* state, faction::Faction* faction) {
+	for (Player* player : state->players) {
+		if (player->GetFaction() == faction) {
+			player->ClearFaction();
+		}
+	}
+	for (uint64_t i = 0; i < state->slots->GetCount(); i++) {
+		slot::Slot* slot = state->slots->GetSlot(i);
+		if (slot->GetPlayer() && slot->GetPlayer()->GetFaction() == faction) {
+			slot->GetPlayer()->ClearFaction();
+		}
+		for (const auto& it : slot->GetBases()) {
+			if (it.second->m_faction == faction) {
+				it.second->m_faction = nullptr;
+			}
+		}
+	}
+}
+
 }  // namespace
 
 State::State(gc::Space* space, osk::context::Context* ctx, TORVIN* application)
@@ -32,6 +55,7 @@ State::State(gc::Space* space, osk::context::Context* ctx, TORVIN* application)
 	, m_application(application)
 	, fm(new faction::FactionManager()) {
 	Player::RegisterValueSerializer();
+	fm->SetOnRelease([this](faction::Faction* faction) { ReleaseFaction(this, faction); });
 }
 
 State::State(gc::Space* space, osk::context::Context* ctx, TORVIN* application, const std::string& prefix)
@@ -43,10 +67,13 @@ State::State(gc::Space* space, osk::context::Context* ctx, TORVIN* application, 
 	, m_application(application)
 	, fm(new faction::FactionManager()) {
 	Player::RegisterValueSerializer();
+	fm->SetOnRelease([this](faction::Faction* faction) { ReleaseFaction(this, faction); });
 }
 
 State::~State() {
 	Reset();
+	// The seats go first: a faction released now has nobody to leave.
+	fm->SetOnRelease({});
 	delete slots;
 	delete fm;
 }

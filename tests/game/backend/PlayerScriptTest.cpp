@@ -8,7 +8,10 @@
 #include "GameStateWorld.h"
 #include "game/backend/faction/Faction.h"
 #include "game/backend/faction/FactionManager.h"
+#include "game/backend/base/Base.h"
 #include "game/backend/base/production/Custom.h"
+#include "game/backend/map/tile/Tile.h"
+#include "game/backend/map/tile/Tiles.h"
 #include "osk/Value.h"
 #include "osk/callable/Native.h"
 #include "osk/value/Object.h"
@@ -268,6 +271,57 @@ TEST_F(ProductionChoiceTest, RemovingAChoice) {
 	form.ReadInt();
 	form.ReadString();
 	EXPECT_EQ(form.ReadInt(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A faction that leaves the manager of a game state is left by the players
+// and bases that chose it.
+TEST(FactionReleaseTest, PlayersAndBasesLetGoOfARemovedFaction) {
+	test::GameStateWorld world;
+	game::backend::faction::FactionManager* fm = world.state->GetFM();
+	auto* faction = new game::backend::faction::Faction("gaians", "Gaians");
+	fm->Add(faction);
+	world.player->SetFaction(faction);
+	game::backend::map::tile::Tiles tiles(nullptr, 4, 4, &world.game);
+	game::backend::slot::Slot* seat = world.state->slots->GetSlot(2);
+	auto* base = new game::backend::base::Base(&world.game, 9, seat, faction, tiles.At(1, 1), "Home", {}, {}, 1);
+
+	fm->Remove("gaians");
+	EXPECT_EQ(fm->Get("gaians"), nullptr);
+	EXPECT_EQ(world.player->GetFaction(), nullptr);
+	EXPECT_EQ(base->m_faction, nullptr);
+
+	// A newer faction of the same id replaces the older for the same reason.
+	auto* first = new game::backend::faction::Faction("morgan", "Morgan");
+	fm->Add(first);
+	world.player->SetFaction(first);
+	fm->Add(new game::backend::faction::Faction("morgan", "Morgan Industries"));
+	EXPECT_EQ(world.player->GetFaction(), nullptr);
+	EXPECT_EQ(fm->Get("morgan")->name, "Morgan Industries");
+
+	tiles.At(1, 1)->base = nullptr;
+	delete base;
+}
+
+TEST(PlayerBasesTest, BasesOfTheSeatInIdOrder) {
+	test::GameStateWorld world;
+	game::backend::map::tile::Tiles tiles(nullptr, 4, 4, &world.game);
+	game::backend::slot::Slot* seat = world.state->slots->GetSlot(2);
+	auto* later = new game::backend::base::Base(&world.game, 8, seat, nullptr, tiles.At(1, 1), "Later", {}, {}, 1);
+	auto* first = new game::backend::base::Base(&world.game, 3, seat, nullptr, tiles.At(3, 1), "First", {}, {}, 1);
+	EXPECT_EQ(world.Try("let bs = player.get_bases(); return [ bs[0].name, bs[1].id, bs[2] ];").value,
+		"[ First, 8, undefined ]");
+	EXPECT_EQ(world.Try("player.get_bases(1);").reason, "Expected 0 arguments, found 1");
+	for (auto* base : { later, first }) {
+		base->GetTile()->base = nullptr;
+		delete base;
+	}
+	EXPECT_EQ(world.Try("return player.get_bases();").value, "[  ]");
+	seat->UnsetPlayer();
+	EXPECT_EQ(world.Try("player.get_bases();").reason, "Player is not in a slot");
 }
 
 }  // namespace

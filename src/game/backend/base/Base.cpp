@@ -342,7 +342,14 @@ map::tile::Tile* Base::TileAt(Game* game, size_t x, size_t y) {
 		throw std::runtime_error("can't deserialize base - invalid tile: " + std::to_string(x) + " " +
 			std::to_string(y) + (map ? "" : " (no map)"));
 	}
-	return map->GetTile(x, y);
+	map::tile::Tile* tile = map->GetTile(x, y);
+	// The grid holds every other column of a row: coordinates between two
+	// tiles would name a neighbour.
+	if (tile->x != x || tile->y != y) {
+		throw std::runtime_error(
+			"can't deserialize base - invalid tile: " + std::to_string(x) + " " + std::to_string(y));
+	}
+	return tile;
 }
 
 osk::Value* Base::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
@@ -437,7 +444,11 @@ osk::Value* Base::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 	BASE_MEMBER("destroy_pop", {
 		Base* base = writer(space, ctx, si, ep);
 		osk::ExpectArgs(args, 1, ctx, si, ep);
-		const size_t pop_id = Pop::Unwrap(osk::ExpectArgObjectClass(args, 0, Pop::CLASS_NAME, ctx, si, ep))->id;
+		const Pop* pop = Pop::Unwrap(osk::ExpectArgObjectClass(args, 0, Pop::CLASS_NAME, ctx, si, ep));
+		if (!pop) {
+			throw osk::Exception(osk::EC_GAME, "Pop no longer exists", ctx, si, ep);
+		}
+		const size_t pop_id = pop->id;
 		if (!base->m_pops.count(pop_id)) {
 			throw osk::Exception(osk::EC_GAME, "Base does not have pop " + std::to_string(pop_id), ctx, si, ep);
 		}

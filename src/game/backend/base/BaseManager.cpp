@@ -546,37 +546,12 @@ osk::Value* BaseManager::Wrap(gc::Space* space, osk::context::Context* ctx, cons
 							   osk::ExecutionPointer& ep, const args_t& args) -> osk::Value* { _body }))
 
 	osk::value::Object::properties_t members;
-	BM_MEMBER("on", {
-		osk::ExpectArgs(args, 2, ctx, si, ep);
-		const std::string& event = StringArg(args, 0, ctx, si, ep);
-		auto* handler =
-			static_cast<osk::value::Callable*>(osk::ExpectArgType(args, 1, osk::Value::T_CALLABLE, ctx, si, ep));
-		return new osk::value::Int(space, Live(self, ctx, si, ep)->On(space, ctx, si, ep, event, handler));
-	});
-	BM_MEMBER("off", {
-		osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
-		const std::string& event = StringArg(args, 0, ctx, si, ep);
-		int64_t id = 0;
-		if (args.size() == 2) {
-			id = static_cast<osk::value::Int*>(osk::ExpectArgType(args, 1, osk::Value::T_INT, ctx, si, ep))->value;
-		}
-		Live(self, ctx, si, ep)->Off(space, ctx, si, ep, event, static_cast<uint16_t>(id));
-		return new osk::value::Undefined(space);
-	});
-	BM_MEMBER("trigger", {
-		osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
-		const std::string& event = StringArg(args, 0, ctx, si, ep);
-		osk::value::Object* data = nullptr;
-		if (args.size() == 2) {
-			data = static_cast<osk::value::Object*>(osk::ExpectArgType(args, 1, osk::Value::T_OBJECT, ctx, si, ep));
-		}
-		osk::Wrappable::f_args_t fill;
-		if (data) {
-			fill = [data](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
-					   std::map<std::string, osk::Value*>& out) { out = data->properties; };
-		}
-		return Live(self, ctx, si, ep)->Trigger(space, ctx, si, ep, event, fill);
-	});
+	methods::AddEventMethods(
+		space, ctx,
+		[self](osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) -> osk::Wrappable* {
+			return Live(self, ctx, si, ep);
+		},
+		members);
 	BM_MEMBER("define_pop", {
 		BaseManager* bm = Live(self, ctx, si, ep);
 		bm->m_game->CheckRW(space, ctx, si, ep);

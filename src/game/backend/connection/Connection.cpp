@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/Engine.h"
+#include "game/backend/ManagerMethods.h"
 #include "game/backend/State.h"
 #include "game/backend/connection/Client.h"
 #include "game/backend/connection/Server.h"
@@ -341,52 +342,12 @@ osk::Value* Connection::Wrap(
 		return new osk::callable::Native(space, ctx, std::move(executor));
 	};
 	osk::value::Object::properties_t members;
-	members.emplace("on",
-		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-				   const std::vector<osk::Value*>& args) -> osk::Value* {
-			osk::ExpectArgs(args, 2, ctx, si, ep);
-			const std::string& event = StringArg(args, 0, ctx, si, ep);
-			auto* handler = static_cast<osk::value::Callable*>(
-				osk::ExpectArgType(args, 1, osk::Value::T_CALLABLE, ctx, si, ep));
-			return new osk::value::Int(space, Live(self, ctx, si, ep)->On(space, ctx, si, ep, event, handler));
-		}));
-	members.emplace("off",
-		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-				   const std::vector<osk::Value*>& args) -> osk::Value* {
-			osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
-			const std::string& event = StringArg(args, 0, ctx, si, ep);
-			int64_t id = 0;
-			if (args.size() == 2) {
-				id = static_cast<osk::value::Int*>(osk::ExpectArgType(args, 1, osk::Value::T_INT, ctx, si, ep))->value;
-			}
-			Connection* connection = Live(self, ctx, si, ep);
-			// Handler ids are 16-bit: a wider number names no handler rather
-			// than the one its low bits would give.
-			if (id < 0 || id > 0xffff) {
-				throw osk::Exception(osk::EC_INVALID_CALL,
-					"Callback [" + event + "/" + std::to_string(id) + "] not found", ctx, si, ep);
-			}
-			connection->Off(space, ctx, si, ep, event, static_cast<uint16_t>(id));
-			return new osk::value::Undefined(space);
-		}));
-	members.emplace("trigger",
-		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-				   const std::vector<osk::Value*>& args) -> osk::Value* {
-			osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
-			const std::string& event = StringArg(args, 0, ctx, si, ep);
-			osk::value::Object* data = nullptr;
-			if (args.size() == 2) {
-				data = static_cast<osk::value::Object*>(osk::ExpectArgType(args, 1, osk::Value::T_OBJECT, ctx, si, ep));
-			}
-			return Live(self, ctx, si, ep)
-				->Trigger(space, ctx, si, ep, event,
-					[data](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
-						std::map<std::string, osk::Value*>& out) {
-						if (data) {
-							out = data->properties;
-						}
-					});
-		}));
+	methods::AddEventMethods(
+		space, ctx,
+		[self](osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) -> osk::Wrappable* {
+			return Live(self, ctx, si, ep);
+		},
+		members);
 	members.emplace("open",
 		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 				   const std::vector<osk::Value*>& args) -> osk::Value* {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/Engine.h"
+#include "game/backend/ManagerMethods.h"
 #include "game/backend/faction/Faction.h"
 #include "loader/texture/TextureLoader.h"
 #include "loader/txt/FactionTXTLoader.h"
@@ -231,7 +232,7 @@ void FactionManager::Add(Faction* faction) {
 	const auto it = m_factions.find(faction->id);
 	if (it != m_factions.end()) {
 		if (it->second.faction != faction) {
-			delete it->second.faction;
+			Release(it->second.faction);
 		}
 		m_faction_ids_by_index.erase(it->second.index);
 		m_factions.erase(it);
@@ -246,18 +247,25 @@ void FactionManager::Remove(const std::string& id) {
 	if (it == m_factions.end()) {
 		return;
 	}
-	delete it->second.faction;
+	Release(it->second.faction);
 	m_faction_ids_by_index.erase(it->second.index);
 	m_factions.erase(it);
 }
 
 void FactionManager::Clear() {
 	for (auto& it : m_factions) {
-		delete it.second.faction;
+		Release(it.second.faction);
 	}
 	m_factions.clear();
 	m_faction_ids_by_index.clear();
 	m_next_index = 0;
+}
+
+void FactionManager::Release(Faction* faction) {
+	if (m_on_release) {
+		m_on_release(faction);
+	}
+	delete faction;
 }
 
 Faction* FactionManager::Get(const std::string& id) const {
@@ -374,54 +382,12 @@ osk::Value* FactionManager::Wrap(
 		return new osk::callable::Native(space, ctx, std::move(executor));
 	};
 	osk::value::Object::properties_t members;
-	members.emplace("on",
-		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-				   const std::vector<osk::Value*>& args) -> osk::Value* {
-			osk::ExpectArgs(args, 2, ctx, si, ep);
-			const std::string& event = StringArg(args, 0, ctx, si, ep);
-			auto* handler = static_cast<osk::value::Callable*>(
-				osk::ExpectArgType(args, 1, osk::Value::T_CALLABLE, ctx, si, ep));
-			const uint16_t id = Live(self, ctx, si, ep)->On(space, ctx, si, ep, event, handler);
-			return new osk::value::Int(space, id);
-		}));
-	members.emplace("off",
-		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-				   const std::vector<osk::Value*>& args) -> osk::Value* {
-			osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
-			const std::string& event = StringArg(args, 0, ctx, si, ep);
-			int64_t id = 0;
-			if (args.size() == 2) {
-				id = static_cast<osk::value::Int*>(osk::ExpectArgType(args, 1, osk::Value::T_INT, ctx, si, ep))
-						 ->value;
-			}
-			FactionManager* manager = Live(self, ctx, si, ep);
-			// Handler ids are 16-bit: a wider number names no handler, rather
-			// than the one its low bits would give.
-			if (id < 0 || id > 0xffff) {
-				throw osk::Exception(osk::EC_INVALID_CALL,
-					"Callback [" + event + "/" + std::to_string(id) + "] not found", ctx, si, ep);
-			}
-			manager->Off(space, ctx, si, ep, event, static_cast<uint16_t>(id));
-			return new osk::value::Undefined(space);
-		}));
-	members.emplace("trigger",
-		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-				   const std::vector<osk::Value*>& args) -> osk::Value* {
-			osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
-			const std::string& event = StringArg(args, 0, ctx, si, ep);
-			osk::value::Object* arguments = nullptr;
-			if (args.size() == 2) {
-				arguments = static_cast<osk::value::Object*>(
-					osk::ExpectArgType(args, 1, osk::Value::T_OBJECT, ctx, si, ep));
-			}
-			FactionManager* manager = Live(self, ctx, si, ep);
-			osk::Wrappable::f_args_t fill;
-			if (arguments) {
-				fill = [arguments](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
-						   std::map<std::string, osk::Value*>& out) { out = arguments->properties; };
-			}
-			return manager->Trigger(space, ctx, si, ep, event, fill);
-		}));
+	methods::AddEventMethods(
+		space, ctx,
+		[self](osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) -> osk::Wrappable* {
+			return Live(self, ctx, si, ep);
+		},
+		members);
 	members.emplace("import_base_names",
 		native([](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 				   const std::vector<osk::Value*>& args) -> osk::Value* {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,6 +30,11 @@ public:
 	FactionManager& operator=(const FactionManager&) = delete;
 	~FactionManager() override;
 
+	// Called with each faction that leaves the registry, before anything else
+	// happens to it, so that whoever points at it (players, bases) lets go.
+	typedef std::function<void(Faction* faction)> on_release_t;
+	void SetOnRelease(const on_release_t& on_release) { m_on_release = on_release; }
+
 	// Takes ownership. An older faction with the same id is deleted, and the
 	// id moves to the end of the order.
 	void Add(Faction* faction);
@@ -54,6 +60,9 @@ public:
 	static FactionManager* Unwrap(osk::Value* value);
 
 private:
+	// Tells the release hook, then deletes the faction.
+	void Release(Faction* faction);
+
 	struct entry_t {
 		Faction* faction;
 		uint64_t index;
@@ -67,6 +76,7 @@ private:
 	std::unordered_map<std::string, entry_t> m_factions;
 	std::map<uint64_t, std::string> m_faction_ids_by_index;
 	uint64_t m_next_index = 0;
+	on_release_t m_on_release;
 
 	// The members of script objects refer to the manager through this, so a
 	// member kept by a script after the manager is gone fails cleanly.

@@ -10,6 +10,7 @@
 #include "config/Config.h"
 #include "engine/Engine.h"
 #include "game/backend/Game.h"
+#include "game/backend/ManagerMethods.h"
 #include "game/backend/Random.h"
 #include "game/backend/State.h"
 #include "game/backend/map/Consts.h"
@@ -910,49 +911,11 @@ void Map::Unserialize(types::Buffer& buffer) {
 }
 
 osk::Value* Map::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-	const auto method = [space, ctx](osk::callable::Native::executor_t executor) {
-		return new osk::callable::Native(space, ctx, std::move(executor));
-	};
-	osk::value::Object::properties_t properties = {
-		{ "on", method([this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-						   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-			  osk::ExpectArgs(args, 2, ctx, si, ep);
-			  const auto* event = osk::ExpectArgType(args, 0, osk::Value::T_STRING, ctx, si, ep);
-			  auto* handler = osk::ExpectArgType(args, 1, osk::Value::T_CALLABLE, ctx, si, ep);
-			  const uint16_t id = On(space, ctx, si, ep, static_cast<const osk::value::String*>(event)->value,
-				  static_cast<osk::value::Callable*>(handler));
-			  return new osk::value::Int(space, id);
-		  }) },
-		{ "off", method([this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-						    osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-			  osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
-			  const auto* event = osk::ExpectArgType(args, 0, osk::Value::T_STRING, ctx, si, ep);
-			  uint16_t id = 0;
-			  if (args.size() == 2) {
-				  const auto* value = osk::ExpectArgType(args, 1, osk::Value::T_INT, ctx, si, ep);
-				  id = static_cast<uint16_t>(static_cast<const osk::value::Int*>(value)->value);
-			  }
-			  Off(space, ctx, si, ep, static_cast<const osk::value::String*>(event)->value, id);
-			  return new osk::value::Undefined(space);
-		  }) },
-		{ "trigger", method([this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-							    osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-			  osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
-			  const auto* event = osk::ExpectArgType(args, 0, osk::Value::T_STRING, ctx, si, ep);
-			  f_args_t fill;
-			  if (args.size() == 2) {
-				  auto* object = static_cast<osk::value::Object*>(
-					  osk::ExpectArgType(args, 1, osk::Value::T_OBJECT, ctx, si, ep));
-				  fill = [object](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
-							 std::map<std::string, osk::Value*>& map_args) {
-					  for (const auto& [key, value] : *object->value) {
-						  map_args[key] = value;
-					  }
-				  };
-			  }
-			  return Trigger(space, ctx, si, ep, static_cast<const osk::value::String*>(event)->value, fill);
-		  }) },
-	};
+	osk::value::Object::properties_t properties;
+	methods::AddEventMethods(
+		space, ctx,
+		[this](osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) -> osk::Wrappable* { return this; },
+		properties);
 	return new osk::value::Object(space, ctx, si, ep, std::move(properties), CLASS_NAME, this);
 }
 

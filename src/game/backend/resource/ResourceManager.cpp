@@ -7,6 +7,7 @@
 
 #include "game/FrontendRequest.h"
 #include "game/backend/Game.h"
+#include "game/backend/ManagerMethods.h"
 #include "game/backend/State.h"
 #include "osk/Bindings.h"
 #include "osk/ErrorClass.h"
@@ -265,48 +266,12 @@ osk::Value* ResourceManager::Wrap(
 		return new osk::callable::Native(space, ctx, std::move(executor));
 	};
 	osk::value::Object::properties_t members;
-	members.emplace("on",
-		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-				   const std::vector<osk::Value*>& args) -> osk::Value* {
-			osk::ExpectArgs(args, 2, ctx, si, ep);
-			const std::string& event = StringArg(args, 0, ctx, si, ep);
-			auto* handler = static_cast<osk::value::Callable*>(
-				osk::ExpectArgType(args, 1, osk::Value::T_CALLABLE, ctx, si, ep));
-			const uint16_t id = Live(self, ctx, si, ep)->On(space, ctx, si, ep, event, handler);
-			return new osk::value::Int(space, id);
-		}));
-	members.emplace("off",
-		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-				   const std::vector<osk::Value*>& args) -> osk::Value* {
-			osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
-			const std::string& event = StringArg(args, 0, ctx, si, ep);
-			uint16_t id = 0;
-			if (args.size() == 2) {
-				id = static_cast<uint16_t>(
-					static_cast<osk::value::Int*>(osk::ExpectArgType(args, 1, osk::Value::T_INT, ctx, si, ep))
-						->value);
-			}
-			Live(self, ctx, si, ep)->Off(space, ctx, si, ep, event, id);
-			return new osk::value::Undefined(space);
-		}));
-	members.emplace("trigger",
-		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-				   const std::vector<osk::Value*>& args) -> osk::Value* {
-			osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
-			const std::string& event = StringArg(args, 0, ctx, si, ep);
-			osk::value::Object* arguments = nullptr;
-			if (args.size() == 2) {
-				arguments = static_cast<osk::value::Object*>(
-					osk::ExpectArgType(args, 1, osk::Value::T_OBJECT, ctx, si, ep));
-			}
-			ResourceManager* manager = Live(self, ctx, si, ep);
-			osk::Wrappable::f_args_t fill;
-			if (arguments) {
-				fill = [arguments](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
-						   std::map<std::string, osk::Value*>& out) { out = arguments->properties; };
-			}
-			return manager->Trigger(space, ctx, si, ep, event, fill);
-		}));
+	methods::AddEventMethods(
+		space, ctx,
+		[self](osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) -> osk::Wrappable* {
+			return Live(self, ctx, si, ep);
+		},
+		members);
 	members.emplace("define",
 		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 				   const std::vector<osk::Value*>& args) -> osk::Value* {

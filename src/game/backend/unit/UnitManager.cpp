@@ -110,7 +110,13 @@ map::tile::Tile* UnitManager::GetTile(size_t x, size_t y) const {
 		throw std::runtime_error(
 			"can't find unit tile at " + std::to_string(x) + " " + std::to_string(y) + (map ? "" : ": no map"));
 	}
-	return map->GetTile(x, y);
+	map::tile::Tile* tile = map->GetTile(x, y);
+	// The grid holds every other column of a row: coordinates between two
+	// tiles would name a neighbour.
+	if (tile->x != x || tile->y != y) {
+		throw std::runtime_error("can't find unit tile at " + std::to_string(x) + " " + std::to_string(y));
+	}
+	return tile;
 }
 
 slot::Slot* UnitManager::GetSlot(size_t index) const {

@@ -338,3 +338,21 @@ TEST_F(AnimationManagerTest, SnapshotSection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AnimationSoundTest, ASoundThatDoesNotResolveIsAScriptError) {
+	test::UnitWorld world(true);
+	const std::string define = "am.define('flash', " + Definition({ { "sound", "'menu down.wav'" } }) + ");";
+	ASSERT_EQ(world.Write(define).reason, "");
+	EXPECT_NE(world.am->GetDef("flash"), nullptr);
+	// Caught by the script like any other refusal of define.
+	const auto outcome = world.Write("let r = 'defined'; try { am.define('boom', " +
+		Definition({ { "sound", "'no such.wav'" } }) + "); } catch { : (e) => { r = [ e.type, e.reason ]; } } return r;");
+	EXPECT_EQ(outcome.reason, "");
+	EXPECT_NE(outcome.value.find("OSKGameError"), std::string::npos) << outcome.value;
+	EXPECT_NE(outcome.value.find("no such.wav"), std::string::npos) << outcome.value;
+	EXPECT_EQ(world.am->GetDef("boom"), nullptr);
+}
+
+}  // namespace

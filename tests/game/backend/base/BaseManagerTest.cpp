@@ -6,17 +6,29 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "BaseWorld.h"
 #include "game/backend/base/Base.h"
 #include "game/backend/base/FacilityDef.h"
 #include "game/backend/base/PopDef.h"
 #include "game/backend/base/production/Custom.h"
+#include "game/backend/base/production/Unit.h"
+#include "game/backend/unit/MoraleSet.h"
+#include "game/backend/unit/SpriteRender.h"
+#include "game/backend/unit/StaticDef.h"
+#include "game/backend/unit/UnitManager.h"
+#include "game/backend/faction/Faction.h"
+#include "game/backend/faction/FactionManager.h"
+#include "game/backend/map/tile/Tiles.h"
+#include "game/backend/slot/Slot.h"
+#include "game/backend/slot/Slots.h"
 #include "osk/ValueSerializer.h"
 #include "osk/callable/Native.h"
 #include "osk/value/String.h"
 #include "osk/value/Undefined.h"
 #include "types/Buffer.h"
+#include "types/Vec3.h"
 
 namespace {
 
@@ -531,6 +543,253 @@ TEST_F(BaseManagerTest, BaseReferencesInScriptValues) {
 		EXPECT_THROW(
 			osk::ValueSerializer::Unserialize(w.Space(), w.Context(), osk::si_t(), ep, &other, &w.game), std::runtime_error);
 	});
+}
+
+}  // namespace
+
+namespace {
+
+using game::backend::Game;
+
+// Runs the section's reader in the world, as the snapshot reader does.
+void ReadSection(test::BaseWorld& into, const std::string& bytes) {
+	types::Buffer buf(bytes);
+	into.Run([&]() {
+		osk::ExecutionPointer ep;
+		into.bm->Unserialize(into.Space(), into.Context(), osk::si_t(), ep, buf);
+	});
+}
+
+// A base blob item by item, as a peer could send it.
+std::string BaseBlob(int64_t id, int64_t slot, int64_t x, int64_t y, const std::string& facility = {}) {
+	types::Buffer buf;
+	buf.WriteInt(id);
+	buf.WriteInt(slot);
+	buf.WriteString("gaians");
+	buf.WriteInt(x);
+	buf.WriteInt(y);
+	buf.WriteString("Far");
+	buf.WriteInt(facility.empty() ? 0 : 1);
+	if (!facility.empty()) {
+		buf.WriteString(facility);
+	}
+	buf.WriteInt(0);
+	buf.WriteInt(1);
+	return buf.ToString();
+}
+
+std::string SectionOf(const std::string& blob) {
+	types::Buffer buf;
+	buf.WriteInt(0);
+	buf.WriteInt(1);
+	buf.WriteString(blob);
+	buf.WriteInt(50);
+	return buf.ToString();
+}
+
+TEST_F(BaseManagerTest, SectionReadsBackIntoARunningGameToTheSameBytes) {
+	ASSERT_EQ(DefineAll().reason, "");
+	ASSERT_EQ(w.Try("let b = bm.spawn_base(player, tiles[1], { name: 'Home', production: 'psi', "
+					"facilities: ['RECYCLING_TANKS', 'HEADQUARTERS'] }); b.create_pop({ type: 'WORKER' }); "
+					"bm.spawn_base(player, tiles[4], { name: 'Shore', production: 'psi' });")
+				  .reason,
+		"");
+	types::Buffer written;
+	w.bm->Serialize(written);
+	const std::string section = written.ToString();
+
+	test::BaseWorld other;
+	other.state->GetFM()->Add(new game::backend::faction::Faction(other.faction));
+	ASSERT_EQ(other.Try(kSetup).reason, "");
+	other.game.SetGameStateForTest(Game::GS_RUNNING);
+	other.game.TakeFrontendRequests();
+	ReadSection(other, section);
+	ASSERT_EQ(other.bm->GetBases().size(), 2u);
+	types::Buffer again;
+	other.bm->Serialize(again);
+	EXPECT_EQ(again.ToString(), section);
+	EXPECT_EQ(Base::Serialize(other.bm->GetBase(1)).ToString(), Base::Serialize(w.bm->GetBase(1)).ToString());
+	EXPECT_EQ(other.Tile(1)->base, other.bm->GetBase(1));
+	EXPECT_EQ(other.state->slots->GetSlot(0)->GetBases().size(), 2u);
+
+	// The view places a spawned base at its tile's render coordinates.
+	other.bm->PushUpdates();
+	size_t spawns = 0;
+	for (const auto& request : other.game.TakeFrontendRequests()) {
+		if (request.type == FrontendRequest::FR_BASE_SPAWN && request.data.base_spawn.base_id == 1) {
+			spawns++;
+			const types::Vec3 coords = other.game.GetTileRenderCoords(other.Tile(1));
+			EXPECT_FALSE(coords == types::Vec3());
+			EXPECT_TRUE(request.data.base_spawn.render_coords == coords);
+		}
+	}
+	EXPECT_EQ(spawns, 1u);
+
+	// The same section again names ids that are taken: refused, nothing replaced.
+	EXPECT_THROW(ReadSection(other, section), std::runtime_error);
+	EXPECT_EQ(other.bm->GetBases().size(), 2u);
+	EXPECT_EQ(other.Tile(1)->base, other.bm->GetBase(1));
+}
+
+TEST_F(BaseManagerTest, HostileBasesAreRefusedWithNothingBuilt) {
+	ASSERT_EQ(DefineAll().reason, "");
+	w.game.SetGameStateForTest(Game::GS_RUNNING);
+	const struct {
+		const char* what;
+		std::string blob;
+	} cases[] = {
+		{ "slot past the last", BaseBlob(5, 2, 2, 0) },
+		{ "x off the map", BaseBlob(5, 0, 99, 0) },
+		{ "y off the map", BaseBlob(5, 0, 2, 4) },
+		{ "negative coordinates", BaseBlob(5, 0, -2, -1) },
+		{ "coordinates naming no tile", BaseBlob(5, 0, 3, 0) },
+		{ "id 0", BaseBlob(0, 0, 2, 0) },
+		{ "unknown facility", BaseBlob(5, 0, 2, 0, "PALACE") },
+	};
+	for (const auto& c : cases) {
+		// The snapshot reader catches std::runtime_error; nothing else may leave.
+		EXPECT_THROW(ReadSection(w, SectionOf(c.blob)), std::runtime_error) << c.what;
+		EXPECT_EQ(w.Tile(1)->base, nullptr) << c.what;
+		EXPECT_TRUE(w.bm->GetBases().empty()) << c.what;
+		EXPECT_TRUE(w.state->slots->GetSlot(0)->GetBases().empty()) << c.what;
+	}
+	// Queued while the game does not run, the same blob fails when spawned.
+	w.game.SetGameStateForTest(Game::GS_NONE);
+	ReadSection(w, SectionOf(BaseBlob(5, 0, 99, 0)));
+	w.game.SetGameStateForTest(Game::GS_RUNNING);
+	w.Run([&]() {
+		osk::ExecutionPointer ep;
+		EXPECT_THROW(w.bm->SpawnQueuedBases(w.Space(), w.Context(), osk::si_t(), ep), std::runtime_error);
+	});
+	EXPECT_TRUE(w.bm->GetBases().empty());
+}
+
+TEST_F(BaseManagerTest, GoneObjectsAreScriptErrors) {
+	ASSERT_EQ(DefineAll().reason, "");
+	// Objects of what is gone stand for nothing: every method that is given
+	// one refuses it with a script error.
+	const std::string gone = "OSKInvalidCall";
+	auto outcome = w.Try("let b = bm.spawn_base(player, tiles[1], { production: 'psi' }); bm.despawn_base(b); "
+						 "bm.despawn_base(b);");
+	EXPECT_EQ(outcome.error_class, gone);
+	EXPECT_EQ(outcome.reason, "Argument 0 is expected to be Object, found: Undefined");
+	outcome = w.Try("let b = bm.spawn_base(player, tiles[1], { production: 'psi' }); "
+					"let p = b.create_pop({ type: 'WORKER' }); b.destroy_pop(p); b.destroy_pop(p);");
+	EXPECT_EQ(outcome.error_class, gone);
+	EXPECT_EQ(outcome.reason, "Argument 0 is expected to be Object, found: Undefined");
+
+	// A tile of a grid that is gone, a player who is gone.
+	osk::Value* tile = nullptr;
+	osk::Value* gone_player = nullptr;
+	{
+		game::backend::map::tile::Tiles grid(nullptr, 4, 4, &w.game);
+		auto* ghost = new game::backend::Player("Ghost", game::backend::Player::PR_SINGLE, &w.faction, "citizen");
+		w.Run([&]() {
+			osk::ExecutionPointer ep;
+			tile = grid.At(0, 0)->Wrap(w.Space(), w.Context(), osk::si_t(), ep);
+			w.Keep(tile);
+			gone_player = ghost->Wrap(w.Space(), w.Context(), osk::si_t(), ep);
+			w.Keep(gone_player);
+		});
+		delete ghost;
+	}
+	w.values = { { "gone_tile", tile }, { "gone_player", gone_player } };
+	outcome = w.Try("bm.spawn_base(player, gone_tile, { production: 'psi' });");
+	EXPECT_EQ(outcome.error_class, gone);
+	EXPECT_EQ(outcome.reason, "Argument 1 is expected to be Object, found: Undefined");
+	outcome = w.Try("bm.spawn_base(gone_player, tiles[2], { production: 'psi' });");
+	EXPECT_EQ(outcome.error_class, gone);
+	EXPECT_EQ(outcome.reason, "Argument 0 is expected to be Object, found: Undefined");
+	EXPECT_EQ(w.Tile(2)->base, nullptr);
+}
+
+TEST_F(BaseManagerTest, RemovedChoiceAndGoneSeatLeaveNothingDangling) {
+	ASSERT_EQ(DefineAll().reason, "");
+	ASSERT_EQ(w.Try("player.add_production_choice('hq', { type: 'facility', id: 'HEADQUARTERS' }); "
+					"bm.spawn_base(player, tiles[1], { name: 'Home', production: 'hq' }); "
+					"player.remove_production_choice('hq');")
+				  .reason,
+		"");
+	Base* base = w.bm->GetBase(1);
+	ASSERT_NE(base, nullptr);
+	EXPECT_EQ(base->m_production, nullptr);
+	EXPECT_EQ(w.Try("let bs = bm.get_bases(); return bs[0].get_production();").value, "undefined");
+
+	// A seat that goes unlinks its bases and its player.
+	auto* seat = new game::backend::slot::Slot(7, nullptr);
+	game::backend::Player guest("Guest", game::backend::Player::PR_SINGLE, &w.faction, "citizen");
+	seat->SetPlayer(&guest, 0, "");
+	auto* far = new Base(&w.game, 40, seat, &w.faction, w.Tile(3), "Far", {}, {}, 1);
+	EXPECT_EQ(seat->GetBases().size(), 1u);
+	delete seat;
+	EXPECT_EQ(far->m_owner, nullptr);
+	EXPECT_EQ(guest.GetSlot(), nullptr);
+	w.Tile(3)->base = nullptr;
+	delete far;
+
+	// A player that goes first leaves no pointer in its seat either.
+	auto* other_seat = new game::backend::slot::Slot(8, nullptr);
+	auto* leaving = new game::backend::Player("Leaving", game::backend::Player::PR_SINGLE, &w.faction, "citizen");
+	other_seat->SetPlayer(leaving, 0, "");
+	delete leaving;
+	EXPECT_EQ(other_seat->GetPlayer(), nullptr);
+	delete other_seat;
+}
+
+TEST_F(BaseManagerTest, PopDefinitionsAreWrittenInDefinitionOrder) {
+	std::string source;
+	const std::vector<std::string> ids = { "ZEALOT", "ALPHA", "MIDDLE", "BETA", "OMEGA", "GAMMA" };
+	for (const auto& id : ids) {
+		source += "bm.define_pop('" + id + "', " + kWorker + ");";
+	}
+	ASSERT_EQ(w.Try(source).reason, "");
+	types::Buffer written;
+	w.bm->Serialize(written);
+	types::Buffer items(written.ToString());
+	std::vector<std::string> order;
+	for (int64_t i = items.ReadInt(); i > 0; i--) {
+		order.push_back(items.ReadString());
+		items.ReadString();
+	}
+	EXPECT_EQ(order, ids);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BaseManagerTest, UnitChoicesLookTheDefinitionUp) {
+	game::backend::unit::UnitManager* um = nullptr;
+	w.Run([&]() {
+		um = new game::backend::unit::UnitManager(&w.game);
+		w.Keep(um);
+	});
+	w.game.SetUM(um);
+	auto* moraleset = new game::backend::unit::MoraleSet("M", { "a", "b", "c", "d", "e", "f", "g" });
+	um->DefineMoraleSet(moraleset);
+	um->DefineUnit(new game::backend::unit::StaticDef("Worm", moraleset, "Mind Worm", game::backend::unit::MT_LAND,
+		1.0f, 30, new game::backend::unit::SpriteRender("u.pcx", 0, 0, 1, 1, 0, 0, 0)));
+
+	ASSERT_EQ(w.Try("player.add_production_choice('worms', { type: 'unit', id: 'Worm' });").reason, "");
+	EXPECT_EQ(w.Try("player.add_production_choice('boats', { type: 'unit', id: 'Boat' });").reason,
+		"Production choice data - unit id not found: Boat");
+	const auto* choice = dynamic_cast<const game::backend::base::production::Unit*>(
+		w.state->slots->GetSlot(0)->FindProductionChoice("worms"));
+	ASSERT_NE(choice, nullptr);
+	EXPECT_EQ(choice->unit_def, um->GetUnitDef("Worm"));
+
+	// Its blob reads back to a choice of the same definition.
+	types::Buffer blob;
+	choice->Serialize(blob);
+	std::unique_ptr<game::backend::base::production::Production> read(
+		game::backend::base::production::Production::Unserialize(blob));
+	const auto* unit_choice = dynamic_cast<const game::backend::base::production::Unit*>(read.get());
+	ASSERT_NE(unit_choice, nullptr);
+	EXPECT_EQ(unit_choice->id, "worms");
+	EXPECT_EQ(unit_choice->unit_def, um->GetUnitDef("Worm"));
+	EXPECT_EQ(unit_choice->hint, "?-?-?");
+	EXPECT_EQ(unit_choice->intent, "conquer");
+	w.game.SetUM(nullptr);
 }
 
 }  // namespace

@@ -165,6 +165,9 @@ public:
 				}
 				row.push_back(Tile(0, 1)->Wrap(Space(), context, si, ep));
 				context->CreateVariable("tiles", new osk::value::Array(Space(), std::move(row)), si, ep);
+				for (const auto& [name, value] : values) {
+					context->CreateVariable(name, value, si, ep);
+				}
 				result = m_interpreter->Execute(context, ep, m_programs.back().get());
 				if (result) {
 					Keep(result);
@@ -192,6 +195,8 @@ public:
 	}
 
 	std::vector<std::string> log;
+	// Further script values the scripts see under their names.
+	std::map<std::string, osk::Value*> values;
 	TestGame game;
 	game::backend::State* state = nullptr;
 	game::backend::faction::Faction faction;

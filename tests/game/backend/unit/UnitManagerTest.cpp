@@ -55,14 +55,14 @@ TEST_F(UnitManagerTest, EventMethods) {
 		"let a = um.on('ping', (e) => { calls []= 'a'; return 1; });\n"
 		"let b = um.on('ping', (e) => { calls []= 'b' + #to_string(e.n); return 2; });\n"
 		"let r1 = um.trigger('ping', {n: 5});\n"
-		"um.off('ping', a + 65536);\n"
+		"um.off('ping', a);\n"
 		"let r2 = um.trigger('ping', {n: 6});\n"
 		"um.off('ping');\n"
 		"let r3 = um.trigger('ping');\n"
 		"um.on('empty', (e) => { return #is_empty(e); });\n"
 		"return [ a, b, r1, r2, r3, um.trigger('empty'), calls ];");
 	ASSERT_EQ(outcome.reason, "");
-	// Only the low 16 bits of an id count; a trigger without handlers is false.
+	// A trigger without handlers is false.
 	EXPECT_EQ(outcome.value, "[ 1, 2, 2, 2, false, true, [ a, b5, b6 ] ]");
 
 	const struct {
@@ -76,6 +76,9 @@ TEST_F(UnitManagerTest, EventMethods) {
 		{ "um.off('x', 1, 2);", "Expected 1 to 2 arguments, found 3" },
 		{ "um.off('x', 'y');", "Argument 1 is expected to be Int, found: String" },
 		{ "um.on('q', () => {}); um.off('q', 9);", "Callback [q/9] not found" },
+		// An id past the 16-bit range names no handler; its low bits do not count.
+		{ "um.on('q', () => {}); um.off('q', 65536 + 1);", "Callback [q/65537] not found" },
+		{ "um.on('q', () => {}); um.off('q', 0 - 1);", "Callback [q/-1] not found" },
 		{ "um.trigger('x', 1);", "Argument 1 is expected to be Object, found: Int" },
 		{ "um.get_moraleset();", "Expected 1 arguments, found 0" },
 	};

@@ -83,10 +83,11 @@ struct UnitOutcome {
 // access.
 class UnitWorld {
 public:
-	UnitWorld()
+	// With sounds, the engine reads the installation's sounds by name.
+	explicit UnitWorld(bool with_sounds = false)
 		: m_engine(std::make_unique<Engine>(nullptr, nullptr, m_small_map.GetResourceManager(), nullptr,
-			  m_small_map.GetTextureLoader(), nullptr, nullptr, nullptr, nullptr, &m_graphics, nullptr, nullptr,
-			  nullptr)) {
+			  m_small_map.GetTextureLoader(), with_sounds ? m_small_map.GetSoundLoader() : nullptr, nullptr, nullptr,
+			  nullptr, &m_graphics, nullptr, nullptr, nullptr)) {
 		m_engine->AddLogListener(this, [this](const std::string& line) { m_log.push_back(line); });
 		m_osk = std::make_unique<osk::OSK>();
 		game.Start();

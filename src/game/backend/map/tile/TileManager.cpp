@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "game/backend/Game.h"
+#include "game/backend/ManagerMethods.h"
 #include "game/backend/State.h"
 #include "game/backend/map/Map.h"
 #include "game/backend/map/tile/Tile.h"
@@ -253,43 +254,12 @@ osk::Value* TileManager::Wrap(gc::Space* space, osk::context::Context* ctx, cons
 		return new osk::callable::Native(space, ctx, std::move(executor));
 	};
 	osk::value::Object::properties_t members;
-	members.emplace("on",
-		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-				   const std::vector<osk::Value*>& args) -> osk::Value* {
-			osk::ExpectArgs(args, 2, ctx, si, ep);
-			const std::string& event = StringArg(args, 0, ctx, si, ep);
-			auto* handler = static_cast<osk::value::Callable*>(
-				osk::ExpectArgType(args, 1, osk::Value::T_CALLABLE, ctx, si, ep));
-			const uint16_t id = Live(self, ctx, si, ep)->On(space, ctx, si, ep, event, handler);
-			return new osk::value::Int(space, id);
-		}));
-	members.emplace("off",
-		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-				   const std::vector<osk::Value*>& args) -> osk::Value* {
-			osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
-			const std::string& event = StringArg(args, 0, ctx, si, ep);
-			const uint16_t id = args.size() == 2 ? static_cast<uint16_t>(IntArg(args, 1, ctx, si, ep)) : 0;
-			Live(self, ctx, si, ep)->Off(space, ctx, si, ep, event, id);
-			return new osk::value::Undefined(space);
-		}));
-	members.emplace("trigger",
-		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-				   const std::vector<osk::Value*>& args) -> osk::Value* {
-			osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
-			const std::string& event = StringArg(args, 0, ctx, si, ep);
-			osk::value::Object* arguments = nullptr;
-			if (args.size() == 2) {
-				arguments = static_cast<osk::value::Object*>(
-					osk::ExpectArgType(args, 1, osk::Value::T_OBJECT, ctx, si, ep));
-			}
-			TileManager* manager = Live(self, ctx, si, ep);
-			osk::Wrappable::f_args_t fill;
-			if (arguments) {
-				fill = [arguments](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
-						   std::map<std::string, osk::Value*>& out) { out = arguments->properties; };
-			}
-			return manager->Trigger(space, ctx, si, ep, event, fill);
-		}));
+	methods::AddEventMethods(
+		space, ctx,
+		[self](osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) -> osk::Wrappable* {
+			return Live(self, ctx, si, ep);
+		},
+		members);
 	members.emplace("get_map_width",
 		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 				   const std::vector<osk::Value*>&) -> osk::Value* {

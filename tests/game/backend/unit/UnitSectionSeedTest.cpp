@@ -1,0 +1,85 @@
+// The seeds of the unit section's fuzz target are what the writers write
+// today (morale set, definition and unit blobs in a section), so a change of
+// the format shows here first. With TORVIN_WRITE_SEEDS=1 in the environment
+// the test writes them instead.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/backend/unit/Def.h"
+#include "game/backend/unit/MoraleSet.h"
+#include "game/backend/unit/SpriteRender.h"
+#include "game/backend/unit/StaticDef.h"
+#include "types/Buffer.h"
+
+namespace {
+
+using game::backend::unit::MoraleSet;
+using game::backend::unit::StaticDef;
+
+// A unit section with one morale set, one definition and the given units;
+// each unit blob names slot 1 and the tile at x, 1.
+std::string UnitSection(const std::vector<int64_t>& tile_xs) {
+	MoraleSet moraleset("NATIVE", { "a", "b", "c", "d", "e", "f", "g" });
+	const StaticDef def("Worm", &moraleset, "Mind Worm", game::backend::unit::MT_LAND, 2.0f, 30,
+		new game::backend::unit::SpriteRender("units.pcx", 2, 233, 100, 75, 53, 284, 102));
+	const std::string def_blob = game::backend::unit::Def::Serialize(&def).ToString();
+	types::Buffer buf;
+	buf.WriteInt(1);
+	buf.WriteString("NATIVE");
+	buf.WriteString(MoraleSet::Serialize(&moraleset).ToString());
+	buf.WriteInt(1);
+	buf.WriteString("Worm");
+	buf.WriteString(def_blob);
+	buf.WriteInt(static_cast<int64_t>(tile_xs.size()));
+	int64_t id = 3;
+	for (const int64_t x : tile_xs) {
+		types::Buffer unit;
+		unit.WriteInt(id++);
+		unit.WriteString(def_blob);
+		unit.WriteInt(1);
+		unit.WriteInt(x);
+		unit.WriteInt(1);
+		unit.WriteFloat(1.5f);
+		unit.WriteInt(2);
+		unit.WriteFloat(0.5f);
+		unit.WriteBool(true);
+		buf.WriteString(unit.ToString());
+	}
+	buf.WriteInt(id);
+	return buf.ToString();
+}
+
+TEST(UnitSectionSeedTest, SeedsAreWhatTheWritersWrite) {
+	types::Buffer empty;
+	for (int i = 0; i < 4; i++) {
+		empty.WriteInt(i == 3 ? 1 : 0);
+	}
+	const std::string two = UnitSection({ 3, 5 });
+	const std::vector<std::pair<std::string, std::string>> seeds = {
+		{ "empty-section", empty.ToString() },
+		{ "two-units", two },
+		{ "unit-between-tiles", UnitSection({ 4 }) },
+		{ "unit-off-the-map", UnitSection({ 9 }) },
+		{ "cut", two.substr(0, two.size() - 40) },
+	};
+	const std::string dir = std::string(TORVIN_SOURCE_DIR) + "/fuzz/corpus/UnitSection/";
+	const char* write = std::getenv("TORVIN_WRITE_SEEDS");
+	for (const auto& [name, bytes] : seeds) {
+		if (write && std::string(write) == "1") {
+			std::ofstream(dir + name, std::ios::binary) << bytes;
+			continue;
+		}
+		std::ifstream in(dir + name, std::ios::binary);
+		ASSERT_TRUE(in.good()) << name;
+		const std::string stored{ std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+		EXPECT_EQ(stored, bytes) << name;
+	}
+}
+
+}  // namespace
