@@ -8,19 +8,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "SectionWorld.h"
 #include "game/backend/Game.h"
 #include "game/backend/animation/AnimationManager.h"
 #include "types/Buffer.h"
 
-namespace {
-
-void Check(bool condition) {
-	if (!condition) {
-		std::abort();
-	}
-}
-
-}  // namespace
+using fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	static game::backend::Game* game = new game::backend::Game();

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "SectionWorld.h"
 #include "game/backend/Game.h"
 #include "game/backend/State.h"
 #include "game/backend/map/Map.h"
@@ -23,58 +24,10 @@
 #include "osk/context/GlobalContext.h"
 #include "types/Buffer.h"
 
-namespace {
-
-void Check(bool condition) {
-	if (!condition) {
-		std::abort();
-	}
-}
-
-// The game state's prefix directory, made once for the whole run.
-std::string Prefix() {
-	char name[] = "/tmp/torvin-fuzz-unit-section-XXXXXX";
-	return std::string(mkdtemp(name) ? name : "/tmp") + "/";
-}
-
-struct unit_world_t {
-	osk::OSK* osk = nullptr;
-	osk::context::GlobalContext* global = nullptr;
-	game::backend::State* state = nullptr;
-	game::backend::Game* game = nullptr;
-	game::backend::map::Map* map = nullptr;
-};
-
-// A game with two seats and an 8 by 8 map of tiles (no render data: units
-// only wait in the queue), made once for the whole run.
-unit_world_t& World() {
-	static unit_world_t* world = []() {
-		auto* w = new unit_world_t;
-		w->osk = new osk::OSK();
-		w->game = new game::backend::Game();
-		w->osk->GetGCSpace()->Accumulate(w->osk, [w]() {
-			w->global = new osk::context::GlobalContext(w->osk, "");
-			w->osk->Persist(w->global);
-			w->state = new game::backend::State(w->osk->GetGCSpace(), w->global, nullptr, Prefix());
-			w->osk->Persist(w->state);
-		});
-		w->game->SetState(w->state);
-		w->state->SetGame(w->game);
-		w->state->slots->Resize(2);
-		w->map = new game::backend::map::Map(w->game);
-		game::backend::map::tile::Tiles tiles(nullptr, 8, 8);
-		types::Buffer grid(tiles.Serialize().ToString());
-		Check(w->map->UnserializeTiles(&grid) == game::backend::map::MR_OK);
-		w->game->SetMapForTest(w->map);
-		return w;
-	}();
-	return *world;
-}
-
-}  // namespace
+using fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	auto& world = World();
+	auto& world = fuzz::SectionWorld();
 	gc::Space* space = world.osk->GetGCSpace();
 	const size_t next_id = game::backend::unit::Unit::GetNextId();
 	space->Accumulate(world.osk, [&]() {

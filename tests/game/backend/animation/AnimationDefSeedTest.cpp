@@ -3,15 +3,12 @@
 // TORVIN_WRITE_SEEDS=1 in the environment the test writes them instead.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "game/backend/animation/Def.h"
 #include "game/backend/animation/FramesRow.h"
+#include "support/Seeds.h"
 #include "types/Buffer.h"
 
 namespace {
@@ -31,7 +28,7 @@ TEST(AnimationDefSeedTest, SeedsAreWhatTheWriterWrites) {
 	other_head.WriteInt(2);
 	// The id item (11 bytes) and the type item (14 bytes) are replaced.
 	const std::string other_type = other_head.ToString() + flash.substr(25);
-	const std::vector<std::pair<std::string, std::string>> seeds = {
+	const test::seeds_t seeds = {
 		{"frames-row-flash", flash},
 		{"frames-row-max", Blob(FramesRow("", "", 65535, 65535, 65535, 65535, 65535, 65535, 65535, 255, 255, -1.0f,
 							   3e38f, 65535, ""))},
@@ -39,18 +36,7 @@ TEST(AnimationDefSeedTest, SeedsAreWhatTheWriterWrites) {
 		{"other-type", other_type},
 		{"cut", flash.substr(0, flash.size() - 20)},
 	};
-	const std::string dir = std::string(TORVIN_SOURCE_DIR) + "/fuzz/corpus/AnimationDef/";
-	const char* write = std::getenv("TORVIN_WRITE_SEEDS");
-	for (const auto& [name, bytes] : seeds) {
-		if (write && std::string(write) == "1") {
-			std::ofstream(dir + name, std::ios::binary) << bytes;
-			continue;
-		}
-		std::ifstream in(dir + name, std::ios::binary);
-		ASSERT_TRUE(in.good()) << name;
-		const std::string stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-		EXPECT_EQ(stored, bytes) << name;
-	}
+	test::ExpectSeeds("AnimationDef", seeds);
 }
 
 }  // namespace

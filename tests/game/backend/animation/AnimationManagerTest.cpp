@@ -27,29 +27,20 @@ FramesRow* NewFlash(const std::string& id = "flash") {
 }
 
 std::string Definition(const std::map<std::string, std::string>& changes = {}) {
-	std::map<std::string, std::string> properties = {
-		{ "type", "'frames_row'" },
-		{ "file", "'fx.pcx'" },
-		{ "row_x", "0" },
-		{ "row_y", "16" },
-		{ "frame_width", "33" },
-		{ "frame_height", "24" },
-		{ "frame_padding", "1" },
-		{ "frames_count", "8" },
-		{ "duration_ms", "400" },
-		{ "sound", "'boom.wav'" },
-	};
-	for (const auto& [key, value] : changes) {
-		properties[key] = value;
-	}
-	std::string text = "{";
-	for (const auto& [key, value] : properties) {
-		if (value != "-") {
-			text += " " + key + ": " + value + ",";
-		}
-	}
-	text.back() = ' ';
-	return text + "}";
+	return test::ObjectLiteral(
+		{
+			{ "type", "'frames_row'" },
+			{ "file", "'fx.pcx'" },
+			{ "row_x", "0" },
+			{ "row_y", "16" },
+			{ "frame_width", "33" },
+			{ "frame_height", "24" },
+			{ "frame_padding", "1" },
+			{ "frames_count", "8" },
+			{ "duration_ms", "400" },
+			{ "sound", "'boom.wav'" },
+		},
+		changes);
 }
 
 class AnimationManagerTest : public ::testing::Test {

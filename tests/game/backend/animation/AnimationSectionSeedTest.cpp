@@ -3,15 +3,12 @@
 // TORVIN_WRITE_SEEDS=1 in the environment the test writes them instead.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "game/backend/animation/Def.h"
 #include "game/backend/animation/FramesRow.h"
+#include "support/Seeds.h"
 #include "types/Buffer.h"
 
 namespace {
@@ -32,24 +29,13 @@ std::string AnimationSection(const std::vector<std::string>& ids, int64_t next_i
 
 TEST(AnimationSectionSeedTest, SeedsAreWhatTheWritersWrite) {
 	const std::string three = AnimationSection({ "flash", "boom", "smoke" }, 9);
-	const std::vector<std::pair<std::string, std::string>> seeds = {
+	const test::seeds_t seeds = {
 		{ "empty-section", AnimationSection({}, 1) },
 		{ "three-defs", three },
 		{ "repeated-id", AnimationSection({ "flash", "flash" }, 2) },
 		{ "cut", three.substr(0, three.size() - 30) },
 	};
-	const std::string dir = std::string(TORVIN_SOURCE_DIR) + "/fuzz/corpus/AnimationSection/";
-	const char* write = std::getenv("TORVIN_WRITE_SEEDS");
-	for (const auto& [name, bytes] : seeds) {
-		if (write && std::string(write) == "1") {
-			std::ofstream(dir + name, std::ios::binary) << bytes;
-			continue;
-		}
-		std::ifstream in(dir + name, std::ios::binary);
-		ASSERT_TRUE(in.good()) << name;
-		const std::string stored{ std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-		EXPECT_EQ(stored, bytes) << name;
-	}
+	test::ExpectSeeds("AnimationSection", seeds);
 }
 
 }  // namespace

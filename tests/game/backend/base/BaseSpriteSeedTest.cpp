@@ -3,14 +3,11 @@
 // TORVIN_WRITE_SEEDS=1 in the environment the test writes them instead.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "game/backend/base/SpriteRender.h"
+#include "support/Seeds.h"
 #include "types/Buffer.h"
 
 namespace {
@@ -31,24 +28,13 @@ std::string Blob(const std::string& file, uint16_t x, uint16_t y, uint16_t w, ui
 
 TEST(BaseSpriteSeedTest, SeedsAreWhatTheWriterWrites) {
 	const std::string facility = Blob("interface.pcx", 397, 43, 20, 20);
-	const std::vector<std::pair<std::string, std::string>> seeds = {
+	const test::seeds_t seeds = {
 		{"facility", facility},
 		{"empty-file", Blob("", 0, 5, 0, 1)},
 		{"max", Blob("facs/x.pcx", 65535, 65535, 65535, 65535)},
 		{"cut", facility.substr(0, facility.size() - 9)},
 	};
-	const std::string dir = std::string(TORVIN_SOURCE_DIR) + "/fuzz/corpus/BaseSprite/";
-	const char* write = std::getenv("TORVIN_WRITE_SEEDS");
-	for (const auto& [name, bytes] : seeds) {
-		if (write && std::string(write) == "1") {
-			std::ofstream(dir + name, std::ios::binary) << bytes;
-			continue;
-		}
-		std::ifstream in(dir + name, std::ios::binary);
-		ASSERT_TRUE(in.good()) << name;
-		const std::string stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-		EXPECT_EQ(stored, bytes) << name;
-	}
+	test::ExpectSeeds("BaseSprite", seeds);
 }
 
 }  // namespace

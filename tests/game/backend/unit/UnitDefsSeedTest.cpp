@@ -3,12 +3,8 @@
 // the environment the test writes them instead.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "game/backend/unit/Def.h"
@@ -16,6 +12,7 @@
 #include "game/backend/unit/Render.h"
 #include "game/backend/unit/SpriteRender.h"
 #include "game/backend/unit/StaticDef.h"
+#include "support/Seeds.h"
 #include "types/Buffer.h"
 
 namespace {
@@ -46,7 +43,7 @@ TEST(UnitDefsSeedTest, SeedsAreWhatTheWritersWrite) {
 	def_other_type[type_at + 13] = 1;
 	types::Buffer other_type;
 	other_type.WriteInt(1);
-	const std::vector<std::pair<std::string, std::string>> seeds = {
+	const test::seeds_t seeds = {
 		{"moraleset-native", moraleset},
 		{"moraleset-empty-names", MoraleSet::Serialize(&*std::make_unique<MoraleSet>(
 									  "", MoraleSet::morale_levels_t(7))).ToString()},
@@ -60,18 +57,7 @@ TEST(UnitDefsSeedTest, SeedsAreWhatTheWritersWrite) {
 		{"def-other-type", def_other_type},
 		{"def-cut", def.substr(0, def.size() - 20)},
 	};
-	const std::string dir = std::string(TORVIN_SOURCE_DIR) + "/fuzz/corpus/UnitDefs/";
-	const char* write = std::getenv("TORVIN_WRITE_SEEDS");
-	for (const auto& [name, bytes] : seeds) {
-		if (write && std::string(write) == "1") {
-			std::ofstream(dir + name, std::ios::binary) << bytes;
-			continue;
-		}
-		std::ifstream in(dir + name, std::ios::binary);
-		ASSERT_TRUE(in.good()) << name;
-		const std::string stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-		EXPECT_EQ(stored, bytes) << name;
-	}
+	test::ExpectSeeds("UnitDefs", seeds);
 }
 
 }  // namespace

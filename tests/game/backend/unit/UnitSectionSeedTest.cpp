@@ -4,17 +4,14 @@
 // the test writes them instead.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "game/backend/unit/Def.h"
 #include "game/backend/unit/MoraleSet.h"
 #include "game/backend/unit/SpriteRender.h"
 #include "game/backend/unit/StaticDef.h"
+#include "support/Seeds.h"
 #include "types/Buffer.h"
 
 namespace {
@@ -61,25 +58,14 @@ TEST(UnitSectionSeedTest, SeedsAreWhatTheWritersWrite) {
 		empty.WriteInt(i == 3 ? 1 : 0);
 	}
 	const std::string two = UnitSection({ 3, 5 });
-	const std::vector<std::pair<std::string, std::string>> seeds = {
+	const test::seeds_t seeds = {
 		{ "empty-section", empty.ToString() },
 		{ "two-units", two },
 		{ "unit-between-tiles", UnitSection({ 4 }) },
 		{ "unit-off-the-map", UnitSection({ 9 }) },
 		{ "cut", two.substr(0, two.size() - 40) },
 	};
-	const std::string dir = std::string(TORVIN_SOURCE_DIR) + "/fuzz/corpus/UnitSection/";
-	const char* write = std::getenv("TORVIN_WRITE_SEEDS");
-	for (const auto& [name, bytes] : seeds) {
-		if (write && std::string(write) == "1") {
-			std::ofstream(dir + name, std::ios::binary) << bytes;
-			continue;
-		}
-		std::ifstream in(dir + name, std::ios::binary);
-		ASSERT_TRUE(in.good()) << name;
-		const std::string stored{ std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-		EXPECT_EQ(stored, bytes) << name;
-	}
+	test::ExpectSeeds("UnitSection", seeds);
 }
 
 }  // namespace

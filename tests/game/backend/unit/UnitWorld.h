@@ -42,20 +42,10 @@ inline const char* const kMoraleSet =
 	"um.define_moraleset('NATIVE', [ {name: 'Hatchling'}, {name: 'Larval Mass'}, {name: 'Pre-Boil'}, "
 	"{name: 'Boil'}, {name: 'Mature Boil'}, {name: 'Great Boil'}, {name: 'Demon Boil'} ]);";
 
-// A unit definition's object literal with some top-level properties
+// A script object literal of the properties (in name order), with some
 // replaced, added or (with the value "-") left out.
-inline std::string UnitDef(const std::map<std::string, std::string>& changes = {}) {
-	std::map<std::string, std::string> properties = {
-		{ "name", "'Mind Worms'" },
-		{ "morale", "'NATIVE'" },
-		{ "type", "'static'" },
-		{ "movement_type", "'land'" },
-		{ "movement_per_turn", "2" },
-		{ "cost", "30" },
-		{ "render",
-			"{ type: 'sprite', file: 'units.pcx', x: 2, y: 233, w: 100, h: 75, cx: 53, cy: 284, "
-			"morale_based_xshift: 102 }" },
-	};
+inline std::string ObjectLiteral(
+	std::map<std::string, std::string> properties, const std::map<std::string, std::string>& changes) {
 	for (const auto& [key, value] : changes) {
 		properties[key] = value;
 	}
@@ -67,6 +57,22 @@ inline std::string UnitDef(const std::map<std::string, std::string>& changes = {
 	}
 	text.back() = ' ';
 	return text + "}";
+}
+
+// A unit definition's object literal, changed as ObjectLiteral does.
+inline std::string UnitDef(const std::map<std::string, std::string>& changes = {}) {
+	return ObjectLiteral({
+		{ "name", "'Mind Worms'" },
+		{ "morale", "'NATIVE'" },
+		{ "type", "'static'" },
+		{ "movement_type", "'land'" },
+		{ "movement_per_turn", "2" },
+		{ "cost", "30" },
+		{ "render",
+			"{ type: 'sprite', file: 'units.pcx', x: 2, y: 233, w: 100, h: 75, cx: 53, cy: 284, "
+			"morale_based_xshift: 102 }" },
+		},
+		changes);
 }
 
 // What a script gave: the text of its value, or its error.
