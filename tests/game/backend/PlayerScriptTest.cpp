@@ -3,6 +3,8 @@
 // script values.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "GameStateWorld.h"
@@ -322,6 +324,28 @@ TEST(PlayerBasesTest, BasesOfTheSeatInIdOrder) {
 	EXPECT_EQ(world.Try("return player.get_bases();").value, "[  ]");
 	seat->UnsetPlayer();
 	EXPECT_EQ(world.Try("player.get_bases();").reason, "Player is not in a slot");
+}
+
+}  // namespace
+
+namespace {
+
+// A reference to a player in a peer's script value names a seat that must
+// exist; anything else is the protocol error the readers catch.
+TEST(PlayerReferenceTest, ASeatPastTheSlotsIsAProtocolError) {
+	test::GameStateWorld world;
+	for (const int64_t index : { int64_t(7), int64_t(1) << 40, int64_t(-1), int64_t(0) }) {
+		types::Buffer buf;
+		buf.WriteInt(index);
+		types::Buffer read(buf.ToString());
+		world.Run([&]() {
+			osk::ExecutionPointer ep;
+			EXPECT_THROW(game::backend::Player::UnserializeScriptObject(
+							 world.Space(), world.context, osk::si_t(), ep, &world.game, &read),
+				std::runtime_error)
+				<< index;
+		});
+	}
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include "game/backend/faction/Faction.h"
 #include "game/backend/faction/FactionManager.h"
 #include "game/backend/map/tile/Tiles.h"
+#include "game/backend/resource/Resource.h"
+#include "game/backend/resource/ResourceManager.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
 #include "osk/ValueSerializer.h"
@@ -790,6 +792,42 @@ TEST_F(BaseManagerTest, UnitChoicesLookTheDefinitionUp) {
 	EXPECT_EQ(unit_choice->hint, "?-?-?");
 	EXPECT_EQ(unit_choice->intent, "conquer");
 	w.game.SetUM(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BaseManagerTest, IntakeAndConsumptionAreCompletedWithEveryResource) {
+	ASSERT_EQ(DefineAll().reason, "");
+	ASSERT_EQ(Spawn("{ name: 'Home', production: 'psi' }"), "Home");
+	// Without the game's resources there is nothing to complete against.
+	EXPECT_EQ(w.Try("let bs = bm.get_bases(); bs[0].get_intake();").reason, "get_base_intake needs the game's resources");
+
+	game::backend::resource::ResourceManager* rm = nullptr;
+	w.Run([&]() {
+		rm = new game::backend::resource::ResourceManager(&w.game);
+		w.Keep(rm);
+	});
+	for (const char* id : { "NUTRIENTS", "MINERALS", "ENERGY" }) {
+		rm->DefineResource(new game::backend::resource::Resource(id, id, {}));
+	}
+	w.game.SetRM(rm);
+	EXPECT_EQ(w.Try("let bs = bm.get_bases(); bs[0].get_intake();").reason,
+		"get_base_intake must return object, got: false");
+	ASSERT_EQ(w.Try("bm.on('get_base_intake', (e) => { return { NUTRIENTS: 3, ENERGY: e.base.id + 1 }; });"
+					"bm.on('get_base_consumption', (e) => { return { MINERALS: 300 }; });")
+				  .reason,
+		"");
+	const auto intake = w.Try("let bs = bm.get_bases(); let r = bs[0].get_intake(); "
+							  "return [ r.NUTRIENTS, r.MINERALS, r.ENERGY ];");
+	EXPECT_EQ(intake.reason, "");
+	EXPECT_EQ(intake.value, "[ 3, 0, 2 ]");
+	const auto consumption = w.Try("let bs = bm.get_bases(); bs[0].get_consumption();");
+	EXPECT_EQ(consumption.error_class, "OSKGameError");
+	EXPECT_EQ(consumption.reason,
+		"get_base_consumption returned invalid value for resource MINERALS, must be between 0 and 255, got: 300");
+	w.game.SetRM(nullptr);
 }
 
 }  // namespace

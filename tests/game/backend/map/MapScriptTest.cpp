@@ -123,8 +123,9 @@ TEST_F(MapScriptTest, OnTriggerOff) {
 		Call(object, "trigger", { Str("other") });
 		EXPECT_EQ(m_calls, 2);
 
-		// The low 16 bits name the handler: 65537 is id 1.
-		EXPECT_EQ(Call(object, "off", { Str("turn"), Int(65537) })->type, Value::T_UNDEFINED);
+		// An id past the 16-bit range names no handler: 65537 is not id 1.
+		EXPECT_THROW(Call(object, "off", { Str("turn"), Int(65537) }), osk::Exception);
+		EXPECT_EQ(Call(object, "off", { Str("turn"), Int(1) })->type, Value::T_UNDEFINED);
 		Call(object, "trigger", { Str("turn") });
 		EXPECT_EQ(m_calls, 2);
 		EXPECT_THROW(Call(object, "off", { Str("turn"), Int(1) }), osk::Exception);

@@ -121,6 +121,7 @@ TEST_F(UnitTest, HostileBlobsBuildNothing) {
 		{ "x off the map", { 5, def, 1, 8, 1, 2 } },
 		{ "y off the map", { 5, def, 1, 3, 9, 2 } },
 		{ "negative coordinates", { 5, def, 1, -1, -1, 2 } },
+		{ "coordinates between two tiles", { 5, def, 1, 4, 1, 2 } },
 		{ "id 0", { 0, def, 1, 3, 1, 2 } },
 		{ "morale past the set", { 5, def, 1, 3, 1, 7 } },
 		{ "definition that is no blob", { 5, "nonsense", 1, 3, 1, 2 } },
