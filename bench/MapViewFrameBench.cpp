@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "engine/Engine.h"
 #include "game/backend/Game.h"
@@ -32,7 +31,7 @@
 #include "osk/Types.h"
 #include "osk/context/GlobalContext.h"
 #include "resource/ResourceManager.h"
-#include "synthinstall/SyntheticInstall.h"
+#include "SyntheticDirectory.h"
 #include "types/Vec3.h"
 
 namespace {
@@ -153,13 +152,7 @@ void Run(benchmark::State& state, const bool pan, const bool draw = true) {
 		state.SkipWithError("needs a display (run under xvfb-run)");
 		return;
 	}
-	const std::filesystem::path dir =
-		std::filesystem::temp_directory_path() / ("torvin-bench-mapview-" + std::to_string(getpid()));
-	std::filesystem::remove_all(dir);
-	synthinstall::SyntheticInstall(synthinstall::Layout::GOG_STEAM, synthinstall::LetterCase::AS_IS)
-		.Write((dir / "nebu").string());
-	std::filesystem::create_directories(dir / "data");
-	std::filesystem::create_directories(dir / "prefix");
+	const std::filesystem::path dir = bench::WriteSyntheticDirectory("mapview");
 	{
 		MapView view(dir);
 		if (!view.IsRunning()) {

@@ -37,6 +37,11 @@ class Input;
 namespace audio {
 class Audio;
 }
+namespace game {
+namespace backend {
+class Game;
+}
+}  // namespace game
 
 namespace test {
 
@@ -55,6 +60,7 @@ public:
 		loader::sound::SoundLoader* sound_loader = nullptr;
 		input::Input* input = nullptr;
 		audio::Audio* audio = nullptr;
+		game::backend::Game* game = nullptr;
 	};
 
 	ScriptWorld();

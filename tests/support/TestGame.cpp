@@ -21,9 +21,20 @@
 
 namespace test {
 
-TestGame::TestGame(const size_t slots)
+namespace {
+
+ScriptWorld::Modules WithGame(ScriptWorld::Modules modules, game::backend::Game* game) {
+	modules.game = game;
+	return modules;
+}
+
+}  // namespace
+
+TestGame::TestGame(const size_t slots, const ScriptWorld::Modules& modules)
 	: m_common(std::make_unique<osk::builtins::Common>())
-	, m_conversions(std::make_unique<osk::builtins::Conversions>()) {
+	, m_conversions(std::make_unique<osk::builtins::Conversions>())
+	, m_game(std::make_unique<game::backend::Game>())
+	, m_world(WithGame(modules, m_game.get())) {
 	m_world.Run([&]() {
 		m_context = new osk::context::GlobalContext(m_world.GetOSK(), "");
 		m_world.Keep(m_context);
@@ -33,7 +44,9 @@ TestGame::TestGame(const size_t slots)
 		m_world.Keep(m_state);
 	});
 	m_state->slots->Resize(slots);
-	m_game = std::make_unique<game::backend::Game>();
+	// Reachable whether or not the state links it, as the application keeps
+	// it.
+	m_world.Keep(m_game.get());
 	m_game->Start();
 	m_state->SetGame(m_game.get());
 	m_game->SetState(m_state);
@@ -53,7 +66,9 @@ TestGame::~TestGame() {
 	if (m_state) {
 		m_state->UnsetGame();
 	}
-	m_game.reset();
+	// The game goes after the world, whose space may still hold its
+	// managers.
+	m_world.Forget(m_game.get());
 }
 
 gc::Space* TestGame::GetSpace() const {

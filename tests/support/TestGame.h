@@ -50,8 +50,9 @@ public:
 		osk::ExecutionPointer& ep)>
 		work_t;
 
-	// The state gets the given number of slots.
-	explicit TestGame(size_t slots = 1);
+	// The state gets the given number of slots; the engine carries the given
+	// modules (a texture loader and resources let the game build its map).
+	explicit TestGame(size_t slots = 1, const ScriptWorld::Modules& modules = {});
 	~TestGame();
 
 	ScriptWorld& World() { return m_world; }
@@ -84,11 +85,12 @@ private:
 	TempDir m_prefix;
 	std::unique_ptr<osk::builtins::Common> m_common;
 	std::unique_ptr<osk::builtins::Conversions> m_conversions;
+	// Before the world, whose engine carries it, as the program's does.
+	std::unique_ptr<game::backend::Game> m_game;
 	ScriptWorld m_world;
 	osk::context::GlobalContext* m_context = nullptr;
 	osk::runner::Interpreter* m_interpreter = nullptr;
 	game::backend::State* m_state = nullptr;
-	std::unique_ptr<game::backend::Game> m_game;
 	std::vector<std::unique_ptr<osk::program::Program>> m_programs;
 };
 

@@ -1,6 +1,7 @@
 #include "game/backend/Game.h"
 
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "config/Config.h"
@@ -12,26 +13,28 @@
 #include "game/backend/connection/Client.h"
 #include "game/backend/connection/Connection.h"
 #include "game/backend/connection/Server.h"
-// The event record is built beside the game module; until it is in, events
-// are refused rather than half handled.
-#if __has_include("game/backend/event/Event.h")
+#include "game/backend/animation/AnimationManager.h"
+#include "game/backend/base/Base.h"
+#include "game/backend/base/BaseManager.h"
 #include "game/backend/event/Event.h"
-#define TORVIN_GAME_EVENTS 1
-#endif
 #include "game/backend/event/EventHandler.h"
 #include "game/backend/faction/Faction.h"
 #include "game/backend/faction/FactionManager.h"
 #include "game/backend/map/Map.h"
 #include "game/backend/map/MapState.h"
 #include "game/backend/map/tile/Tile.h"
+#include "game/backend/map/tile/TileManager.h"
 #include "game/backend/map/tile/TileState.h"
 #include "game/backend/map/tile/Tiles.h"
+#include "game/backend/resource/ResourceManager.h"
+#include "game/backend/slot/Slot.h"
+#include "game/backend/slot/Slots.h"
+#include "game/backend/unit/Unit.h"
+#include "game/backend/unit/UnitManager.h"
 #include "types/Buffer.h"
 #include "types/mesh/Data.h"
 #include "types/mesh/Render.h"
 #include "types/texture/Texture.h"
-#include "game/backend/slot/Slot.h"
-#include "game/backend/slot/Slots.h"
 #include "gc/Reachable.h"
 #include "gc/Space.h"
 #include "osk/Bindings.h"
@@ -99,11 +102,6 @@ void Game::Stop() {
 	// connection.
 	m_state = nullptr;
 	ResetGame();
-	m_tm = nullptr;
-	m_rm = nullptr;
-	m_um = nullptr;
-	m_bm = nullptr;
-	m_am = nullptr;
 	{
 		std::lock_guard guard(m_frontend_requests_mutex);
 		delete m_frontend_requests;
@@ -119,15 +117,99 @@ void Game::Iterate() {
 	if (m_state) {
 		m_state->Iterate();
 	}
+	HandleScriptFailure();
 	if (m_game_state.load() == GS_INITIALIZED) {
 		InitializeMap();
+		HandleScriptFailure();
 	}
+	// Script work run at once may unlink the state (the application lets go
+	// of it when the program ends), so it is asked for before each post.
 	if (m_state) {
 		m_state->GetGCSpace()->Accumulate(this, [this]() { ProcessEventResponses(); });
-		// Narrow seam: the base manager's queued "update_base" events, and
-		// the unit, base and tile managers' updates, are stepped here once
-		// their classes are in.
 	}
+	if (m_state) {
+		// The managers' tables are changed by script work, so they are
+		// stepped in the script context too, never beside it.
+		m_state->WithOSK(this, [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+								   osk::ExecutionPointer& ep) { StepManagers(space, ctx, si, ep); });
+	}
+}
+
+void Game::StepManagers(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	if (auto* bm = GetBM()) {
+		RunReported([&]() { bm->TriggerUpdates(space, ctx, si, ep); });
+	}
+	if (auto* um = GetUM()) {
+		RunReported([um]() { um->PushUpdates(); });
+	}
+	if (auto* bm = GetBM()) {
+		RunReported([bm]() { bm->PushUpdates(); });
+	}
+	if (auto* tm = GetTM()) {
+		tm->ProcessTileLockRequests();
+	}
+}
+
+bool Game::RunReported(const std::function<void()>& f) {
+	try {
+		f();
+		return true;
+	}
+	catch (const osk::Exception& e) {
+		ReportError(e);
+	}
+	catch (const std::runtime_error& e) {
+		ReportError(e);
+	}
+	return false;
+}
+
+bool Game::RunInitStep(const uint64_t init_serial, const std::function<void()>& f) {
+	try {
+		f();
+		return true;
+	}
+	catch (const osk::Exception& e) {
+		Log("Initialization failed: " + e.ToString());
+		FailInitialization(init_serial, e.what());
+	}
+	catch (const std::runtime_error& e) {
+		Log(std::string("Initialization failed: ") + e.what());
+		FailInitialization(init_serial, e.what());
+	}
+	return false;
+}
+
+void Game::FailInitialization(const uint64_t init_serial, const std::string& error) {
+	std::lock_guard guard(m_script_failure_mutex);
+	// The first failure of an initialisation is the one reported.
+	if (m_has_script_failure && m_script_failure_serial == init_serial) {
+		return;
+	}
+	m_has_script_failure = true;
+	m_script_failure_serial = init_serial;
+	m_script_failure = error;
+}
+
+bool Game::HandleScriptFailure() {
+	std::string error;
+	{
+		std::lock_guard guard(m_script_failure_mutex);
+		if (!m_has_script_failure) {
+			return false;
+		}
+		m_has_script_failure = false;
+		if (m_script_failure_serial != m_init_serial.load()) {
+			return false;
+		}
+		error.swap(m_script_failure);
+	}
+	if (!IsStarted()) {
+		// That initialisation has ended already.
+		return false;
+	}
+	InitFailed(error);
+	return true;
 }
 
 common::MTModule<MT_Request, MT_Response>::mt_id_t Game::MT_Ping() {
@@ -199,6 +281,14 @@ bool Game::IsSlave() const {
 	return m_state && m_state->IsSlave();
 }
 
+slot::Slot* Game::GetSlot() const {
+	if (!m_state || m_game_state.load() == GS_NONE || m_slot_num >= m_state->slots->GetCount()) {
+		return nullptr;
+	}
+	Player* player = m_state->slots->GetSlot(m_slot_num)->GetPlayer();
+	return player ? player->GetSlot() : nullptr;
+}
+
 Player* Game::GetPlayer() const {
 	if (!m_state) {
 		return nullptr;
@@ -230,20 +320,16 @@ void Game::TriggerGameEvent(const std::string& event_name, const extra_args_t& e
 	if (!m_state) {
 		return;
 	}
-	backend::State* state = m_state;
-	WithOSK([this, state, event_name, extra](
-				gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
-		state->TriggerObject(this, event_name,
-			[this, extra](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-				osk::ExecutionPointer& ep, std::map<std::string, osk::Value*>& args) {
-				if (extra) {
-					extra(space, ctx, si, ep, args);
-				}
-				if (args.find("game") == args.end()) {
-					args.emplace("game", Wrap(space, ctx, si, ep));
-				}
-			});
-	});
+	m_state->TriggerObject(this, event_name,
+		[this, extra](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+			std::map<std::string, osk::Value*>& args) {
+			if (extra) {
+				extra(space, ctx, si, ep, args);
+			}
+			if (args.find("game") == args.end()) {
+				args.emplace("game", Wrap(space, ctx, si, ep));
+			}
+		});
 }
 
 void Game::Message(const std::string& text) {
@@ -252,9 +338,13 @@ void Game::Message(const std::string& text) {
 	}
 	backend::State* state = m_state;
 	WithOSK([this, state, text](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
-		state->TriggerObject(this, "message",
-			[text](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
-				std::map<std::string, osk::Value*>& args) { args.emplace("text", new osk::value::String(space, text)); });
+		RunReported([&]() {
+			state->TriggerObject(this, "message",
+				[text](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+					std::map<std::string, osk::Value*>& args) {
+					args.emplace("text", new osk::value::String(space, text));
+				});
+		});
 	});
 }
 
@@ -322,9 +412,9 @@ void Game::ResetGame() {
 	}
 	m_game_state.store(GS_NONE);
 	m_init_cancel.store(false);
-	m_player = nullptr;
+	// Script work still queued for this game finds itself stale.
+	m_init_serial.fetch_add(1);
 	m_slot_num = 0;
-	m_slot = nullptr;
 	{
 		std::lock_guard guard(m_unconfirmed_events_mutex);
 		m_unconfirmed_events.clear();
@@ -338,6 +428,11 @@ void Game::ResetGame() {
 		m_event_handlers.clear();
 	}
 	m_event_counter.store(0);
+	// The units stand on the map's tiles, and the map goes now, while the
+	// collector takes the managers later.
+	if (auto* um = GetUM()) {
+		um->DropUnits();
+	}
 	m_tm = nullptr;
 	m_rm = nullptr;
 	m_um = nullptr;
@@ -363,19 +458,47 @@ void Game::ResetGame() {
 	}
 }
 
+void Game::CreateManagers(const uint64_t init_serial) {
+	if (init_serial != m_init_serial.load()) {
+		return;
+	}
+	RunInitStep(init_serial, [&]() {
+		m_tm.store(new map::tile::TileManager(this));
+		m_rm.store(new resource::ResourceManager(this));
+		m_um.store(new unit::UnitManager(this));
+		m_bm.store(new base::BaseManager(this));
+		m_am.store(new animation::AnimationManager(this));
+		TriggerGameEvent("configure");
+	});
+}
+
 void Game::InitGame(MT_Response& response, const std::atomic<bool>& canceled) {
+	// The init request raised the serial for this initialisation; a reset of
+	// the game before it raises it again.
+	const uint64_t init_serial = m_init_serial.load();
 	if (m_game_state.load() != GS_NONE) {
 		ResetGame();
+		m_init_serial.store(init_serial);
 	}
 	Log("Initializing game");
-	// Narrow seam: the five managers are created here, before "configure",
-	// once their classes are in.
-	TriggerGameEvent("configure");
+	WithOSK([this, init_serial](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
+		CreateManagers(init_serial);
+	});
 	ClearFrontendRequests();
 	m_game_state.store(GS_INITIALIZING);
 	m_initialization_error.clear();
+	const auto fail = [&](const std::string& error) {
+		InitFailed(error);
+		response.result = R_ERROR;
+		response.data.error_text = new std::string(m_initialization_error);
+	};
 	if (!m_state) {
-		InitFailed("Game state is not linked");
+		fail("Game state is not linked");
+		return;
+	}
+	// A script step that ran at once ("initialize", "configure") may have
+	// failed already.
+	if (HandleScriptFailure()) {
 		response.result = R_ERROR;
 		response.data.error_text = new std::string(m_initialization_error);
 		return;
@@ -386,6 +509,7 @@ void Game::InitGame(MT_Response& response, const std::atomic<bool>& canceled) {
 		// faction was handed out once, then the pool is refilled.
 		const auto factions = m_state->GetFM()->GetAll();
 		std::vector<size_t> pool;
+		const Random::Hold hold(m_random);
 		for (uint64_t i = 0; i < m_state->slots->GetCount() && !factions.empty(); i++) {
 			slot::Slot* slot = m_state->slots->GetSlot(i);
 			Player* player = slot->GetPlayer();
@@ -412,8 +536,6 @@ void Game::InitGame(MT_Response& response, const std::atomic<bool>& canceled) {
 		m_slot_num = connection->GetSlotNum();
 		InstallConnectionCallbacks(connection);
 	}
-	m_player = m_slot_num < m_state->slots->GetCount() ? m_state->slots->GetSlot(m_slot_num)->GetPlayer() : nullptr;
-	m_slot = m_player ? m_player->GetSlot() : nullptr;
 	if (!m_state->IsMaster()) {
 		if (connection) {
 			connection->IfClient([this](connection::Client* client) { ClientStart(client); });
@@ -426,7 +548,7 @@ void Game::InitGame(MT_Response& response, const std::atomic<bool>& canceled) {
 	m_map = new map::Map(this);
 	const auto* config = g_engine ? g_engine->GetConfig() : nullptr;
 	auto& map_settings = m_state->settings.global.map;
-	map::map_result_t code;
+	map::map_result_t code = map::MR_OK;
 	if (!connection && config && config->HasLaunchFlag(config::Config::LF_QUICKSTART_MAP_FILE)) {
 		code = m_map->LoadFromFile(config->GetQuickstartMapFile());
 	}
@@ -435,20 +557,28 @@ void Game::InitGame(MT_Response& response, const std::atomic<bool>& canceled) {
 	}
 	else {
 		m_map_work_depth++;
+		std::string error;
 		try {
+			const Random::Hold hold(m_random);
 			code = m_map->Generate(map_settings, canceled);
 		}
-		catch (...) {
-			m_map_work_depth--;
-			throw;
+		catch (const std::exception& e) {
+			// Settings the generator cannot work with end this game, not the
+			// program.
+			error = std::string("Map generation failed: ") + e.what();
 		}
 		m_map_work_depth--;
+		if (!error.empty()) {
+			Log(error);
+			fail(error);
+			return;
+		}
 	}
 	if (code == map::MR_OK && !canceled.load()) {
-		if (m_slot) {
-			m_slot->SetPlayerFlag(slot::Slot::PF_GAME_INITIALIZED);
+		if (slot::Slot* slot = GetSlot()) {
+			slot->SetPlayerFlag(slot::Slot::PF_GAME_INITIALIZED);
 			if (connection) {
-				connection->UpdateSlot(m_slot_num, m_slot, true);
+				connection->UpdateSlot(m_slot_num, slot, true);
 			}
 		}
 		m_game_state.store(GS_INITIALIZED);
@@ -461,9 +591,7 @@ void Game::InitGame(MT_Response& response, const std::atomic<bool>& canceled) {
 	}
 	// A map that cannot be made ends the initialisation with its text, so
 	// the frontend is not left waiting for an answer that never comes.
-	InitFailed(map::Map::GetErrorString(code));
-	response.result = R_ERROR;
-	response.data.error_text = new std::string(m_initialization_error);
+	fail(map::Map::GetErrorString(code));
 }
 
 void Game::DeleteMap(map::Map* map) {
@@ -477,10 +605,12 @@ void Game::DeleteMap(map::Map* map) {
 
 void Game::InitializeMap() {
 	connection::Connection* connection = m_state ? m_state->GetConnection() : nullptr;
-	if (!IsMaster() && m_slot) {
-		m_slot->SetPlayerFlag(slot::Slot::PF_GAME_INITIALIZED);
-		if (connection) {
-			connection->UpdateSlot(m_slot_num, m_slot, true);
+	if (!IsMaster()) {
+		if (slot::Slot* slot = GetSlot()) {
+			slot->SetPlayerFlag(slot::Slot::PF_GAME_INITIALIZED);
+			if (connection) {
+				connection->UpdateSlot(m_slot_num, slot, true);
+			}
 		}
 	}
 	if (!m_map) {
@@ -488,15 +618,24 @@ void Game::InitializeMap() {
 		return;
 	}
 	m_map_work_depth++;
-	map::map_result_t code;
+	map::map_result_t code = map::MR_OK;
+	std::string error;
 	try {
+		const Random::Hold hold(m_random);
 		code = m_map->Initialize(m_init_cancel);
 	}
-	catch (...) {
-		m_map_work_depth--;
-		throw;
+	catch (const std::exception& e) {
+		// Tiles from a file or a host can hold values the passes refuse
+		// (a moisture above 3 and the like): that game fails, not the
+		// program.
+		error = std::string("Map initialization failed: ") + e.what();
 	}
 	m_map_work_depth--;
+	if (!error.empty()) {
+		Log(error);
+		InitFailed(error);
+		return;
+	}
 	if (code != map::MR_OK) {
 		InitFailed(map::Map::GetErrorString(code));
 		return;
@@ -521,10 +660,10 @@ void Game::InitializeMap() {
 		DeleteMap(m_old_map);
 		m_old_map = nullptr;
 	}
-	if (m_slot) {
-		m_slot->SetPlayerFlag(slot::Slot::PF_GAME_SYNCED);
+	if (slot::Slot* slot = GetSlot()) {
+		slot->SetPlayerFlag(slot::Slot::PF_GAME_SYNCED);
 		if (connection) {
-			connection->UpdateSlot(m_slot_num, m_slot, true);
+			connection->UpdateSlot(m_slot_num, slot, true);
 		}
 	}
 	{
@@ -548,54 +687,45 @@ void Game::InitializeMap() {
 	HideLoader();
 	m_game_state.store(GS_STARTING);
 	backend::State* state = m_state;
-	state->WithOSK(this, [this, state](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-							 osk::ExecutionPointer& ep) {
+	const uint64_t init_serial = m_init_serial.load();
+	state->WithOSK(this, [this, state, init_serial](gc::Space* space, osk::context::Context* ctx,
+							 const osk::si_t& si, osk::ExecutionPointer& ep) {
+		if (init_serial != m_init_serial.load()) {
+			// Reset before the script context got here.
+			return;
+		}
 		if (state->IsMaster()) {
-			try {
-				state->TriggerObject(this, "create_world",
-					[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-						osk::ExecutionPointer& ep,
-						std::map<std::string, osk::Value*>& args) { args.emplace("game", Wrap(space, ctx, si, ep)); });
-				InitComplete(space, ctx, si, ep);
-			}
-			catch (const osk::Exception& e) {
-				Log("Initialization failed: " + e.ToString());
-				InitFailed(e.what());
+			if (!RunInitStep(init_serial, [&]() { TriggerGameEvent("create_world"); })) {
 				return;
 			}
+			InitComplete(space, ctx, si, ep);
 			if (m_game_state.load() != GS_RUNNING) {
 				return;
 			}
-			FirstTurn(space, ctx, si, ep);
+			RunReported([&]() { FirstTurn(space, ctx, si, ep); });
 		}
 		else {
 			InitComplete(space, ctx, si, ep);
 		}
 		if (m_game_state.load() == GS_RUNNING) {
 			ProcessEvents();
-			CheckTurnComplete();
+			RunReported([this]() { CheckTurnComplete(); });
 		}
 	});
 }
 
 void Game::InitComplete(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-	try {
-		m_state->TriggerObject(this, "start",
-			[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-				std::map<std::string, osk::Value*>& args) { args.emplace("game", Wrap(space, ctx, si, ep)); });
-	}
-	catch (const osk::Exception& e) {
-		Log("Initialization failed: " + e.ToString());
-		InitFailed(e.what());
+	if (!RunInitStep(m_init_serial.load(), [&]() { TriggerGameEvent("start"); })) {
 		return;
 	}
 	m_game_state.store(GS_RUNNING);
-	// Narrow seam: queued units and bases are spawned here once the unit and
-	// base managers are in.
-	(void)space;
-	(void)ctx;
-	(void)si;
-	(void)ep;
+	// Units first, as the snapshot and the scripts queued them.
+	if (auto* um = GetUM()) {
+		RunReported([&]() { um->SpawnQueuedUnits(space, ctx, si, ep); });
+	}
+	if (auto* bm = GetBM()) {
+		RunReported([&]() { bm->SpawnQueuedBases(space, ctx, si, ep); });
+	}
 	if (m_state && m_state->GetConnection()) {
 		m_state->GetConnection()->IfServer([](connection::Server* server) {
 			server->SetGameState(connection::Connection::GS_RUNNING);
@@ -735,13 +865,19 @@ MT_Response Game::ProcessRequest(const MT_Request& request, const std::atomic<bo
 			response.result = R_SUCCESS;
 			break;
 		}
-		case OP_INIT:
-			TriggerGameEvent("initialize");
+		case OP_INIT: {
+			// A new serial for this initialisation, before its first script
+			// step is posted.
+			const uint64_t init_serial = m_init_serial.fetch_add(1) + 1;
+			WithOSK([this, init_serial](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
+				RunInitStep(init_serial, [this]() { TriggerGameEvent("initialize"); });
+			});
 			InitGame(response, canceled);
 			if (response.result != R_ERROR) {
 				response.data.slot_num = m_slot_num;
 			}
 			break;
+		}
 		case OP_SAVE_MAP: {
 			const map::map_result_t code =
 				m_map ? m_map->SaveToFile(*request.data.path) : map::MR_UNKNOWN_ERROR;
@@ -755,26 +891,46 @@ MT_Response Game::ProcessRequest(const MT_Request& request, const std::atomic<bo
 			}
 			break;
 		}
-		case OP_SEND_BACKEND_REQUESTS: {
-			for (const auto& it : *request.data.backend_requests) {
-				if (it.type != BackendRequest::BR_ANIMATION_FINISHED) {
-					ReportError(std::runtime_error(
-						"unknown backend request type: " + std::to_string(static_cast<uint32_t>(it.type))));
-					response.result = R_ERROR;
-					return response;
-				}
-				// Narrow seam: finished animations go to the animation manager
-				// once it is in.
-			}
-			response.result = R_SUCCESS;
+		case OP_SEND_BACKEND_REQUESTS:
+			response.result = FinishAnimations(*request.data.backend_requests) ? R_SUCCESS : R_ERROR;
 			break;
-		}
 		case OP_ADD_EVENT:
 			throw std::runtime_error("deprecated: OP_ADD_EVENT");
 		default:
 			throw std::runtime_error("unknown request op " + std::to_string(static_cast<uint32_t>(request.op)));
 	}
 	return response;
+}
+
+bool Game::FinishAnimations(const std::vector<BackendRequest>& requests) {
+	// Shared by the batch's work items: after a failure, those still queued
+	// do nothing.
+	const auto failed = std::make_shared<std::atomic<bool>>(false);
+	for (const auto& it : requests) {
+		if (it.type != BackendRequest::BR_ANIMATION_FINISHED) {
+			// The requests before it are handled; those after it are not.
+			ReportError(
+				std::runtime_error("unknown backend request type: " + std::to_string(static_cast<uint32_t>(it.type))));
+			return false;
+		}
+		if (!m_state) {
+			continue;
+		}
+		const size_t id = it.running_animation_id;
+		m_state->GetGCSpace()->Accumulate(this, [this, id, failed]() {
+			if (failed->load()) {
+				return;
+			}
+			animation::AnimationManager* am = GetAM();
+			if (am && !RunReported([am, id]() { am->FinishAnimation(id); })) {
+				failed->store(true);
+			}
+		});
+		if (failed->load()) {
+			return false;
+		}
+	}
+	return true;
 }
 
 void Game::DestroyRequest(MT_Request& request) {
@@ -832,9 +988,13 @@ void Game::SetTurnStatus(const turn::turn_status_t status) {
 	}
 	backend::State* state = m_state;
 	WithOSK([this, state, name](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
-		state->TriggerObject(this, "turn_status",
-			[name](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
-				std::map<std::string, osk::Value*>& args) { args.emplace("status", new osk::value::String(space, name)); });
+		RunReported([&]() {
+			state->TriggerObject(this, "turn_status",
+				[name](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+					std::map<std::string, osk::Value*>& args) {
+					args.emplace("status", new osk::value::String(space, name));
+				});
+		});
 	});
 }
 
@@ -847,16 +1007,55 @@ void Game::AdvanceTurn(const size_t turn_id) {
 	AddFrontendRequest(request);
 	if (m_state) {
 		backend::State* state = m_state;
-		WithOSK([this, state, turn_id](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
-			// Narrow seam: "unit_turn" for every unit and "base_turn" for every
-			// base (each then marked changed) come here once the unit and base
-			// managers are in.
-			if (state->IsMaster()) {
-				state->TriggerObject(this, "turn",
-					[turn_id](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
-						std::map<std::string, osk::Value*>& args) {
-						args.emplace("year", new osk::value::Int(space, static_cast<int64_t>(turn_id + 2100)));
+		WithOSK([this, state, turn_id](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+					osk::ExecutionPointer& ep) {
+			// Each record's turn event, in ascending id order; a handler's
+			// error is shown and the walk goes on. The ids are taken first,
+			// and each record looked up again, as a handler may despawn what
+			// the walk has not reached yet.
+			const auto walk = [&](osk::Wrappable* manager, const auto& records, const std::string& event,
+								  const std::string& key, const auto& get, const auto& refresh) {
+				std::vector<size_t> ids;
+				ids.reserve(records.size());
+				for (const auto& it : records) {
+					ids.push_back(it.first);
+				}
+				for (const size_t id : ids) {
+					auto* record = get(id);
+					if (!record) {
+						continue;
+					}
+					RunReported([&]() {
+						state->TriggerObject(manager, event,
+							[record, &key](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+								osk::ExecutionPointer& ep, std::map<std::string, osk::Value*>& args) {
+								args.emplace(key, record->Wrap(space, ctx, si, ep));
+							});
 					});
+					if ((record = get(id))) {
+						refresh(record);
+					}
+				}
+			};
+			if (auto* um = GetUM()) {
+				walk(um, um->GetUnits(), "unit_turn", "unit", [um](size_t id) { return um->GetUnit(id); },
+					[&](unit::Unit* unit) {
+						unit->SetMovedThisTurn(false);
+						um->RefreshUnit(space, ctx, si, ep, unit);
+					});
+			}
+			if (auto* bm = GetBM()) {
+				walk(bm, bm->GetBases(), "base_turn", "base", [bm](size_t id) { return bm->GetBase(id); },
+					[bm](base::Base* base) { bm->RefreshBase(base); });
+			}
+			if (state->IsMaster()) {
+				RunReported([&]() {
+					state->TriggerObject(this, "turn",
+						[turn_id](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+							std::map<std::string, osk::Value*>& args) {
+							args.emplace("year", new osk::value::Int(space, static_cast<int64_t>(turn_id + 2100)));
+						});
+				});
 			}
 		});
 		for (uint64_t i = 0; i < m_state->slots->GetCount(); i++) {
@@ -874,9 +1073,18 @@ void Game::AdvanceTurn(const size_t turn_id) {
 }
 
 void Game::CheckTurnComplete() {
-	// Narrow seam: an own unit with moves left keeps the turn open once the
-	// unit manager is in; until then no unit can.
-	const bool complete = true;
+	// The own turn is complete unless an own unit can still move.
+	bool complete = true;
+	const slot::Slot* own = GetSlot();
+	const unit::UnitManager* um = GetUM();
+	if (own && um) {
+		for (const auto& it : um->GetUnits()) {
+			if (it.second->GetOwner() == own && it.second->HasMovesLeft()) {
+				complete = false;
+				break;
+			}
+		}
+	}
 	if (complete == m_is_turn_complete) {
 		return;
 	}
@@ -922,13 +1130,7 @@ void Game::AddEvent(gc::Space* space, osk::context::Context* ctx, const osk::si_
 	if (!FindHandler(name)) {
 		return;
 	}
-#ifdef TORVIN_GAME_EVENTS
 	QueueEvent(new event::Event(this, event::Event::EO_LOCAL, m_slot_num, space, ctx, si, ep, name, data, ""));
-#else
-	(void)space;
-	(void)data;
-	throw osk::Exception(osk::EC_GAME, "Events are not available in this build", ctx, si, ep);
-#endif
 }
 
 void Game::RegisterEvent(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
@@ -974,16 +1176,10 @@ void Game::MakeEvent(gc::Space* space, osk::context::Context* ctx, const osk::si
 		throw osk::Exception(osk::EC_GAME,
 			"Invalid event data - expected: primitive object, found: " + data->object_class, ctx, si, ep);
 	}
-#ifdef TORVIN_GAME_EVENTS
 	QueueEvent(new event::Event(
 		this, event::Event::EO_LOCAL, m_slot_num, space, ctx, si, ep, name, data->properties, ""));
-#else
-	(void)space;
-	throw osk::Exception(osk::EC_GAME, "Events are not available in this build", ctx, si, ep);
-#endif
 }
 
-#ifdef TORVIN_GAME_EVENTS
 namespace {
 
 // A step's argument object: a plain object made from the event's arguments.
@@ -1053,8 +1249,7 @@ void Game::ProcessEvents() {
 								server->SendGameEventResponse(event->GetCaller(), event->GetEventId(), true, resolved);
 							});
 						}
-						// Narrow seam: broadcast with SendGameEvent once the
-						// connection sends events.
+						connection->SendGameEvent(event);
 					}
 					osk::Value* applied = nullptr;
 					WithRW([&]() { applied = handler->Apply(space, ctx, si, ep, args); });
@@ -1077,8 +1272,9 @@ void Game::ProcessEvents() {
 				if (own) {
 					std::lock_guard guard(m_unconfirmed_events_mutex);
 					m_unconfirmed_events.emplace(event->GetEventId(), unconfirmed_event_t{ event, applied });
-					// Narrow seam: sent to the master with SendGameEvent once the
-					// connection sends events.
+					if (connection) {
+						connection->SendGameEvent(event);
+					}
 				}
 			}
 			catch (const osk::Exception& e) {
@@ -1121,46 +1317,38 @@ void Game::ProcessEventResponse(const event_response_t& response) {
 	if (apply || rollback) {
 		m_state->WithOSK(this, [this, entry, response, apply](gc::Space* space, osk::context::Context* ctx,
 								   const osk::si_t& si, osk::ExecutionPointer& ep) {
-			osk::value::Object* args_object = StepArgs(space, ctx, si, ep, entry.event);
-			const std::vector<osk::Value*> args = { args_object };
-			event::EventHandler* handler = FindHandler(entry.event->GetEventName());
-			const std::string& name = entry.event->GetEventName();
-			if (apply) {
-				if (response.resolved) {
-					args_object->Assign("resolved", response.resolved);
-				}
-				if (!handler) {
-					Log("WARNING: tried to apply event '" + name + ", but found no handler");
-					return;
-				}
-				WithRW([&]() { handler->Apply(space, ctx, si, ep, args); });
-			}
-			else {
-				if (entry.applied) {
-					args_object->Assign("applied", entry.applied);
-				}
-				if (!handler) {
-					Log("WARNING: tried to rollback event '" + name + ", but found no handler");
-					return;
-				}
-				WithRW([&]() { handler->Rollback(space, ctx, si, ep, args); });
-			}
+			RunReported([&]() { ApplyAnswer(entry, response, apply, space, ctx, si, ep); });
 		});
 	}
 	m_unconfirmed_events.erase(response.event_id);
 }
 
-#else
-
-void Game::ProcessEvents() {
-	// Without the event record nothing can have been queued.
+void Game::ApplyAnswer(const unconfirmed_event_t& entry, const event_response_t& response, const bool apply,
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	osk::value::Object* args_object = StepArgs(space, ctx, si, ep, entry.event);
+	const std::vector<osk::Value*> args = { args_object };
+	event::EventHandler* handler = FindHandler(entry.event->GetEventName());
+	const std::string& name = entry.event->GetEventName();
+	if (apply) {
+		if (response.resolved) {
+			args_object->Assign("resolved", response.resolved);
+		}
+		if (!handler) {
+			Log("WARNING: tried to apply event '" + name + ", but found no handler");
+			return;
+		}
+		WithRW([&]() { handler->Apply(space, ctx, si, ep, args); });
+		return;
+	}
+	if (entry.applied) {
+		args_object->Assign("applied", entry.applied);
+	}
+	if (!handler) {
+		Log("WARNING: tried to rollback event '" + name + ", but found no handler");
+		return;
+	}
+	WithRW([&]() { handler->Rollback(space, ctx, si, ep, args); });
 }
-
-void Game::ProcessEventResponse(const event_response_t& response) {
-	m_unconfirmed_events.erase(response.event_id);
-}
-
-#endif
 
 void Game::ProcessEventResponses() {
 	{
@@ -1246,13 +1434,31 @@ void Game::BeginDownload(connection::Client* client) {
 					  std::to_string(static_cast<long long>(std::lround(progress * 100.0f))) + "%");
 	};
 	client->m_on_download_complete = [this, client](const std::string& snapshot) {
-		client->m_on_download_progress = nullptr;
-		// The callback being run is replaced only after it returns.
-		Log("Unpacking world snapshot");
-		WithOSK([this, snapshot, client](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-					osk::ExecutionPointer& ep) { UnserializeSnapshot(snapshot, client, space, ctx, si, ep); });
+		Game* const game = this;
+		connection::Client* const connection = client;
+		connection->m_on_download_progress = nullptr;
+		// This callable goes here: nothing it captured is used below.
+		connection->m_on_download_complete = nullptr;
+		game->UnpackSnapshot(snapshot);
 	};
 	client->RequestDownload();
+}
+
+void Game::UnpackSnapshot(const std::string& snapshot) {
+	Log("Unpacking world snapshot");
+	WithOSK([this, snapshot](
+				gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+		// The connection is fetched again: it may have ended, and been
+		// dropped by the state, before this work ran.
+		connection::Connection* connection = m_state ? m_state->GetConnection() : nullptr;
+		if (!connection) {
+			Log("Connection gone before the world snapshot was unpacked");
+			return;
+		}
+		connection->IfClient([&](connection::Client* client) {
+			RunReported([&]() { UnserializeSnapshot(snapshot, client, space, ctx, si, ep); });
+		});
+	});
 }
 
 std::string Game::SerializeSnapshot() {
@@ -1262,26 +1468,44 @@ std::string Game::SerializeSnapshot() {
 	Log("Preparing snapshot for download");
 	types::Buffer buffer;
 	m_map->SerializeTiles(&buffer);
-	// Narrow seam: the resource, unit, base and animation sections are
-	// written by their managers once they are in; empty sections until then.
-	for (int i = 0; i < 4; i++) {
-		buffer.WriteString(types::Buffer().ToString());
-	}
+	// A manager the script context has not made yet writes an empty
+	// section, which the reader skips.
+	const auto section = [&buffer](const auto* manager) {
+		types::Buffer bytes;
+		if (manager) {
+			manager->Serialize(bytes);
+		}
+		buffer.WriteString(bytes.ToString());
+	};
+	section(GetRM());
+	section(GetUM());
+	section(GetBM());
+	section(GetAM());
 	Log("Sending turn ID: " + std::to_string(m_current_turn.GetId()));
 	buffer.WriteInt(static_cast<int64_t>(m_current_turn.GetId()));
 	return buffer.ToString();
 }
 
-void Game::UnserializeSnapshot(const std::string& snapshot, connection::Client* client, gc::Space*,
-	osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
-	if (!ReadSnapshot(snapshot)) {
+void Game::UnserializeSnapshot(const std::string& snapshot, connection::Client* client, gc::Space* space,
+	osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	if (!ReadSnapshot(snapshot, space, ctx, si, ep)) {
 		client->Disconnect("Snapshot format mismatch");
 	}
 }
 
 bool Game::ReadSnapshot(const std::string& snapshot) {
+	const osk::si_t si;
+	osk::ExecutionPointer ep;
+	return ReadSnapshot(snapshot, nullptr, nullptr, si, ep);
+}
+
+bool Game::ReadSnapshot(const std::string& snapshot, gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+	osk::ExecutionPointer& ep) {
 	types::Buffer buffer(snapshot);
 	if (m_map) {
+		if (auto* um = GetUM()) {
+			um->DropUnits();
+		}
 		DeleteMap(m_map);
 	}
 	m_map = new map::Map(this);
@@ -1291,15 +1515,40 @@ bool Game::ReadSnapshot(const std::string& snapshot) {
 		types::Buffer tiles(buffer.ReadString());
 		code = m_map->UnserializeTiles(&tiles);
 		if (code == map::MR_OK) {
-			// Narrow seam: the resource, unit, base and animation sections go
-			// to their managers once they are in.
-			for (int i = 0; i < 4; i++) {
-				buffer.ReadString();
-			}
+			// Each section is read into its manager, in the order written; an
+			// empty one comes from a host that had no such manager.
+			const bool script_context = space != nullptr;
+			const auto section = [&](const auto& read) {
+				const std::string bytes = buffer.ReadString();
+				if (script_context && !bytes.empty()) {
+					types::Buffer section_buffer(bytes);
+					read(section_buffer);
+				}
+			};
+			section([this](types::Buffer& bytes) {
+				if (auto* rm = GetRM()) {
+					rm->Unserialize(bytes);
+				}
+			});
+			section([&](types::Buffer& bytes) {
+				if (auto* um = GetUM()) {
+					um->Unserialize(space, ctx, si, ep, bytes);
+				}
+			});
+			section([&](types::Buffer& bytes) {
+				if (auto* bm = GetBM()) {
+					bm->Unserialize(space, ctx, si, ep, bytes);
+				}
+			});
+			section([this](types::Buffer& bytes) {
+				if (auto* am = GetAM()) {
+					am->Unserialize(bytes);
+				}
+			});
 			turn_id = buffer.ReadInt();
 		}
 	}
-	catch (const std::runtime_error& e) {
+	catch (const std::exception& e) {
 		// The host's bytes are checked like any peer's: a broken snapshot is
 		// a format mismatch, not a crash.
 		Log(std::string("snapshot refused: ") + e.what());
@@ -1526,15 +1775,21 @@ osk::Value* Game::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 		}
 		return m_state->GetFM()->Wrap(space, ctx, si, ep);
 	});
-	// Narrow seam: get_um, get_bm, get_rm and get_tm, and the tm, rm, um,
-	// bm and am properties, give the managers' objects once they are in.
-	for (const char* name : { "get_um", "get_bm", "get_rm", "get_tm" }) {
-		add(name, [](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	// The managers at call time: an object made before the game's managers
+	// existed still reaches them.
+	typedef std::function<osk::Wrappable*()> manager_f;
+	const auto manager_getter = [&](const char* name, const manager_f& get) {
+		add(name, [get](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 					  const std::vector<osk::Value*>& args) -> osk::Value* {
 			osk::ExpectArgs(args, 0, ctx, si, ep);
-			return new osk::value::Undefined(space);
+			osk::Wrappable* manager = get();
+			return manager ? manager->Wrap(space, ctx, si, ep) : new osk::value::Undefined(space);
 		});
-	}
+	};
+	manager_getter("get_um", [this]() -> osk::Wrappable* { return GetUM(); });
+	manager_getter("get_bm", [this]() -> osk::Wrappable* { return GetBM(); });
+	manager_getter("get_rm", [this]() -> osk::Wrappable* { return GetRM(); });
+	manager_getter("get_tm", [this]() -> osk::Wrappable* { return GetTM(); });
 	add("is_started", [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 						  osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
 		osk::ExpectArgs(args, 0, ctx, si, ep);
@@ -1554,24 +1809,62 @@ osk::Value* Game::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 		AddFrontendRequest(request);
 		return new osk::value::Undefined(space);
 	});
-	// Narrow seam: select_unit and select_base queue their selection once the
-	// unit and base classes can be unwrapped here.
+	add("select_unit", [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+						   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
+		osk::ExpectArgs(args, 1, ctx, si, ep);
+		osk::value::Object* object = osk::ExpectArgObjectClass(args, 0, unit::Unit::WRAP_CLASS, ctx, si, ep);
+		const unit::Unit* unit = unit::Unit::Unwrap(object);
+		if (!unit) {
+			throw osk::Exception(osk::EC_GAME, "Unit does not exist", ctx, si, ep);
+		}
+		FrontendRequest request(FrontendRequest::FR_UNIT_SELECT);
+		request.data.unit_select.unit_id = unit->GetId();
+		AddFrontendRequest(request);
+		return new osk::value::Undefined(space);
+	});
+	add("select_base", [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+						   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
+		osk::ExpectArgs(args, 1, ctx, si, ep);
+		osk::value::Object* object = osk::ExpectArgObjectClass(args, 0, base::Base::CLASS_NAME, ctx, si, ep);
+		const base::Base* base = base::Base::Unwrap(object);
+		if (!base) {
+			throw osk::Exception(osk::EC_GAME, "Base does not exist", ctx, si, ep);
+		}
+		FrontendRequest request(FrontendRequest::FR_BASE_SELECT);
+		request.data.base_select.base_id = base->m_id;
+		AddFrontendRequest(request);
+		return new osk::value::Undefined(space);
+	});
+	// The managers of the game as the object is made.
+	const auto manager = [&](const char* name, osk::Wrappable* object) {
+		if (object) {
+			properties.emplace(name, object->Wrap(space, ctx, si, ep));
+		}
+	};
+	manager("tm", GetTM());
+	manager("rm", GetRM());
+	manager("um", GetUM());
+	manager("bm", GetBM());
+	manager("am", GetAM());
 	return new osk::value::Object(space, ctx, si, ep, std::move(properties), GAME, this);
 }
 
 void Game::GetReachableObjects(gc::Reachable& reachable) {
 	osk::GCWrappable::GetReachableObjects(reachable);
-	// Narrow seam: the managers are marked here once their classes are in.
+	// Visit skips null and what is marked already.
+	reachable.Visit(GetTM());
+	reachable.Visit(GetRM());
+	reachable.Visit(GetUM());
+	reachable.Visit(GetBM());
+	reachable.Visit(GetAM());
 	if (m_map) {
 		reachable.Visit(m_map);
 	}
 	{
 		std::lock_guard guard(m_unprocessed_events_mutex);
-#ifdef TORVIN_GAME_EVENTS
 		for (auto* event : m_unprocessed_events) {
 			reachable.Visit(event);
 		}
-#endif
 	}
 	{
 		std::lock_guard guard(m_event_handlers_mutex);
@@ -1582,9 +1875,7 @@ void Game::GetReachableObjects(gc::Reachable& reachable) {
 	{
 		std::lock_guard guard(m_unconfirmed_events_mutex);
 		for (const auto& it : m_unconfirmed_events) {
-#ifdef TORVIN_GAME_EVENTS
 			reachable.Visit(it.second.event);
-#endif
 			reachable.Visit(it.second.applied);
 		}
 	}

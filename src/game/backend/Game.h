@@ -149,21 +149,25 @@ public:
 	Player* GetPlayer() const;
 	size_t GetSlotNum() const { return m_slot_num; }
 	void SetSlotNum(size_t slot_num) { m_slot_num = slot_num; }
-	slot::Slot* GetSlot() const { return m_slot; }
+	// The own slot while a game runs and a player holds it. Looked up anew at
+	// each call: the state deletes its slots and players when it is reset or
+	// its connection ends.
+	slot::Slot* GetSlot() const;
 	// Null when no faction has the id, or no state is linked.
 	faction::Faction* GetFaction(const std::string& faction_id) const;
-	map::tile::TileManager* GetTM() const { return m_tm; }
-	resource::ResourceManager* GetRM() const { return m_rm; }
-	unit::UnitManager* GetUM() const { return m_um; }
-	base::BaseManager* GetBM() const { return m_bm; }
-	animation::AnimationManager* GetAM() const { return m_am; }
-	// Fixtures link managers they made themselves; the game's own flow
-	// creates and clears them.
-	void SetTM(map::tile::TileManager* tm) { m_tm = tm; }
-	void SetRM(resource::ResourceManager* rm) { m_rm = rm; }
-	void SetUM(unit::UnitManager* um) { m_um = um; }
-	void SetBM(base::BaseManager* bm) { m_bm = bm; }
-	void SetAM(animation::AnimationManager* am) { m_am = am; }
+	// Null until the script context has made them for a game, and after its
+	// reset.
+	map::tile::TileManager* GetTM() const { return m_tm.load(); }
+	resource::ResourceManager* GetRM() const { return m_rm.load(); }
+	unit::UnitManager* GetUM() const { return m_um.load(); }
+	base::BaseManager* GetBM() const { return m_bm.load(); }
+	animation::AnimationManager* GetAM() const { return m_am.load(); }
+	// Test fixtures link managers they made themselves.
+	void SetTM(map::tile::TileManager* tm) { m_tm.store(tm); }
+	void SetRM(resource::ResourceManager* rm) { m_rm.store(rm); }
+	void SetUM(unit::UnitManager* um) { m_um.store(um); }
+	void SetBM(base::BaseManager* bm) { m_bm.store(bm); }
+	void SetAM(animation::AnimationManager* am) { m_am.store(am); }
 	// The linked state's space, in which the managers live; null without one.
 	gc::Space* GetGCSpace() const;
 	// The tile centre: the water layer for a water tile, else the land layer;
@@ -236,10 +240,16 @@ public:
 
 	// The world snapshot a joining client downloads; empty without a map.
 	std::string SerializeSnapshot();
+	// Reads the snapshot; a snapshot that cannot be read closes the client's
+	// connection.
 	void UnserializeSnapshot(const std::string& snapshot, connection::Client* client, gc::Space* space,
 		osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
-	// Reads the host's snapshot into a new map (and the turn); false, with
-	// the warning logged, when it cannot be read. Then GS_INITIALIZED.
+	// Reads the host's snapshot into a new map, the managers that exist (in
+	// the script context) and the turn; false, with the warning logged, when
+	// it cannot be read. Then GS_INITIALIZED.
+	bool ReadSnapshot(const std::string& snapshot, gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep);
+	// The same for a game without managers, which only checks their sections.
 	bool ReadSnapshot(const std::string& snapshot);
 
 	osk::Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
@@ -261,6 +271,27 @@ private:
 		extra_args_t;
 
 	void ClearFrontendRequests();
+	// The five managers of a new game, made in the script context, then
+	// "configure". Skipped when the game was reset meanwhile.
+	void CreateManagers(uint64_t init_serial);
+	// Runs a script step of the initialisation in the script context. Its
+	// error is logged and fails the initialisation: the game thread does
+	// that on its next look (HandleScriptFailure), unless the game was reset
+	// meanwhile. False when the step failed.
+	bool RunInitStep(uint64_t init_serial, const std::function<void()>& f);
+	void FailInitialization(uint64_t init_serial, const std::string& error);
+	// Fails the initialisation that a script step failed; false when none did.
+	bool HandleScriptFailure();
+	// Runs a script step that is no initialisation step: its error goes to
+	// the view as FR_ERROR, and the game goes on. False when it failed.
+	bool RunReported(const std::function<void()>& f);
+	// The managers' per-iteration work: the queued "update_base" handlers,
+	// then the unit and base updates for the view, then the tile locks.
+	void StepManagers(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+	// Every running-animation id of the batch goes to the animation manager
+	// in the script context; the first failure is reported and ends the
+	// batch. False when a request failed while this call still ran.
+	bool FinishAnimations(const std::vector<BackendRequest>& requests);
 	// Deletes the map with the terrain objects it still holds.
 	static void DeleteMap(map::Map* map);
 	// The step of a GS_INITIALIZED game: map initialisation, map data, the
@@ -270,7 +301,7 @@ private:
 	// without a state.
 	void WithOSK(const script_work_t& f);
 	// Fires the game object's script event with "game" and the extra
-	// arguments, as script work.
+	// arguments; called in the script context.
 	void TriggerGameEvent(const std::string& event_name, const extra_args_t& extra = {});
 	// The slot at the index, or a script error naming it.
 	slot::Slot* GetSlotOrThrow(size_t index, osk::context::Context* ctx, const osk::si_t& si,
@@ -282,18 +313,21 @@ private:
 	event::EventHandler* FindHandler(const std::string& name);
 	// One answer of the master, with m_unconfirmed_events_mutex held.
 	void ProcessEventResponse(const event_response_t& response);
+	// The apply or rollback step that the answer asks for.
+	void ApplyAnswer(const unconfirmed_event_t& entry, const event_response_t& response, bool apply, gc::Space* space,
+		osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
 	void InstallConnectionCallbacks(connection::Connection* connection);
 	void ClientStart(connection::Client* client);
 	void BeginDownload(connection::Client* client);
+	// Reads the downloaded snapshot in the script context.
+	void UnpackSnapshot(const std::string& snapshot);
 
 	std::atomic<state_t> m_game_state{ GS_NONE };
 	std::atomic<bool> m_init_cancel{ false };
 	std::string m_initialization_error;
 
 	backend::State* m_state = nullptr;
-	Player* m_player = nullptr;
 	size_t m_slot_num = 0;
-	slot::Slot* m_slot = nullptr;
 
 	map::Map* m_map = nullptr;
 	map::Map* m_old_map = nullptr;
@@ -309,11 +343,21 @@ private:
 	turn::Turn m_current_turn;
 	bool m_is_turn_complete = false;
 
-	map::tile::TileManager* m_tm = nullptr;
-	resource::ResourceManager* m_rm = nullptr;
-	unit::UnitManager* m_um = nullptr;
-	base::BaseManager* m_bm = nullptr;
-	animation::AnimationManager* m_am = nullptr;
+	// Set in the script context, read on the game thread and by the
+	// collector.
+	std::atomic<map::tile::TileManager*> m_tm{ nullptr };
+	std::atomic<resource::ResourceManager*> m_rm{ nullptr };
+	std::atomic<unit::UnitManager*> m_um{ nullptr };
+	std::atomic<base::BaseManager*> m_bm{ nullptr };
+	std::atomic<animation::AnimationManager*> m_am{ nullptr };
+
+	// Raised by every init request and every reset: script work posted for
+	// an earlier game sees that it is stale.
+	std::atomic<uint64_t> m_init_serial{ 0 };
+	common::Mutex m_script_failure_mutex;
+	bool m_has_script_failure = false;
+	uint64_t m_script_failure_serial = 0;
+	std::string m_script_failure;
 
 	std::unordered_map<std::string, event::EventHandler*> m_event_handlers;
 	mutable common::Mutex m_event_handlers_mutex;

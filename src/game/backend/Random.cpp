@@ -21,6 +21,23 @@ const std::string RANDOM = "Random";
 
 }  // namespace
 
+Random::Hold::Hold(Random* random)
+	: m_random(random) {
+	if (!m_random || m_random->m_holder.load() == std::this_thread::get_id()) {
+		return;
+	}
+	m_random->m_mutex.lock();
+	m_random->m_holder.store(std::this_thread::get_id());
+	m_taken = true;
+}
+
+Random::Hold::~Hold() {
+	if (m_taken) {
+		m_random->m_holder.store(std::thread::id());
+		m_random->m_mutex.unlock();
+	}
+}
+
 Random::Random(Game* game, const uint32_t seed)
 	: util::random::Random(seed), osk::Wrappable(), m_game(game) {}
 
@@ -48,7 +65,12 @@ osk::Value* Random::Wrap(gc::Space* space, osk::context::Context* ctx, const osk
 						ctx, si, ep);
 				}
 				CheckMaster(ctx, si, ep);
-				return new osk::value::Int(space, GetInt64(min, max));
+				int64_t value;
+				{
+					const Hold hold(this);
+					value = GetInt64(min, max);
+				}
+				return new osk::value::Int(space, value);
 			}));
 	members.emplace("get_float",
 		new osk::callable::Native(space, ctx,
@@ -69,7 +91,12 @@ osk::Value* Random::Wrap(gc::Space* space, osk::context::Context* ctx, const osk
 						ctx, si, ep);
 				}
 				CheckMaster(ctx, si, ep);
-				return new osk::value::Float(space, GetFloat(min, max));
+				float value;
+				{
+					const Hold hold(this);
+					value = GetFloat(min, max);
+				}
+				return new osk::value::Float(space, value);
 			}));
 	return new osk::value::Object(space, ctx, si, ep, std::move(members), RANDOM, this);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
+#include "common/Mutex.h"
 #include "osk/Wrappable.h"
 #include "util/random/Random.h"
 
@@ -15,11 +18,28 @@ class Game;
 // "get_int" and "get_float", which only the master may do, so that random
 // outcomes are decided in one place and a game replays from its state.
 //
-// It takes no lock: the game module and the script context use it in turn.
+// While a game is set up, the game thread draws (factions, map) while the
+// script context may run game scripts on another thread, so both hold the
+// generator: the game thread for each run of native draws, the script
+// members for each draw.
 class Random : public util::random::Random, public osk::Wrappable {
 	TORVIN_CLASS(util::random::Random, "Random")
 
 public:
+	// Holds the generator for the draws made meanwhile; re-entrant on the
+	// holding thread.
+	class Hold {
+	public:
+		explicit Hold(Random* random);
+		~Hold();
+		Hold(const Hold&) = delete;
+		Hold& operator=(const Hold&) = delete;
+
+	private:
+		Random* const m_random;
+		bool m_taken = false;
+	};
+
 	// A seed of 0 takes one from the system's random source.
 	Random(Game* game, uint32_t seed);
 
@@ -31,6 +51,8 @@ private:
 	void CheckMaster(osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) const;
 
 	Game* const m_game;
+	common::Mutex m_mutex;
+	std::atomic<std::thread::id> m_holder{};
 };
 
 }  // namespace backend

@@ -436,7 +436,12 @@ osk::Value* Base::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 			base->GetPopDef(space, ctx, si, ep, static_cast<const osk::value::String*>(type)->value);
 		const bool progenitor =
 			base->m_faction && (base->m_faction->faction_flags & faction::Faction::FF_PROGENITOR);
-		const auto variant = static_cast<uint8_t>(base->m_game->GetRandom()->GetUInt(0, progenitor ? 0 : 1));
+		uint8_t variant;
+		{
+			// The game thread may be drawing for a map meanwhile.
+			const Random::Hold hold(base->m_game->GetRandom());
+			variant = static_cast<uint8_t>(base->m_game->GetRandom()->GetUInt(0, progenitor ? 0 : 1));
+		}
 		const size_t id = base->m_next_pop_id++;
 		Pop& stored = base->AddPop(Pop(base, id, def, variant));
 		return stored.Wrap(space, ctx, si, ep);

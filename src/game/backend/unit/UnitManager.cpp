@@ -69,14 +69,7 @@ UnitManager::UnitManager(Game* game)
 
 UnitManager::~UnitManager() {
 	*m_self = nullptr;
-	for (auto* unit : m_unprocessed_units) {
-		unit->GetTile()->units.erase(unit->GetId());
-		delete unit;
-	}
-	for (auto& it : m_units) {
-		it.second->GetTile()->units.erase(it.first);
-		delete it.second;
-	}
+	DropUnits();
 	for (auto& it : m_moralesets) {
 		delete it.second;
 	}
@@ -371,6 +364,24 @@ void UnitManager::QueueUnitUpdate(Unit* unit, uint8_t op) {
 	} else {
 		update.ops |= op;
 	}
+}
+
+void UnitManager::DropUnits() {
+	for (auto* unit : m_unprocessed_units) {
+		unit->GetTile()->units.erase(unit->GetId());
+		delete unit;
+	}
+	m_unprocessed_units.clear();
+	std::map<size_t, Unit*> units;
+	{
+		std::lock_guard guard(m_lookup_mutex);
+		units.swap(m_units);
+	}
+	for (auto& it : units) {
+		it.second->GetTile()->units.erase(it.first);
+		delete it.second;
+	}
+	m_unit_updates.clear();
 }
 
 void UnitManager::PushUpdates() {

@@ -118,6 +118,10 @@ public:
 		Unit* unit);
 	void QueueUnitUpdate(Unit* unit, uint8_t op);
 	void PushUpdates();
+	// Destroys every unit, spawned or queued, with no callback and no view
+	// request: the game's reset deletes the map, whose tiles the units stand
+	// on, long before the collector takes the manager.
+	void DropUnits();
 
 	void Serialize(types::Buffer& buf) const;
 	// Refusals are std::runtime_error (buffer and record errors, counts the

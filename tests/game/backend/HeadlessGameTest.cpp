@@ -1,0 +1,550 @@
+// A whole single-player game played headless through the game module's
+// request protocol: a small generated map from a synthetic installation, the
+// small game scripts of scripts/headless_game.trv.js, and the test in the
+// roles of the frontend (requests, backend answers) and of the script
+// context's owner.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "game/BackendRequest.h"
+#include "game/FrontendRequest.h"
+#include "game/backend/Game.h"
+#include "game/backend/Player.h"
+#include "game/backend/Random.h"
+#include "game/backend/State.h"
+#include "game/backend/Types.h"
+#include "game/backend/animation/AnimationManager.h"
+#include "game/backend/map/tile/TileManager.h"
+#include "game/backend/resource/ResourceManager.h"
+#include "game/backend/base/Base.h"
+#include "game/backend/base/BaseManager.h"
+#include "game/backend/base/production/Production.h"
+#include "game/backend/faction/Faction.h"
+#include "game/backend/faction/FactionManager.h"
+#include "game/backend/map/Map.h"
+#include "game/backend/map/tile/Tile.h"
+#include "game/backend/map/tile/Tiles.h"
+#include "game/backend/settings/MapSettings.h"
+#include "game/backend/slot/Slot.h"
+#include "game/backend/slot/Slots.h"
+#include "game/backend/turn/Types.h"
+#include "game/backend/unit/Unit.h"
+#include "game/backend/unit/UnitManager.h"
+#include "gc/Space.h"
+#include "loader/texture/SDL2.h"
+#include "osk/Value.h"
+#include "resource/ResourceManager.h"
+#include "support/SyntheticInstall.h"
+#include "support/TempDir.h"
+#include "support/TestGame.h"
+#include "types/Buffer.h"
+
+namespace {
+
+using game::BackendRequest;
+using game::FrontendRequest;
+using game::backend::Game;
+using game::backend::MT_Response;
+
+std::string ReadFile(const std::string& path) {
+	std::ifstream in(path, std::ios::binary);
+	return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+// What the view would be told, loader texts left out: one kind per request.
+std::vector<FrontendRequest::request_type_t> Kinds(const std::vector<FrontendRequest>& requests) {
+	std::vector<FrontendRequest::request_type_t> kinds;
+	for (const auto& request : requests) {
+		if (request.type != FrontendRequest::FR_LOADER_TEXT) {
+			kinds.push_back(request.type);
+		}
+	}
+	return kinds;
+}
+
+const FrontendRequest* Find(const std::vector<FrontendRequest>& requests, FrontendRequest::request_type_t type) {
+	for (const auto& request : requests) {
+		if (request.type == type) {
+			return &request;
+		}
+	}
+	return nullptr;
+}
+
+class HeadlessGameTest : public ::testing::Test {
+protected:
+	HeadlessGameTest()
+		: m_install(synthinstall::Layout::GOG_STEAM)
+		, m_resources(m_data.Path())
+		, m_loader(std::make_unique<loader::texture::SDL2>()) {
+		m_other_thread = std::thread([]() {});
+		m_other_thread_id = m_other_thread.get_id();
+		m_other_thread.join();
+		MakeWorld();
+		m_resources.Init({ m_install.GetDirectory() }, resource::IT_AUTO);
+	}
+	// A new game module and state: two factions, a player in the first of
+	// two slots, a 20 x 10 map to generate, a fixed seed.
+	void MakeWorld() {
+		EndWorld();
+		test::ScriptWorld::Modules modules;
+		modules.resource_manager = &m_resources;
+		modules.texture_loader = m_loader.get();
+		world.reset();
+		world = std::make_unique<test::TestGame>(2, modules);
+		auto* fm = world->GetState()->GetFM();
+		for (const char* id : { "gaians", "hive" }) {
+			auto* faction = new game::backend::faction::Faction(id, id);
+			faction->base_names.land = { "Land" };
+			faction->base_names.water = { "Sea" };
+			fm->Add(faction);
+		}
+		auto& map = world->GetState()->settings.global.map;
+		map.size_x = 20;
+		map.size_y = 10;
+		game()->GetRandom()->SetState({ 1, 2, 3, 4 });
+		world->Seat(0, "Zak");
+	}
+	~HeadlessGameTest() override {
+		EndWorld();
+		// The loader's textures go while the engine still exists.
+		m_loader.reset();
+		world.reset();
+	}
+	void EndWorld() {
+		if (!world) {
+			return;
+		}
+		Queue(false);
+		// The bases leave their slots while both still exist; the collector
+		// takes the state and the base manager in any order.
+		if (auto* bm = game()->GetBM()) {
+			world->RunRW([bm](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+							 osk::ExecutionPointer& ep) {
+				while (!bm->GetBases().empty()) {
+					bm->DespawnBase(space, ctx, si, ep, bm->GetBases().begin()->first);
+				}
+			});
+		}
+	}
+
+	Game* game() const { return world->GetGame(); }
+	gc::Space* space() const { return world->GetSpace(); }
+
+	// Runs a test script at once, whoever owns the space otherwise.
+	osk::Value* Execute(const std::string& source) {
+		space()->SetOwnerThread(std::this_thread::get_id());
+		osk::Value* result = world->Execute(source);
+		Queue(m_queued);
+		return result;
+	}
+	// The game scripts, with more handlers before and after them.
+	void LoadScripts(const std::string& extra = "", const std::string& before = "") {
+		if (!before.empty()) {
+			Execute(before);
+		}
+		Execute(ReadFile(std::string(TORVIN_SOURCE_DIR) + "/tests/game/backend/scripts/headless_game.trv.js"));
+		if (!extra.empty()) {
+			Execute(extra);
+		}
+	}
+
+	// Queued, the script work the game posts waits for Owner(), as it does
+	// when the main thread owns the space and the game runs on its own.
+	void Queue(const bool queued) {
+		if (!world) {
+			m_queued = queued;
+			return;
+		}
+		m_queued = queued;
+		space()->SetOwnerThread(queued ? m_other_thread_id : std::this_thread::get_id());
+	}
+	// The space's owner runs what waits for it.
+	void Owner() {
+		if (!m_queued) {
+			return;
+		}
+		space()->SetOwnerThread(std::this_thread::get_id());
+		space()->ProcessPendingAccumulations();
+		space()->SetOwnerThread(m_other_thread_id);
+	}
+	// Game-thread loops with the owner's turns between them until the
+	// request is answered (and, for map data, no longer pending).
+	MT_Response Answer(Game::mt_id_t id) {
+		for (int i = 0; i < 50; i++) {
+			game()->Iterate();
+			Owner();
+			MT_Response response = game()->MT_GetResponse(id);
+			if (response.result == game::backend::R_PENDING) {
+				game()->DestroyResponse(response);
+				id = game()->MT_GetMapData();
+				continue;
+			}
+			if (response.result != game::backend::R_NONE) {
+				return response;
+			}
+		}
+		return MT_Response{};
+	}
+	// A few loops, then every frontend request queued so far.
+	std::vector<FrontendRequest> Fetch() {
+		game()->Iterate();
+		Owner();
+		game()->Iterate();
+		Owner();
+		MT_Response response = Answer(game()->MT_GetFrontendRequests());
+		std::vector<FrontendRequest> requests;
+		if (response.data.frontend_requests) {
+			requests = *response.data.frontend_requests;
+		}
+		game()->DestroyResponse(response);
+		return requests;
+	}
+	std::string Log() { return Execute("return #to_string(t.log);")->ToString(); }
+
+	// Initialises the game and takes its map data.
+	void Start() {
+		MT_Response response = Answer(game()->MT_Init());
+		ASSERT_EQ(response.result, game::backend::R_SUCCESS);
+		EXPECT_EQ(response.data.slot_num, 0u);
+		game()->DestroyResponse(response);
+		response = Answer(game()->MT_GetMapData());
+		ASSERT_EQ(response.result, game::backend::R_SUCCESS);
+		ASSERT_NE(response.data.map_data, nullptr);
+		EXPECT_EQ(response.data.map_data->map_width, 20u);
+		EXPECT_EQ(response.data.map_data->map_height, 10u);
+		EXPECT_EQ(response.data.map_data->tiles->size(), 200u);
+		EXPECT_NE(response.data.map_data->terrain_texture, nullptr);
+		game()->DestroyResponse(response);
+		ASSERT_TRUE(game()->IsRunning());
+	}
+
+	test::SyntheticInstall m_install;
+	test::TempDir m_data;
+	resource::ResourceManager m_resources;
+	std::unique_ptr<loader::texture::SDL2> m_loader;
+	std::unique_ptr<test::TestGame> world;
+	std::thread m_other_thread;
+	std::thread::id m_other_thread_id;
+	bool m_queued = false;
+};
+
+TEST_F(HeadlessGameTest, PlaysASinglePlayerGame) {
+	LoadScripts();
+	Start();
+	auto* fm = world->GetState()->GetFM();
+	const auto* faction = world->GetState()->slots->GetSlot(0)->GetPlayer()->GetFaction();
+	ASSERT_NE(faction, nullptr);
+
+	// The view learns the factions and the slot, the definitions, the first
+	// turn, then the unit and the base.
+	auto requests = Fetch();
+	using R = FrontendRequest;
+	EXPECT_EQ(Kinds(requests),
+		(std::vector<R::request_type_t>{ R::FR_FACTION_DEFINE, R::FR_SLOT_DEFINE, R::FR_LOADER_HIDE,
+			R::FR_RESOURCE_DEFINE, R::FR_UNIT_DEFINE, R::FR_BASE_POP_DEFINE, R::FR_TURN_ADVANCE, R::FR_TURN_STATUS,
+			R::FR_UNIT_SPAWN, R::FR_UNIT_UPDATE, R::FR_BASE_SPAWN, R::FR_BASE_UPDATE }));
+	EXPECT_EQ(*Find(requests, R::FR_FACTION_DEFINE)->data.faction_define.factions, fm->GetAll());
+	const auto& slotdefs = *Find(requests, R::FR_SLOT_DEFINE)->data.slot_define.slotdefs;
+	ASSERT_EQ(slotdefs.size(), 1u);
+	EXPECT_EQ(slotdefs[0].slot_index, 0u);
+	EXPECT_EQ(slotdefs[0].faction_id, faction->id);
+	EXPECT_EQ(Find(requests, R::FR_TURN_ADVANCE)->data.turn_advance.turn_id, 1u);
+	EXPECT_EQ(Find(requests, R::FR_TURN_STATUS)->data.turn_status.status, game::backend::turn::TS_ACTIVE);
+	auto* um = game()->GetUM();
+	ASSERT_EQ(um->GetUnits().size(), 1u);
+	const size_t unit_id = um->GetUnits().begin()->first;
+	const auto& spawn = Find(requests, R::FR_UNIT_SPAWN)->data.unit_spawn;
+	EXPECT_EQ(spawn.unit_id, unit_id);
+	EXPECT_EQ(*spawn.unitdef_id, "WORM");
+	EXPECT_EQ(spawn.slot_index, 0u);
+	EXPECT_EQ(spawn.tile_x, 2u);
+	EXPECT_EQ(spawn.tile_y, 2u);
+	EXPECT_FLOAT_EQ(spawn.movement, 1.0f);
+	EXPECT_EQ(*spawn.morale_string, "Larval Mass");
+	const auto& base = Find(requests, R::FR_BASE_SPAWN)->data.base_spawn;
+	EXPECT_EQ(base.slot_index, 0u);
+	EXPECT_EQ(base.tile_x, 6u);
+	EXPECT_EQ(base.tile_y, 4u);
+	EXPECT_EQ(*base.name, "Alpha");
+	ASSERT_EQ(game()->GetBM()->GetBases().size(), 1u);
+	EXPECT_EQ(game()->GetBM()->GetBases().begin()->second->m_production->id, "psi");
+	const std::string unit_turn = "unit_turn " + std::to_string(unit_id);
+	EXPECT_EQ(Log(), "[ initialize, configure true true, create_world, start, defined, unit spawned, base spawned, " +
+						 unit_turn + ", base_turn Alpha, turn 2101 ]");
+
+	// The unit moves one tile east: the view animates it, and the move ends
+	// when the view says the animation finished.
+	Execute("game.event('move_unit', {});");
+	requests = Fetch();
+	const auto* move = Find(requests, R::FR_UNIT_MOVE);
+	ASSERT_NE(move, nullptr);
+	EXPECT_EQ(move->data.unit_move.unit_id, unit_id);
+	EXPECT_EQ(move->data.unit_move.dst_tile_x, 4u);
+	EXPECT_EQ(move->data.unit_move.dst_tile_y, 2u);
+	auto* map = game()->GetMap();
+	EXPECT_EQ(um->GetUnit(unit_id)->GetTile(), map->GetTile(2, 2));
+	EXPECT_TRUE(map->GetTile(2, 2)->IsLocked());
+	EXPECT_TRUE(map->GetTile(4, 2)->IsLocked());
+	BackendRequest finished(BackendRequest::BR_ANIMATION_FINISHED);
+	finished.running_animation_id = move->data.unit_move.running_animation_id;
+	MT_Response response = Answer(game()->MT_SendBackendRequests({ finished }));
+	EXPECT_EQ(response.result, game::backend::R_SUCCESS);
+	game()->DestroyResponse(response);
+	EXPECT_EQ(um->GetUnit(unit_id)->GetTile(), map->GetTile(4, 2));
+	EXPECT_FALSE(map->GetTile(2, 2)->IsLocked());
+	EXPECT_FALSE(map->GetTile(4, 2)->IsLocked());
+	EXPECT_TRUE(Log().find("unit moved") != std::string::npos);
+
+	// Completing the turn starts the next: each unit's and base's turn, then
+	// the game's, for the year 2102.
+	Execute("t.log = []; game.event('complete_turn', { slot: 0 });");
+	requests = Fetch();
+	EXPECT_EQ(game()->GetTurnId(), 2u);
+	EXPECT_EQ(Log(), "[ " + unit_turn + ", base_turn Alpha, turn 2102 ]");
+	EXPECT_EQ(Kinds(requests),
+		(std::vector<R::request_type_t>{ R::FR_TURN_STATUS, R::FR_TURN_ADVANCE, R::FR_TURN_STATUS, R::FR_UNIT_UPDATE,
+			R::FR_BASE_UPDATE }));
+	EXPECT_EQ(requests[0].data.turn_status.status, game::backend::turn::TS_WAITING_FOR_PLAYERS);
+	EXPECT_EQ(requests[1].data.turn_advance.turn_id, 2u);
+	EXPECT_EQ(requests[2].data.turn_status.status, game::backend::turn::TS_ACTIVE);
+	EXPECT_EQ(requests[3].data.unit_update.tile_x, 4u);
+
+	// The object made before the game had managers reaches them through its
+	// getters; the selections go to the view.
+	EXPECT_EQ(Execute("return #to_string(#is_defined(game.um)) + ' ' + #classof(game.get_um()) + ' ' + "
+					  "#classof(game.get_tm()) + ' ' + #classof(game.get_bm()) + ' ' + #classof(game.get_rm());")
+				  ->ToString(),
+		"false UnitManager TileManager BaseManager ResourceManager");
+	Execute("game.select_unit(t.unit); game.select_base(t.base);");
+	requests = Fetch();
+	ASSERT_EQ(Kinds(requests), (std::vector<R::request_type_t>{ R::FR_UNIT_SELECT, R::FR_BASE_SELECT }));
+	EXPECT_EQ(requests[0].data.unit_select.unit_id, unit_id);
+	EXPECT_EQ(requests[1].data.base_select.base_id, game()->GetBM()->GetBases().begin()->first);
+	EXPECT_EQ(Execute("try { game.select_unit(t.base); } catch { : (e) => { t.reason = e.reason; } } return t.reason;")
+				  ->ToString(),
+		"Argument 0 is expected to be object of class Unit, found class: Base");
+}
+
+// A "start" handler that throws fails the initialisation with its text, also
+// when the script context belongs to another thread than the game's: the
+// loader is hidden, the state unlinked, the map data answered with the error.
+TEST_F(HeadlessGameTest, AThrowingStartHandlerFailsTheInitialisation) {
+	for (const bool queued : { false, true }) {
+		SCOPED_TRACE(queued ? "queued" : "at once");
+		MakeWorld();
+		Queue(queued);
+		// Before the game's own "start", which would queue its events.
+		LoadScripts("", "game.on('start', (e) => { throw Broken('no world today'); });");
+		MT_Response response = Answer(game()->MT_Init());
+		ASSERT_EQ(response.result, game::backend::R_SUCCESS);
+		game()->DestroyResponse(response);
+		response = Answer(game()->MT_GetMapData());
+		ASSERT_EQ(response.result, game::backend::R_ERROR);
+		EXPECT_EQ(response.data.error_text->rfind("Unhandled exception (Broken): no world today", 0), 0u);
+		game()->DestroyResponse(response);
+		EXPECT_TRUE(world->LoggedContaining("Initialization failed: "));
+		EXPECT_EQ(game()->GetState(), nullptr);
+		EXPECT_FALSE(game()->IsStarted());
+		const auto requests = Fetch();
+		ASSERT_FALSE(requests.empty());
+		EXPECT_EQ(requests.back().type, FrontendRequest::FR_LOADER_HIDE);
+	}
+}
+
+// A reset while the map is being initialised cancels that step: the
+// initialisation fails with the map's text and the reset is answered once the
+// map work has returned.
+TEST_F(HeadlessGameTest, ResetDuringMapInitialisationCancelsIt) {
+	LoadScripts();
+	Game::mt_id_t reset = 0;
+	g_engine->AddLogListener(this, [&](const std::string& line) {
+		if (!reset && line.find("> Initializing map") != std::string::npos) {
+			reset = game()->MT_Reset();
+		}
+	});
+	MT_Response response = Answer(game()->MT_Init());
+	g_engine->RemoveLogListener(this);
+	ASSERT_EQ(response.result, game::backend::R_SUCCESS);
+	game()->DestroyResponse(response);
+	ASSERT_NE(reset, 0u);
+	response = Answer(reset);
+	EXPECT_EQ(response.result, game::backend::R_SUCCESS);
+	game()->DestroyResponse(response);
+	response = Answer(game()->MT_GetMapData());
+	ASSERT_EQ(response.result, game::backend::R_ERROR);
+	EXPECT_EQ(*response.data.error_text, "Unknown error");
+	game()->DestroyResponse(response);
+	EXPECT_FALSE(game()->IsStarted());
+	EXPECT_EQ(Log(), "[ initialize, configure true true ]");
+}
+
+// A second init while a game runs resets it first: the old map and units go
+// (the old unit manager, collected later, finds no tiles to leave), the
+// handlers are cleared, a new world is made.
+TEST_F(HeadlessGameTest, ASecondInitResetsTheRunningGame) {
+	LoadScripts();
+	Start();
+	Fetch();
+	auto* old_um = game()->GetUM();
+	const auto* old_map = game()->GetMap();
+	ASSERT_EQ(old_um->GetUnits().size(), 1u);
+	game()->SetState(world->GetState());
+	MT_Response response = Answer(game()->MT_Init());
+	ASSERT_EQ(response.result, game::backend::R_SUCCESS);
+	game()->DestroyResponse(response);
+	EXPECT_TRUE(world->Logged("Resetting map"));
+	EXPECT_NE(game()->GetUM(), old_um);
+	EXPECT_NE(game()->GetMap(), old_map);
+	world->World().CollectAll();
+	response = Answer(game()->MT_GetMapData());
+	EXPECT_EQ(response.result, game::backend::R_SUCCESS);
+	game()->DestroyResponse(response);
+	EXPECT_TRUE(game()->IsRunning());
+	// "initialize" still reached the old handlers; the reset took them
+	// before "configure".
+	const std::string log = Log();
+	EXPECT_EQ(log.substr(log.rfind(", turn 2101")), ", turn 2101, initialize ]");
+	EXPECT_TRUE(game()->GetUM()->GetUnits().empty());
+}
+
+// Tiles the map passes refuse, from a map file, and map settings the
+// generator refuses, end the initialisation with a text; the program goes on.
+TEST_F(HeadlessGameTest, BadMapsFailTheInitialisation) {
+	// A map file with one tile's moisture out of range.
+	game::backend::map::tile::Tiles tiles(nullptr, 20, 10);
+	tiles.Clear();
+	for (auto* tile : tiles.GetTilePointers(nullptr)) {
+		tile->moisture = 1;
+		tile->rockiness = 1;
+	}
+	tiles.At(4, 2)->moisture = 5;
+	for (auto* tile : tiles.GetTilePointers(nullptr)) {
+		tile->Update();
+	}
+	const std::string path = m_data.Path() + "/bad.tvm";
+	std::ofstream(path, std::ios::binary) << tiles.Serialize().ToString();
+	struct Case {
+		const char* name;
+		std::function<void(game::backend::settings::MapSettings&)> settings;
+		game::backend::result_t init_result;
+		const char* error;
+	};
+	const Case cases[] = {
+		{ "moisture 5",
+			[&](game::backend::settings::MapSettings& map) {
+				map.type = game::backend::settings::MapSettings::MAP_MAPFILE;
+				map.filename = path;
+			},
+			game::backend::R_SUCCESS, "Map initialization failed: invalid moisture value" },
+		{ "negative width", [](game::backend::settings::MapSettings& map) { map.size_x = -4; },
+			game::backend::R_ERROR, "Map generation failed: invalid map size ( -4 x 10 )" },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		MakeWorld();
+		c.settings(world->GetState()->settings.global.map);
+		MT_Response response = Answer(game()->MT_Init());
+		EXPECT_EQ(response.result, c.init_result);
+		if (response.result == game::backend::R_ERROR) {
+			EXPECT_EQ(*response.data.error_text, c.error);
+		}
+		game()->DestroyResponse(response);
+		response = Answer(game()->MT_GetMapData());
+		ASSERT_EQ(response.result, game::backend::R_ERROR);
+		EXPECT_EQ(*response.data.error_text, c.error);
+		game()->DestroyResponse(response);
+		EXPECT_FALSE(game()->IsStarted());
+		EXPECT_EQ(game()->GetState(), nullptr);
+	}
+}
+
+// A handler that throws fails its own step, never the program: an
+// initialisation step fails the initialisation with the handler's text; a
+// turn handler's error goes to the view and the turn goes on.
+TEST_F(HeadlessGameTest, ThrowingHandlersFailTheirStepOnly) {
+	for (const char* event : { "initialize", "configure", "create_world" }) {
+		SCOPED_TRACE(event);
+		MakeWorld();
+		LoadScripts(std::string("game.on('") + event + "', (e) => { throw Broken('in " + event + "'); });");
+		MT_Response response = Answer(game()->MT_Init());
+		game()->DestroyResponse(response);
+		response = Answer(game()->MT_GetMapData());
+		ASSERT_EQ(response.result, game::backend::R_ERROR);
+		EXPECT_EQ(response.data.error_text->rfind(std::string("Unhandled exception (Broken): in ") + event, 0), 0u);
+		game()->DestroyResponse(response);
+		EXPECT_FALSE(game()->IsStarted());
+	}
+	for (const char* event : { "game.on('turn'", "game.get_um().on('unit_turn'", "game.get_bm().on('base_turn'" }) {
+		SCOPED_TRACE(event);
+		MakeWorld();
+		LoadScripts(std::string("game.on('start', (e) => { ") + event + ", (e) => { throw Broken('bad turn'); }); });");
+		Start();
+		const auto requests = Fetch();
+		const auto* error = Find(requests, FrontendRequest::FR_ERROR);
+		ASSERT_NE(error, nullptr);
+		EXPECT_EQ(error->data.error.what->rfind("Script error: Unhandled exception (Broken): bad turn", 0), 0u);
+		EXPECT_NE(Find(requests, FrontendRequest::FR_TURN_ADVANCE), nullptr);
+		EXPECT_EQ(game()->GetTurnId(), 1u);
+		EXPECT_TRUE(game()->IsRunning());
+	}
+}
+
+// A finished animation whose completion fails: the error goes to the view,
+// the batch is answered with an error and its other requests are dropped.
+TEST_F(HeadlessGameTest, AFailingMoveCompletionIsReported) {
+	LoadScripts("game.on('start', (e) => { e.game.register_event('bad_move', { validate: (e) => {}, "
+				"rollback: (e) => {}, apply: (e) => { t.unit.move_to_tile(e.game.tm.get_tile(4, 2), () => { "
+				"throw Broken('stuck'); }); } }); });");
+	Start();
+	Fetch();
+	Execute("game.event('bad_move', {});");
+	const auto moved = Fetch();
+	const auto* move = Find(moved, FrontendRequest::FR_UNIT_MOVE);
+	ASSERT_NE(move, nullptr);
+	BackendRequest finished(BackendRequest::BR_ANIMATION_FINISHED);
+	finished.running_animation_id = move->data.unit_move.running_animation_id;
+	BackendRequest unknown(BackendRequest::BR_ANIMATION_FINISHED);
+	unknown.running_animation_id = 999;
+	MT_Response response = Answer(game()->MT_SendBackendRequests({ finished, unknown }));
+	EXPECT_EQ(response.result, game::backend::R_ERROR);
+	game()->DestroyResponse(response);
+	const auto requests = Fetch();
+	const auto* error = Find(requests, FrontendRequest::FR_ERROR);
+	ASSERT_NE(error, nullptr);
+	EXPECT_EQ(error->data.error.what->rfind("Script error: Unhandled exception (Broken): stuck", 0), 0u);
+	EXPECT_NE(error->data.error.stacktrace, nullptr);
+	EXPECT_TRUE(game()->IsRunning());
+}
+
+// The state may delete its players and slots while a game goes on (a reset,
+// a connection that ended): the game looks its own slot up anew and finds
+// none, rather than one that is gone.
+TEST_F(HeadlessGameTest, SlotsTheStateDeletedAreNotUsed) {
+	LoadScripts();
+	bool cleared = false;
+	g_engine->AddLogListener(this, [&](const std::string& line) {
+		if (!cleared && line.find("> Initializing map") != std::string::npos) {
+			cleared = true;
+			world->GetState()->slots->Clear();
+		}
+	});
+	MT_Response response = Answer(game()->MT_Init());
+	g_engine->RemoveLogListener(this);
+	game()->DestroyResponse(response);
+	ASSERT_TRUE(cleared);
+	EXPECT_EQ(game()->GetSlot(), nullptr);
+	EXPECT_TRUE(game()->IsRunning());
+	Fetch();
+	EXPECT_TRUE(game()->IsTurnComplete());
+}
+
+}  // namespace
