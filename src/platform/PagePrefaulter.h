@@ -11,8 +11,8 @@ namespace platform {
 // its own and in the order given, so that a writer coming behind finds them
 // there instead of stopping at each first write. Large fresh blocks are
 // costly to fault in, above all where large pages must first be assembled.
-// Contents never change: only pages that are not there yet are provided,
-// zeroed as any first write would find them. Only whole pages inside a block
+// Contents never change: only missing pages are provided, zeroed as any
+// first write would find them. Only whole pages inside a block
 // are covered. Where the system offers no such request nothing happens.
 class PagePrefaulter {
 public:
