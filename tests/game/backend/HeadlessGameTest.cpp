@@ -5,6 +5,8 @@
 // context's owner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -270,6 +272,9 @@ TEST_F(HeadlessGameTest, PlaysASinglePlayerGame) {
 	EXPECT_EQ(spawn.tile_y, 2u);
 	EXPECT_FLOAT_EQ(spawn.movement, 1.0f);
 	EXPECT_EQ(*spawn.morale_string, "Larval Mass");
+	const auto coords = game()->GetTileRenderCoords(game()->GetMap()->GetTile(2, 2));
+	EXPECT_FLOAT_EQ(spawn.render_coords.x, coords.x);
+	EXPECT_FLOAT_EQ(spawn.render_coords.y, coords.y);
 	const auto& base = Find(requests, R::FR_BASE_SPAWN)->data.base_spawn;
 	EXPECT_EQ(base.slot_index, 0u);
 	EXPECT_EQ(base.tile_x, 6u);
@@ -317,6 +322,55 @@ TEST_F(HeadlessGameTest, PlaysASinglePlayerGame) {
 	EXPECT_EQ(requests[1].data.turn_advance.turn_id, 2u);
 	EXPECT_EQ(requests[2].data.turn_status.status, game::backend::turn::TS_ACTIVE);
 	EXPECT_EQ(requests[3].data.unit_update.tile_x, 4u);
+
+	// The world snapshot after that turn, read into a fresh game state and
+	// its map processed, as a joining player does, writes the same bytes
+	// again (the tiles' validated flag is not read: processing sets it).
+	const std::string snapshot = game()->SerializeSnapshot();
+	{
+		test::ScriptWorld::Modules modules;
+		modules.resource_manager = &m_resources;
+		modules.texture_loader = m_loader.get();
+		test::TestGame copy(2, modules);
+		for (const char* id : { "gaians", "hive" }) {
+			copy.GetState()->GetFM()->Add(new game::backend::faction::Faction(id, id));
+		}
+		copy.Seat(0, "Zak");
+		Game* fresh = copy.GetGame();
+		copy.Run([&](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
+			fresh->SetTM(new game::backend::map::tile::TileManager(fresh));
+			fresh->SetRM(new game::backend::resource::ResourceManager(fresh));
+			fresh->SetUM(new game::backend::unit::UnitManager(fresh));
+			fresh->SetBM(new game::backend::base::BaseManager(fresh));
+			fresh->SetAM(new game::backend::animation::AnimationManager(fresh));
+		});
+		copy.Run([&](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+			ASSERT_TRUE(fresh->ReadSnapshot(snapshot, space, ctx, si, ep));
+		});
+		{
+			const std::atomic<bool> cancel{ false };
+			const game::backend::Random::Hold hold(fresh->GetRandom());
+			ASSERT_EQ(fresh->GetMap()->Initialize(cancel), game::backend::map::MR_OK);
+		}
+		copy.Run([&](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+			fresh->InitComplete(space, ctx, si, ep);
+		});
+		ASSERT_TRUE(fresh->IsRunning());
+		EXPECT_EQ(fresh->GetTurnId(), 2u);
+		EXPECT_EQ(fresh->GetUM()->GetUnits().size(), 1u);
+		EXPECT_EQ(fresh->GetBM()->GetBases().size(), 1u);
+		const std::string again = fresh->SerializeSnapshot();
+		EXPECT_EQ(again.size(), snapshot.size());
+		EXPECT_TRUE(again == snapshot) << "the bytes differ from offset "
+									   << std::mismatch(again.begin(), again.end(), snapshot.begin(), snapshot.end())
+											  .first -
+				again.begin();
+		copy.Run([&](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+			fresh->WithRW([&]() {
+				fresh->GetBM()->DespawnBase(space, ctx, si, ep, fresh->GetBM()->GetBases().begin()->first);
+			});
+		});
+	}
 
 	// The object made before the game had managers reaches them through its
 	// getters; the selections go to the view.
