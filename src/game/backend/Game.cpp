@@ -1,7 +1,9 @@
 #include "game/backend/Game.h"
 
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "config/Config.h"
@@ -181,14 +183,27 @@ bool Game::RunInitStep(const uint64_t init_serial, const std::function<void()>& 
 }
 
 void Game::FailInitialization(const uint64_t init_serial, const std::string& error) {
-	std::lock_guard guard(m_script_failure_mutex);
-	// The first failure of an initialisation is the one reported.
-	if (m_has_script_failure && m_script_failure_serial == init_serial) {
-		return;
+	{
+		std::lock_guard guard(m_script_failure_mutex);
+		// The first failure of an initialisation is the one reported.
+		if (m_has_script_failure && m_script_failure_serial == init_serial) {
+			return;
+		}
+		m_has_script_failure = true;
+		m_script_failure_serial = init_serial;
+		m_script_failure = error;
 	}
-	m_has_script_failure = true;
-	m_script_failure_serial = init_serial;
-	m_script_failure = error;
+	// What the failed steps queued ("start" queues the first events) belongs
+	// to a game that will not run.
+	if (init_serial == m_init_serial.load()) {
+		std::lock_guard guard(m_unprocessed_events_mutex);
+		m_unprocessed_events.clear();
+	}
+}
+
+bool Game::IsInitializationFailing() {
+	std::lock_guard guard(m_script_failure_mutex);
+	return m_has_script_failure && m_script_failure_serial == m_init_serial.load();
 }
 
 bool Game::HandleScriptFailure() {
@@ -198,17 +213,18 @@ bool Game::HandleScriptFailure() {
 		if (!m_has_script_failure) {
 			return false;
 		}
-		m_has_script_failure = false;
-		if (m_script_failure_serial != m_init_serial.load()) {
+		// A failure of an initialisation that has ended already is dropped.
+		if (m_script_failure_serial != m_init_serial.load() || !IsStarted()) {
+			m_has_script_failure = false;
 			return false;
 		}
-		error.swap(m_script_failure);
+		error = m_script_failure;
 	}
-	if (!IsStarted()) {
-		// That initialisation has ended already.
-		return false;
-	}
+	// Marked failing until the reset, so no event batch runs in between.
 	InitFailed(error);
+	std::lock_guard guard(m_script_failure_mutex);
+	m_has_script_failure = false;
+	m_script_failure.clear();
 	return true;
 }
 
@@ -428,10 +444,14 @@ void Game::ResetGame() {
 		m_event_handlers.clear();
 	}
 	m_event_counter.store(0);
-	// The units stand on the map's tiles, and the map goes now, while the
-	// collector takes the managers later.
+	// The units and bases stand on the map's tiles, and the map goes now,
+	// while the collector takes the managers later; the bases also leave
+	// their slots, which the next game keeps.
 	if (auto* um = GetUM()) {
 		um->DropUnits();
+	}
+	if (auto* bm = GetBM()) {
+		bm->DropBases();
 	}
 	m_tm = nullptr;
 	m_rm = nullptr;
@@ -1210,6 +1230,12 @@ void Game::ProcessEvents() {
 			std::lock_guard guard(m_unprocessed_events_mutex);
 			batch.swap(m_unprocessed_events);
 		}
+		if (IsInitializationFailing()) {
+			// The game thread has not reset the failed game yet; its events
+			// must not change the world meanwhile.
+			Log("Events of a failed initialization dropped: " + std::to_string(batch.size()));
+			return;
+		}
 		for (size_t i = 0; i < batch.size(); i++) {
 			event::Event* event = batch[i];
 			try {
@@ -1385,7 +1411,7 @@ void Game::InstallConnectionCallbacks(connection::Connection* connection) {
 				server->GlobalMessage(text);
 			}
 		};
-		server->m_on_download_request = [this]() { return SerializeSnapshot(); };
+		server->m_on_download_request = [this]() { return BuildDownloadSnapshot(); };
 		server->SetGameState(connection::Connection::GS_INITIALIZING);
 	});
 	connection->IfClient([this](connection::Client* client) {
@@ -1461,6 +1487,40 @@ void Game::UnpackSnapshot(const std::string& snapshot) {
 	});
 }
 
+std::string Game::BuildDownloadSnapshot() {
+	if (!m_state) {
+		return SerializeSnapshot();
+	}
+	// Shared with the posted work, which may run after a wait that gave up.
+	struct pending_t {
+		std::mutex mutex;
+		std::condition_variable done_cv;
+		bool done = false;
+		std::string snapshot;
+	};
+	const auto pending = std::make_shared<pending_t>();
+	m_state->WithOSK(this, [this, pending](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
+		std::string snapshot;
+		try {
+			snapshot = SerializeSnapshot();
+		}
+		catch (const std::exception& e) {
+			// The client then gets an empty snapshot, which it refuses.
+			Log(std::string("WARNING: failed to build world snapshot: ") + e.what());
+		}
+		std::lock_guard guard(pending->mutex);
+		pending->snapshot = std::move(snapshot);
+		pending->done = true;
+		pending->done_cv.notify_all();
+	});
+	std::unique_lock lock(pending->mutex);
+	if (!pending->done_cv.wait_for(lock, kSnapshotBuildWait, [&pending]() { return pending->done; })) {
+		Log("WARNING: the world snapshot was not built in time");
+		return "";
+	}
+	return std::move(pending->snapshot);
+}
+
 std::string Game::SerializeSnapshot() {
 	if (!m_map) {
 		return "";
@@ -1505,6 +1565,9 @@ bool Game::ReadSnapshot(const std::string& snapshot, gc::Space* space, osk::cont
 	if (m_map) {
 		if (auto* um = GetUM()) {
 			um->DropUnits();
+		}
+		if (auto* bm = GetBM()) {
+			bm->DropBases();
 		}
 		DeleteMap(m_map);
 	}

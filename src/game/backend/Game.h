@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -239,7 +240,15 @@ public:
 	void CheckRW(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) const;
 
 	// The world snapshot a joining client downloads; empty without a map.
+	// Reads the managers, so it runs where they are not changed meanwhile:
+	// in the script context.
 	std::string SerializeSnapshot();
+	// The server's download answer, on the game thread: SerializeSnapshot
+	// posted to the script context and waited for (at once when this thread
+	// owns the space); empty when that did not come within
+	// kSnapshotBuildWait.
+	std::string BuildDownloadSnapshot();
+	static constexpr std::chrono::seconds kSnapshotBuildWait{ 10 };
 	// Reads the snapshot; a snapshot that cannot be read closes the client's
 	// connection.
 	void UnserializeSnapshot(const std::string& snapshot, connection::Client* client, gc::Space* space,
@@ -279,7 +288,11 @@ private:
 	// that on its next look (HandleScriptFailure), unless the game was reset
 	// meanwhile. False when the step failed.
 	bool RunInitStep(uint64_t init_serial, const std::function<void()>& f);
+	// Records the failure and drops the events queued for that game.
 	void FailInitialization(uint64_t init_serial, const std::string& error);
+	// A script step of the current initialisation failed, and the game
+	// thread has not handled it yet.
+	bool IsInitializationFailing();
 	// Fails the initialisation that a script step failed; false when none did.
 	bool HandleScriptFailure();
 	// Runs a script step that is no initialisation step: its error goes to

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -391,27 +392,94 @@ TEST_F(HeadlessGameTest, PlaysASinglePlayerGame) {
 // A "start" handler that throws fails the initialisation with its text, also
 // when the script context belongs to another thread than the game's: the
 // loader is hidden, the state unlinked, the map data answered with the error.
+// A "start" that throws fails the initialisation, whether it throws before
+// the game's own "start" queued its first events or after: those events
+// never run, also when the space's owner gets to them before the game thread
+// has reset the failed game.
 TEST_F(HeadlessGameTest, AThrowingStartHandlerFailsTheInitialisation) {
 	for (const bool queued : { false, true }) {
-		SCOPED_TRACE(queued ? "queued" : "at once");
-		MakeWorld();
-		Queue(queued);
-		// Before the game's own "start", which would queue its events.
-		LoadScripts("", "game.on('start', (e) => { throw Broken('no world today'); });");
-		MT_Response response = Answer(game()->MT_Init());
-		ASSERT_EQ(response.result, game::backend::R_SUCCESS);
-		game()->DestroyResponse(response);
-		response = Answer(game()->MT_GetMapData());
-		ASSERT_EQ(response.result, game::backend::R_ERROR);
-		EXPECT_EQ(response.data.error_text->rfind("Unhandled exception (Broken): no world today", 0), 0u);
-		game()->DestroyResponse(response);
-		EXPECT_TRUE(world->LoggedContaining("Initialization failed: "));
-		EXPECT_EQ(game()->GetState(), nullptr);
-		EXPECT_FALSE(game()->IsStarted());
-		const auto requests = Fetch();
-		ASSERT_FALSE(requests.empty());
-		EXPECT_EQ(requests.back().type, FrontendRequest::FR_LOADER_HIDE);
+		for (const bool after_events : { false, true }) {
+			SCOPED_TRACE(std::string(queued ? "queued" : "at once") + (after_events ? ", after the events" : ""));
+			MakeWorld();
+			Queue(queued);
+			const std::string thrower = "game.on('start', (e) => { throw Broken('no world today'); });";
+			LoadScripts(after_events ? thrower : "", after_events ? "" : thrower);
+			MT_Response response = Answer(game()->MT_Init());
+			ASSERT_EQ(response.result, game::backend::R_SUCCESS);
+			game()->DestroyResponse(response);
+			response = Answer(game()->MT_GetMapData());
+			ASSERT_EQ(response.result, game::backend::R_ERROR);
+			EXPECT_EQ(response.data.error_text->rfind("Unhandled exception (Broken): no world today", 0), 0u);
+			game()->DestroyResponse(response);
+			EXPECT_TRUE(world->LoggedContaining("Initialization failed: "));
+			EXPECT_EQ(game()->GetState(), nullptr);
+			EXPECT_FALSE(game()->IsStarted());
+			const auto requests = Fetch();
+			ASSERT_FALSE(requests.empty());
+			EXPECT_EQ(requests.back().type, FrontendRequest::FR_LOADER_HIDE);
+			EXPECT_EQ(Log(), after_events ? "[ initialize, configure true true, create_world, start ]"
+										  : "[ initialize, configure true true, create_world ]");
+			EXPECT_TRUE(game()->GetQueuedEvents().empty());
+			EXPECT_EQ(world->GetState()->slots->GetSlot(0)->GetBases().size(), 0u);
+		}
 	}
+}
+
+// Building the download snapshot waits for the script context: it holds
+// what script work queued before it changed, and never what the managers
+// are in the middle of.
+TEST_F(HeadlessGameTest, TheDownloadSnapshotIsBuiltInTheScriptContext) {
+	LoadScripts();
+	Start();
+	Fetch();
+	auto* bm = game()->GetBM();
+	ASSERT_EQ(bm->GetBases().size(), 1u);
+	const std::string before = game()->SerializeSnapshot();
+	Queue(true);
+	// A base despawned by work that waits for the owner.
+	Game* const g = game();
+	gc::Space* const s = space();
+	osk::context::Context* const ctx = world->GetContext();
+	const size_t base_id = bm->GetBases().begin()->first;
+	s->Accumulate(nullptr, [g, s, ctx, bm, base_id]() {
+		const osk::si_t si;
+		osk::ExecutionPointer ep;
+		g->WithRW([&]() { bm->DespawnBase(s, ctx, si, ep, base_id); });
+	});
+	std::atomic<bool> stop{ false };
+	// The owner is slow to come to it.
+	std::thread owner([&]() {
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		s->SetOwnerThread(std::this_thread::get_id());
+		while (!stop.load()) {
+			s->ProcessPendingAccumulations();
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+	});
+	const std::string built = game()->BuildDownloadSnapshot();
+	stop = true;
+	owner.join();
+	Queue(false);
+	EXPECT_TRUE(bm->GetBases().empty());
+	EXPECT_NE(built, before);
+	EXPECT_TRUE(built == game()->SerializeSnapshot());
+}
+
+// A reset takes the game's bases out of their slots, which the next game
+// keeps.
+TEST_F(HeadlessGameTest, AResetEmptiesTheSlotsOfBases) {
+	LoadScripts();
+	Start();
+	Fetch();
+	auto* slot = world->GetState()->slots->GetSlot(0);
+	ASSERT_EQ(slot->GetBases().size(), 1u);
+	MT_Response response = Answer(game()->MT_Reset());
+	EXPECT_EQ(response.result, game::backend::R_SUCCESS);
+	game()->DestroyResponse(response);
+	EXPECT_TRUE(slot->GetBases().empty());
+	// Nor does the collector's later deletion of the manager touch it.
+	world->World().CollectAll();
+	EXPECT_TRUE(slot->GetBases().empty());
 }
 
 // A reset while the map is being initialised cancels that step: the

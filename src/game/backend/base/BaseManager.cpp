@@ -318,6 +318,26 @@ void BaseManager::SpawnBase(
 	AddBaseUpdate(base, BO_CHANGE);
 }
 
+void BaseManager::DropBases() {
+	bases_t bases;
+	{
+		std::lock_guard guard(m_tables_mutex);
+		bases.swap(m_bases);
+	}
+	{
+		std::lock_guard guard(m_update_queue_mutex);
+		m_update_queue.clear();
+	}
+	for (auto& it : bases) {
+		it.second->GetTile()->base = nullptr;
+		// Leaves its slot's list as it goes.
+		delete it.second;
+	}
+	m_unprocessed_bases.clear();
+	m_base_names.clear();
+	m_base_updates.clear();
+}
+
 void BaseManager::DespawnBase(
 	gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, size_t base_id) {
 	const auto it = m_bases.find(base_id);

@@ -78,6 +78,11 @@ public:
 	void SpawnQueuedBases(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 		osk::ExecutionPointer& ep);
 	size_t GetQueuedBaseCount() const { return m_unprocessed_bases.size(); }
+	// Destroys every base, spawned or queued, with no handler and no view
+	// request: the game's reset deletes the map and starts the next game
+	// with the same slots long before the collector takes the manager, and a
+	// base left in its slot's list would stand in the next game's way.
+	void DropBases();
 	// While the game runs, hands the requests of TakeUpdates to the game.
 	void PushUpdates();
 	// Turns every pending entry into its frontend requests and empties the
