@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 
 #include "network/simpletcp/SimpleTCP.h"
 #include "support/LogCapture.h"
+#include "support/PortLock.h"
 #include "types/Buffer.h"
 #include "types/Packet.h"
 
@@ -74,33 +74,6 @@ std::string Bytes(const types::Packet& packet) {
 const std::string PING_FRAME("\x0E\x00\x00\x00\x02\x08\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00\x03", 18);
 const std::string PONG_FRAME("\x0E\x00\x00\x00\x02\x08\x00\x00\x00\x04\x00\x00\x00\x00\x00\x00\x00\x04", 18);
 const std::string CLOSE_NOTICE("\x00\x00\x00\x00", 4);
-
-// Serialises the tests that use the port, across processes.
-class PortLock {
-public:
-	bool Acquire() {
-		m_fd = open("/tmp/torvin-test-port-4888.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-		if (m_fd < 0) {
-			return false;
-		}
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-		while (flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-			if (std::chrono::steady_clock::now() > deadline) {
-				return false;
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(20));
-		}
-		return true;
-	}
-	~PortLock() {
-		if (m_fd >= 0) {
-			close(m_fd);
-		}
-	}
-
-private:
-	int m_fd = -1;
-};
 
 // A peer that speaks raw bytes, for what must be exact on the wire.
 class RawPeer {
@@ -284,7 +257,7 @@ protected:
 		return [this] { Pump(); };
 	}
 
-	PortLock m_lock;
+	test::PortLock m_lock;
 	test::LogCapture log;
 	TestTCP server;
 	TestTCP client;

@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <functional>
 #include <string>
@@ -15,6 +11,7 @@
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
 #include "network/simpletcp/SimpleTCP.h"
+#include "support/PortLock.h"
 
 namespace {
 
@@ -22,33 +19,6 @@ using game::backend::connection::Client;
 using game::backend::connection::Connection;
 using game::backend::connection::Server;
 using game::backend::slot::Slot;
-
-// Serialises the tests that use port 4888, across processes.
-class PortLock {
-public:
-	bool Acquire() {
-		m_fd = open("/tmp/torvin-test-port-4888.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-		if (m_fd < 0) {
-			return false;
-		}
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-		while (flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-			if (std::chrono::steady_clock::now() > deadline) {
-				return false;
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(20));
-		}
-		return true;
-	}
-	~PortLock() {
-		if (m_fd >= 0) {
-			close(m_fd);
-		}
-	}
-
-private:
-	int m_fd = -1;
-};
 
 // A host and a joining player in one process, each with its own transport
 // on real sockets and its own game state.
@@ -111,7 +81,7 @@ protected:
 		return PumpUntil([&]() { return !opened->empty(); });
 	}
 
-	PortLock m_lock;
+	test::PortLock m_lock;
 	network::simpletcp::SimpleTCP host_net;
 	network::simpletcp::SimpleTCP client_net;
 	test::ConnectionWorld world;

@@ -1,0 +1,494 @@
+// A multiplayer game over loopback sockets: a host and two joining players,
+// each a game module with its own engine, script world, game state and TCP
+// transport, all stepped by the test's thread as their own programs would
+// step them (the engine of the side being stepped is the current one). The
+// small game scripts of scripts/multiplayer_game.trv.js run on every side; a
+// small map is generated from a synthetic installation with a fixed seed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "game/BackendRequest.h"
+#include "game/FrontendRequest.h"
+#include "game/backend/Game.h"
+#include "game/backend/Player.h"
+#include "game/backend/Random.h"
+#include "game/backend/State.h"
+#include "game/backend/connection/Client.h"
+#include "game/backend/connection/Server.h"
+#include "game/backend/event/Event.h"
+#include "game/backend/faction/Faction.h"
+#include "game/backend/faction/FactionManager.h"
+#include "game/backend/slot/Slot.h"
+#include "game/backend/slot/Slots.h"
+#include "game/backend/unit/Unit.h"
+#include "game/backend/unit/UnitManager.h"
+#include "gc/Space.h"
+#include "loader/texture/SDL2.h"
+#include "network/simpletcp/SimpleTCP.h"
+#include "osk/ExecutionPointer.h"
+#include "osk/Types.h"
+#include "osk/context/GlobalContext.h"
+#include "osk/value/Int.h"
+#include "resource/ResourceManager.h"
+#include "support/PortLock.h"
+#include "support/SyntheticInstall.h"
+#include "support/TempDir.h"
+#include "support/TestGame.h"
+
+namespace {
+
+using game::BackendRequest;
+using game::FrontendRequest;
+using game::backend::Game;
+using game::backend::MT_Response;
+using game::backend::connection::Client;
+using game::backend::connection::Connection;
+using game::backend::connection::Server;
+
+std::string ReadGameScript(const std::string& path) {
+	std::ifstream in(path, std::ios::binary);
+	return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+// One program of the game: its engine (current while it is stepped), its
+// script world with the game module and state, its transport and connection.
+struct Side {
+	std::string name;
+	std::unique_ptr<network::simpletcp::SimpleTCP> net;
+	std::unique_ptr<test::TestGame> world;
+	Engine* engine = nullptr;
+	Connection* connection = nullptr;
+	// The frontend requests fetched so far.
+	std::vector<FrontendRequest> requests;
+
+	Game* game() const { return world->GetGame(); }
+	game::backend::State* state() const { return world->GetState(); }
+};
+
+class MultiplayerGameTest : public ::testing::Test {
+protected:
+	MultiplayerGameTest()
+		: m_install(synthinstall::Layout::GOG_STEAM)
+		, m_resources(m_data.Path())
+		, m_loader(std::make_unique<loader::texture::SDL2>()) {
+		m_resources.Init({ m_install.GetDirectory() }, resource::IT_AUTO);
+	}
+	void SetUp() override {
+		if (!m_lock.Acquire()) {
+			GTEST_SKIP() << "the lock of TCP port 4888 could not be taken";
+		}
+		host = MakeSide("Host");
+		for (const char* id : { "gaians", "hive", "morgan" }) {
+			auto* faction = new game::backend::faction::Faction(id, id);
+			faction->base_names.land = { "Land" };
+			faction->base_names.water = { "Sea" };
+			host->state()->GetFM()->Add(faction);
+		}
+		first = MakeSide("Alpha");
+		second = MakeSide("Beta");
+	}
+	void TearDown() override {
+		for (Side* side : { second, first, host }) {
+			if (side && side->connection && side->state()->GetConnection()) {
+				Current(side);
+				side->connection->Disconnect("");
+			}
+		}
+		PumpUntil([&]() {
+			for (Side* side : { host, first, second }) {
+				if (side && side->state()->GetConnection()) {
+					return false;
+				}
+			}
+			return true;
+		});
+		// Each side goes with its own engine current, the last made first.
+		for (auto it = m_sides.rbegin(); it != m_sides.rend(); it++) {
+			Current(it->get());
+			(*it)->world.reset();
+			(*it)->net->Stop();
+			it->reset();
+		}
+		m_loader.reset();
+	}
+
+	Side* MakeSide(const std::string& name) {
+		auto side = std::make_unique<Side>();
+		side->name = name;
+		side->net = std::make_unique<network::simpletcp::SimpleTCP>();
+		side->net->Start();
+		test::ScriptWorld::Modules modules;
+		modules.resource_manager = &m_resources;
+		modules.texture_loader = m_loader.get();
+		side->world = std::make_unique<test::TestGame>(1, modules);
+		// The world's engine made itself the current one.
+		side->engine = g_engine;
+		side->state()->settings.local.player_name = name;
+		side->state()->settings.local.remote_address = "127.0.0.1";
+		side->world->Execute(
+			ReadGameScript(std::string(TORVIN_SOURCE_DIR) + "/tests/game/backend/scripts/multiplayer_game.trv.js"));
+		m_sides.push_back(std::move(side));
+		return m_sides.back().get();
+	}
+
+	void Current(Side* side) { g_engine = side->engine; }
+
+	// A connection of the kind on the side's state, shown to its scripts as
+	// "conn", and opened.
+	template <typename T>
+	T* Open(Side* side) {
+		Current(side);
+		T* connection = nullptr;
+		side->world->Run([&](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+							 osk::ExecutionPointer& ep) {
+			const bool again = side->connection != nullptr;
+			connection = new T(space, &side->state()->settings.local, side->net.get());
+			side->state()->SetConnection(connection);
+			osk::Value* wrapped = connection->Wrap(space, ctx, si, ep);
+			if (again) {
+				side->world->GetContext()->UpdateVariable("conn", wrapped, si, ep);
+			}
+			else {
+				side->world->GetContext()->CreateVariable("conn", wrapped, si, ep);
+			}
+		});
+		side->connection = connection;
+		side->world->Execute("conn.open();");
+		return connection;
+	}
+
+	// One step of every side's program: its transport, then its game module
+	// (which steps the state and its connection), then its view fetching
+	// what the game told it and answering every animation at once.
+	void Step() {
+		for (Side* side : { host, first, second }) {
+			if (!side) {
+				continue;
+			}
+			Current(side);
+			side->net->Iterate();
+			side->game()->Iterate();
+			MT_Response response;
+			const Game::mt_id_t id = side->game()->MT_GetFrontendRequests();
+			side->game()->Iterate();
+			response = side->game()->MT_GetResponse(id);
+			std::vector<BackendRequest> finished;
+			if (response.data.frontend_requests) {
+				for (const auto& request : *response.data.frontend_requests) {
+					side->requests.push_back(request);
+					if (request.type == FrontendRequest::FR_UNIT_MOVE) {
+						BackendRequest answer(BackendRequest::BR_ANIMATION_FINISHED);
+						answer.running_animation_id = request.data.unit_move.running_animation_id;
+						finished.push_back(answer);
+					}
+				}
+			}
+			side->game()->DestroyResponse(response);
+			if (!finished.empty()) {
+				side->game()->MT_SendBackendRequests(finished);
+			}
+		}
+	}
+	// Steps every side until the condition holds; false after 20 s.
+	bool PumpUntil(const std::function<bool()>& done) {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+		while (!done()) {
+			if (std::chrono::steady_clock::now() > deadline) {
+				return false;
+			}
+			Step();
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		return true;
+	}
+	// A few steps of every side, for what travels meanwhile.
+	void Settle() {
+		for (int i = 0; i < 30; i++) {
+			Step();
+			std::this_thread::sleep_for(std::chrono::milliseconds(2));
+		}
+	}
+
+	// Sends the game module's init request and waits for its answer.
+	MT_Response Init(Side* side) {
+		Current(side);
+		const Game::mt_id_t id = side->game()->MT_Init();
+		MT_Response response;
+		PumpUntil([&]() {
+			Current(side);
+			response = side->game()->MT_GetResponse(id);
+			return response.result != game::backend::R_NONE;
+		});
+		return response;
+	}
+	// Waits until the side's map data can be taken, and takes it.
+	bool TakeMapData(Side* side) {
+		bool taken = false;
+		PumpUntil([&]() {
+			Current(side);
+			const Game::mt_id_t id = side->game()->MT_GetMapData();
+			side->game()->Iterate();
+			MT_Response response = side->game()->MT_GetResponse(id);
+			const bool done = response.result == game::backend::R_SUCCESS;
+			const bool failed = response.result == game::backend::R_ERROR;
+			if (failed) {
+				ADD_FAILURE() << side->name << ": " << *response.data.error_text;
+			}
+			side->game()->DestroyResponse(response);
+			taken = done;
+			return done || failed;
+		});
+		return taken;
+	}
+
+	std::string Snapshot(Side* side) {
+		Current(side);
+		return side->game()->SerializeSnapshot();
+	}
+	void ExpectSameWorld(const std::string& when) {
+		const std::string at_host = Snapshot(host);
+		ASSERT_FALSE(at_host.empty()) << when;
+		EXPECT_TRUE(Snapshot(first) == at_host) << when << ": the first client's world differs";
+		EXPECT_TRUE(Snapshot(second) == at_host) << when << ": the second client's world differs";
+	}
+
+	// The id of the unit of the side's own slot.
+	size_t OwnUnit(Side* side) {
+		Current(side);
+		for (const auto& it : side->game()->GetUM()->GetUnits()) {
+			if (it.second->GetOwner()->GetIndex() == side->game()->GetSlotNum()) {
+				return it.first;
+			}
+		}
+		ADD_FAILURE() << side->name << " has no unit";
+		return 0;
+	}
+	// Whether on every side each unit stands where the moves of that many
+	// turns took it: two tiles east per turn from 2 + 4 x its slot, row 2.
+	bool UnitsAt(size_t turns) {
+		for (Side* side : { host, first, second }) {
+			Current(side);
+			for (const auto& it : side->game()->GetUM()->GetUnits()) {
+				const auto* tile = it.second->GetTile();
+				if (tile->x != 2 + 4 * it.second->GetOwner()->GetIndex() + 2 * turns || tile->y != 2) {
+					return false;
+				}
+			}
+		}
+		return true;
+	}
+	void Event(Side* side, const std::string& source) {
+		Current(side);
+		side->world->Execute(source);
+	}
+	std::string Log(Side* side) {
+		Current(side);
+		return side->world->Execute("return #to_string(t.log);")->ToString();
+	}
+
+	// Opens the host's lobby for a 20 x 10 map with a fixed seed.
+	void Host() {
+		auto* server = Open<Server>(host);
+		ASSERT_TRUE(PumpUntil([&]() { return server->GetGameState() == Connection::GS_LOBBY; }))
+			<< "the host could not listen on port 4888";
+		auto& map = host->state()->settings.global.map;
+		map.size_x = 20;
+		map.size_y = 10;
+		Current(host);
+		host->game()->GetRandom()->SetState({ 1, 2, 3, 4 });
+	}
+	// Seats the client; the lobby's greeting (seat, host's state, settings)
+	// has arrived when this returns.
+	void Join(Side* side) {
+		auto* client = Open<Client>(side);
+		ASSERT_TRUE(PumpUntil([&]() {
+			return client->GetPlayer() != nullptr && client->GetGameState() != Connection::GS_NONE;
+		})) << side->name;
+		Settle();
+	}
+	void InitHost() {
+		MT_Response response = Init(host);
+		ASSERT_EQ(response.result, game::backend::R_SUCCESS);
+		host->game()->DestroyResponse(response);
+		ASSERT_TRUE(TakeMapData(host));
+	}
+	// The client's init request; its game then downloads the world.
+	void InitClient(Side* side) {
+		MT_Response response = Init(side);
+		ASSERT_EQ(response.result, game::backend::R_SUCCESS) << side->name;
+		Current(side);
+		side->game()->DestroyResponse(response);
+	}
+	// Waits until the client plays and the host knows it has the world.
+	void Synced(Side* side) {
+		ASSERT_TRUE(TakeMapData(side)) << side->name;
+		const size_t slot = side->game()->GetSlotNum();
+		ASSERT_TRUE(PumpUntil([&]() {
+			return host->state()->slots->GetSlot(slot)->HasPlayerFlag(game::backend::slot::Slot::PF_GAME_SYNCED);
+		})) << side->name;
+	}
+
+	// Joins both clients to the hosted lobby, starts the game on the host
+	// and lets both clients download it.
+	void StartGame() {
+		Host();
+		for (Side* side : { first, second }) {
+			Join(side);
+		}
+		InitHost();
+		for (Side* side : { first, second }) {
+			InitClient(side);
+			Synced(side);
+		}
+		Settle();
+	}
+
+	test::PortLock m_lock;
+	test::SyntheticInstall m_install;
+	test::TempDir m_data;
+	resource::ResourceManager m_resources;
+	std::unique_ptr<loader::texture::SDL2> m_loader;
+	std::vector<std::unique_ptr<Side>> m_sides;
+	Side* host = nullptr;
+	Side* first = nullptr;
+	Side* second = nullptr;
+};
+
+TEST_F(MultiplayerGameTest, ThreePlayersKeepTheSameWorld) {
+	StartGame();
+	if (HasFatalFailure()) {
+		return;
+	}
+	for (Side* side : { host, first, second }) {
+		Current(side);
+		EXPECT_TRUE(side->game()->IsRunning()) << side->name;
+		EXPECT_EQ(side->game()->GetTurnId(), 1u) << side->name;
+		EXPECT_EQ(side->game()->GetUM()->GetUnits().size(), 3u) << side->name;
+	}
+	EXPECT_EQ(first->game()->GetSlotNum(), 1u);
+	EXPECT_EQ(second->game()->GetSlotNum(), 2u);
+	ExpectSameWorld("after the download");
+
+	for (size_t turn = 1; turn <= 3; turn++) {
+		const std::string when = "turn " + std::to_string(turn);
+		// Every player moves its own unit, then ends its turn.
+		for (Side* side : { host, first, second }) {
+			Event(side, "game.event('move_unit', { unit: " + std::to_string(OwnUnit(side)) + " });");
+		}
+		ASSERT_TRUE(PumpUntil([&]() { return UnitsAt(turn); })) << when;
+		Settle();
+		for (Side* side : { host, first, second }) {
+			Event(side, "t.log = []; game.event('complete_turn', {});");
+		}
+		ASSERT_TRUE(PumpUntil([&]() {
+			for (Side* side : { host, first, second }) {
+				if (side->game()->GetTurnId() != turn + 1) {
+					return false;
+				}
+			}
+			return true;
+		})) << when;
+		Settle();
+		ExpectSameWorld(when);
+		// The game's turn handlers run on the host alone.
+		EXPECT_EQ(Log(host), "[ turn " + std::to_string(2101 + turn) + " ]") << when;
+		EXPECT_EQ(Log(first), "[  ]") << when;
+	}
+}
+
+// A client's event for a unit of another seat is refused: by the client
+// itself, which sends nothing, and by the host when a client sends it all
+// the same; no world changes.
+TEST_F(MultiplayerGameTest, AnEventForAnotherSeatsUnitIsRefused) {
+	StartGame();
+	if (HasFatalFailure()) {
+		return;
+	}
+	const std::string before = Snapshot(host);
+	ExpectSameWorld("before");
+	const size_t host_unit = OwnUnit(host);
+	Event(first, "game.event('move_unit', { unit: " + std::to_string(host_unit) + " });");
+	Settle();
+	EXPECT_TRUE(first->world->Logged("Event rejected: Not your unit"));
+	EXPECT_FALSE(host->world->Logged("Event rejected: Not your unit"));
+	// The same event sent past the client's own check.
+	Current(first);
+	first->world->Run([&](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+						  osk::ExecutionPointer& ep) {
+		auto* event = new game::backend::event::Event(first->game(), game::backend::event::Event::EO_LOCAL, 1,
+			space, ctx, si, ep, "move_unit",
+			{ { "unit", new osk::value::Int(space, static_cast<int64_t>(host_unit)) } }, "");
+		first->connection->SendGameEvent(event);
+	});
+	ASSERT_TRUE(PumpUntil([&]() { return host->world->Logged("Event rejected: Not your unit"); }));
+	Settle();
+	for (Side* side : { host, first, second }) {
+		for (const auto& request : side->requests) {
+			EXPECT_NE(request.type, FrontendRequest::FR_UNIT_MOVE) << side->name;
+		}
+	}
+	EXPECT_TRUE(Snapshot(host) == before);
+	ExpectSameWorld("after");
+	// The client is still seated and plays on.
+	EXPECT_TRUE(first->state()->GetConnection() != nullptr);
+}
+
+// A client whose connection ends halfway through the download joins again
+// and gets the whole world, the same bytes as the others hold.
+TEST_F(MultiplayerGameTest, AClientLeavingMidDownloadGetsTheSameWorldOnRejoining) {
+	Host();
+	Join(first);
+	Join(second);
+	InitHost();
+	InitClient(first);
+	Synced(first);
+	InitClient(second);
+	const std::string progress = "Downloading world snapshot:  ";
+	ASSERT_TRUE(PumpUntil([&]() {
+		for (const auto& request : second->requests) {
+			if (request.type == FrontendRequest::FR_LOADER_TEXT &&
+				request.data.loader_text.text->rfind(progress, 0) == 0) {
+				return true;
+			}
+		}
+		return false;
+	}));
+	Current(second);
+	EXPECT_FALSE(second->game()->IsRunning());
+	second->connection->Disconnect("");
+	ASSERT_TRUE(PumpUntil([&]() { return second->state()->GetConnection() == nullptr; }));
+	Settle();
+	EXPECT_FALSE(second->game()->IsRunning());
+
+	// Its program resets the game and joins anew, as the menu does.
+	Current(second);
+	const Game::mt_id_t reset = second->game()->MT_Reset();
+	ASSERT_TRUE(PumpUntil([&]() {
+		Current(second);
+		MT_Response response = second->game()->MT_GetResponse(reset);
+		const bool done = response.result != game::backend::R_NONE;
+		second->game()->DestroyResponse(response);
+		return done;
+	}));
+	second->state()->SetGame(second->game());
+	second->world->Execute(
+		ReadGameScript(std::string(TORVIN_SOURCE_DIR) + "/tests/game/backend/scripts/multiplayer_game.trv.js"));
+	Join(second);
+	InitClient(second);
+	Synced(second);
+	Settle();
+	ExpectSameWorld("after the second join");
+	Current(second);
+	EXPECT_EQ(second->game()->GetUM()->GetUnits().size(), 3u);
+}
+
+}  // namespace

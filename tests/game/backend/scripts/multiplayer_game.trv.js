@@ -1,0 +1,78 @@
+// A small multiplayer game for the loopback game test, loaded by the host
+// and by every client: the host defines one unit kind and spawns one unit for
+// each seated player at the start; "move_unit" moves a unit one tile east and
+// is refused for a unit of another seat; "complete_turn" ends the caller's
+// turn, and once every player has ended it the host advances the turn with
+// "advance_turn". What the test looks at is noted in t.log.
+t.log = [];
+let note = (text) => {
+	t.log :+ text;
+};
+let accept = (e) => {};
+let nothing = (e) => {};
+let sprite = { type: 'sprite', file: 'units.pcx', x: 2, y: 233, w: 100, h: 75, cx: 53, cy: 284 };
+
+game.on('configure', (e) => {
+	let g = e.game;
+	g.register_event('define', { validate: accept, rollback: nothing, apply: (e) => {
+		let g = e.game;
+		g.um.define_moraleset('NATIVE', [ { name: 'Hatchling' }, { name: 'Larval Mass' }, { name: 'Pre-Boil' },
+			{ name: 'Boil' }, { name: 'Mature Boil' }, { name: 'Great Boil' }, { name: 'Demon Boil' } ]);
+		g.um.define_unit('WORM', { name: 'Mind Worms', morale: 'NATIVE', type: 'static', movement_type: 'land',
+			movement_per_turn: 1, cost: 30, render: sprite });
+	} });
+	g.register_event('spawn_units', { validate: accept, rollback: nothing, apply: (e) => {
+		let g = e.game;
+		let x = 2;
+		for (player of g.get_players()) {
+			g.um.spawn_unit({ def: 'WORM', owner: player, tile: g.tm.get_tile(x, 2), morale: 1, health: 1.0 });
+			x = x + 4;
+		}
+	} });
+	g.register_event('move_unit', {
+		validate: (e) => {
+			let unit = e.game.um.get_unit(e.data.unit);
+			if (unit.owner != e.caller) {
+				return 'Not your unit';
+			}
+		},
+		apply: (e) => {
+			let unit = e.game.um.get_unit(e.data.unit);
+			let tile = unit.get_tile();
+			unit.move_to_tile(e.game.tm.get_tile(tile.x + 2, tile.y), () => {
+				note('moved ' + #to_string(unit.id));
+			});
+		},
+		rollback: nothing,
+	});
+	g.register_event('complete_turn', { validate: accept, rollback: nothing, apply: (e) => {
+		let g = e.game;
+		g.complete_turn(e.caller);
+		if (g.is_master()) {
+			let done = true;
+			for (player of g.get_players()) {
+				if (!g.is_turn_complete(player.id)) {
+					done = false;
+				}
+			}
+			if (done) {
+				g.event('advance_turn', { turn_id: g.get_turn() + 1 });
+			}
+		}
+	} });
+	g.register_event('advance_turn', { validate: accept, rollback: nothing, apply: (e) => {
+		e.game.advance_turn(e.data.turn_id);
+	} });
+});
+
+game.on('start', (e) => {
+	note('start');
+	if (e.game.is_master()) {
+		e.game.event('define', {});
+		e.game.event('spawn_units', {});
+	}
+});
+
+game.on('turn', (e) => {
+	note('turn ' + #to_string(e.year));
+});
