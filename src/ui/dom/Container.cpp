@@ -438,6 +438,12 @@ void Container::RemoveFromGroup(
 		m_groups.erase(it);
 		return;
 	}
+	if (m_is_removing_all) {
+		if (record.selected == button) {
+			record.selected = nullptr;
+		}
+		return;
+	}
 	if (record.selected == button) {
 		record.selected = record.members.front();
 		button->Deselect(space, ctx, si, ep);
@@ -484,11 +490,13 @@ void Container::Clear(gc::Space* space, osk::context::Context* ctx, const osk::s
 	Trigger(space, ctx, si, ep, "clear", nullptr);
 	ClearHandlers();
 	const auto children = m_children;
+	m_is_removing_all = true;
 	for (const auto& it : children) {
 		if (!it.second.is_embedded) {
 			RemoveChild(space, ctx, si, ep, it.second.element, false);
 		}
 	}
+	m_is_removing_all = false;
 }
 
 void Container::Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
@@ -496,6 +504,7 @@ void Container::Destroy(gc::Space* space, osk::context::Context* ctx, const osk:
 		return;
 	}
 	const auto children = m_children;
+	m_is_removing_all = true;
 	for (const auto& it : children) {
 		RemoveChild(space, ctx, si, ep, it.second.element, false);
 	}

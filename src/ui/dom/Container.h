@@ -173,6 +173,10 @@ private:
 		std::vector<Button*> members;
 	};
 	std::unordered_map<std::string, group_t> m_groups;
+	// While every child goes at once (clear, destroy), a button that leaves
+	// its group hands the selection to none of the others: their "on"
+	// handlers would act on elements that are going too.
+	bool m_is_removing_all = false;
 };
 
 }  // namespace dom

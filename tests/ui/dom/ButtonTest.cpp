@@ -159,4 +159,28 @@ TEST_F(ButtonTest, GroupsSelectOneAndReportBeforeTheClick) {
 	EXPECT_EQ(Log(), "");
 }
 
+// A group whose container goes, or is cleared, raises no "on" in a member
+// that goes with it: handlers would reach elements already gone.
+TEST_F(ButtonTest, GroupsGoingWithTheirContainerSelectNone) {
+	for (const std::string removal : { "s.row.remove();", "s.row.clear(); s.row.remove();" }) {
+		SCOPED_TRACE(removal);
+		ASSERT_EQ(Script(R"(
+			s.log = '';
+			s.row = ui.root.area({left: 0, top: 100, width: 300, height: 30});
+			s.page = s.row.panel({left: 0, top: 0, width: 10, height: 10});
+			let make = (name, left) => {
+				let b = s.row.button({left: left, top: 0, width: 50, height: 30, group: 'g'});
+				b.on('on', (e) => { s.page.show(); s.log = s.log + name + ':on '; return true; });
+				b.on('off', (e) => { s.log = s.log + name + ':off '; return true; });
+				return b;
+			};
+			s.a = make('a', 50);
+			s.c = make('c', 100);
+		)"),
+			"none");
+		ASSERT_EQ(Script(removal), "none");
+		EXPECT_EQ(Log(), "");
+	}
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // The frame of the interface, set up at start and again after every reset:
 // the style sheets, then the parts, which only register their handlers.
 let sheets = ['common', 'system', 'popup', 'lobby'];
-let parts = ['nebupath_prompt', 'intro', 'mainmenu/mainmenu', 'error', 'loader'];
+let parts = ['nebupath_prompt', 'intro', 'mainmenu/mainmenu', 'error', 'loader', 'game/game'];
 
 return (torvin) => {
 	for (sheet of sheets) {

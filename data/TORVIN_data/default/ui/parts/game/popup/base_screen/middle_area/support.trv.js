@@ -1,0 +1,8 @@
+// The support page has nothing to show yet.
+let page = {};
+
+page.init = (c) => {
+	page.el = c.area.panel({ class: 'base-screen-middle-area' });
+};
+
+return page;
