@@ -285,6 +285,9 @@ protected:
 		return outcome;
 	}
 
+	// The game events and calls the fakes recorded, as a list.
+	std::string Sent() { return Run("return #to_string(s.sent);"); }
+
 	// Moves the clock on in steps of 5 ms, running the timers due.
 	void Advance(uint64_t ms) {
 		for (uint64_t passed = 0; passed < ms; passed += 5) {
@@ -539,9 +542,9 @@ TEST_F(InGameInterfaceTest, QuitPopupAndTheResetRoad) {
 	Advance(200);
 	// Enter presses the yes button.
 	Key(input::K_ENTER);
-	EXPECT_EQ(Run("return #to_string(s.sent);"), "[  ]");
+	EXPECT_EQ(Sent(), "[  ]");
 	Advance(200);
-	EXPECT_EQ(Run("return #to_string(s.sent);"), "[ exit ]");
+	EXPECT_EQ(Sent(), "[ exit ]");
 	EXPECT_EQ(Run("return s.popups.is_shown();"), "false");
 
 	EXPECT_TRUE(Key(input::K_A + 16, input::KM_CTRL | input::KM_SHIFT));
@@ -549,12 +552,12 @@ TEST_F(InGameInterfaceTest, QuitPopupAndTheResetRoad) {
 	// Escape in a popup answers no.
 	EXPECT_TRUE(Key(input::K_ESCAPE));
 	Advance(200);
-	EXPECT_EQ(Run("return #to_string(s.sent);"), "[ exit ]");
+	EXPECT_EQ(Sent(), "[ exit ]");
 	EXPECT_TRUE(Key(input::K_A + 16, input::KM_CTRL | input::KM_SHIFT));
 	Advance(200);
 	Key(input::K_ENTER);
 	Advance(200);
-	EXPECT_EQ(Run("return #to_string(s.sent);"), "[ exit, reset ]");
+	EXPECT_EQ(Sent(), "[ exit, reset ]");
 }
 
 // In a 768-pixel window the popups' viewport ends 216 pixels above the
@@ -587,9 +590,9 @@ TEST_F(InGameInterfaceTest, PopupSlideGeometry) {
 	EXPECT_EQ(window.width, 506.0f);
 	EXPECT_EQ(window.left, 259.0f);
 	Key(input::K_ENTER);
-	EXPECT_EQ(Run("return #to_string(s.sent);"), "[  ]");
+	EXPECT_EQ(Sent(), "[  ]");
 	Advance(120);
-	EXPECT_EQ(Run("return #to_string(s.sent);"), "[ true ]");
+	EXPECT_EQ(Sent(), "[ true ]");
 	EXPECT_EQ(Run("s.popups.show('nosuch');"), "error (GameError): Unknown popup: nosuch");
 	EXPECT_EQ(Run("s.popups.hide('nosuch');"), "error (GameError): Unknown popup: nosuch");
 }
@@ -603,7 +606,7 @@ TEST_F(InGameInterfaceTest, ResizeDuringSlideOutDropsTheAnswer) {
 	Advance(20);
 	ASSERT_EQ(Run("ui.trigger('resize', {width: 1024, height: 600});"), "none");
 	Advance(200);
-	EXPECT_EQ(Run("return #to_string(s.sent);"), "[  ]");
+	EXPECT_EQ(Sent(), "[  ]");
 	EXPECT_EQ(Run("return s.popups.is_shown();"), "false");
 	EXPECT_EQ(Run("return s.popups.popups.turn_confirmation.el.top;"), "132");
 }
@@ -816,7 +819,7 @@ TEST_F(InGameInterfaceTest, ProductionChoice) {
 	EXPECT_EQ(pending(), "SCOUT");
 	EXPECT_FALSE(Element("s.sec.production_selection.area")->IsVisible());
 	EXPECT_TRUE(Element("s.sec.nutrients.body")->IsVisible());
-	EXPECT_EQ(Run("return #to_string(s.sent);"), "[  ]");
+	EXPECT_EQ(Sent(), "[  ]");
 
 	// Twice on the base's own production: out, nothing sent.
 	ASSERT_EQ(Run("s.screen.show_production_selection();"), "none");
@@ -826,21 +829,21 @@ TEST_F(InGameInterfaceTest, ProductionChoice) {
 	};
 	click_item(0);
 	EXPECT_FALSE(Element("s.sec.production_selection.area")->IsVisible());
-	EXPECT_EQ(Run("return #to_string(s.sent);"), "[  ]");
+	EXPECT_EQ(Sent(), "[  ]");
 	// Another choice, then OK: the game is asked, the grid shows the base's
 	// production until the game answers.
 	ASSERT_EQ(Run("s.screen.show_production_selection();"), "none");
 	click_item(3);
 	EXPECT_EQ(pending(), "STOCKPILE_ENERGY");
 	Key(input::K_ENTER);
-	EXPECT_EQ(Run("return #to_string(s.sent);"), "[ set_base_production STOCKPILE_ENERGY ]");
+	EXPECT_EQ(Sent(), "[ set_base_production STOCKPILE_ENERGY ]");
 	EXPECT_EQ(pending(), "SCOUT");
 	EXPECT_FALSE(Element("s.sec.production_selection.area")->IsVisible());
 	// A second click on a new choice confirms it.
 	ASSERT_EQ(Run("s.screen.show_production_selection();"), "none");
 	click_item(1);
 	click_item(1);
-	EXPECT_EQ(Run("return #to_string(s.sent);"),
+	EXPECT_EQ(Sent(),
 		"[ set_base_production STOCKPILE_ENERGY, set_base_production FORMER ]");
 }
 
@@ -871,7 +874,7 @@ TEST_F(InGameInterfaceTest, WorkedTiles) {
 	const auto& page = Area("s.page.el");
 	Click(static_cast<int64_t>(page.left) + 300, static_cast<int64_t>(page.top) + 100);
 	Click(static_cast<int64_t>(page.left) + 300, static_cast<int64_t>(page.top) + 100, input::MB_RIGHT);
-	EXPECT_EQ(Run("return #to_string(s.sent);"), "[ work_base_tile 12_10 p2 ]");
+	EXPECT_EQ(Sent(), "[ work_base_tile 12_10 p2 ]");
 	// A worked tile is marked and a click frees it; the base tile gives the
 	// population the best tiles after freeing theirs.
 	ASSERT_EQ(Run(R"(
@@ -886,7 +889,7 @@ TEST_F(InGameInterfaceTest, WorkedTiles) {
 		s.page.click(200, 100);
 	)"),
 		"none");
-	EXPECT_EQ(Run("return #to_string(s.sent);"),
+	EXPECT_EQ(Sent(),
 		"[ unwork_base_tile 11_9, unwork_base_tile 11_9, work_base_tile 12_10 p1, work_base_tile 11_9 p2 ]");
 	EXPECT_EQ(Run("let n = 0; for (k in s.page.tiles) { if (s.page.tiles[k].marker != null) { n++; } } return n;"),
 		"2");
@@ -898,7 +901,7 @@ TEST_F(InGameInterfaceTest, WorkedTiles) {
 		s.page.click(100, 100);
 	)"),
 		"none");
-	EXPECT_EQ(Run("return #to_string(s.sent);"), "[ work_base_tile 8_10 p1 ]");
+	EXPECT_EQ(Sent(), "[ work_base_tile 8_10 p1 ]");
 }
 
 // The tile preview's lines for water and land, its yields mode, and its
@@ -984,12 +987,12 @@ TEST_F(InGameInterfaceTest, ObjectPreviewAndObjectsList) {
 
 	// Enter without a base selects the first unit by its id as text.
 	EXPECT_TRUE(Key(input::K_ENTER));
-	EXPECT_EQ(Run("return #to_string(s.sent);"), "[ select_unit 10 ]");
+	EXPECT_EQ(Sent(), "[ select_unit 10 ]");
 	ASSERT_EQ(Run("let d = {}; d.unit = s.u9; s.game.trigger('unit_select', d);"), "none");
 	EXPECT_EQ(Run("return s.sections.objects_list.state.active_item.id;"), "item_Unit");
 	// Nothing more while a unit is selected, nor outside the player's turn.
 	EXPECT_TRUE(Key(input::K_ENTER));
-	EXPECT_EQ(Run("return #to_string(s.sent);"), "[ select_unit 10 ]");
+	EXPECT_EQ(Sent(), "[ select_unit 10 ]");
 	ASSERT_EQ(Run("s.game.trigger('tile_select', {}); s.game.trigger('turn_status', {status: 'please_wait'});"), "none");
 	EXPECT_FALSE(Key(input::K_ENTER));
 	ASSERT_EQ(Run("s.game.trigger('turn_status', {status: 'active'});"), "none");
@@ -1015,7 +1018,7 @@ TEST_F(InGameInterfaceTest, ObjectPreviewAndObjectsList) {
 				  Child("s.sections.objects_list.state.list.inner", 0)->GetGeometry()->GetArea().left,
 		57.0f);
 	EXPECT_TRUE(Key(input::K_ENTER));
-	EXPECT_EQ(Run("return #to_string(s.sent);"), "[ select_base 7 ]");
+	EXPECT_EQ(Sent(), "[ select_base 7 ]");
 	ASSERT_EQ(Run("let d = {}; d.base = s.b; s.game.trigger('base_select', d);"), "none");
 	Advance(200);
 	EXPECT_EQ(Run("return s.popups.popup.id;"), "base_screen");
@@ -1026,7 +1029,7 @@ TEST_F(InGameInterfaceTest, ObjectPreviewAndObjectsList) {
 	EXPECT_EQ(Run("return s.menus.menus.left_menu.is_open;"), "false");
 	const auto& first = Child("s.sections.objects_list.state.list.inner", 1)->GetGeometry()->GetArea();
 	EXPECT_TRUE(Click(static_cast<int64_t>(first.left) + 20, static_cast<int64_t>(first.top) + 20));
-	EXPECT_EQ(Run("return #to_string(s.sent);"), "[ select_base 7, select_unit 9 ]");
+	EXPECT_EQ(Sent(), "[ select_base 7, select_unit 9 ]");
 	Advance(200);
 	EXPECT_EQ(Run("return s.popups.is_shown();"), "false");
 	// Answered with OK instead, the base screen gives the unit the game
@@ -1036,7 +1039,7 @@ TEST_F(InGameInterfaceTest, ObjectPreviewAndObjectsList) {
 	Advance(200);
 	Key(input::K_ENTER);
 	Advance(200);
-	EXPECT_EQ(Run("return #to_string(s.sent);"), "[ select_unit 9 ]");
+	EXPECT_EQ(Sent(), "[ select_unit 9 ]");
 }
 
 // The turn button's texts and what its clicks send in each status.
@@ -1054,13 +1057,13 @@ TEST_F(InGameInterfaceTest, TurnButtonStates) {
 	EXPECT_EQ(Run("return s.popups.popup.id;"), "turn_confirmation");
 	Key(input::K_ESCAPE);
 	Advance(200);
-	EXPECT_EQ(Run("return #to_string(s.sent);"), "[  ]");
+	EXPECT_EQ(Sent(), "[  ]");
 	EXPECT_EQ(Run("return s.sections.mini_map.turn_state.status;"), "active");
 	click();
 	Advance(200);
 	Key(input::K_ENTER);
 	Advance(200);
-	EXPECT_EQ(Run("return #to_string(s.sent);"), "[ complete_turn ]");
+	EXPECT_EQ(Sent(), "[ complete_turn ]");
 	EXPECT_EQ(Run("return s.sections.mini_map.turn_button.text;"), "PLEASE WAIT");
 	// Please wait: nothing.
 	click();
@@ -1074,12 +1077,12 @@ TEST_F(InGameInterfaceTest, TurnButtonStates) {
 	Advance(1000);
 	EXPECT_EQ(Run("let o = s.sections.mini_map.glow.opacity; return o >= 0.24 && o <= 1.0;"), "true");
 	click();
-	EXPECT_EQ(Run("return #to_string(s.sent);"), "[ complete_turn, complete_turn ]");
+	EXPECT_EQ(Sent(), "[ complete_turn, complete_turn ]");
 	EXPECT_EQ(Run("return s.sections.mini_map.glow.opacity;"), "0.0");
 	status("waiting_for_players");
 	EXPECT_EQ(Run("return s.sections.mini_map.turn_button.text;"), "WAITING FOR PLAYERS");
 	click();
-	EXPECT_EQ(Run("return #to_string(s.sent);"), "[ complete_turn, complete_turn, uncomplete_turn ]");
+	EXPECT_EQ(Sent(), "[ complete_turn, complete_turn, uncomplete_turn ]");
 	EXPECT_EQ(Run("return s.sections.mini_map.turn_button.text;"), "PLEASE WAIT");
 	EXPECT_EQ(Printed("s.game.trigger('turn_status', {status: 'bogus'});"),
 		std::vector<std::string>{ "warning: unknown turn status: bogus" });
