@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "HugeMap.h"
 #include "engine/Engine.h"
 #include "game/FrontendRequest.h"
 #include "game/backend/Game.h"
@@ -36,8 +37,6 @@
 
 namespace {
 
-constexpr long long kWidth = 180;
-constexpr long long kHeight = 90;
 
 // The game's scripts: at the start one event defines a unit kind and a pop
 // kind and spawns 1,000 units (50 on each of 20 rows) and 100 bases.
@@ -100,8 +99,8 @@ public:
 		auto* player = new game::backend::Player("Zak", game::backend::Player::PR_SINGLE, faction, "citizen");
 		m_state->AddPlayer(player);
 		m_state->slots->GetSlot(0)->SetPlayer(player, 0, "");
-		m_state->settings.global.map.size_x = kWidth;
-		m_state->settings.global.map.size_y = kHeight;
+		m_state->settings.global.map.size_x = bench::kHugeMapWidth;
+		m_state->settings.global.map.size_y = bench::kHugeMapHeight;
 		m_state->SetGame(&m_game);
 		m_game.SetState(m_state);
 		Run([&](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {

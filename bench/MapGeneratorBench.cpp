@@ -3,6 +3,7 @@
 // repeats while it looks for the requested land amount.
 #include <benchmark/benchmark.h>
 
+#include "HugeMap.h"
 #include "game/backend/map/generator/SimplePerlin.h"
 #include "game/backend/map/tile/Tiles.h"
 #include "types/Buffer.h"
@@ -13,29 +14,27 @@ namespace {
 using game::backend::map::generator::SimplePerlin;
 using game::backend::map::tile::Tiles;
 
-constexpr uint32_t kWidth = 180;
-constexpr uint32_t kHeight = 90;
 constexpr uint32_t kSeed = 20240601;
 
 void BM_HugeElevations(benchmark::State& state) {
-	Tiles tiles(nullptr, kWidth, kHeight);
+	Tiles tiles(nullptr, bench::kHugeMapWidth, bench::kHugeMapHeight);
 	for (auto _ : state) {
 		util::random::Random random(kSeed);
 		SimplePerlin generator(random);
 		generator.GenerateElevations(&tiles, nullptr, nullptr);
 		benchmark::DoNotOptimize(tiles.GetVector().data());
 	}
-	state.SetItemsProcessed(state.iterations() * kWidth * kHeight / 2);
+	state.SetItemsProcessed(state.iterations() * bench::kHugeMapWidth * bench::kHugeMapHeight / 2);
 }
 BENCHMARK(BM_HugeElevations)->Unit(benchmark::kMillisecond);
 
 void BM_HugeDetails(benchmark::State& state) {
 	util::random::Random random(kSeed);
 	SimplePerlin generator(random);
-	Tiles tiles(nullptr, kWidth, kHeight);
+	Tiles tiles(nullptr, bench::kHugeMapWidth, bench::kHugeMapHeight);
 	generator.GenerateElevations(&tiles, nullptr, nullptr);
 	generator.SetLandAmount(&tiles, 0.4f, nullptr);
-	Tiles copy(nullptr, kWidth, kHeight);
+	Tiles copy(nullptr, bench::kHugeMapWidth, bench::kHugeMapHeight);
 	types::Buffer buffer = tiles.Serialize();
 	const std::string bytes = buffer.ToString();
 	for (auto _ : state) {
@@ -46,7 +45,7 @@ void BM_HugeDetails(benchmark::State& state) {
 		generator.GenerateDetails(&copy, nullptr, nullptr);
 		benchmark::DoNotOptimize(copy.GetVector().data());
 	}
-	state.SetItemsProcessed(state.iterations() * kWidth * kHeight / 2);
+	state.SetItemsProcessed(state.iterations() * bench::kHugeMapWidth * bench::kHugeMapHeight / 2);
 }
 BENCHMARK(BM_HugeDetails)->Unit(benchmark::kMillisecond);
 
@@ -54,7 +53,7 @@ BENCHMARK(BM_HugeDetails)->Unit(benchmark::kMillisecond);
 void BM_HugeLandTry(benchmark::State& state) {
 	util::random::Random random(kSeed);
 	SimplePerlin generator(random);
-	Tiles tiles(nullptr, kWidth, kHeight);
+	Tiles tiles(nullptr, bench::kHugeMapWidth, bench::kHugeMapHeight);
 	generator.GenerateElevations(&tiles, nullptr, nullptr);
 	const std::string bytes = tiles.Serialize().ToString();
 	for (auto _ : state) {
@@ -67,14 +66,14 @@ void BM_HugeLandTry(benchmark::State& state) {
 		generator.FixExtremeSlopes(&tiles, 650, nullptr);
 		benchmark::DoNotOptimize(tiles.GetVector().data());
 	}
-	state.SetItemsProcessed(state.iterations() * kWidth * kHeight / 2);
+	state.SetItemsProcessed(state.iterations() * bench::kHugeMapWidth * bench::kHugeMapHeight / 2);
 }
 BENCHMARK(BM_HugeLandTry)->Unit(benchmark::kMillisecond);
 
 void BM_HugeAmounts(benchmark::State& state) {
 	util::random::Random random(kSeed);
 	SimplePerlin generator(random);
-	Tiles tiles(nullptr, kWidth, kHeight);
+	Tiles tiles(nullptr, bench::kHugeMapWidth, bench::kHugeMapHeight);
 	generator.GenerateElevations(&tiles, nullptr, nullptr);
 	bool more = true;
 	for (auto _ : state) {
@@ -84,7 +83,7 @@ void BM_HugeAmounts(benchmark::State& state) {
 		benchmark::DoNotOptimize(generator.GetLandAmount(&tiles, 0, nullptr));
 		more = !more;
 	}
-	state.SetItemsProcessed(state.iterations() * kWidth * kHeight / 2);
+	state.SetItemsProcessed(state.iterations() * bench::kHugeMapWidth * bench::kHugeMapHeight / 2);
 }
 BENCHMARK(BM_HugeAmounts)->Unit(benchmark::kMicrosecond);
 

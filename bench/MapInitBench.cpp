@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "HugeMap.h"
 #include "engine/Engine.h"
 #include "game/backend/Game.h"
 #include "game/backend/Random.h"
@@ -27,8 +28,6 @@ namespace {
 
 using game::backend::map::Map;
 
-constexpr long long kWidth = 180;
-constexpr long long kHeight = 90;
 
 void BM_HugeMapInitialize(benchmark::State& state) {
 	const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("torvin-bench-mapinit-" + std::to_string(getpid()));
@@ -51,8 +50,8 @@ void BM_HugeMapInitialize(benchmark::State& state) {
 		{
 			Map map(&game);
 			game::backend::settings::MapSettings settings;
-			settings.size_x = kWidth;
-			settings.size_y = kHeight;
+			settings.size_x = bench::kHugeMapWidth;
+			settings.size_y = bench::kHugeMapHeight;
 			map.Generate(settings, cancel);
 			types::Buffer buffer;
 			map.SerializeTiles(&buffer);
@@ -73,7 +72,7 @@ void BM_HugeMapInitialize(benchmark::State& state) {
 			map.reset();
 			state.ResumeTiming();
 		}
-		state.SetItemsProcessed(state.iterations() * kWidth * kHeight / 2);
+		state.SetItemsProcessed(state.iterations() * bench::kHugeMapWidth * bench::kHugeMapHeight / 2);
 		game.Stop();
 		loader.reset();
 	}

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "HugeMap.h"
 #include "engine/Engine.h"
 #include "game/backend/Game.h"
 #include "game/backend/Player.h"
@@ -36,8 +37,6 @@
 
 namespace {
 
-constexpr long long kWidth = 180;
-constexpr long long kHeight = 90;
 
 class Application : public game::frontend::Application {
 public:
@@ -87,8 +86,8 @@ public:
 		auto* player = new game::backend::Player("Zak", game::backend::Player::PR_SINGLE, faction, "citizen");
 		m_state->AddPlayer(player);
 		m_state->slots->GetSlot(0)->SetPlayer(player, 0, "");
-		m_state->settings.global.map.size_x = kWidth;
-		m_state->settings.global.map.size_y = kHeight;
+		m_state->settings.global.map.size_x = bench::kHugeMapWidth;
+		m_state->settings.global.map.size_y = bench::kHugeMapHeight;
 		m_game.Start();
 		m_game.GetRandom()->SetState({ 1, 2, 3, 4 });
 		m_state->SetGame(&m_game);
@@ -170,7 +169,7 @@ void Run(benchmark::State& state, const bool pan, const bool draw = true) {
 				}
 				view.Frame(draw);
 			}
-			state.counters["tiles"] = static_cast<double>(kWidth * kHeight / 2);
+			state.counters["tiles"] = static_cast<double>(bench::kHugeMapWidth * bench::kHugeMapHeight / 2);
 		}
 	}
 	std::filesystem::remove_all(dir);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "HugeMap.h"
 #include "game/backend/map/tile/Tile.h"
 #include "game/backend/map/tile/Tiles.h"
 #include "types/Buffer.h"
@@ -14,8 +15,6 @@ namespace {
 using game::backend::map::tile::Tile;
 using game::backend::map::tile::Tiles;
 
-constexpr uint32_t kWidth = 180;
-constexpr uint32_t kHeight = 90;
 
 void Fill(Tiles& tiles) {
 	tiles.Clear();
@@ -32,15 +31,15 @@ void Fill(Tiles& tiles) {
 
 void BM_BuildHugeGrid(benchmark::State& state) {
 	for (auto _ : state) {
-		Tiles tiles(nullptr, kWidth, kHeight);
+		Tiles tiles(nullptr, bench::kHugeMapWidth, bench::kHugeMapHeight);
 		benchmark::DoNotOptimize(tiles.GetVector().data());
 	}
-	state.SetItemsProcessed(state.iterations() * kWidth * kHeight / 2);
+	state.SetItemsProcessed(state.iterations() * bench::kHugeMapWidth * bench::kHugeMapHeight / 2);
 }
 BENCHMARK(BM_BuildHugeGrid)->Unit(benchmark::kMillisecond);
 
 void BM_SerializeHugeGrid(benchmark::State& state) {
-	Tiles tiles(nullptr, kWidth, kHeight);
+	Tiles tiles(nullptr, bench::kHugeMapWidth, bench::kHugeMapHeight);
 	Fill(tiles);
 	size_t bytes = 0;
 	for (auto _ : state) {
@@ -53,7 +52,7 @@ void BM_SerializeHugeGrid(benchmark::State& state) {
 BENCHMARK(BM_SerializeHugeGrid)->Unit(benchmark::kMillisecond);
 
 void BM_UnserializeHugeGrid(benchmark::State& state) {
-	Tiles source(nullptr, kWidth, kHeight);
+	Tiles source(nullptr, bench::kHugeMapWidth, bench::kHugeMapHeight);
 	Fill(source);
 	const std::string bytes = source.Serialize().ToString();
 	Tiles tiles(nullptr, 0, 0);
@@ -67,7 +66,7 @@ void BM_UnserializeHugeGrid(benchmark::State& state) {
 BENCHMARK(BM_UnserializeHugeGrid)->Unit(benchmark::kMillisecond);
 
 void BM_NeighbourWalkHugeGrid(benchmark::State& state) {
-	Tiles tiles(nullptr, kWidth, kHeight);
+	Tiles tiles(nullptr, bench::kHugeMapWidth, bench::kHugeMapHeight);
 	Fill(tiles);
 	const auto all = tiles.GetTilePointers(nullptr);
 	for (auto _ : state) {

@@ -25,15 +25,15 @@ namespace {
 using osk::Value;
 namespace value = osk::value;
 
-struct World {
-	World() {
+struct SerializerWorld {
+	SerializerWorld() {
 		space = osk.GetGCSpace();
 		space->Accumulate(nullptr, [&]() {
 			global = new osk::context::GlobalContext(&osk, "");
 			osk.Persist(global);
 		});
 	}
-	~World() { osk.Unpersist(global); }
+	~SerializerWorld() { osk.Unpersist(global); }
 
 	osk::OSK osk;
 	gc::Space* space = nullptr;
@@ -41,7 +41,7 @@ struct World {
 	osk::ExecutionPointer ep;
 };
 
-Value* Record(World& w) {
+Value* Record(SerializerWorld& w) {
 	gc::Space* s = w.space;
 	value::Object::properties_t position = { { "x", new value::Int(s, 12) }, { "y", new value::Int(s, 34) } };
 	value::Object::properties_t properties = {
@@ -55,7 +55,7 @@ Value* Record(World& w) {
 	return new value::Object(s, w.global, osk::si_t(), w.ep, properties);
 }
 
-Value* Ints(World& w) {
+Value* Ints(SerializerWorld& w) {
 	std::vector<Value*> elements;
 	for (int64_t i = 0; i < 1000; i++) {
 		elements.push_back(new value::Int(w.space, i));
@@ -63,9 +63,9 @@ Value* Ints(World& w) {
 	return new value::Array(w.space, std::move(elements));
 }
 
-template <Value* (*Make)(World&)>
+template <Value* (*Make)(SerializerWorld&)>
 void BM_Write(benchmark::State& state) {
-	World w;
+	SerializerWorld w;
 	w.space->Accumulate(nullptr, [&]() {
 		const Value* v = Make(w);
 		size_t bytes = 0;
@@ -79,9 +79,9 @@ void BM_Write(benchmark::State& state) {
 	});
 }
 
-template <Value* (*Make)(World&)>
+template <Value* (*Make)(SerializerWorld&)>
 void BM_Read(benchmark::State& state) {
-	World w;
+	SerializerWorld w;
 	std::string bytes;
 	w.space->Accumulate(nullptr, [&]() {
 		types::Buffer buf;

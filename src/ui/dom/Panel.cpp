@@ -69,7 +69,11 @@ void Panel::UpdateBorder(bool force) {
 	if (!is_resized && !force) {
 		return;
 	}
-	texture->Clear();
+	// A resized texture comes zeroed; clearing it again would touch every
+	// page of a window-sized frame for the few lines drawn into it.
+	if (!is_resized) {
+		texture->Clear();
+	}
 	// A texture without pixels has nothing to draw into: the side lines of a
 	// zero-width frame would land outside it.
 	if (m_border_color != types::Color() && w > 0 && h > 0) {
