@@ -1225,6 +1225,12 @@ void Game::ProcessEvents() {
 	// marked queue while the work waits for the space's owner.
 	state->WithOSK(this, [this, state](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 							 osk::ExecutionPointer& ep) {
+		const state_t game_state = m_game_state.load();
+		if (state->IsSlave() && game_state != GS_NONE && game_state != GS_RUNNING) {
+			// What the host relays while this client takes its world in is
+			// newer than that world: it waits until the game runs.
+			return;
+		}
 		std::vector<event::Event*> batch;
 		{
 			std::lock_guard guard(m_unprocessed_events_mutex);
@@ -1502,6 +1508,11 @@ std::string Game::BuildDownloadSnapshot() {
 	m_state->WithOSK(this, [this, pending](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
 		std::string snapshot;
 		try {
+			// Events applied so far are in the snapshot: they leave before
+			// the new client is counted among their receivers.
+			if (connection::Connection* connection = m_state ? m_state->GetConnection() : nullptr) {
+				connection->FlushGameEvents();
+			}
 			snapshot = SerializeSnapshot();
 		}
 		catch (const std::exception& e) {

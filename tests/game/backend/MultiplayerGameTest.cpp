@@ -295,6 +295,18 @@ protected:
 		return side->world->Execute("return #to_string(t.log);")->ToString();
 	}
 
+	// Whether the client's view was told of a part of the world downloaded.
+	static bool Downloading(const Side* side) {
+		const std::string progress = "Downloading world snapshot:  ";
+		for (const auto& request : side->requests) {
+			if (request.type == FrontendRequest::FR_LOADER_TEXT &&
+				request.data.loader_text.text->rfind(progress, 0) == 0) {
+				return true;
+			}
+		}
+		return false;
+	}
+
 	// Opens the host's lobby for a 20 x 10 map with a fixed seed.
 	void Host() {
 		auto* server = Open<Server>(host);
@@ -335,6 +347,19 @@ protected:
 		ASSERT_TRUE(PumpUntil([&]() {
 			return host->state()->slots->GetSlot(slot)->HasPlayerFlag(game::backend::slot::Slot::PF_GAME_SYNCED);
 		})) << side->name;
+	}
+
+	// The game started with both clients seated, the first playing and the
+	// second halfway through its download.
+	void SecondMidDownload() {
+		Host();
+		Join(first);
+		Join(second);
+		InitHost();
+		InitClient(first);
+		Synced(first);
+		InitClient(second);
+		ASSERT_TRUE(PumpUntil([&]() { return Downloading(second); }));
 	}
 
 	// Joins both clients to the hosted lobby, starts the game on the host
@@ -445,23 +470,10 @@ TEST_F(MultiplayerGameTest, AnEventForAnotherSeatsUnitIsRefused) {
 // A client whose connection ends halfway through the download joins again
 // and gets the whole world, the same bytes as the others hold.
 TEST_F(MultiplayerGameTest, AClientLeavingMidDownloadGetsTheSameWorldOnRejoining) {
-	Host();
-	Join(first);
-	Join(second);
-	InitHost();
-	InitClient(first);
-	Synced(first);
-	InitClient(second);
-	const std::string progress = "Downloading world snapshot:  ";
-	ASSERT_TRUE(PumpUntil([&]() {
-		for (const auto& request : second->requests) {
-			if (request.type == FrontendRequest::FR_LOADER_TEXT &&
-				request.data.loader_text.text->rfind(progress, 0) == 0) {
-				return true;
-			}
-		}
-		return false;
-	}));
+	SecondMidDownload();
+	if (HasFatalFailure()) {
+		return;
+	}
 	Current(second);
 	EXPECT_FALSE(second->game()->IsRunning());
 	second->connection->Disconnect("");
@@ -489,6 +501,30 @@ TEST_F(MultiplayerGameTest, AClientLeavingMidDownloadGetsTheSameWorldOnRejoining
 	ExpectSameWorld("after the second join");
 	Current(second);
 	EXPECT_EQ(second->game()->GetUM()->GetUnits().size(), 3u);
+}
+
+// What the host's game does while a client downloads the world reaches that
+// client after the world it downloaded, before the host knows the client has
+// taken it in.
+TEST_F(MultiplayerGameTest, EventsDuringADownloadReachTheJoiningClient) {
+	SecondMidDownload();
+	if (HasFatalFailure()) {
+		return;
+	}
+	const size_t host_unit = OwnUnit(host);
+	Event(host, "game.event('move_unit', { unit: " + std::to_string(host_unit) + " });");
+	ASSERT_TRUE(PumpUntil([&]() {
+		Current(host);
+		return host->game()->GetUM()->GetUnit(host_unit)->GetTile()->x == 4;
+	}));
+	Synced(second);
+	ASSERT_TRUE(PumpUntil([&]() {
+		Current(second);
+		const auto* unit = second->game()->GetUM()->GetUnit(host_unit);
+		return unit && unit->GetTile()->x == 4;
+	})) << "the joining client missed the move";
+	Settle();
+	ExpectSameWorld("after the move");
 }
 
 }  // namespace

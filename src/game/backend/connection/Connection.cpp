@@ -289,6 +289,13 @@ void Connection::SendGameEvent(event::Event* event) {
 	m_game_events.push_back(std::move(entry));
 }
 
+void Connection::FlushGameEvents() {
+	if (!m_game_events.empty()) {
+		SendGameEvents(m_game_events);
+		m_game_events.clear();
+	}
+}
+
 void Connection::WTrigger(const std::string& event, const f_args_t& f_args, const std::function<void()>& on_done) {
 	if (!m_backend_state) {
 		return;

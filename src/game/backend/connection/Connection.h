@@ -107,6 +107,10 @@ public:
 	void Disconnect(const std::string& reason);
 
 	void SendGameEvent(event::Event* event);
+	// Sends the batched game events now. The host does so in the script
+	// context right before it builds a world snapshot, so that what stays
+	// batched afterwards is exactly what the snapshot does not hold.
+	void FlushGameEvents();
 
 	// Triggers a script event of the connection in the game state's script
 	// context; nothing happens while no game state is linked.

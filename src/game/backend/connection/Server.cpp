@@ -169,6 +169,7 @@ void Server::ClientDisconnect(const network::Event& event) {
 	size_t slot_num = 0;
 	slot::Slot* slot = SlotOfCid(cid, &slot_num);
 	// The host's own seat (cid 0) is no network peer and never leaves.
+	m_joining_cids.erase(cid);
 	if (!slot || cid == 0) {
 		m_download_states.erase(cid);
 		return;
@@ -393,6 +394,9 @@ void Server::DownloadRequest(uint32_t cid) {
 		state.offset = 0;
 		state.data = m_on_download_request();
 		response.num = static_cast<int64_t>(state.data.size());
+		if (m_game_state.load() != GS_LOBBY) {
+			m_joining_cids.insert(cid);
+		}
 	}
 	else {
 		Log("WARNING: download requested but no download handler was set, sending empty header");
@@ -500,7 +504,8 @@ void Server::SendGameEvents(const std::vector<game_event_t>& game_events) {
 				m_backend_state->slots->GetSlot(entry.caller_slot)->GetCid() == static_cast<int32_t>(cid)) {
 				continue;
 			}
-			if (!lobby && (!receiver || !receiver->HasPlayerFlag(slot::Slot::PF_GAME_SYNCED))) {
+			if (!lobby && (!receiver || (!receiver->HasPlayerFlag(slot::Slot::PF_GAME_SYNCED) &&
+										   !m_joining_cids.count(cid)))) {
 				continue;
 			}
 			types::Buffer buffer;

@@ -95,6 +95,10 @@ private:
 	slot::Slot* SlotOfCid(uint32_t cid, size_t* slot_num = nullptr) const;
 
 	std::unordered_map<uint32_t, download_state_t> m_download_states;
+	// Clients that took a snapshot of the running game and may not have
+	// told that they are synced yet: they get the game events from that
+	// snapshot on, which they apply once the snapshot is read.
+	std::unordered_set<uint32_t> m_joining_cids;
 };
 
 }  // namespace connection
