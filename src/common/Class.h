@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Declares the naming pair of an engine class: its short name, and its class
@@ -19,25 +20,27 @@ namespace common {
 class Class {
 public:
 	Class();
-	Class(const Class& other) = default;
-	Class& operator=(const Class& other) = default;
+	Class(const Class& other);
+	Class& operator=(const Class& other);
 	virtual ~Class() = default;
 
 	virtual std::string GetNamespace() const;
 	virtual std::string GetClassName() const = 0;
 
 	std::string GetFullName() const;
-	const std::string& GetLocalName() const { return m_name; }
+	const std::string& GetLocalName() const;
 	uint64_t GetObjectId() const { return m_object_id; }
 
 	void Log(const std::string& text) const;
 
 protected:
-	void SetLocalName(const std::string& name) { m_name = name; }
+	void SetLocalName(const std::string& name);
 
 private:
 	uint64_t m_object_id;
-	std::string m_name;
+	// Few classes are named, and script values (made by the million) never
+	// are: the name costs them one pointer.
+	std::unique_ptr<std::string> m_name;
 };
 
 }  // namespace common

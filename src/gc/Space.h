@@ -98,8 +98,9 @@ public:
 	// Whether enough was made since the watermark to be worth a CollectSince:
 	// at least the threshold; since the last one at least as many as it kept
 	// of its region, so a growing live region is not walked again and again;
-	// and half as many as it marked, unless the region outgrew that, so
-	// marking what stays alive costs a bounded share of the work.
+	// and half as many as it marked, unless the region holds that many, so
+	// marking what stays alive costs a bounded share of the work while the
+	// leftovers of nested regions (a deep recursion's) cannot pile up.
 	bool IsWorthCollecting(const watermark_t& watermark) const {
 		const size_t region = m_accumulated_count - watermark.count;
 		if (region < m_region_threshold) {
@@ -109,7 +110,7 @@ public:
 			return true;
 		}
 		const size_t made = m_accumulated_made - m_made_at_collection;
-		return made >= m_region_kept && (made >= m_region_marked / 2 || region >= m_region_marked);
+		return made >= m_region_kept && (made >= m_region_marked / 2 || region >= m_region_marked / 2);
 	}
 	// Deletes what was made since the watermark and is not reached (see
 	// above); roots reports the caller's own objects to Reachable::Visit.
@@ -164,7 +165,7 @@ private:
 
 	std::optional<std::thread::id> m_owner_thread;
 
-	size_t m_region_threshold = 50000;
+	size_t m_region_threshold = 4096;
 	size_t m_region_kept = 0;
 	size_t m_region_marked = 0;
 	// Objects made in accumulations so far, and that count at the last

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "osk/program/Operand.h"
@@ -20,6 +22,10 @@ public:
 	void DumpTo(std::string& out, size_t depth) const override;
 
 	const std::vector<const Control*> body;
+
+	// The runner's note of whether the block needs a scope of its own
+	// (-1 until it has looked).
+	mutable std::atomic<int8_t> needs_context{ -1 };
 };
 
 }  // namespace osk::program

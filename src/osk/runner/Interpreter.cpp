@@ -12,9 +12,18 @@
 #include "osk/context/ChildContext.h"
 #include "osk/program/Array.h"
 #include "osk/program/Call.h"
+#include "osk/program/Case.h"
 #include "osk/program/Conditional.h"
+#include "osk/program/Else.h"
 #include "osk/program/Expression.h"
+#include "osk/program/For.h"
+#include "osk/program/ForConditionExpressions.h"
+#include "osk/program/ForConditionInOf.h"
 #include "osk/program/Function.h"
+#include "osk/program/If.h"
+#include "osk/program/SimpleCondition.h"
+#include "osk/program/Switch.h"
+#include "osk/program/While.h"
 #include "osk/program/LoopControl.h"
 #include "osk/program/Object.h"
 #include "osk/program/Operator.h"
@@ -43,6 +52,120 @@ namespace {
 // References that lead back to themselves would be followed forever.
 constexpr size_t MAX_DEREF_STEPS = 1024;
 
+bool DeclaresOrCaptures(const program::Control* control);
+
+// Whether evaluating the operand may declare a name in the scope it runs in,
+// or make something that keeps that scope (a function, an object literal).
+bool DeclaresOrCaptures(const program::Operand* operand) {
+	if (!operand) {
+		return false;
+	}
+	switch (operand->operand_type) {
+		case program::Operand::OPERAND_VARIABLE:
+			return static_cast<const program::Variable*>(operand)->hints != program::Variable::VH_NONE;
+		case program::Operand::OPERAND_ARRAY:
+			for (const auto* element : static_cast<const program::Array*>(operand)->elements) {
+				if (DeclaresOrCaptures(element)) {
+					return true;
+				}
+			}
+			return false;
+		case program::Operand::OPERAND_SCOPE:
+			for (const auto* control : static_cast<const program::Scope*>(operand)->body) {
+				if (DeclaresOrCaptures(control)) {
+					return true;
+				}
+			}
+			return false;
+		case program::Operand::OPERAND_EXPRESSION: {
+			const auto* expression = static_cast<const program::Expression*>(operand);
+			return DeclaresOrCaptures(expression->a) || DeclaresOrCaptures(expression->b);
+		}
+		case program::Operand::OPERAND_CALL: {
+			const auto* call = static_cast<const program::Call*>(operand);
+			if (DeclaresOrCaptures(call->callable)) {
+				return true;
+			}
+			for (const auto* argument : call->arguments) {
+				if (DeclaresOrCaptures(argument)) {
+					return true;
+				}
+			}
+			return false;
+		}
+		case program::Operand::OPERAND_VALUE:
+		case program::Operand::OPERAND_LOOP_CONTROL:
+			return false;
+		default:
+			return true;
+	}
+}
+
+bool DeclaresOrCapturesIn(const program::SimpleCondition* condition) {
+	return condition && DeclaresOrCaptures(condition->expression);
+}
+
+bool DeclaresOrCaptures(const program::Control* control) {
+	if (control->control_type == program::Control::CT_STATEMENT) {
+		return DeclaresOrCaptures(static_cast<const program::Statement*>(control)->body);
+	}
+	const auto* conditional = static_cast<const program::Conditional*>(control);
+	switch (conditional->conditional_type) {
+		case program::Conditional::CT_IF: {
+			const auto* node = static_cast<const program::If*>(conditional);
+			return DeclaresOrCapturesIn(node->condition) || DeclaresOrCaptures(node->body) ||
+				(node->els && DeclaresOrCaptures(node->els));
+		}
+		case program::Conditional::CT_ELSE:
+			return DeclaresOrCaptures(static_cast<const program::Else*>(conditional)->body);
+		case program::Conditional::CT_WHILE: {
+			const auto* node = static_cast<const program::While*>(conditional);
+			return DeclaresOrCapturesIn(node->condition) || DeclaresOrCaptures(node->body);
+		}
+		case program::Conditional::CT_FOR: {
+			const auto* node = static_cast<const program::For*>(conditional);
+			if (DeclaresOrCaptures(node->body)) {
+				return true;
+			}
+			if (node->condition->for_condition_type == program::ForCondition::FCT_IN_OF) {
+				// The loop variable lives in a scope of the loop's own.
+				return DeclaresOrCaptures(static_cast<const program::ForConditionInOf*>(node->condition)->expression);
+			}
+			const auto* header = static_cast<const program::ForConditionExpressions*>(node->condition);
+			return DeclaresOrCaptures(header->init) || DeclaresOrCaptures(header->check) ||
+				DeclaresOrCaptures(header->iterate);
+		}
+		case program::Conditional::CT_SWITCH: {
+			const auto* node = static_cast<const program::Switch*>(conditional);
+			if (DeclaresOrCapturesIn(node->condition)) {
+				return true;
+			}
+			for (const auto* branch : node->cases) {
+				if (DeclaresOrCapturesIn(branch->condition) || DeclaresOrCaptures(branch->body)) {
+					return true;
+				}
+			}
+			return false;
+		}
+		default:
+			// A try block's handlers are functions.
+			return true;
+	}
+}
+
+// A block that declares nothing and makes nothing that keeps its scope can
+// run in the enclosing one: an empty scope in between changes no lookup, as
+// nothing declares into the enclosing scope while the block runs. Errors name
+// the scope's file, so the block must be in the same one.
+bool NeedsOwnContext(const context::Context* ctx, const program::Scope* scope) {
+	int8_t needs = scope->needs_context.load(std::memory_order_relaxed);
+	if (needs < 0) {
+		needs = DeclaresOrCaptures(scope) ? 1 : 0;
+		scope->needs_context.store(needs, std::memory_order_relaxed);
+	}
+	return needs || ctx->GetSI().file != scope->si.file;
+}
+
 }  // namespace
 
 Interpreter::Interpreter(gc::Space* space)
@@ -68,7 +191,8 @@ Value* Interpreter::Execute(context::Context* ctx, ExecutionPointer& ep, const p
 
 Value* Interpreter::EvaluateScope(
 	context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned) {
-	auto* child = ctx->ForkContext(space, ctx, scope->si, ep, false, NO_CALLBACK);
+	context::Context* child =
+		NeedsOwnContext(ctx, scope) ? ctx->ForkContext(space, ctx, scope->si, ep, false, NO_CALLBACK) : ctx;
 	Value* result = nullptr;
 	for (const auto* element : scope->body) {
 		const auto watermark = space->GetWatermark();
@@ -204,7 +328,14 @@ Value* Interpreter::EvaluateCall(context::Context* ctx, ExecutionPointer& ep, co
 	}
 	auto* callable = static_cast<value::Callable*>(callee);
 	if (dynamic_cast<Function*>(callable)) {
-		return callable->Run(space, ctx, call->si, ep, arguments);
+		// What the call made and its result does not reach is garbage once it
+		// returns: the caller holds nothing newer. Freeing it here, not only at
+		// the caller's element end, keeps a deep recursion from holding the
+		// leftovers of every level.
+		const auto watermark = space->GetWatermark();
+		Value* result = callable->Run(space, ctx, call->si, ep, arguments);
+		CollectSince(watermark, [result](gc::Reachable& reachable) { reachable.Visit(result); });
+		return result;
 	}
 	struct NativeCall {
 		size_t& calls;
@@ -218,6 +349,39 @@ Value* Interpreter::EvaluateCall(context::Context* ctx, ExecutionPointer& ep, co
 }
 
 bool Interpreter::EvaluateBool(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand) {
+	// Comparisons and logic give a bool whatever their operands: the answer
+	// needs no value made for it.
+	const program::Operand* inner = operand;
+	while (inner && inner->operand_type == program::Operand::OPERAND_EXPRESSION) {
+		const auto* expression = static_cast<const program::Expression*>(inner);
+		if (!expression->op) {
+			inner = expression->a;
+			continue;
+		}
+		const auto op = expression->op->op;
+		switch (op) {
+			case program::Operator::OT_EQ:
+			case program::Operator::OT_NE:
+			case program::Operator::OT_LT:
+			case program::Operator::OT_LTE:
+			case program::Operator::OT_GT:
+			case program::Operator::OT_GTE:
+				try {
+					return Comparison(ctx, ep, expression, op);
+				} catch (const ValueError& e) {
+					throw Exception(e.error_class, e.reason, ctx, expression->op->si, ep);
+				}
+			case program::Operator::OT_NOT:
+				return !EvaluateBool(ctx, ep, expression->b);
+			case program::Operator::OT_AND:
+				return EvaluateBool(ctx, ep, expression->a) && EvaluateBool(ctx, ep, expression->b);
+			case program::Operator::OT_OR:
+				return EvaluateBool(ctx, ep, expression->a) || EvaluateBool(ctx, ep, expression->b);
+			default:
+				break;
+		}
+		break;
+	}
 	Value* value = Deref(ctx, operand->si, ep, EvaluateOperand(ctx, ep, operand));
 	if (!value || value->type != Value::T_BOOL) {
 		throw Exception(EC_TYPE, "Expected bool, found: " + operand->ToString(), ctx, operand->si, ep);

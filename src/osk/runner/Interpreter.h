@@ -93,6 +93,8 @@ private:
 	Value* EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const program::Call* call);
 	Value* EvaluateOperator(
 		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, bool* returned);
+	// One of the six comparisons; the operands are evaluated as for any operator.
+	bool Comparison(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, int32_t op);
 	Value* Arithmetic(
 		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, int32_t op, Value* a,
 		Value* b, bool compound);

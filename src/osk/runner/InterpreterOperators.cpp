@@ -79,32 +79,8 @@ Value* Interpreter::EvaluateOperator(
 		case Operator::OT_LT:
 		case Operator::OT_LTE:
 		case Operator::OT_GT:
-		case Operator::OT_GTE: {
-			Value* a = value_of(expression->a);
-			Value* b = value_of(expression->b);
-			bool result = false;
-			switch (op) {
-				case Operator::OT_EQ:
-					result = *a == *b;
-					break;
-				case Operator::OT_NE:
-					result = *a != *b;
-					break;
-				case Operator::OT_LT:
-					result = *a < *b;
-					break;
-				case Operator::OT_LTE:
-					result = *a <= *b;
-					break;
-				case Operator::OT_GT:
-					result = *a > *b;
-					break;
-				default:
-					result = *a >= *b;
-					break;
-			}
-			return new value::Bool(space, result);
-		}
+		case Operator::OT_GTE:
+			return new value::Bool(space, Comparison(ctx, ep, expression, op));
 		case Operator::OT_AND:
 			return new value::Bool(space, EvaluateBool(ctx, ep, expression->a) && EvaluateBool(ctx, ep, expression->b));
 		case Operator::OT_OR:
@@ -144,6 +120,33 @@ Value* Interpreter::EvaluateOperator(
 				EC_INVALID_CALL, "Unexpected :", ctx, expression->a ? expression->a->si : expression->op->si, ep);
 		default:
 			throw std::runtime_error("operator " + expression->op->Dump(0) + " not implemented");
+	}
+}
+
+bool Interpreter::Comparison(
+	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, int32_t op) {
+	const auto value_of = [&](const Operand* operand) -> Value* {
+		if (!operand) {
+			return new value::Undefined(space);
+		}
+		Value* value = Deref(ctx, operand->si, ep, EvaluateOperand(ctx, ep, operand));
+		return value ? value : new value::Undefined(space);
+	};
+	Value* a = value_of(expression->a);
+	Value* b = value_of(expression->b);
+	switch (op) {
+		case Operator::OT_EQ:
+			return *a == *b;
+		case Operator::OT_NE:
+			return *a != *b;
+		case Operator::OT_LT:
+			return *a < *b;
+		case Operator::OT_LTE:
+			return *a <= *b;
+		case Operator::OT_GT:
+			return *a > *b;
+		default:
+			return *a >= *b;
 	}
 }
 

@@ -342,6 +342,31 @@ INSTANTIATE_TEST_SUITE_P(Control, Programs, ::testing::Values(
 		"let f = () => { try { throw E('x'); } catch { : (e) => { return 'handled'; } } }; return f();", "handled" }
 ), CaseName);
 
+// Blocks that declare nothing run in the enclosing scope; what scripts see
+// must not tell.
+INSTANTIATE_TEST_SUITE_P(BlockScopes, Programs, ::testing::Values(
+	ProgramCase{ "LoopBodyDeclaresAnewEachPass",
+		"let n = 0; for (let j = 0; j < 3; j++) { for (let i = 0; i < 2; i++) { n++; } } return n;", "6" },
+	ProgramCase{ "NestedBlockDeclarationStaysInside", "{ { let a = 1; } } let a = 2; return a;", "2" },
+	ProgramCase{ "ClosureInBlockMissesLaterName",
+		"let f = null; { f = () => { return y; }; } let y = 1; return f();", "OSKReferenceError",
+		"Variable 'y' is not defined" },
+	ProgramCase{ "ClosureInNestedBlockMissesLaterName",
+		"let f = null; if (true) { { f = () => { return y; }; } } let y = 1; return f();", "OSKReferenceError",
+		"Variable 'y' is not defined" },
+	ProgramCase{ "ClosureInBlockSeesEarlierName",
+		"let y = 1; let f = null; { f = () => { return y; }; } y = 2; return f();", "2" },
+	ProgramCase{ "ObjectInLoopBodyKeepsItsPass",
+		"let r = []; for (let i = 0; i < 2; i++) { let o = { v: i, get: () => { return this.v; } }; r :+ o.get(); } return r;",
+		"[ 0, 1 ]" },
+	ProgramCase{ "ConditionNotOfNonBool", "if (!1) { }", "OSKTypeError", "Expected bool, found: 1" },
+	ProgramCase{ "ThisPropertyIsReadOnly", "let o = { f: () => { this.this = 2; } }; o.f();", "OSKInvalidAssignment",
+		"This value is read-only" },
+	ProgramCase{ "PropertyReadsAndWrites",
+		"let o = { a: 1, b: 2 }; for (let i = 0; i < 3; i++) { o.a = o.a + o.b; o.c = o.a; } return [o.a, o.c];",
+		"[ 7, 7 ]" }
+), CaseName);
+
 TEST(InterpreterTest, ClosuresKeepTheirContextAcrossCollection) {
 	Runner runner;
 	auto* f = runner.Execute("let make = (n) => { let k = n * 2; return () => { return k + n; }; }; return make(4);");
