@@ -1,7 +1,17 @@
-// Feeds arbitrary bytes, as the payload of one received frame, to both sides
-// of a multiplayer game: to a host in its lobby as sent by a seated client,
-// and to a client in the lobby as sent by its host. Whatever the bytes say,
-// neither side may crash, leak or give a seat to the wrong peer.
+// Feeds sequences of received frames to both sides of a multiplayer game: to
+// a host in its lobby, as sent by a seated client or by a connection that has
+// not authenticated, and to a client in the lobby, as sent by its host. The
+// input is a list of records, each one byte of what it is, a 16-bit
+// little-endian length and that many bytes:
+//   bits 0-1: 0 the host from its seated client (cid 1), 1 the host from a
+//             connection without a seat (cid 2), 2 the client from its host,
+//             3 both sides (cid 1 for the host);
+//   bit 2:    not a packet but a network event of type bits 4-6, with the
+//             bytes as its data;
+//   bit 3:    the game thread is another thread than the scripts': the
+//             script work the frame queues waits, a collection comes first.
+// Whatever the frames say, neither side may crash, leak, give a seat to the
+// wrong peer or pile up players.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +20,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/Engine.h"
 #include "game/backend/Player.h"
@@ -113,6 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			host->SetConnection(server);
 			client = new Client(space, &guest->settings.local, &guest_net);
 			guest->SetConnection(client);
+			// Held to the end, as the lobby scripts hold their objects: the
+			// collections between frames may come after a side finished.
+			osk->Persist(server);
+			osk->Persist(client);
 		});
 
 		// Both open through their script objects, as the lobby scripts do.
@@ -148,10 +163,51 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		Check(host->slots->GetCount() == 7 && host->slots->GetSlot(1)->GetCid() == 1);
 		Check(client->IsConnected() && client->GetSlotNum() == 1);
 
-		host_net.Push(1, network::Event::ET_PACKET, bytes);
-		guest_net.Push(0, network::Event::ET_PACKET, bytes);
+		host_net.Push(2, network::Event::ET_CLIENT_CONNECT);
 		Pump(space, osk.get(), host_net, host);
-		Pump(space, osk.get(), guest_net, guest);
+
+		size_t at = 0;
+		while (at + 3 <= bytes.size()) {
+			const uint8_t what = static_cast<uint8_t>(bytes[at]);
+			const size_t length = static_cast<uint8_t>(bytes[at + 1]) | (static_cast<uint8_t>(bytes[at + 2]) << 8);
+			at += 3;
+			const std::string frame = bytes.substr(at, length);
+			at += frame.size();
+			const uint32_t target = what & 3;
+			const auto type = (what & 4) ? static_cast<network::Event::event_type_t>((what >> 4) & 7)
+										 : network::Event::ET_PACKET;
+			const bool to_host = target != 2;
+			const bool to_guest = target >= 2;
+			if (to_host) {
+				host_net.Push(target == 1 ? 2 : 1, type, frame);
+			}
+			if (to_guest) {
+				guest_net.Push(0, type, frame);
+			}
+			if (what & 8) {
+				// As the game thread, away from the scripts' space.
+				std::thread game_thread([&]() {
+					for (int i = 0; i < 3; i++) {
+						host_net.Iterate();
+						host->Iterate();
+						guest_net.Iterate();
+						guest->Iterate();
+					}
+				});
+				game_thread.join();
+				while (space->Collect()) {
+				}
+				space->ProcessPendingAccumulations();
+			}
+			else {
+				Pump(space, osk.get(), host_net, host);
+				Pump(space, osk.get(), guest_net, guest);
+			}
+			// Each side holds the players its slots seat, no more.
+			Check(guest->players.size() <= guest->slots->GetCount());
+			Check(host->players.size() <= host->slots->GetCount());
+		}
+		space->ProcessPendingAccumulations();
 
 		// The host's seat stays the host's, whatever the client said.
 		if (host->slots->GetCount() > 0) {
@@ -161,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		}
 		for (const auto* slot : host->slots->GetSlots()) {
 			if (slot->GetIndex() > 0 && slot->GetState() == Slot::SS_PLAYER) {
-				Check(slot->GetCid() == 1 || slot->GetCid() == 0);
+				Check(slot->GetCid() == 1 || slot->GetCid() == 2 || slot->GetCid() == 0);
 			}
 		}
 		space->Accumulate(osk.get(), [&]() {
@@ -175,6 +231,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			server->IterateAndMaybeDelete(false);
 			client->IterateAndMaybeDelete(false);
 		});
+		osk->Unpersist(server);
+		osk->Unpersist(client);
 		osk->Unpersist(host);
 		osk->Unpersist(guest);
 		osk->Unpersist(ctx);

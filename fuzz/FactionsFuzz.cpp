@@ -46,7 +46,6 @@ void ReadList(const std::string& bytes) {
 	}
 	for (const auto* faction : manager.GetAll()) {
 		Check(manager.Get(faction->id) == faction);
-		Check(faction->faction_flags == 0 && faction->base_names.land.empty());
 	}
 	const std::string written = manager.Serialize().ToString();
 	FactionManager again;
@@ -68,7 +67,6 @@ void ReadFaction(const std::string& bytes) {
 		Check(faction.Serialize().ToString() == before);
 		return;
 	}
-	Check(faction.faction_flags == Faction::FF_PROGENITOR);
 	const std::string written = faction.Serialize().ToString();
 	Faction again;
 	types::Buffer second(written);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "game/backend/faction/Faction.h"
+
 namespace game {
 
 namespace {

@@ -70,7 +70,8 @@ public:
 		const backend::map::tile::TileState* tile_state;
 	};
 	typedef std::vector<tile_update_t> tile_updates_t;
-	typedef std::vector<backend::faction::Faction*> factions_t;
+	// Copies: the request may be handled after the game removed a faction.
+	typedef std::vector<backend::faction::Faction> factions_t;
 	struct slotdef_t {
 		size_t slot_index;
 		std::string faction_id;

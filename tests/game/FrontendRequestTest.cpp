@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "game/BackendRequest.h"
 #include "game/FrontendRequest.h"
+#include "game/backend/faction/Faction.h"
 
 namespace {
 
@@ -48,13 +50,19 @@ TEST(FrontendRequestTest, CopiesOwnDeepCopiesOfOwnedFields) {
 	EXPECT_NE(copy.data.base_update.faction_id, update.data.base_update.faction_id);
 }
 
-TEST(FrontendRequestTest, FactionListIsCopiedButNotTheFactions) {
-	auto* faction = reinterpret_cast<game::backend::faction::Faction*>(0x1000);
+// The request holds copies of the factions, so a faction the game removes
+// while the request waits leaves nothing dangling in it.
+TEST(FrontendRequestTest, FactionListHoldsCopiesOfTheFactions) {
+	auto faction = std::make_unique<game::backend::faction::Faction>("hive", "Human Hive");
+	faction->faction_flags = game::backend::faction::Faction::FF_PROGENITOR;
 	FrontendRequest request(FrontendRequest::FR_FACTION_DEFINE);
-	request.data.faction_define.factions = new FrontendRequest::factions_t{ faction };
+	request.data.faction_define.factions = new FrontendRequest::factions_t{ *faction };
+	faction.reset();
 	const FrontendRequest copy(request);
 	ASSERT_NE(copy.data.faction_define.factions, request.data.faction_define.factions);
-	EXPECT_EQ(copy.data.faction_define.factions->at(0), faction);
+	ASSERT_EQ(copy.data.faction_define.factions->size(), 1u);
+	EXPECT_EQ(copy.data.faction_define.factions->at(0).name, "Human Hive");
+	EXPECT_EQ(copy.data.faction_define.factions->at(0).faction_flags, game::backend::faction::Faction::FF_PROGENITOR);
 }
 
 TEST(FrontendRequestTest, TypesWithoutOwnedDataFreeNothing) {

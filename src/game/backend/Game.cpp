@@ -688,7 +688,10 @@ void Game::InitializeMap() {
 	}
 	{
 		FrontendRequest request(FrontendRequest::FR_FACTION_DEFINE);
-		request.data.faction_define.factions = new FrontendRequest::factions_t(m_state->GetFM()->GetAll());
+		request.data.faction_define.factions = new FrontendRequest::factions_t();
+		for (const auto* faction : m_state->GetFM()->GetAll()) {
+			request.data.faction_define.factions->push_back(*faction);
+		}
 		AddFrontendRequest(request);
 	}
 	{
@@ -1411,7 +1414,7 @@ void Game::InstallConnectionCallbacks(connection::Connection* connection) {
 	connection->IfServer([this](connection::Server* server) {
 		server->m_on_flags_update = [this, server](size_t, slot::Slot* slot, uint8_t old_flags, uint8_t new_flags) {
 			if (!(old_flags & slot::Slot::PF_GAME_SYNCED) && (new_flags & slot::Slot::PF_GAME_SYNCED) &&
-				slot->GetPlayer()) {
+				slot->GetPlayer() && server->TakeJoinAnnouncement(slot->GetIndex())) {
 				const std::string text = slot->GetPlayer()->GetDisplayName() + " joined the game.";
 				Log(text);
 				server->GlobalMessage(text);

@@ -95,6 +95,7 @@ Player::Player(const Player* other)
 	, m_faction(other->m_faction)
 	, m_difficulty_level(other->m_difficulty_level)
 	, m_is_turn_complete(other->m_is_turn_complete)
+	, m_is_snapshot(true)
 	, m_self(std::make_shared<Player*>(this)) {
 	// A faction the other player owns goes with it, so the snapshot keeps a
 	// copy of its own rather than a pointer that may dangle.
@@ -106,8 +107,9 @@ Player::Player(const Player* other)
 
 Player::~Player() {
 	*m_self = nullptr;
-	// The seat must not keep pointing at a gone player.
-	if (m_slot) {
+	// The seat must not keep pointing at a gone player. A snapshot never sat
+	// in it, and may outlive it (queued work holds snapshots).
+	if (m_slot && !m_is_snapshot) {
 		m_slot->ForgetPlayer(this);
 	}
 }

@@ -112,6 +112,8 @@ private:
 	faction::Faction* m_faction = nullptr;
 	std::string m_difficulty_level;
 	bool m_is_turn_complete = false;
+	// Made by the copy constructor: never the player a slot holds.
+	bool m_is_snapshot = false;
 
 	// A faction read from a buffer (or copied from such a snapshot) belongs to
 	// the player; m_faction points at it while it is the chosen one.

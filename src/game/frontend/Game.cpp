@@ -17,6 +17,7 @@
 #include "game/backend/base/BaseManager.h"
 #include "game/backend/base/PopDef.h"
 #include "game/backend/connection/Connection.h"
+#include "game/backend/faction/Faction.h"
 #include "game/backend/map/Map.h"
 #include "game/backend/map/tile/Tile.h"
 #include "game/backend/map/tile/TileState.h"
@@ -708,8 +709,8 @@ void Game::ProcessRequest(const FrontendRequest& request) {
 		}
 		case FrontendRequest::FR_FACTION_DEFINE: {
 			if (d.faction_define.factions) {
-				for (const auto* faction : *d.faction_define.factions) {
-					m_fm->DefineFaction(faction);
+				for (const auto& faction : *d.faction_define.factions) {
+					m_fm->DefineFaction(&faction);
 				}
 			}
 			break;

@@ -255,7 +255,11 @@ TEST_F(HeadlessGameTest, PlaysASinglePlayerGame) {
 		(std::vector<R::request_type_t>{ R::FR_FACTION_DEFINE, R::FR_SLOT_DEFINE, R::FR_LOADER_HIDE,
 			R::FR_RESOURCE_DEFINE, R::FR_UNIT_DEFINE, R::FR_BASE_POP_DEFINE, R::FR_TURN_ADVANCE, R::FR_TURN_STATUS,
 			R::FR_UNIT_SPAWN, R::FR_UNIT_UPDATE, R::FR_BASE_SPAWN, R::FR_BASE_UPDATE }));
-	EXPECT_EQ(*Find(requests, R::FR_FACTION_DEFINE)->data.faction_define.factions, fm->GetAll());
+	const auto& defined = *Find(requests, R::FR_FACTION_DEFINE)->data.faction_define.factions;
+	ASSERT_EQ(defined.size(), fm->GetAll().size());
+	for (size_t i = 0; i < defined.size(); i++) {
+		EXPECT_EQ(defined[i].Serialize().ToString(), fm->GetAll()[i]->Serialize().ToString());
+	}
 	const auto& slotdefs = *Find(requests, R::FR_SLOT_DEFINE)->data.slot_define.slotdefs;
 	ASSERT_EQ(slotdefs.size(), 1u);
 	EXPECT_EQ(slotdefs[0].slot_index, 0u);

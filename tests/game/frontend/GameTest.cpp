@@ -204,7 +204,7 @@ TEST_F(GameTest, ABatchIsAppliedInOrder) {
 
 	std::vector<FrontendRequest> batch;
 	batch.emplace_back(FrontendRequest::FR_FACTION_DEFINE);
-	batch.back().data.faction_define.factions = new FrontendRequest::factions_t{ faction.get() };
+	batch.back().data.faction_define.factions = new FrontendRequest::factions_t{ *faction };
 	batch.emplace_back(FrontendRequest::FR_SLOT_DEFINE);
 	batch.back().data.slot_define.slotdefs = new FrontendRequest::slotdefs_t{ { 0, "GAIANS" } };
 	batch.emplace_back(FrontendRequest::FR_UNIT_DEFINE);

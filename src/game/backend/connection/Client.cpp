@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "game/backend/Game.h"
@@ -189,11 +191,18 @@ void Client::PlayersList(const Packet& packet) {
 		slots->Clear();
 	}
 	types::Buffer buffer(packet.str);
-	slots->Unserialize(buffer);
+	try {
+		slots->Unserialize(buffer);
+	}
+	catch (...) {
+		ReplacePlayers();
+		throw;
+	}
 	if (packet.num != 0) {
 		// The seat the host gives us must be one it listed, and ours.
 		const uint64_t slot_num = static_cast<uint64_t>(packet.num);
 		if (slot_num >= slots->GetCount() || slots->GetSlot(slot_num)->GetState() != slot::Slot::SS_PLAYER) {
+			ReplacePlayers();
 			ProtocolError("slot index mismatch");
 			return;
 		}
@@ -202,15 +211,12 @@ void Client::PlayersList(const Packet& packet) {
 			game->SetSlotNum(m_slot_num);
 		}
 	}
+	ReplacePlayers();
 	for (auto* slot : slots->GetSlots()) {
 		if (slot->GetState() != slot::Slot::SS_PLAYER || !slot->GetPlayer()) {
 			continue;
 		}
 		Player* player = slot->GetPlayer();
-		m_backend_state->AddPlayer(player);
-		if (slot->GetIndex() == m_slot_num) {
-			m_player = player;
-		}
 		auto* copy = new Player(player);
 		WTrigger(
 			"player_join",
@@ -220,6 +226,36 @@ void Client::PlayersList(const Packet& packet) {
 	}
 	if (m_on_players_list_update) {
 		m_on_players_list_update(m_slot_num);
+	}
+}
+
+void Client::ReplacePlayers() {
+	// The host's list is the whole truth: players it no longer seats (a
+	// list that rebuilt the slots, a list with fewer slots) are dropped, and
+	// our own player is the one the list seats in our slot.
+	std::unordered_set<Player*> listed;
+	for (auto* slot : m_backend_state->slots->GetSlots()) {
+		if (slot->GetState() == slot::Slot::SS_PLAYER && slot->GetPlayer()) {
+			listed.insert(slot->GetPlayer());
+			if (!m_backend_state->players.count(slot->GetPlayer())) {
+				m_backend_state->AddPlayer(slot->GetPlayer());
+			}
+		}
+	}
+	std::vector<Player*> gone;
+	for (auto* player : m_backend_state->players) {
+		if (!listed.count(player)) {
+			gone.push_back(player);
+		}
+	}
+	for (auto* player : gone) {
+		m_backend_state->RemovePlayer(player);
+		delete player;
+	}
+	m_player = nullptr;
+	auto* slots = m_backend_state->slots;
+	if (m_slot_num < slots->GetCount() && slots->GetSlot(m_slot_num)->GetState() == slot::Slot::SS_PLAYER) {
+		m_player = slots->GetSlot(m_slot_num)->GetPlayer();
 	}
 }
 
@@ -273,7 +309,15 @@ void Client::SlotOrFlagsUpdate(const Packet& packet) {
 			? slot->HasPlayerFlag(slot::Slot::PF_READY)
 			: slots->GetSlot(0)->HasPlayerFlag(slot::Slot::PF_READY);
 		types::Buffer buffer(packet.str);
-		slot->Unserialize(buffer);
+		try {
+			slot->Unserialize(buffer);
+		}
+		catch (...) {
+			ReplacePlayers();
+			throw;
+		}
+		// A seat given up or taken by someone new: its former player goes.
+		ReplacePlayers();
 		if (m_game_state.load() == GS_LOBBY) {
 			if (slot->GetState() == slot::Slot::SS_PLAYER) {
 				if (was_ready && slot->HasPlayerFlag(slot::Slot::PF_READY)) {

@@ -43,6 +43,7 @@ protected:
 private:
 	void ProcessPacket(const types::Packet& packet);
 	void PlayersList(const types::Packet& packet);
+	void ReplacePlayers();
 	void GlobalSettings(const types::Packet& packet);
 	void SlotOrFlagsUpdate(const types::Packet& packet);
 	void GameState(const types::Packet& packet);

@@ -69,6 +69,13 @@ Connection::Connection(
 
 Connection::~Connection() {
 	*m_self = nullptr;
+	// The sides are gone by now: refusals their tasks left have nobody to
+	// handle them, and the polls below must not try.
+	{
+		std::lock_guard guard(m_mutex);
+		m_deferred_errors.clear();
+		m_has_deferred_errors = false;
+	}
 	if (m_disconnect_request_id.load()) {
 		// The game state has unlinked us by now: these polls only let the
 		// disconnect complete; events they fetch go to a side with no state,
@@ -91,15 +98,18 @@ Connection::~Connection() {
 }
 
 void Connection::ClearOpenCallback() {
-	osk::Value* callback;
-	{
-		std::lock_guard guard(m_mutex);
-		callback = m_open_callback;
+	std::lock_guard guard(m_mutex);
+	if (m_open_callback) {
+		Unpersist(m_open_callback);
 		m_open_callback = nullptr;
 	}
-	if (callback) {
-		Unpersist(callback);
-	}
+}
+
+void Connection::GetReachableObjects(gc::Reachable& reachable) {
+	// The game thread persists and releases the open callback while the
+	// scripts' thread may be marking.
+	std::lock_guard guard(m_mutex);
+	osk::GCWrappable::GetReachableObjects(reachable);
 }
 
 void Connection::ResetHandlers() {
@@ -156,6 +166,10 @@ void Connection::HandleDeferredErrors() {
 		std::lock_guard guard(m_mutex);
 		errors.swap(m_deferred_errors);
 		m_has_deferred_errors = false;
+	}
+	if (!m_backend_state) {
+		// Unlinked: the connection is finishing and serves nobody.
+		return;
 	}
 	for (const auto& it : errors) {
 		HandleDeferredError(it.first, it.second);
@@ -227,6 +241,7 @@ bool Connection::IterateAndMaybeDelete(bool flush) {
 		else {
 			m_events_request_id = m_network->MT_GetEvents();
 		}
+		OnPoll();
 		if (!m_game_events.empty()) {
 			if (flush) {
 				SendGameEvents(m_game_events);
@@ -318,11 +333,29 @@ void Connection::OnOpen() {
 	if (!callback || !m_backend_state) {
 		return;
 	}
-	m_backend_state->WithOSK(this,
-		[callback](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-			static_cast<osk::value::Callable*>(callback)->Run(space, ctx, si, ep, {});
-		});
-	ClearOpenCallback();
+	{
+		// Forgotten now, so it runs once; still persisted, so a collection
+		// before the queued call cannot take it.
+		std::lock_guard guard(m_mutex);
+		if (m_open_callback == callback) {
+			m_open_callback = nullptr;
+		}
+	}
+	m_backend_state->WithOSK(this, [this, callback](gc::Space* space, osk::context::Context* ctx,
+									   const osk::si_t& si, osk::ExecutionPointer& ep) {
+		struct Release {
+			Connection* connection;
+			osk::Value* callback;
+			~Release() {
+				std::lock_guard guard(connection->m_mutex);
+				// An open() since then may have stored the same callable again.
+				if (connection->m_open_callback != callback) {
+					connection->Unpersist(callback);
+				}
+			}
+		} release{ this, callback };
+		static_cast<osk::value::Callable*>(callback)->Run(space, ctx, si, ep, {});
+	});
 }
 
 void Connection::IfServer(const std::function<void(Server*)>& f) {
@@ -365,12 +398,9 @@ osk::Value* Connection::Wrap(
 			}
 			Connection* connection = Live(self, ctx, si, ep);
 			if (callback) {
-				osk::Value* old;
-				{
-					std::lock_guard guard(connection->m_mutex);
-					old = connection->m_open_callback;
-					connection->m_open_callback = callback;
-				}
+				std::lock_guard guard(connection->m_mutex);
+				osk::Value* old = connection->m_open_callback;
+				connection->m_open_callback = callback;
 				connection->Persist(callback);
 				if (old && old != callback) {
 					connection->Unpersist(old);

@@ -87,6 +87,7 @@ public:
 
 	osk::Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
 		override;
+	void GetReachableObjects(gc::Reachable& reachable) override;
 
 	// Empties every hook the game installed, forgets the open callback and
 	// the pending events request.
@@ -149,6 +150,8 @@ public:
 
 protected:
 	virtual void ProcessEvent(const network::Event& event);
+	// Once per poll of an open connection, after the received events.
+	virtual void OnPoll() {}
 	virtual void SendGameEvents(const std::vector<game_event_t>& game_events) = 0;
 	// A refusal found by a task that ran outside ProcessEvent (on the scripts'
 	// thread, say): handled by the side on the game thread at the next poll.

@@ -35,10 +35,12 @@ const std::string& Short(const std::string& tvid) {
 }  // namespace
 
 Server::Server(gc::Space* space, settings::LocalSettings* settings, network::Network* network)
-	: Connection(space, 1, settings, network) {}
+	: Connection(space, 1, settings, network)
+	, m_clock([]() { return std::chrono::steady_clock::now(); }) {}
 
 Server::~Server() {
 	m_download_states.clear();
+	m_step_snapshot.reset();
 	m_on_listen = nullptr;
 	m_on_download_request = nullptr;
 }
@@ -47,6 +49,30 @@ void Server::ResetHandlers() {
 	Connection::ResetHandlers();
 	m_on_listen = nullptr;
 	m_on_download_request = nullptr;
+	m_step_snapshot.reset();
+}
+
+bool Server::TakeJoinAnnouncement(size_t slot_num) {
+	return m_announced_joins.insert(slot_num).second;
+}
+
+void Server::OnPoll() {
+	m_step_snapshot.reset();
+	if (m_unauthenticated.empty()) {
+		return;
+	}
+	const auto now = m_clock();
+	std::vector<uint32_t> late;
+	for (const auto& it : m_unauthenticated) {
+		if (now - it.second >= AUTHENTICATION_TIMEOUT) {
+			late.push_back(it.first);
+		}
+	}
+	for (const uint32_t cid : late) {
+		Log("Client " + std::to_string(cid) + " did not authenticate within " +
+			std::to_string(AUTHENTICATION_TIMEOUT.count()) + " seconds, disconnecting");
+		Kick(cid, "Authentication timed out");
+	}
 }
 
 std::string Server::PublicSlotForm(const slot::Slot* slot) {
@@ -141,6 +167,7 @@ void Server::Listen(const network::Event& event) {
 	m_backend_state->AddPlayer(m_player);
 	m_slot_num = 0;
 	m_backend_state->AddCIDSlot(0, 0);
+	m_announced_joins.clear();
 	auto* slot = m_backend_state->slots->GetSlot(0);
 	slot->SetPlayer(m_player, 0, event.address);
 	slot->SetLinkedTVID(m_settings->account.GetTVID());
@@ -160,12 +187,22 @@ void Server::ClientConnect(const network::Event& event) {
 		Kick(event.cid, "You are banned");
 		return;
 	}
+	// A flood of connections that never authenticate must not pile up.
+	if (m_unauthenticated.size() >= MAX_UNAUTHENTICATED && !m_unauthenticated.count(event.cid)) {
+		Log("Too many connections waiting for authentication (" + std::to_string(MAX_UNAUTHENTICATED) +
+			"), closing cid " + std::to_string(event.cid));
+		IgnoreCid(event.cid);
+		m_network->MT_DisconnectClient(event.cid);
+		return;
+	}
+	m_unauthenticated[event.cid] = m_clock();
 	Send(Packet(Packet::PT_REQUEST_AUTH), event.cid);
 }
 
 void Server::ClientDisconnect(const network::Event& event) {
 	const uint32_t cid = event.cid;
 	Log("Client " + std::to_string(cid) + " disconnected");
+	m_unauthenticated.erase(cid);
 	size_t slot_num = 0;
 	slot::Slot* slot = SlotOfCid(cid, &slot_num);
 	// The host's own seat (cid 0) is no network peer and never leaves.
@@ -190,6 +227,7 @@ void Server::ClientDisconnect(const network::Event& event) {
 	}
 	SendSlotUpdate(slot_num, slot, cid);
 	m_download_states.erase(cid);
+	m_announced_joins.erase(slot_num);
 	if (lobby) {
 		ClearReadyFlags();
 	}
@@ -229,6 +267,8 @@ void Server::ProcessPacket(const network::Event& event, const Packet& packet) {
 
 void Server::Authenticate(const network::Event& event, const Packet& packet) {
 	const uint32_t cid = event.cid;
+	// Seated or closed below: either way no longer waiting.
+	m_unauthenticated.erase(cid);
 	const std::string& tvid = packet.vec.size() > 0 ? packet.vec[0] : std::string();
 	const std::string& name = packet.vec.size() > 1 ? packet.vec[1] : std::string();
 	if (tvid.empty() || name.empty() || packet.vec.size() != 2) {
@@ -285,6 +325,7 @@ void Server::Authenticate(const network::Event& event, const Packet& packet) {
 	}
 	const size_t slot_num = seat->GetIndex();
 	m_backend_state->AddCIDSlot(cid, slot_num);
+	m_announced_joins.erase(slot_num);
 	Player* player;
 	if (lobby) {
 		ClearReadyFlags();
@@ -390,10 +431,18 @@ void Server::DownloadRequest(uint32_t cid) {
 	}
 	Packet response(Packet::PT_DOWNLOAD_RESPONSE);
 	if (m_on_download_request) {
+		// Events sent since the snapshot was made are not in it, and a
+		// client that asks now would not get them: that one needs a new one.
+		if (!m_step_snapshot || m_step_snapshot_batches != m_sent_batches.load()) {
+			m_step_snapshot.reset();
+			std::string snapshot = m_on_download_request();
+			m_step_snapshot = std::make_shared<const std::string>(std::move(snapshot));
+			m_step_snapshot_batches = m_sent_batches.load();
+		}
 		auto& state = m_download_states[cid];
 		state.offset = 0;
-		state.data = m_on_download_request();
-		response.num = static_cast<int64_t>(state.data.size());
+		state.data = m_step_snapshot;
+		response.num = static_cast<int64_t>(state.data->size());
 		if (m_game_state.load() != GS_LOBBY) {
 			m_joining_cids.insert(cid);
 		}
@@ -416,7 +465,7 @@ void Server::NextChunkRequest(uint32_t cid, const Packet& packet) {
 		return;
 	}
 	auto& state = it->second;
-	const uint64_t total = state.data.size();
+	const uint64_t total = state.data->size();
 	// Each term is checked apart, so that a huge size cannot wrap the sum.
 	if (offset > total || size > total - offset) {
 		ProtocolError(cid, "download offset overflow ( " + std::to_string(offset) + " + " + std::to_string(size) +
@@ -435,7 +484,7 @@ void Server::NextChunkRequest(uint32_t cid, const Packet& packet) {
 	Packet chunk(Packet::PT_DOWNLOAD_NEXT_CHUNK_RESPONSE);
 	chunk.num1 = static_cast<int64_t>(offset);
 	chunk.num2 = static_cast<int64_t>(size);
-	chunk.str = state.data.substr(offset, size);
+	chunk.str = state.data->substr(offset, size);
 	Send(chunk, cid);
 	if (offset + size < total) {
 		state.offset = offset + size;
@@ -448,6 +497,14 @@ void Server::NextChunkRequest(uint32_t cid, const Packet& packet) {
 
 void Server::GameEvents(const network::Event& event, const Packet& packet) {
 	const uint32_t cid = event.cid;
+	// Only a seated player's events are read at all: a stranger's bytes never
+	// reach the event reader.
+	const slot::Slot* seat = SlotOfCid(cid);
+	if (cid == 0 || !seat || seat->GetState() != slot::Slot::SS_PLAYER ||
+		seat->GetCid() != static_cast<int32_t>(cid)) {
+		ProtocolError(cid, "event caller slot mismatch");
+		return;
+	}
 	const std::string data = packet.str;
 	m_backend_state->WithOSK(
 		this, [this, cid, data](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
@@ -467,10 +524,13 @@ void Server::GameEvents(const network::Event& event, const Packet& packet) {
 					return;
 				}
 				const auto* slot = m_backend_state->slots->GetSlot(caller);
-				if (cid == 0 || slot->GetState() != slot::Slot::SS_PLAYER || slot->GetCid() != static_cast<int32_t>(cid)) {
+				if (slot->GetState() != slot::Slot::SS_PLAYER || slot->GetCid() != static_cast<int32_t>(cid)) {
 					DeferError(cid, "event caller slot mismatch");
 					return;
 				}
+				// Resolving is the host's alone: whatever the client put there
+				// must not stand in for the host's own resolve step.
+				received->SetResolved(nullptr);
 				if (game) {
 					game->QueueEvent(received);
 				}
@@ -491,6 +551,7 @@ void Server::SendGameEvents(const std::vector<game_event_t>& game_events) {
 	if (!m_backend_state) {
 		return;
 	}
+	m_sent_batches++;
 	bool clear_ready = false;
 	const bool lobby = m_game_state.load() == GS_LOBBY;
 	const uint64_t slot_count = m_backend_state->slots->GetCount();
@@ -547,6 +608,7 @@ void Server::ProtocolError(uint32_t cid, const std::string& text) {
 
 void Server::Kick(uint32_t cid, const std::string& reason) {
 	Log("Kicking " + std::to_string(cid) + (reason.empty() ? "" : " (reason: " + reason + ")"));
+	m_unauthenticated.erase(cid);
 	IgnoreCid(cid);
 	Packet packet(Packet::PT_KICK);
 	packet.str = reason;

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -57,6 +62,19 @@ public:
 	static std::string PublicSlotForm(const slot::Slot* slot);
 	static std::string PublicSlotsForm(const slot::Slots* slots);
 
+	// True the first time it is asked for a slot since a player was last
+	// seated there: "joined the game" is told once per join, however often
+	// the player's synced flag comes and goes.
+	bool TakeJoinAnnouncement(size_t slot_num);
+
+	// Connections that have not authenticated: at most this many are held,
+	// each for at most this long.
+	static constexpr size_t MAX_UNAUTHENTICATED = 64;
+	static constexpr std::chrono::seconds AUTHENTICATION_TIMEOUT{ 30 };
+	typedef std::function<std::chrono::steady_clock::time_point()> auth_clock_t;
+	// The clock of the authentication timeout; tests put their own.
+	void SetClock(const auth_clock_t& clock) { m_clock = clock; }
+
 	std::function<void()> m_on_listen;
 	std::function<std::string()> m_on_download_request;
 
@@ -64,11 +82,13 @@ protected:
 	void ProcessEvent(const network::Event& event) override;
 	void SendGameEvents(const std::vector<game_event_t>& game_events) override;
 	void HandleDeferredError(uint32_t cid, const std::string& text) override;
+	void OnPoll() override;
 
 private:
 	struct download_state_t {
 		size_t offset = 0;
-		std::string data;
+		// Shared by the downloads that asked within one game step.
+		std::shared_ptr<const std::string> data;
 	};
 
 	void Listen(const network::Event& event);
@@ -99,6 +119,18 @@ private:
 	// told that they are synced yet: they get the game events from that
 	// snapshot on, which they apply once the snapshot is read.
 	std::unordered_set<uint32_t> m_joining_cids;
+	// The snapshot made in this game step: the world does not change while
+	// the received events of one poll are handled, so every download asked
+	// for meanwhile gets the same one.
+	std::shared_ptr<const std::string> m_step_snapshot;
+	// The batches of game events sent so far (the game may send one from
+	// the scripts' thread), and how many had gone when the snapshot was made.
+	std::atomic<uint64_t> m_sent_batches{ 0 };
+	uint64_t m_step_snapshot_batches = 0;
+	std::unordered_set<size_t> m_announced_joins;
+	// Since when each connection that has not authenticated is waiting.
+	std::map<uint32_t, std::chrono::steady_clock::time_point> m_unauthenticated;
+	auth_clock_t m_clock;
 };
 
 }  // namespace connection

@@ -1,10 +1,14 @@
 #include "game/backend/faction/Faction.h"
 
+#include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "osk/value/Bool.h"
 #include "osk/value/Object.h"
 #include "osk/value/String.h"
+#include "types/Buffer.h"
 
 namespace game {
 namespace backend {
@@ -39,8 +43,34 @@ types::Buffer Faction::Serialize() const {
 	buf.WriteInt(bases_render.cell_padding);
 	buf.WriteFloat(bases_render.scale_x);
 	buf.WriteFloat(bases_render.scale_y);
+	// After the render items, so that a peer holds the whole faction.
+	buf.WriteInt(faction_flags);
+	for (const auto* names : { &base_names.land, &base_names.water }) {
+		buf.WriteInt(static_cast<int64_t>(names->size()));
+		for (const auto& name : *names) {
+			buf.WriteString(name);
+		}
+	}
 	return buf;
 }
+
+namespace {
+
+std::vector<std::string> ReadNames(types::Buffer& buf) {
+	const int64_t count = buf.ReadInt();
+	// Each name is a string item of at least the item overhead.
+	if (count < 0 || static_cast<uint64_t>(count) > buf.GetRemaining() / types::Buffer::kItemOverhead) {
+		throw std::runtime_error("invalid base name count: " + std::to_string(count));
+	}
+	std::vector<std::string> names;
+	names.reserve(static_cast<size_t>(count));
+	for (int64_t i = 0; i < count; i++) {
+		names.push_back(buf.ReadString());
+	}
+	return names;
+}
+
+}  // namespace
 
 void Faction::Unserialize(types::Buffer& buf) {
 	std::string new_id = buf.ReadString();
@@ -60,6 +90,13 @@ void Faction::Unserialize(types::Buffer& buf) {
 	render.cell_padding = buf.ReadInt();
 	render.scale_x = buf.ReadFloat();
 	render.scale_y = buf.ReadFloat();
+	const int64_t flags = buf.ReadInt();
+	if (flags < 0 || flags > (FF_NAVAL | FF_PROGENITOR)) {
+		throw std::runtime_error("invalid faction flags: " + std::to_string(flags));
+	}
+	base_names_t names;
+	names.land = ReadNames(buf);
+	names.water = ReadNames(buf);
 
 	id = std::move(new_id);
 	name = std::move(new_name);
@@ -67,6 +104,8 @@ void Faction::Unserialize(types::Buffer& buf) {
 	colors.text_shadow.Set(new_colors.text_shadow);
 	colors.border.Set(new_colors.border);
 	bases_render = std::move(render);
+	faction_flags = static_cast<faction_flag_t>(flags);
+	base_names = std::move(names);
 }
 
 osk::Value* Faction::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {

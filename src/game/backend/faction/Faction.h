@@ -51,11 +51,11 @@ public:
 	Faction();
 	Faction(const std::string& id, const std::string& name);
 
-	// Flags and base names stay out of the buffer: a faction rebuilt from it
-	// has neither.
+	// The fifteen items of the id, name, colours and base render, then the
+	// flags and the land and water base names (each a count and the names).
 	types::Buffer Serialize() const override;
-	// Reads all fifteen items before any field changes, so a faulty buffer
-	// leaves the faction as it was. Flags and base names are kept.
+	// Reads every item before any field changes, so a faulty buffer leaves
+	// the faction as it was.
 	void Unserialize(types::Buffer& buffer) override;
 
 	// A new read-only object of class "Faction" holding copies of the id,

@@ -51,8 +51,7 @@ public:
 	types::Buffer Serialize() const;
 	// Replaces every faction with the list in the buffer. The list comes from
 	// a peer: it is read and checked whole first, and a faulty one is refused
-	// with std::runtime_error, leaving the manager as it was. Factions read
-	// so have no flags and no base names.
+	// with std::runtime_error, leaving the manager as it was.
 	void Unserialize(types::Buffer& buffer);
 
 	osk::Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "engine/Engine.h"
@@ -60,11 +61,23 @@ Game* GameOf(backend::State* state) {
 
 }  // namespace
 
+struct Slot::alive_t {
+	std::mutex mutex;
+	Slot* slot;
+};
+
 Slot::Slot(uint64_t index, backend::State* state)
 	: m_index(index)
-	, m_game_state(state) {}
+	, m_game_state(state)
+	, m_alive(std::make_shared<alive_t>()) {
+	m_alive->slot = this;
+}
 
 Slot::~Slot() {
+	{
+		std::lock_guard guard(m_alive->mutex);
+		m_alive->slot = nullptr;
+	}
 	// Neither the bases nor the player may keep pointing at a gone seat, nor
 	// a base at a gone choice.
 	for (auto& it : m_bases) {
@@ -79,9 +92,20 @@ Slot::~Slot() {
 	}
 }
 
+void Slot::LinkPlayer(Player* player) {
+	std::lock_guard guard(m_alive->mutex);
+	m_player = player;
+}
+
+void Slot::ForgetPlayer(const Player* player) {
+	if (m_player == player) {
+		LinkPlayer(nullptr);
+	}
+}
+
 void Slot::SetPlayer(Player* player, int32_t cid, const std::string& remote_address) {
 	if (m_slot_state != SS_PLAYER) {
-		m_player = player;
+		LinkPlayer(player);
 		m_slot_state = SS_PLAYER;
 		if (player) {
 			player->SetSlot(this);
@@ -97,7 +121,7 @@ Player* Slot::UnsetPlayer() {
 	if (player) {
 		player->SetSlot(nullptr);
 	}
-	m_player = nullptr;
+	LinkPlayer(nullptr);
 	m_cid = 0;
 	m_remote_address.clear();
 	m_player_flags = 0;
@@ -145,16 +169,31 @@ void Slot::Update() {
 	if (!m_game_state) {
 		return;
 	}
+	// The work may run after the seat is gone (a players list rebuilding
+	// the slots, the end of a connection): it holds the seat's token, not
+	// the seat.
+	const std::shared_ptr<alive_t> alive = m_alive;
 	m_game_state->WithOSK(
 		m_game_state,
-		[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+		[alive](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
 			Game* game = g_engine ? g_engine->GetGame() : nullptr;
 			if (!game) {
 				return;
 			}
+			{
+				std::lock_guard guard(alive->mutex);
+				if (!alive->slot) {
+					return;
+				}
+			}
 			game->Trigger(space, ctx, si, ep, "player_update",
-				[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-					std::map<std::string, osk::Value*>& args) { args.emplace("player", Wrap(space, ctx, si, ep)); });
+				[alive](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+					std::map<std::string, osk::Value*>& args) {
+					std::lock_guard guard(alive->mutex);
+					args.emplace("player", alive->slot && alive->slot->m_player
+											   ? alive->slot->m_player->Wrap(space, ctx, si, ep)
+											   : new osk::value::Undefined(space));
+				});
 		},
 		{}, false);
 }
@@ -309,7 +348,7 @@ void Slot::Unserialize(types::Buffer& buf) {
 		// The form carries no player: the seat lets go of the one it had,
 		// which stays with the state.
 		m_player->SetSlot(nullptr);
-		m_player = nullptr;
+		LinkPlayer(nullptr);
 	}
 	if (m_slot_state == SS_PLAYER) {
 		types::Buffer player_buf(buf.ReadString());
@@ -322,7 +361,7 @@ void Slot::Unserialize(types::Buffer& buf) {
 			if (m_game_state) {
 				m_game_state->AddPlayer(player);
 			}
-			m_player = player;
+			LinkPlayer(player);
 			m_player->SetSlot(this);
 		}
 		const int64_t flags = buf.ReadInt();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -73,11 +74,7 @@ public:
 	Player* UnsetPlayer();
 	void SetCloseAfterClear() { m_close_after_clear = true; }
 	// Drops the pointer to a player being destroyed; the seat keeps its state.
-	void ForgetPlayer(const Player* player) {
-		if (m_player == player) {
-			m_player = nullptr;
-		}
-	}
+	void ForgetPlayer(const Player* player);
 
 	const std::string& GetLinkedTVID() const { return m_linked_tvid; }
 	void SetLinkedTVID(const std::string& tvid);
@@ -123,6 +120,12 @@ public:
 		override;
 
 private:
+	// What queued work holds of the seat: emptied when the seat goes, and
+	// locked while the work reads the seat's player or the seat changes it.
+	struct alive_t;
+
+	void LinkPlayer(Player* player);
+
 	// Stores a choice under the name, keeping the definition order.
 	void InsertProductionChoice(const std::string& name, base::production::Production* choice);
 
@@ -141,6 +144,7 @@ private:
 	std::vector<std::string> m_production_choice_order;
 	bases_t m_bases;
 	std::unordered_map<std::string, double> m_values;
+	std::shared_ptr<alive_t> m_alive;
 };
 
 }  // namespace slot

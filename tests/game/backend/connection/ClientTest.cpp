@@ -103,6 +103,64 @@ TEST_F(ClientTest, PlayersListSeatsUsAndAnnouncesEverySeatedPlayer) {
 	EXPECT_EQ(updates, (std::vector<size_t>{ 1, 1 }));
 }
 
+// Every list is the whole truth: the players of earlier lists that it does
+// not seat are gone, and our own player is the one seated in our slot.
+TEST_F(ClientTest, ANewPlayersListReplacesTheOldPlayers) {
+	Players(1);
+	Players(0);
+	Players(0);
+	Players(1);
+	EXPECT_EQ(state->players.size(), 2u);
+	ASSERT_NE(client->GetPlayer(), nullptr);
+	EXPECT_EQ(client->GetPlayer(), state->slots->GetSlot(1)->GetPlayer());
+	EXPECT_EQ(client->GetPlayer()->GetSlot(), state->slots->GetSlot(1));
+	EXPECT_EQ(state->players.count(client->GetPlayer()), 1u);
+
+	// The host frees our seat: we hold no player, and the state only the
+	// host's.
+	host->RemovePlayer(host->slots->GetSlot(1)->UnsetPlayer());
+	delete me_on_host;
+	me_on_host = nullptr;
+	Players(0);
+	EXPECT_EQ(client->GetPlayer(), nullptr);
+	ASSERT_EQ(state->players.size(), 1u);
+	EXPECT_EQ((*state->players.begin())->GetPlayerName(), "Host");
+}
+
+// With the scripts' space on another thread, a slot's script update and the
+// "player_join" announcements wait in its queue: a players list that rebuilds
+// the slots, or the end of the connection, comes first and deletes the slots
+// they were made for. The queued work then finds no slot and does nothing.
+TEST_F(ClientTest, QueuedSlotWorkNeverRunsOnAGoneSlot) {
+	const auto updates = world.Record(&world.game, "player_update");
+	Players(1);
+	GameState(1);
+	for (const bool end_connection : { false, true }) {
+		SCOPED_TRACE(end_connection ? "connection ends" : "list with 0");
+		Packet flags(Packet::PT_FLAGS_UPDATE);
+		flags.num1 = 1;
+		flags.num2 = end_connection ? Slot::PF_GAME_INITIALIZED : Slot::PF_READY;
+		world.net.PushPacket(0, flags);
+		if (end_connection) {
+			world.OnGameThread([&]() { client->Disconnect("done"); });
+		} else {
+			// Twice: the second also deletes the slots that the first one's
+			// announcements were made from.
+			Packet players(Packet::PT_PLAYERS);
+			players.str = Server::PublicSlotsForm(host->slots);
+			world.net.PushPacket(0, players);
+			world.net.PushPacket(0, players);
+		}
+		world.PumpOnGameThread(state);
+		world.Collect();
+		world.Drain();
+		EXPECT_TRUE(updates->empty());
+	}
+	EXPECT_TRUE(Closed());
+	EXPECT_EQ(state->slots->GetCount(), 0u);
+	EXPECT_EQ(joins->size(), 6u);
+}
+
 TEST_F(ClientTest, ASeatNumberThatIsNotOursEndsTheConnection) {
 	Players(2);
 	EXPECT_EQ(world.CountLog("Network protocol error: slot index mismatch"), 1u);

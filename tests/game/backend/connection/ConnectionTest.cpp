@@ -11,6 +11,7 @@ using game::backend::connection::Client;
 using game::backend::connection::Connection;
 using game::backend::connection::Server;
 using network::Event;
+using test::Packet;
 
 class ConnectionTest : public ::testing::Test {
 protected:
@@ -20,6 +21,19 @@ protected:
 		connects = world.Record(client, "connect");
 		errors = world.Record(client, "error");
 		disconnects = world.Record(client, "disconnect");
+	}
+
+	// Unlinks the client while its disconnect is pending and collects it;
+	// the module answers after a while, on its own thread.
+	void LetGoWhileDisconnecting() {
+		client->Disconnect("");
+		state->DetachConnection();
+		std::thread answering([&]() {
+			std::this_thread::sleep_for(std::chrono::milliseconds(30));
+			world.net.Iterate();
+		});
+		world.Collect();
+		answering.join();
 	}
 
 	test::ConnectionWorld world;
@@ -159,15 +173,7 @@ TEST_F(ConnectionTest, ResetHandlersEmptiesEveryHook) {
 TEST_F(ConnectionTest, DestructionWaitsForAPendingDisconnect) {
 	world.Execute("conn.open();", client);
 	world.Pump(state);
-	client->Disconnect("");
-	state->DetachConnection();
-	// The module answers after a while, on its own thread.
-	std::thread answering([&]() {
-		std::this_thread::sleep_for(std::chrono::milliseconds(30));
-		world.net.Iterate();
-	});
-	world.Collect();
-	answering.join();
+	LetGoWhileDisconnecting();
 	EXPECT_EQ(world.CountLog("Connection closed"), 1u);
 	EXPECT_EQ(world.CountLog("WARNING: connection destroyed while still disconnecting!"), 0u);
 
@@ -182,6 +188,47 @@ TEST_F(ConnectionTest, DestructionWaitsForAPendingDisconnect) {
 	const auto waited = std::chrono::steady_clock::now() - start;
 	EXPECT_EQ(world.CountLog("WARNING: connection destroyed while still disconnecting!"), 1u);
 	EXPECT_GE(waited, std::chrono::milliseconds(900));
+}
+
+// The open() callback runs in the scripts' space: when that belongs to
+// another thread the call waits in its queue, and a collection before it
+// must not take the callback, nor may the callback run twice.
+TEST_F(ConnectionTest, OpenCallbackOutlivesACollectionBeforeItsQueuedCall) {
+	osk::Value* t = world.Execute("let t = { opened: 0 }; conn.open(() => { t.opened = t.opened + 1; }); return t;",
+		client);
+	world.Pump(state);
+	ASSERT_TRUE(client->IsConnected());
+	world.OnGameThread([&]() {
+		client->OnOpen();
+		client->OnOpen();
+	});
+	world.Collect();
+	world.Drain();
+	EXPECT_EQ(static_cast<osk::value::Object*>(t)->Get("opened")->ToString(), "1");
+	// Released once it ran: nothing of it is left to run.
+	world.Collect();
+	world.OnGameThread([&]() { client->OnOpen(); });
+	world.Drain();
+	EXPECT_EQ(static_cast<osk::value::Object*>(t)->Get("opened")->ToString(), "1");
+}
+
+// A refusal that a queued task left for the game thread is not handled by a
+// connection being destroyed: its sides are gone, and it serves nobody.
+TEST_F(ConnectionTest, DestructionDropsRefusalsLeftByQueuedWork) {
+	world.Execute("conn.open();", client);
+	world.Pump(state);
+	Packet garbage(Packet::PT_GAME_EVENTS);
+	garbage.str = "not a buffer";
+	world.net.PushPacket(0, garbage);
+	world.PumpOnGameThread(state, 2);
+	// The task fails and leaves its refusal; then the connection is let go
+	// while its disconnect is pending.
+	world.Drain();
+	LetGoWhileDisconnecting();
+	EXPECT_EQ(world.CountLog("Connection closed"), 1u);
+	for (const auto& line : world.Log()) {
+		EXPECT_EQ(line.find("Network protocol error"), std::string::npos) << line;
+	}
 }
 
 TEST(ConnectionNamesTest, GameStateNames) {

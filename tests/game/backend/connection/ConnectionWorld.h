@@ -220,6 +220,25 @@ public:
 		}
 	}
 
+	// Runs f on a thread of its own, as the game thread does when the script
+	// space belongs to another thread (the scripts'): every piece of script
+	// work it hands over waits in the space's queue until Drain, so a
+	// collection can come between.
+	void OnGameThread(const std::function<void()>& f) {
+		std::thread game_thread(f);
+		game_thread.join();
+	}
+	void PumpOnGameThread(game::backend::State* state, int rounds = 4) {
+		OnGameThread([&]() {
+			for (int i = 0; i < rounds; i++) {
+				net.Iterate();
+				state->Iterate();
+			}
+		});
+	}
+	// Runs the queued script work, as the space's owner does at its next step.
+	void Drain() { Space()->ProcessPendingAccumulations(); }
+
 	osk::Value* Execute(const std::string& source, osk::Wrappable* conn) {
 		osk::Value* result = nullptr;
 		Run([&]() {

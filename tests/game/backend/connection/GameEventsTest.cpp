@@ -128,6 +128,53 @@ TEST_F(ServerEventsTest, AClientsEventIsQueuedOnlyForItsOwnSeat) {
 	EXPECT_EQ(kicks.back().str, "Network protocol error");
 }
 
+// Only a seated player's events are read at all: a connection without a
+// seat is refused on its seat, before its bytes reach the event reader.
+TEST_F(ServerEventsTest, AnUnseatedSendersEventIsRefusedUnread) {
+	world.net.PushType(3, network::Event::ET_CLIENT_CONNECT, "10.0.0.3");
+	Packet garbage(Packet::PT_GAME_EVENTS);
+	garbage.str = "not even a buffer";
+	world.net.PushPacket(3, garbage);
+	world.net.PushPacket(3, events.Wire(1, "steal"));
+	world.Pump(state);
+	EXPECT_EQ(world.CountLog("Network protocol error (cid: 3): event caller slot mismatch"), 1u);
+	EXPECT_TRUE(world.game.GetQueuedEvents().empty());
+	ASSERT_FALSE(world.net.SentTo(3).empty());
+	EXPECT_EQ(world.net.SentTo(3).back().type, Packet::PT_KICK);
+}
+
+// With the scripts' space on another thread, a client's event waits in its
+// queue; the client leaves the lobby meanwhile. The event is then read for a
+// seat that is no longer the sender's and is refused, not queued.
+TEST_F(ServerEventsTest, AQueuedEventOfASenderThatLeftIsRefused) {
+	world.net.PushPacket(1, events.Wire(1, "move_unit"));
+	world.PumpOnGameThread(state, 2);
+	world.net.PushType(1, network::Event::ET_CLIENT_DISCONNECT, "10.0.0.1");
+	world.PumpOnGameThread(state, 2);
+	world.Collect();
+	world.Drain();
+	world.Pump(state);
+	EXPECT_TRUE(world.game.GetQueuedEvents().empty());
+	EXPECT_EQ(world.CountLog("Network protocol error (cid: 1): event caller slot mismatch"), 1u);
+	EXPECT_EQ(state->slots->GetSlot(1)->GetState(), Slot::SS_OPEN);
+}
+
+// Resolving is the host's own step: a resolved value that a client put into
+// its event is dropped before the event reaches the game.
+TEST_F(ServerEventsTest, AClientsResolvedValueIsDropped) {
+	GameEvent* forged = events.Make(1, "attack");
+	world.Run([&]() { forged->SetResolved(new osk::value::Int(world.Space(), 1000)); });
+	types::Buffer buffer;
+	buffer.WriteString(forged->Serialize().ToString());
+	Packet packet(Packet::PT_GAME_EVENTS);
+	packet.str = buffer.ToString();
+	world.net.PushPacket(1, packet);
+	world.Pump(state);
+	ASSERT_EQ(world.game.GetQueuedEvents().size(), 1u);
+	EXPECT_EQ(world.game.GetQueuedEvents()[0]->GetEventName(), "attack");
+	EXPECT_EQ(world.game.GetQueuedEvents()[0]->GetResolved(), nullptr);
+}
+
 TEST_F(ServerEventsTest, UnreadableEventBytesKickTheSender) {
 	Packet garbage(Packet::PT_GAME_EVENTS);
 	types::Buffer buffer;

@@ -353,6 +353,115 @@ TEST_F(ServerTest, AfterTheLobbyOnlyLinkedTvidsComeBackToTheirSeat) {
 	EXPECT_EQ(world.net.SentTo(3)[2].num1, Connection::GS_RUNNING);
 }
 
+// "joined the game" is told once per join: a player whose synced flag goes
+// and comes back has not joined again; one that leaves and returns has.
+TEST_F(ServerTest, AJoinIsAnnouncedOncePerSeating) {
+	Join(1, "tvid-1", "A");
+	server->SetGameState(Connection::GS_RUNNING);
+	std::vector<std::string> announced;
+	server->m_on_flags_update = [&](size_t slot_num, Slot* slot, uint8_t old_flags, uint8_t new_flags) {
+		if (!(old_flags & Slot::PF_GAME_SYNCED) && (new_flags & Slot::PF_GAME_SYNCED) &&
+			server->TakeJoinAnnouncement(slot_num)) {
+			announced.push_back(slot->GetPlayer()->GetPlayerName());
+		}
+	};
+	for (const uint8_t flags : { Slot::PF_GAME_SYNCED, uint8_t(0), Slot::PF_GAME_SYNCED, uint8_t(0),
+			 Slot::PF_GAME_SYNCED }) {
+		world.net.PushPacket(1, Flags(flags));
+		world.Pump(state);
+	}
+	EXPECT_EQ(announced, std::vector<std::string>{ "A" });
+	Leave(1);
+	Join(2, "tvid-1", "A");
+	world.net.PushPacket(2, Flags(Slot::PF_GAME_SYNCED));
+	world.Pump(state);
+	EXPECT_EQ(announced, (std::vector<std::string>{ "A", "A" }));
+}
+
+// Downloads asked for within one game step share one snapshot: a client
+// repeating its request cannot make the host build the world again and
+// again. The next step builds a fresh one.
+TEST_F(ServerTest, RepeatedDownloadRequestsBuildOneSnapshotPerStep) {
+	Join(1, "tvid-1", "A");
+	Join(2, "tvid-2", "B");
+	int produced = 0;
+	server->m_on_download_request = [&]() {
+		produced++;
+		return std::string(20000, static_cast<char>('a' + produced));
+	};
+	world.net.sent.clear();
+	for (int i = 0; i < 50; i++) {
+		world.net.PushPacket(1, Packet(Packet::PT_DOWNLOAD_REQUEST));
+	}
+	world.net.PushPacket(2, Packet(Packet::PT_DOWNLOAD_REQUEST));
+	world.Pump(state);
+	EXPECT_EQ(produced, 1);
+	EXPECT_EQ(world.net.SentTo(1).size(), 50u);
+	for (const auto& packet : world.net.SentTo(1)) {
+		EXPECT_EQ(packet.num, 20000);
+	}
+	// Each download reads its own way through the shared bytes.
+	Packet chunk(Packet::PT_DOWNLOAD_NEXT_CHUNK_REQUEST);
+	chunk.num1 = 0;
+	chunk.num2 = 16384;
+	world.net.PushPacket(2, chunk);
+	world.Pump(state);
+	EXPECT_EQ(world.net.SentTo(2).back().str, std::string(16384, 'b'));
+
+	world.net.PushPacket(1, Packet(Packet::PT_DOWNLOAD_REQUEST));
+	world.Pump(state);
+	world.net.PushPacket(1, chunk);
+	world.Pump(state);
+	EXPECT_EQ(produced, 2);
+	EXPECT_EQ(world.net.SentTo(1).back().str, std::string(16384, 'c'));
+}
+
+// A connection must authenticate within 30 seconds, and at most 64 may wait
+// at once: the next is closed at once, before it is greeted.
+TEST_F(ServerTest, ConnectionsThatDoNotAuthenticateAreBounded) {
+	auto now = std::chrono::steady_clock::now();
+	server->SetClock([&]() { return now; });
+	world.net.PushType(1, Event::ET_CLIENT_CONNECT, "10.0.0.1");
+	world.Pump(state);
+	now += std::chrono::seconds(10);
+	world.net.PushType(2, Event::ET_CLIENT_CONNECT, "10.0.0.2");
+	world.Pump(state);
+	now += std::chrono::seconds(19);
+	world.Pump(state);
+	EXPECT_TRUE(world.net.dropped.empty());
+	now += std::chrono::seconds(1);
+	world.Pump(state);
+	EXPECT_TRUE(Kicked(1, "Authentication timed out"));
+	EXPECT_EQ(world.CountLog("Client 1 did not authenticate within 30 seconds, disconnecting"), 1u);
+	// The other authenticates in time and keeps its seat past the limit.
+	world.net.PushPacket(2, Auth("tvid-2", "B"), "10.0.0.2");
+	world.Pump(state);
+	now += std::chrono::seconds(60);
+	world.Pump(state);
+	EXPECT_EQ(SlotAt(1)->GetCid(), 2);
+	EXPECT_EQ(std::count(world.net.dropped.begin(), world.net.dropped.end(), 2u), 0);
+	Leave(1);
+
+	world.net.dropped.clear();
+	world.ClearLog();
+	for (uint32_t cid = 10; cid < 10 + Server::MAX_UNAUTHENTICATED + 1; cid++) {
+		world.net.PushType(cid, Event::ET_CLIENT_CONNECT, "10.0.1.1");
+	}
+	world.Pump(state);
+	const uint32_t last = 10 + Server::MAX_UNAUTHENTICATED;
+	EXPECT_EQ(world.net.dropped, std::vector<uint32_t>{ last });
+	EXPECT_TRUE(world.net.SentTo(last).empty());
+	EXPECT_EQ(world.CountLog("Too many connections waiting for authentication (64), closing cid " +
+							 std::to_string(last)),
+		1u);
+	EXPECT_EQ(world.net.SentTo(10).size(), 1u);
+	// One leaves: the next newcomer is greeted.
+	Leave(10);
+	world.net.PushType(last + 1, Event::ET_CLIENT_CONNECT, "10.0.1.1");
+	world.Pump(state);
+	EXPECT_EQ(world.net.KindsTo(last + 1), std::vector<int>{ Packet::PT_REQUEST_AUTH });
+}
+
 TEST_F(ServerTest, DownloadIsServedInOrderedChunks) {
 	Join(1, "tvid-1", "A");
 	std::string snapshot(40000, '\0');

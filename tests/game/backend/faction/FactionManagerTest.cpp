@@ -377,9 +377,10 @@ TEST_F(FactionManagerTest, AListReadFromAHostReplacesEverything) {
 	EXPECT_EQ(Ids(guest), "hive gaians ");
 	EXPECT_EQ(guest.Get("old"), nullptr);
 	const Faction* hive = guest.Get("hive");
-	EXPECT_EQ(hive->faction_flags, 0);
-	EXPECT_TRUE(hive->base_names.land.empty());
-	EXPECT_TRUE(hive->base_names.water.empty());
+	// The guest holds the whole faction, flags and base names included.
+	EXPECT_EQ(hive->faction_flags, Faction::FF_NAVAL | Faction::FF_PROGENITOR);
+	EXPECT_EQ(hive->base_names.land, (std::vector<std::string>{ "Land 1", "Land 2" }));
+	EXPECT_EQ(hive->base_names.water, std::vector<std::string>{ "Sea 1" });
 	EXPECT_EQ(hive->Serialize().ToString(), M().Get("hive")->Serialize().ToString());
 	EXPECT_EQ(guest.Serialize().ToString(), host.ToString());
 

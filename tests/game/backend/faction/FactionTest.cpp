@@ -92,17 +92,20 @@ TEST(FactionTest, BufferFormIsExact) {
 	const std::string expected = StringItem("hive") + StringItem("Human Hive") +
 		ColorItem(0.25f, 0.5f, 0.75f, 1.0f) + ColorItem(0.125f, 0.0f, 1.0f, 0.5f) +
 		ColorItem(1.0f, 0.375f, 0.0f, 0.875f) + StringItem("facs/hive.pcx") + IntItem(1) + IntItem(-2) +
-		IntItem(100) + IntItem(75) + IntItem(50) + IntItem(37) + IntItem(1) + FloatItem(0.5f) + FloatItem(2.0f);
+		IntItem(100) + IntItem(75) + IntItem(50) + IntItem(37) + IntItem(1) + FloatItem(0.5f) + FloatItem(2.0f) +
+		// Then the flags and the land and water base names.
+		IntItem(3) + IntItem(2) + StringItem("Landing") + StringItem("Second") + IntItem(1) + StringItem("Sea");
 	EXPECT_EQ(f.Serialize().ToString(), expected);
 
 	// The empty faction: transparent black colours and unit scales.
 	EXPECT_EQ(Faction().Serialize().ToString(),
 		StringItem("") + StringItem("") + ColorItem(0, 0, 0, 0) + ColorItem(0, 0, 0, 0) + ColorItem(0, 0, 0, 0) +
 			StringItem("") + IntItem(0) + IntItem(0) + IntItem(0) + IntItem(0) + IntItem(0) + IntItem(0) +
-			IntItem(0) + FloatItem(1.0f) + FloatItem(1.0f));
+			IntItem(0) + FloatItem(1.0f) + FloatItem(1.0f) + IntItem(0) + IntItem(0) + IntItem(0));
 }
 
-TEST(FactionTest, RoundTripsDropFlagsAndNames) {
+// A peer holds the whole faction: flags and base names travel too.
+TEST(FactionTest, RoundTripsKeepEverything) {
 	Faction empty;
 	{
 		Faction back;
@@ -119,19 +122,16 @@ TEST(FactionTest, RoundTripsDropFlagsAndNames) {
 	back.Unserialize(buf);
 	Faction expected("hive", "Human Hive");
 	Filled(&expected);
-	expected.faction_flags = 0;
-	expected.base_names = {};
 	EXPECT_EQ(Describe(back), Describe(expected));
+	EXPECT_EQ(buf.GetRemaining(), 0u);
 
-	// A faction that has flags and names keeps them over a read.
+	// A read replaces flags and names like everything else.
 	Faction keeper("old", "Old");
 	keeper.faction_flags = Faction::FF_PROGENITOR;
-	keeper.base_names.land = { "Kept" };
+	keeper.base_names.land = { "Gone" };
 	types::Buffer again = empty.Serialize();
 	keeper.Unserialize(again);
-	EXPECT_EQ(keeper.id, "");
-	EXPECT_EQ(keeper.faction_flags, Faction::FF_PROGENITOR);
-	EXPECT_EQ(keeper.base_names.land, std::vector<std::string>{ "Kept" });
+	EXPECT_EQ(Describe(keeper), Describe(empty));
 
 	// CopyFrom goes through the same form.
 	Faction copy;
@@ -156,6 +156,17 @@ TEST(FactionTest, AFaultyBufferChangesNothing) {
 	types::Buffer wrong(StringItem("hive") + IntItem(3) + bytes.substr(StringItem("hive").size() * 2 + 6));
 	EXPECT_THROW(target.Unserialize(wrong), std::runtime_error);
 	EXPECT_EQ(Describe(target), before);
+
+	// Flags no faction has, and name counts the bytes cannot hold.
+	Faction plain("p", "P");
+	const std::string head = plain.Serialize().ToString();
+	const std::string render = head.substr(0, head.size() - 3 * IntItem(0).size());
+	for (const std::string& tail : { IntItem(4) + IntItem(0) + IntItem(0), IntItem(-1) + IntItem(0) + IntItem(0),
+			 IntItem(0) + IntItem(1000) + IntItem(0), IntItem(0) + IntItem(0) + IntItem(-1) }) {
+		types::Buffer buf(render + tail);
+		EXPECT_THROW(target.Unserialize(buf), std::runtime_error);
+		EXPECT_EQ(Describe(target), before);
+	}
 }
 
 TEST(FactionTest, NamesOfTheClass) {

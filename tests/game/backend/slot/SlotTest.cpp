@@ -45,6 +45,24 @@ TEST(SlotTest, SeatStatesFollowPlayersAndCloseAfterClear) {
 	EXPECT_EQ(slot.GetState(), Slot::SS_OPEN);
 }
 
+// The state owns the players, the list its slots: a slot that goes leaves
+// its player without a pointer to it.
+TEST(SlotTest, AGoneSlotLeavesItsPlayerUnseated) {
+	Player player("A", Player::PR_CLIENT, nullptr, "");
+	{
+		Slots slots(nullptr);
+		slots.Resize(3);
+		slots.GetSlot(2)->SetPlayer(&player, 4, "");
+		ASSERT_EQ(player.GetSlot(), slots.GetSlot(2));
+		slots.Clear();
+		EXPECT_EQ(player.GetSlot(), nullptr);
+		EXPECT_EQ(player.GetSlotIndex(), 2u);
+		slots.Resize(1);
+		slots.GetSlot(0)->SetPlayer(&player, 4, "");
+	}
+	EXPECT_EQ(player.GetSlot(), nullptr);
+}
+
 TEST(SlotTest, FlagsAndValues) {
 	Slot slot(0, nullptr);
 	slot.SetPlayerFlag(Slot::PF_READY);

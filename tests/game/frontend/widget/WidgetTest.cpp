@@ -93,7 +93,7 @@ protected:
 			new game::backend::unit::SpriteRender("units.pcx", 2, 233, 100, 75, 53, 284, 102));
 		std::vector<game::FrontendRequest> batch;
 		batch.emplace_back(game::FrontendRequest::FR_FACTION_DEFINE);
-		batch.back().data.faction_define.factions = new game::FrontendRequest::factions_t{ m_faction.get() };
+		batch.back().data.faction_define.factions = new game::FrontendRequest::factions_t{ *m_faction };
 		batch.emplace_back(game::FrontendRequest::FR_SLOT_DEFINE);
 		batch.back().data.slot_define.slotdefs = new game::FrontendRequest::slotdefs_t{ { 0, "GAIANS" } };
 		batch.emplace_back(game::FrontendRequest::FR_UNIT_DEFINE);

@@ -183,11 +183,23 @@ osk::Value* Tile::UnserializeWrapped(gc::Space* space, osk::context::Context* ct
 	if (!map) {
 		throw std::runtime_error("tile in a script value, but there is no map");
 	}
-	if (x < 0 || y < 0) {
-		throw std::out_of_range("tile coordinates out of range ( " + std::to_string(x) + "x" + std::to_string(y) +
-								" )");
+	// The coordinates come from a peer: a refusal must be the protocol
+	// error the readers catch, never a logic error.
+	const auto refuse = [&]() {
+		return std::runtime_error(
+			"tile coordinates out of range ( " + std::to_string(x) + "x" + std::to_string(y) + " )");
+	};
+	if (x < 0 || y < 0 || static_cast<uint64_t>(x) >= map->GetWidth() ||
+		static_cast<uint64_t>(y) >= map->GetHeight()) {
+		throw refuse();
 	}
-	return map->GetTile(static_cast<size_t>(x), static_cast<size_t>(y))->Wrap(space, ctx, si, ep);
+	Tile* tile = map->GetTile(static_cast<size_t>(x), static_cast<size_t>(y));
+	// The grid holds every other column of a row: coordinates between two
+	// tiles would name a neighbour.
+	if (tile->x != static_cast<size_t>(x) || tile->y != static_cast<size_t>(y)) {
+		throw refuse();
+	}
+	return tile->Wrap(space, ctx, si, ep);
 }
 
 void Tile::RegisterValueSerializer() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../resource/GameWorld.h"
+#include "game/backend/map/Map.h"
 #include "game/backend/map/tile/Tile.h"
 #include "game/backend/map/tile/TileManager.h"
 #include "game/backend/map/tile/Tiles.h"
@@ -208,6 +209,40 @@ TEST_F(TileGameScriptTest, TilesInSerializedValues) {
 	Tile::SerializeWrapped(&identity, tiles.At(3, 1));
 	EXPECT_EQ(identity.ReadInt(), 3);
 	EXPECT_EQ(identity.ReadInt(), 1);
+
+	// On a map, coordinates a peer sent that name no tile are the protocol
+	// error the event readers catch, never a logic error that passes them.
+	game::backend::map::Map map(&w.game);
+	types::Buffer grid(Tiles(nullptr, 8, 6).Serialize().ToString());
+	ASSERT_EQ(map.UnserializeTiles(&grid), game::backend::map::MR_OK);
+	w.game.SetMapForTest(&map);
+	const auto identify = [&](int64_t x, int64_t y) {
+		types::Buffer buffer;
+		buffer.WriteInt(x);
+		buffer.WriteInt(y);
+		osk::Value* value = nullptr;
+		w.world.Run([&]() {
+			osk::ExecutionPointer ep;
+			value = Tile::UnserializeWrapped(w.Space(), w.context, osk::si_t(), ep, &w.game, &buffer);
+		});
+		return value;
+	};
+	const auto* found = static_cast<const osk::value::Object*>(identify(3, 1));
+	EXPECT_EQ(found->object_class, "Tile");
+	EXPECT_EQ(found->Get("x")->ToString(), "3");
+	for (const auto& [x, y] : std::vector<std::pair<int64_t, int64_t>>{
+			 { -1, 1 }, { 3, -1 }, { 8, 0 }, { 0, 6 }, { 2, 1 }, { int64_t(1) << 40, 0 } }) {
+		SCOPED_TRACE(std::to_string(x) + "x" + std::to_string(y));
+		try {
+			identify(x, y);
+			ADD_FAILURE() << "accepted";
+		} catch (const std::runtime_error& e) {
+			EXPECT_NE(std::string(e.what()).find("tile coordinates out of range"), std::string::npos) << e.what();
+		} catch (const std::exception& e) {
+			ADD_FAILURE() << "not a protocol error: " << e.what();
+		}
+	}
+	w.game.SetMapForTest(nullptr);
 }
 
 }  // namespace
