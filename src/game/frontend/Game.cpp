@@ -451,6 +451,9 @@ void Game::ExitGame(const std::function<void()>& on_game_exit) {
 	m_app->ShowLoader("Exiting game");
 	m_on_game_exit = on_game_exit;
 	CancelRequests();
+	// The reset deletes the game's map and drops its units and bases on the
+	// game thread: from here on nothing of the view may reach them.
+	m_game = nullptr;
 	m_reset_request_id = g_engine->GetGame()->MT_Reset();
 }
 

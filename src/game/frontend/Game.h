@@ -382,6 +382,7 @@ private:
 	std::vector<animation::AnimationDef*> m_undefined_animation_defs;
 	std::unordered_map<size_t, animation::Animation*> m_running_animations;
 	std::vector<BackendRequest> m_backend_requests;
+	// From Initialize until an exit begins or Deinitialize.
 	backend::Game* m_game = nullptr;
 };
 

@@ -257,6 +257,19 @@ TEST_F(GameTest, ABatchIsAppliedInOrder) {
 	EXPECT_TRUE(game->HandleMapInput(Key(input::K_LEFT)));
 	EXPECT_EQ(app.Take(), std::vector<std::string>{ "WithOSK" });
 	EXPECT_FALSE(game->HandleMapInput(Key(input::K_KP_CENTER)));
+	EXPECT_FALSE(game->HandleMapInput(Key(input::K_SPACE)));
+	EXPECT_EQ(app.Take(), std::vector<std::string>{ "WithOSK" });
+
+	// Once an exit has begun the game thread resets the game, deleting what
+	// the events would name: the keys reach the game no more.
+	game->CancelGame();
+	EXPECT_EQ(game->GetGame(), nullptr);
+	EXPECT_EQ(app.Take(), std::vector<std::string>{ "ShowLoader Exiting game" });
+	EXPECT_TRUE(game->HandleMapInput(Key(input::K_LEFT)));
+	EXPECT_FALSE(game->HandleMapInput(Key(input::K_SPACE)));
+	EXPECT_TRUE(app.Take().empty());
+	Step();
+	EXPECT_EQ(cancels, 1);
 }
 
 TEST_F(GameTest, DirectionKeysMoveTheTileSelection) {
