@@ -5,6 +5,7 @@
 
 #include "gc/Reachable.h"
 #include "osk/Exception.h"
+#include "osk/NameHash.h"
 #include "osk/ExecutionPointer.h"
 #include "osk/OSK.h"
 #include "osk/Value.h"
@@ -16,6 +17,23 @@ namespace context {
 namespace {
 
 std::atomic<uint64_t> g_moment{ 0 };
+
+// Names are short and a hash match almost always means the same name: a
+// plain loop costs less than a library call.
+bool SameName(const std::string& a, const std::string& b) {
+	const size_t size = a.size();
+	if (size != b.size()) {
+		return false;
+	}
+	const char* x = a.data();
+	const char* y = b.data();
+	for (size_t i = 0; i < size; i++) {
+		if (x[i] != y[i]) {
+			return false;
+		}
+	}
+	return true;
+}
 
 const std::string THIS = "this";
 const std::string PARENT = "parent";
@@ -50,6 +68,10 @@ const std::string& Context::EmptyLine() {
 }
 
 Value* Context::GetVariable(const std::string& name, const si_t& si, ExecutionPointer& ep) {
+	return GetVariable(name, NameHash(name), si, ep);
+}
+
+Value* Context::GetVariable(const std::string& name, size_t hash, const si_t& si, ExecutionPointer& ep) {
 	if (m_this_value && name == THIS) {
 		return m_this_value;
 	}
@@ -57,7 +79,7 @@ Value* Context::GetVariable(const std::string& name, const si_t& si, ExecutionPo
 		return m_parent_value;
 	}
 	Context* last;
-	if (var_t* var = Find(name, last)) {
+	if (var_t* var = Find(name, hash, last)) {
 		return var->value;
 	}
 	throw Exception(EC_REFERENCE, "Variable '" + name + "' is not defined", last, si, ep);
@@ -73,17 +95,50 @@ void Context::CreateConst(const std::string& name, Value* value, const si_t& si,
 
 void Context::Declare(const std::string& name, Value* value, bool is_const, const si_t& si, ExecutionPointer& ep) {
 	CheckReserved(name, si, ep);
-	const auto result = m_variables.try_emplace(name, var_t{ value, is_const, 0 });
-	if (!result.second) {
+	const size_t hash = NameHash(name);
+	if (FindOwn(name, hash) >= 0) {
 		throw Exception(EC_INVALID_ASSIGNMENT, "Variable '" + name + "' already exists", this, si, ep);
 	}
-	result.first->second.declared = NextMoment();
+	m_slots.push_back(slot_t{ hash, name, var_t{ value, is_const, NextMoment() } });
+	if (m_index) {
+		m_index->emplace(hash, m_slots.size() - 1);
+	}
+	else if (m_slots.size() > INDEXED_FROM) {
+		m_index = std::make_unique<std::unordered_multimap<size_t, size_t>>();
+		for (size_t i = 0; i < m_slots.size(); i++) {
+			m_index->emplace(m_slots[i].hash, i);
+		}
+	}
+}
+
+ptrdiff_t Context::FindOwn(const std::string& name, size_t hash) const {
+	if (m_index) {
+		const auto range = m_index->equal_range(hash);
+		for (auto it = range.first; it != range.second; ++it) {
+			if (SameName(m_slots[it->second].name, name)) {
+				return static_cast<ptrdiff_t>(it->second);
+			}
+		}
+		return -1;
+	}
+	const size_t count = m_slots.size();
+	for (size_t i = 0; i < count; i++) {
+		if (m_slots[i].hash == hash && SameName(m_slots[i].name, name)) {
+			return static_cast<ptrdiff_t>(i);
+		}
+	}
+	return -1;
 }
 
 void Context::UpdateVariable(const std::string& name, Value* value, const si_t& si, ExecutionPointer& ep) {
+	UpdateVariable(name, NameHash(name), value, si, ep);
+}
+
+void Context::UpdateVariable(
+	const std::string& name, size_t hash, Value* value, const si_t& si, ExecutionPointer& ep) {
 	CheckReserved(name, si, ep);
 	Context* last;
-	var_t* var = Find(name, last);
+	var_t* var = Find(name, hash, last);
 	if (!var) {
 		throw Exception(EC_REFERENCE, "Variable '" + name + "' is not defined", last, si, ep);
 	}
@@ -94,11 +149,11 @@ void Context::UpdateVariable(const std::string& name, Value* value, const si_t& 
 }
 
 void Context::DestroyVariable(const std::string& name, const si_t& si, ExecutionPointer& ep) {
-	const auto it = m_variables.find(name);
-	if (it == m_variables.end()) {
+	const ptrdiff_t slot = FindOwn(name, NameHash(name));
+	if (slot < 0) {
 		throw Exception(EC_REFERENCE, "Variable '" + name + "' is not defined", this, si, ep);
 	}
-	Remove(it, ChildMoments());
+	Remove(static_cast<size_t>(slot), ChildMoments());
 }
 
 void Context::CreateBuiltin(const std::string& name, Value* value, ExecutionPointer& ep) {
@@ -111,11 +166,11 @@ void Context::CheckReserved(const std::string& name, const si_t& si, ExecutionPo
 	}
 }
 
-Context::var_t* Context::Find(const std::string& name, Context*& last) {
+Context::var_t* Context::Find(const std::string& name, size_t hash, Context*& last) {
 	last = this;
-	const auto own = m_variables.find(name);
-	if (own != m_variables.end()) {
-		return &own->second;
+	const ptrdiff_t own = FindOwn(name, hash);
+	if (own >= 0) {
+		return &m_slots[static_cast<size_t>(own)].var;
 	}
 	// Each enclosing scope counts as it was when the scope below it was
 	// forked: a name it held then is found there (with its value of now);
@@ -128,8 +183,8 @@ Context::var_t* Context::Find(const std::string& name, Context*& last) {
 		if (!holder) {
 			break;
 		}
-		const auto found = holder->m_variables.find(name);
-		var_t* current = found != holder->m_variables.end() ? &found->second : nullptr;
+		const ptrdiff_t found = holder->FindOwn(name, hash);
+		var_t* current = found >= 0 ? &holder->m_slots[static_cast<size_t>(found)].var : nullptr;
 		if (holder->HeldAt(name, current, child->m_forked)) {
 			last = holder;
 			if (current) {
@@ -169,14 +224,15 @@ std::pair<uint64_t, uint64_t> Context::ChildMoments() const {
 	return { m_last_child->m_forked, m_first_child->m_forked };
 }
 
-void Context::Remove(std::unordered_map<std::string, var_t>::iterator it, const std::pair<uint64_t, uint64_t>& children) {
+void Context::Remove(size_t slot, const std::pair<uint64_t, uint64_t>& children) {
+	const std::string& name = m_slots[slot].name;
 	// Only children forked while the name was here can still ask about it.
-	const uint64_t declared = it->second.declared;
+	const uint64_t declared = m_slots[slot].var.declared;
 	if (children.second > declared || m_removed) {
 		if (!m_removed) {
 			m_removed = std::make_unique<removed_t>();
 		}
-		auto& intervals = (*m_removed)[it->first];
+		auto& intervals = (*m_removed)[name];
 		// No child left can ask about an interval that closed before the
 		// oldest was forked; they close in order.
 		while (!intervals.empty() && intervals.front().second <= children.first) {
@@ -186,17 +242,39 @@ void Context::Remove(std::unordered_map<std::string, var_t>::iterator it, const 
 			intervals.emplace_back(declared, NextMoment());
 		}
 		if (intervals.empty()) {
-			m_removed->erase(it->first);
+			m_removed->erase(name);
 		}
 	}
-	m_variables.erase(it);
+	// The last slot takes the removed one's place.
+	const size_t last = m_slots.size() - 1;
+	if (m_index) {
+		const auto erase = [this](size_t hash, size_t at) {
+			const auto range = m_index->equal_range(hash);
+			for (auto it = range.first; it != range.second; ++it) {
+				if (it->second == at) {
+					m_index->erase(it);
+					return;
+				}
+			}
+		};
+		erase(m_slots[slot].hash, slot);
+		if (slot != last) {
+			erase(m_slots[last].hash, last);
+			m_index->emplace(m_slots[last].hash, slot);
+		}
+	}
+	if (slot != last) {
+		m_slots[slot] = std::move(m_slots[last]);
+	}
+	m_slots.pop_back();
 }
 
 void Context::ClearOwn() {
 	const auto children = ChildMoments();
-	while (!m_variables.empty()) {
-		Remove(m_variables.begin(), children);
+	while (!m_slots.empty()) {
+		Remove(m_slots.size() - 1, children);
 	}
+	m_index.reset();
 }
 
 void Context::Clear() {
@@ -230,8 +308,8 @@ void Context::SetThis(Value* value) {
 
 void Context::GetReachableObjects(gc::Reachable& reachable) {
 	gc::Object::GetReachableObjects(reachable);
-	for (const auto& it : m_variables) {
-		reachable.Visit(it.second.value);
+	for (const auto& slot : m_slots) {
+		reachable.Visit(slot.var.value);
 	}
 	reachable.Visit(m_this_value);
 	reachable.Visit(m_parent_value);

@@ -54,10 +54,13 @@ public:
 	// "OSKInvalidAssignment" for a constant, a name declared twice and the
 	// reserved words "this" and "parent".
 	Value* GetVariable(const std::string& name, const si_t& si, ExecutionPointer& ep);
+	// The same with the name's NameHash, which the caller keeps.
+	Value* GetVariable(const std::string& name, size_t hash, const si_t& si, ExecutionPointer& ep);
 	void CreateVariable(const std::string& name, Value* value, const si_t& si, ExecutionPointer& ep);
 	void CreateConst(const std::string& name, Value* value, const si_t& si, ExecutionPointer& ep);
 	// Assigns the variable here or in the enclosing scope that holds it.
 	void UpdateVariable(const std::string& name, Value* value, const si_t& si, ExecutionPointer& ep);
+	void UpdateVariable(const std::string& name, size_t hash, Value* value, const si_t& si, ExecutionPointer& ep);
 	// Removes a variable or constant of this scope only.
 	void DestroyVariable(const std::string& name, const si_t& si, ExecutionPointer& ep);
 	// The constant "#" + name.
@@ -95,21 +98,34 @@ protected:
 private:
 	friend class ChildContext;
 
+	// A scope holds few names: they sit in a row with their hashes, so a
+	// lookup compares hashes and strings only on a match; a scope that grows
+	// large (a global one with its builtins) keeps an index by hash too.
+	struct slot_t {
+		size_t hash;
+		std::string name;
+		var_t var;
+	};
+	static constexpr size_t INDEXED_FROM = 32;
+
 	void Declare(const std::string& name, Value* value, bool is_const, const si_t& si, ExecutionPointer& ep);
 	void CheckReserved(const std::string& name, const si_t& si, ExecutionPointer& ep);
 	// The variable a lookup from here finds, and the last context it looked
 	// at (where a failure is reported).
-	var_t* Find(const std::string& name, Context*& last);
+	var_t* Find(const std::string& name, size_t hash, Context*& last);
+	// The slot of this scope's own variable, or -1.
+	ptrdiff_t FindOwn(const std::string& name, size_t hash) const;
 	bool HeldAt(const std::string& name, const var_t* current, uint64_t moment) const;
 	// Oldest first; the intervals of one name never overlap.
 	typedef std::unordered_map<std::string, std::deque<std::pair<uint64_t, uint64_t>>> removed_t;
 	// When the oldest and the newest existing child were forked.
 	std::pair<uint64_t, uint64_t> ChildMoments() const;
-	void Remove(std::unordered_map<std::string, var_t>::iterator it, const std::pair<uint64_t, uint64_t>& children);
+	void Remove(size_t slot, const std::pair<uint64_t, uint64_t>& children);
 	void ClearOwn();
 
 	OSK* const m_engine;
-	std::unordered_map<std::string, var_t> m_variables;
+	std::vector<slot_t> m_slots;
+	std::unique_ptr<std::unordered_multimap<size_t, size_t>> m_index;  // hash to slot, when large
 	Value* m_this_value = nullptr;
 	Value* m_parent_value = nullptr;
 	// The children that still exist, newest first (so the list is ordered by

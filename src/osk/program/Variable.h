@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
+#include "osk/NameHash.h"
 #include "osk/program/Operand.h"
 
 namespace osk::program {
@@ -20,12 +22,14 @@ public:
 	Variable(const si_t& si, const std::string& name, variable_hints_t hints = VH_NONE)
 		: Operand(si, OPERAND_VARIABLE)
 		, name(name)
+		, hash(NameHash(name))
 		, hints(hints) {}
 
 	std::string ToString() const override;
 	void DumpTo(std::string& out, size_t depth) const override;
 
 	const std::string name;
+	const size_t hash;  // NameHash(name)
 	const variable_hints_t hints;
 };
 

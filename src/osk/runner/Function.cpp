@@ -7,6 +7,7 @@
 #include "osk/Types.h"
 #include "osk/context/ChildContext.h"
 #include "osk/program/Program.h"
+#include "osk/runner/InterpreterParts.h"
 #include "osk/value/Undefined.h"
 
 namespace osk::runner {
@@ -26,7 +27,7 @@ Value* Interpreter::Function::Run(
 	// The fork and the binding touch shared contexts, so a native caller on
 	// another thread waits for the running script like any other run.
 	std::lock_guard<std::recursive_mutex> lock(runner->execution_lock);
-	auto* call_context = context->ForkContext(space, context, si, ep, true, [](context::ChildContext*) {});
+	auto* call_context = context->ForkContext(space, context, si, ep, true, NO_CALLBACK);
 	for (size_t i = 0; i < parameters.size(); i++) {
 		Value* argument = i < arguments.size() ? arguments[i] : new value::Undefined(space);
 		call_context->CreateVariable(parameters[i], argument, si, ep);

@@ -250,7 +250,7 @@ Value* Interpreter::EvaluateOperand(context::Context* ctx, ExecutionPointer& ep,
 			case program::Operand::OPERAND_VALUE:
 				return const_cast<Value*>(static_cast<const program::Value*>(operand)->value);
 			case program::Operand::OPERAND_VARIABLE:
-				return ctx->GetVariable(static_cast<const program::Variable*>(operand)->name, operand->si, ep);
+				return ctx->GetVariable(static_cast<const program::Variable*>(operand)->name, static_cast<const program::Variable*>(operand)->hash, operand->si, ep);
 			case program::Operand::OPERAND_ARRAY: {
 				const auto* array = static_cast<const program::Array*>(operand);
 				std::vector<Value*> elements;
@@ -323,7 +323,7 @@ Value* Interpreter::EvaluateCall(context::Context* ctx, ExecutionPointer& ep, co
 	std::vector<Value*> arguments;
 	arguments.reserve(call->arguments.size());
 	for (const auto* argument : call->arguments) {
-		Value* value = Deref(ctx, argument->si, ep, EvaluateExpression(ctx, ep, argument, nullptr));
+		Value* value = EvaluateValue(ctx, ep, argument);
 		arguments.push_back(value ? value : new value::Undefined(space));
 	}
 	auto* callable = static_cast<value::Callable*>(callee);
@@ -382,7 +382,7 @@ bool Interpreter::EvaluateBool(context::Context* ctx, ExecutionPointer& ep, cons
 		}
 		break;
 	}
-	Value* value = Deref(ctx, operand->si, ep, EvaluateOperand(ctx, ep, operand));
+	Value* value = EvaluateValue(ctx, ep, operand);
 	if (!value || value->type != Value::T_BOOL) {
 		throw Exception(EC_TYPE, "Expected bool, found: " + operand->ToString(), ctx, operand->si, ep);
 	}
@@ -399,9 +399,22 @@ const program::Variable* Interpreter::ExpectVariable(
 	return static_cast<const program::Variable*>(operand);
 }
 
-Value* Interpreter::Deref(context::Context* ctx, const si_t& si, ExecutionPointer& ep, Value* value) {
+Value* Interpreter::EvaluateValue(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand) {
+	if (operand->operand_type == program::Operand::OPERAND_EXPRESSION) {
+		const auto* expression = static_cast<const program::Expression*>(operand);
+		if (expression->op && expression->op->op == program::Operator::OT_CHILD) {
+			size_t steps = 0;
+			Value* value = Child(ctx, ep, expression, &steps);
+			return Deref(ctx, operand->si, ep, value, steps);
+		}
+	}
+	return Deref(ctx, operand->si, ep, EvaluateOperand(ctx, ep, operand));
+}
+
+Value* Interpreter::Deref(
+	context::Context* ctx, const si_t& si, ExecutionPointer& ep, Value* value, size_t first_step) {
 	try {
-		for (size_t steps = 0; value; steps++) {
+		for (size_t steps = first_step; value; steps++) {
 			if (steps == MAX_DEREF_STEPS) {
 				throw Exception(EC_INVALID_DEREFERENCE, "Reference leads back to itself", ctx, si, ep);
 			}
@@ -494,7 +507,7 @@ Value* Interpreter::EvaluateIndex(context::Context* ctx, ExecutionPointer& ep, c
 	Value* value = nullptr;
 	switch (operand->operand_type) {
 		case program::Operand::OPERAND_VARIABLE:
-			value = ctx->GetVariable(static_cast<const program::Variable*>(operand)->name, operand->si, ep);
+			value = ctx->GetVariable(static_cast<const program::Variable*>(operand)->name, static_cast<const program::Variable*>(operand)->hash, operand->si, ep);
 			break;
 		case program::Operand::OPERAND_EXPRESSION:
 			value = Deref(

@@ -13,7 +13,8 @@ namespace osk {
 struct si_t;
 namespace value {
 class Array;
-}
+class Object;
+}  // namespace value
 namespace program {
 class Operand;
 class Expression;
@@ -68,7 +69,11 @@ public:
 		context::Context* ctx, const si_t& si, ExecutionPointer& ep, const program::Operand* operand);
 
 	// Follows references (and bound native variables) to a plain value.
-	Value* Deref(context::Context* ctx, const si_t& si, ExecutionPointer& ep, Value* value);
+	// first_step counts references already followed on the way to value.
+	Value* Deref(context::Context* ctx, const si_t& si, ExecutionPointer& ep, Value* value, size_t first_step = 0);
+	// Deref(EvaluateOperand(operand)) with the operand's position; a property
+	// read makes no reference to follow.
+	Value* EvaluateValue(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
 	void WriteByRef(context::Context* ctx, const si_t& si, ExecutionPointer& ep, Value* ref, Value* value);
 
 	Value* EvaluateIndex(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
@@ -101,7 +106,15 @@ private:
 	Value* Assign(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
 	Value* CompoundAssign(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
 	Value* IncDec(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
-	Value* Child(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
+	// With read_steps, a property is given as its value, not a reference, and
+	// read_steps tells how many references that skipped.
+	Value* Child(
+		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression,
+		size_t* read_steps = nullptr);
+	// The object a member expression names, checked; as_ref tells whether its
+	// property is given by reference (a place) or as a value.
+	value::Object* ChildObject(
+		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, bool* as_ref);
 	Value* At(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
 	Value* RangeOp(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
 	Value* ArrayOp(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);

@@ -32,6 +32,11 @@ using program::Operator;
 
 namespace {
 
+// Keys whose reference an object may give from its context instead.
+bool IsContextKey(const std::string& key) {
+	return key == "this" || key == "parent";
+}
+
 // Signed wrap-around without undefined behaviour.
 int64_t Wrap(uint64_t value) {
 	return static_cast<int64_t>(value);
@@ -46,13 +51,12 @@ Value* Interpreter::EvaluateOperator(
 		if (!operand) {
 			return new value::Undefined(space);
 		}
-		Value* value = Deref(ctx, operand->si, ep, EvaluateOperand(ctx, ep, operand));
+		Value* value = EvaluateValue(ctx, ep, operand);
 		return value ? value : new value::Undefined(space);
 	};
 	switch (op) {
 		case Operator::OT_RETURN: {
-			Value* value = expression->b ? Deref(ctx, expression->b->si, ep, EvaluateOperand(ctx, ep, expression->b))
-										 : nullptr;
+			Value* value = expression->b ? EvaluateValue(ctx, ep, expression->b) : nullptr;
 			// Nested in another expression there is no flag: the operand's value
 			// is all it gives.
 			if (returned) {
@@ -129,7 +133,7 @@ bool Interpreter::Comparison(
 		if (!operand) {
 			return new value::Undefined(space);
 		}
-		Value* value = Deref(ctx, operand->si, ep, EvaluateOperand(ctx, ep, operand));
+		Value* value = EvaluateValue(ctx, ep, operand);
 		return value ? value : new value::Undefined(space);
 	};
 	Value* a = value_of(expression->a);
@@ -266,7 +270,7 @@ Value* Interpreter::Arithmetic(
 Value* Interpreter::Assign(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
 	Value* value = nullptr;
 	if (expression->b) {
-		value = Deref(ctx, expression->b->si, ep, EvaluateOperand(ctx, ep, expression->b));
+		value = EvaluateValue(ctx, ep, expression->b);
 	}
 	if (!value) {
 		value = new value::Undefined(space);
@@ -283,12 +287,30 @@ Value* Interpreter::Assign(context::Context* ctx, ExecutionPointer& ep, const pr
 		} else if (variable->hints & program::Variable::VH_CREATE_CONST) {
 			ctx->CreateConst(variable->name, value, si, ep);
 		} else {
-			ctx->UpdateVariable(variable->name, value, si, ep);
+			ctx->UpdateVariable(variable->name, variable->hash, value, si, ep);
 		}
 		return value;
 	}
 	if (target && target->operand_type == Operand::OPERAND_EXPRESSION) {
-		Value* ref = EvaluateExpression(ctx, ep, static_cast<const program::Expression*>(target), nullptr);
+		const auto* place = static_cast<const program::Expression*>(target);
+		if (place->op && place->op->op == Operator::OT_CHILD) {
+			// A property written at once, as through the reference a member
+			// expression gives.
+			bool as_ref = true;
+			auto* object = ChildObject(ctx, ep, place, &as_ref);
+			const std::string& key = static_cast<const program::Variable*>(place->b)->name;
+			if (!as_ref || IsContextKey(key)) {
+				WriteByRef(ctx, si, ep, as_ref ? object->GetRef(key) : object->Get(key), value);
+				return value;
+			}
+			try {
+				object->Set(key, value, space, ctx, si, ep);
+			} catch (const ValueError& e) {
+				throw Exception(e.error_class, e.reason, ctx, si, ep);
+			}
+			return value;
+		}
+		Value* ref = EvaluateExpression(ctx, ep, place, nullptr);
 		WriteByRef(ctx, si, ep, ref, value);
 		return value;
 	}
@@ -301,8 +323,8 @@ Value* Interpreter::Assign(context::Context* ctx, ExecutionPointer& ep, const pr
 Value* Interpreter::CompoundAssign(
 	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
 	const auto* variable = ExpectVariable(ctx, expression->op->si, ep, expression->a);
-	Value* current = Deref(ctx, variable->si, ep, ctx->GetVariable(variable->name, variable->si, ep));
-	Value* right = expression->b ? Deref(ctx, expression->b->si, ep, EvaluateOperand(ctx, ep, expression->b)) : nullptr;
+	Value* current = Deref(ctx, variable->si, ep, ctx->GetVariable(variable->name, variable->hash, variable->si, ep));
+	Value* right = expression->b ? EvaluateValue(ctx, ep, expression->b) : nullptr;
 	if (!current) {
 		current = new value::Undefined(space);
 	}
@@ -327,7 +349,7 @@ Value* Interpreter::CompoundAssign(
 			break;
 	}
 	Value* result = Arithmetic(ctx, ep, expression, op, current, right, true);
-	ctx->UpdateVariable(variable->name, result, variable->si, ep);
+	ctx->UpdateVariable(variable->name, variable->hash, result, variable->si, ep);
 	return result;
 }
 
@@ -337,17 +359,18 @@ Value* Interpreter::IncDec(context::Context* ctx, ExecutionPointer& ep, const pr
 		throw std::runtime_error("operands not found");
 	}
 	const auto* variable = ExpectVariable(ctx, expression->op->si, ep, operand);
-	Value* current = ctx->GetVariable(variable->name, variable->si, ep);
+	Value* current = ctx->GetVariable(variable->name, variable->hash, variable->si, ep);
 	if (!current || current->type != Value::T_INT) {
 		throw Exception(EC_TYPE, "Expected int, found: " + operand->ToString(), ctx, operand->si, ep);
 	}
 	const auto old = static_cast<uint64_t>(static_cast<value::Int*>(current)->value);
 	auto* result = new value::Int(space, Wrap(expression->op->op == Operator::OT_INC ? old + 1 : old - 1));
-	ctx->UpdateVariable(variable->name, result, variable->si, ep);
+	ctx->UpdateVariable(variable->name, variable->hash, result, variable->si, ep);
 	return expression->a ? current : result;
 }
 
-Value* Interpreter::Child(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
+value::Object* Interpreter::ChildObject(
+	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, bool* as_ref) {
 	const auto* member = ExpectVariable(ctx, expression->op->si, ep, expression->b);
 	const std::string& key = member->name;
 	const Operand* a = expression->a;
@@ -359,10 +382,12 @@ Value* Interpreter::Child(context::Context* ctx, ExecutionPointer& ep, const pro
 		throw non_object("Nothing");
 	}
 	Value* container = nullptr;
-	bool as_ref = true;
+	*as_ref = true;
 	switch (a->operand_type) {
 		case Operand::OPERAND_VARIABLE:
-			container = ctx->GetVariable(static_cast<const program::Variable*>(a)->name, a->si, ep);
+			container = ctx->GetVariable(
+				static_cast<const program::Variable*>(a)->name, static_cast<const program::Variable*>(a)->hash, a->si,
+				ep);
 			if (container && container->type == Value::T_VALUEREF) {
 				container = static_cast<value::ValueRef*>(container)->target;
 			}
@@ -374,7 +399,7 @@ Value* Interpreter::Child(context::Context* ctx, ExecutionPointer& ep, const pro
 		case Operand::OPERAND_OBJECT:
 		case Operand::OPERAND_CALL:
 			container = EvaluateOperand(ctx, ep, a);
-			as_ref = false;
+			*as_ref = false;
 			break;
 		default:
 			throw non_object(a->ToString());
@@ -382,7 +407,19 @@ Value* Interpreter::Child(context::Context* ctx, ExecutionPointer& ep, const pro
 	if (!container || container->type != Value::T_OBJECT) {
 		throw non_object(Text(container));
 	}
-	auto* object = static_cast<value::Object*>(container);
+	return static_cast<value::Object*>(container);
+}
+
+Value* Interpreter::Child(
+	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, size_t* read_steps) {
+	bool as_ref = true;
+	auto* object = ChildObject(ctx, ep, expression, &as_ref);
+	const std::string& key = static_cast<const program::Variable*>(expression->b)->name;
+	if (as_ref && read_steps && !IsContextKey(key)) {
+		// Past the reference a read would have followed.
+		*read_steps = 1;
+		return object->Get(key);
+	}
 	return as_ref ? object->GetRef(key) : object->Get(key);
 }
 
@@ -418,7 +455,7 @@ Value* Interpreter::At(context::Context* ctx, ExecutionPointer& ep, const progra
 			container = const_cast<Value*>(static_cast<const program::Value*>(a)->value);
 			return GetIndexRef(ctx, ep, container, a->si, b->si, index);
 		case Operand::OPERAND_VARIABLE:
-			container = ctx->GetVariable(static_cast<const program::Variable*>(a)->name, a->si, ep);
+			container = ctx->GetVariable(static_cast<const program::Variable*>(a)->name, static_cast<const program::Variable*>(a)->hash, a->si, ep);
 			return GetIndexRef(ctx, ep, container, a->si, b->si, index);
 		case Operand::OPERAND_ARRAY:
 		case Operand::OPERAND_OBJECT:
@@ -496,7 +533,7 @@ Value* Interpreter::ArrayOp(context::Context* ctx, ExecutionPointer& ep, const p
 	};
 	Value* container = nullptr;
 	if (a && a->operand_type == Operand::OPERAND_VARIABLE) {
-		container = ctx->GetVariable(static_cast<const program::Variable*>(a)->name, a->si, ep);
+		container = ctx->GetVariable(static_cast<const program::Variable*>(a)->name, static_cast<const program::Variable*>(a)->hash, a->si, ep);
 	} else if (a && a->operand_type == Operand::OPERAND_EXPRESSION && op != Operator::OT_ERASE) {
 		container = Deref(
 			ctx, a->si, ep, EvaluateExpression(ctx, ep, static_cast<const program::Expression*>(a), nullptr));
