@@ -38,8 +38,28 @@ using program::Conditional;
 
 namespace {
 
-bool Returned(const bool* returned) {
-	return returned && *returned;
+// One pass of a loop body. Only a "return", "break" or "continue" that
+// interrupted the body ends the loop or is consumed by it: a body that ran to
+// its end may still have a value (a catch handler's result, when its last
+// element is a try that caught an error), and the loop goes on after it.
+Value* RunBody(
+	Interpreter& interpreter, context::Context* ctx, ExecutionPointer& ep, const program::Scope* body, bool* stop,
+	bool* is_loop_control, bool* returned) {
+	bool interrupted = false;
+	Value* value = interpreter.EvaluateScope(ctx, ep, body, &interrupted);
+	*stop = false;
+	*is_loop_control = false;
+	if (interrupted) {
+		interpreter.CheckLoopControl(value, stop, is_loop_control, nullptr);
+		if (!*is_loop_control) {
+			// A "return", with or without a value, ends the enclosing block too.
+			*stop = true;
+			if (returned) {
+				*returned = true;
+			}
+		}
+	}
+	return value;
 }
 
 }  // namespace
@@ -65,12 +85,11 @@ Value* Interpreter::EvaluateConditional(
 			Value* result = nullptr;
 			const auto watermark = space->GetWatermark();
 			while (EvaluateBool(ctx, ep, node->condition->expression)) {
-				Value* value = EvaluateScope(ctx, ep, node->body, returned);
 				bool stop = false;
 				bool is_loop_control = false;
-				CheckLoopControl(value, &stop, &is_loop_control, returned);
+				Value* value = RunBody(*this, ctx, ep, node->body, &stop, &is_loop_control, returned);
 				result = is_loop_control ? nullptr : value;
-				if (stop || Returned(returned)) {
+				if (stop) {
 					break;
 				}
 				CollectSince(watermark, [result](gc::Reachable& reachable) { reachable.Visit(result); });
@@ -97,9 +116,8 @@ Value* Interpreter::EvaluateFor(
 	const auto watermark = space->GetWatermark();
 	// One body pass; true when the loop ends.
 	const auto pass = [&](context::Context* loop_ctx) {
-		last = EvaluateScope(loop_ctx, ep, node->body, returned);
-		CheckLoopControl(last, &stop, &is_loop_control, returned);
-		return stop || Returned(returned);
+		last = RunBody(*this, loop_ctx, ep, node->body, &stop, &is_loop_control, returned);
+		return stop;
 	};
 	switch (node->condition->for_condition_type) {
 		case program::ForCondition::FCT_IN_OF: {
@@ -120,10 +138,9 @@ Value* Interpreter::EvaluateFor(
 			size_t next = 0;
 			const auto run = [&](Value* item) {
 				loop_ctx->CreateConst(name, item, si, ep);
-				last = EvaluateScope(loop_ctx, ep, node->body, returned);
+				last = RunBody(*this, loop_ctx, ep, node->body, &stop, &is_loop_control, returned);
 				loop_ctx->DestroyVariable(name, si, ep);
-				CheckLoopControl(last, &stop, &is_loop_control, returned);
-				if (stop || Returned(returned)) {
+				if (stop) {
 					return true;
 				}
 				CollectSince(watermark, [&](gc::Reachable& reachable) {
