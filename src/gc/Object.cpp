@@ -1,5 +1,6 @@
 #include "gc/Object.h"
 
+#include "gc/ObjectPool.h"
 #include "gc/Reachable.h"
 #include "gc/Space.h"
 
@@ -11,6 +12,16 @@ Object::Object(Space* space)
 		m_gc_space->AddAccumulated(this);
 	}
 }
+
+#if !TORVIN_GC_PLAIN_HEAP
+void* Object::operator new(size_t size) {
+	return ObjectPool::Allocate(size);
+}
+
+void Object::operator delete(void* block, size_t size) {
+	ObjectPool::Free(block, size);
+}
+#endif
 
 Object::~Object() {
 	// Only a constructor that failed after this base was built gets here while

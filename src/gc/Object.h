@@ -1,10 +1,24 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
 
 #include "common/Class.h"
+
+// Sanitizers check blocks of the general heap only, so their builds keep
+// collected objects there.
+#if defined(__SANITIZE_ADDRESS__)
+#define TORVIN_GC_PLAIN_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TORVIN_GC_PLAIN_HEAP 1
+#endif
+#endif
+#ifndef TORVIN_GC_PLAIN_HEAP
+#define TORVIN_GC_PLAIN_HEAP 0
+#endif
 
 namespace gc {
 
@@ -23,6 +37,12 @@ public:
 	Object(const Object&) = delete;
 	Object& operator=(const Object&) = delete;
 	~Object() override;
+
+#if !TORVIN_GC_PLAIN_HEAP
+	// From the pool (see ObjectPool.h); the sanitizers watch the plain heap.
+	static void* operator new(size_t size);
+	static void operator delete(void* block, size_t size);
+#endif
 
 	// Persisted children stay reachable for as long as this object is.
 	void Persist(Object* object);
