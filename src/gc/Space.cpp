@@ -314,11 +314,13 @@ bool Space::Collect() {
 
 	m_mark = NextMark(m_mark);
 	Reachable reachable(this, m_mark);
+	reachable.m_pending.swap(m_mark_stack);
 	reachable.Visit(m_owner);
 	for (const auto& entry : m_accumulations_queue) {
 		reachable.Visit(entry.root);
 	}
 	reachable.Drain();
+	reachable.m_pending.swap(m_mark_stack);
 
 	std::lock_guard accumulations_guard(m_accumulations_mutex);
 	std::lock_guard objects_guard(m_objects_mutex);
@@ -351,6 +353,7 @@ size_t Space::CollectSince(const watermark_t& watermark, const std::function<voi
 	// The accumulation holds the reachable and accumulated locks already.
 	m_mark = NextMark(m_mark);
 	Reachable reachable(this, m_mark);
+	reachable.m_pending.swap(m_mark_stack);
 	reachable.Visit(m_owner);
 	{
 		// Not the queue's own lock, which comes before the ones held here.
@@ -360,12 +363,16 @@ size_t Space::CollectSince(const watermark_t& watermark, const std::function<voi
 		}
 	}
 	for (Object* object = watermark.head; object; object = object->m_gc_next) {
+		// One at a time: the older objects may be many, and most reach little
+		// that is not marked already.
 		reachable.Visit(object);
+		reachable.Drain();
 	}
 	if (roots) {
 		roots(reachable);
 	}
 	reachable.Drain();
+	reachable.m_pending.swap(m_mark_stack);
 	m_region_marked = reachable.m_drained;
 	m_made_at_collection = m_accumulated_made;
 

@@ -162,6 +162,9 @@ private:
 
 	common::Mutex m_reachable_objects_mutex;
 	uint32_t m_mark = 0;
+	// The marking stack, kept between collections so a large live graph does
+	// not grow a new one every time.
+	std::vector<Object*> m_mark_stack;
 
 	std::optional<std::thread::id> m_owner_thread;
 
