@@ -395,11 +395,28 @@ Texture::Texture(const std::string& name, uint64_t width, uint64_t height, uint3
 Texture::Texture(uint64_t width, uint64_t height, uint32_t flags)
 	: Texture("", width, height, flags) {}
 
+Texture::Texture(unsigned char* bitmap, const std::string& name, uint64_t width, uint64_t height, uint32_t flags)
+	: m_flags(flags)
+	, m_name(name) {
+	if (width && height) {
+		if (!bitmap) {
+			throw std::runtime_error("texture bitmap is missing");
+		}
+		m_bitmap_size = BitmapSizeOf(width, height);
+		m_bitmap = bitmap;
+		m_owns_bitmap = false;
+		m_width = width;
+		m_height = height;
+		m_aspect_ratio = static_cast<float>(height / width);
+		FullUpdate();
+	}
+}
+
 Texture::~Texture() {
 	if (g_engine && g_engine->GetGraphics()) {
 		g_engine->GetGraphics()->UnloadTexture(this);
 	}
-	std::free(m_bitmap);
+	ReplaceBitmap(nullptr);
 	if (m_link) {
 		m_link->MarkRemoved();
 	}
@@ -414,12 +431,19 @@ void Texture::Allocate(uint64_t width, uint64_t height) {
 	// A map's terrain texture runs to hundreds of megabytes, written cell by
 	// cell all over.
 	platform::AdviseLargePages(bitmap, size);
-	std::free(m_bitmap);
-	m_bitmap = bitmap;
+	ReplaceBitmap(bitmap);
 	m_width = width;
 	m_height = height;
 	m_bitmap_size = size;
 	m_aspect_ratio = static_cast<float>(height / width);
+}
+
+void Texture::ReplaceBitmap(unsigned char* bitmap) {
+	if (m_owns_bitmap) {
+		std::free(m_bitmap);
+	}
+	m_bitmap = bitmap;
+	m_owns_bitmap = true;
 }
 
 Texture* Texture::FromColor(const Color& color) {
@@ -465,8 +489,7 @@ bool Texture::Resize(uint64_t width, uint64_t height) {
 	if (width && height) {
 		Allocate(width, height);
 	} else {
-		std::free(m_bitmap);
-		m_bitmap = nullptr;
+		ReplaceBitmap(nullptr);
 		m_width = width;
 		m_height = height;
 		m_bitmap_size = 0;
@@ -968,8 +991,7 @@ void Texture::Rotate() {
 				}
 			}
 		}
-		std::free(m_bitmap);
-		m_bitmap = rotated;
+		ReplaceBitmap(rotated);
 	}
 	std::swap(m_width, m_height);
 	FullUpdate();
@@ -1087,8 +1109,7 @@ void Texture::Unserialize(Buffer& buffer) {
 		throw;
 	}
 	// Nothing but the name changes until the whole texture has been read.
-	std::free(m_bitmap);
-	m_bitmap = bitmap;
+	ReplaceBitmap(bitmap);
 	m_aspect_ratio = aspect_ratio;
 	m_is_region = is_region;
 	FullUpdate();

@@ -102,6 +102,11 @@ public:
 	// A zeroed bitmap when both sizes are non-zero; otherwise empty.
 	Texture(const std::string& name, uint64_t width, uint64_t height, uint32_t flags = 0);
 	Texture(uint64_t width, uint64_t height, uint32_t flags = 0);
+	// Draws into the caller's `bitmap` of width * height * 4 bytes, as it
+	// holds them, until a resize, rotation or read gives the texture a
+	// bitmap of its own; the caller keeps the block alive until then or
+	// until the texture is gone.
+	Texture(unsigned char* bitmap, const std::string& name, uint64_t width, uint64_t height, uint32_t flags = 0);
 	Texture(const Texture&) = delete;
 	Texture& operator=(const Texture&) = delete;
 	// Asks the engine's graphics module to drop its copy, and marks the link
@@ -204,6 +209,9 @@ private:
 	void CheckRect(uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2) const;
 	void CheckSourceCovers(const Texture* source) const;
 	void Allocate(uint64_t width, uint64_t height);
+	// Frees the current bitmap where it is this texture's, then owns the
+	// new one (which may be null).
+	void ReplaceBitmap(unsigned char* bitmap);
 
 	updated_areas_t m_updated_areas;
 	uint64_t m_update_counter = 0;
@@ -214,8 +222,9 @@ private:
 	// The integer quotient height / width; only carried through serialisation.
 	float m_aspect_ratio = 0.0f;
 	uint8_t m_bpp = 4;
-	// malloc'd; null when the texture is empty.
+	// malloc'd, or the caller's block; null when the texture is empty.
 	unsigned char* m_bitmap = nullptr;
+	bool m_owns_bitmap = true;
 	uint64_t m_bitmap_size = 0;
 	bool m_is_region = false;
 	common::ObjectLink* m_link = nullptr;

@@ -199,6 +199,59 @@ TEST(TextureTest, WholeImageOperations) {
 	EXPECT_EQ(c.GetUpdatedCount(), 5u);
 }
 
+// A texture over the caller's block draws into it and never frees it (the
+// block is no malloc'd one, which the sanitizer would report); a rotation, a
+// resize or a read gives it a bitmap of its own and leaves the block as it
+// was.
+TEST(TextureTest, DrawsIntoTheCallersBlockUntilItGetsItsOwn) {
+	std::vector<uint32_t> block(3 * 2 + 1, 0x01020304u);
+	auto* bytes = reinterpret_cast<unsigned char*>(block.data());
+	{
+		Texture t(bytes, "Cell", 3, 2);
+		EXPECT_EQ(t.GetFilename(), "Cell");
+		EXPECT_EQ(t.GetBitmap(), bytes);
+		EXPECT_EQ(t.GetBitmapSize(), 24u);
+		EXPECT_EQ(Areas(t), (std::vector<Area>{ { 0, 0, 3, 2 } }));
+		EXPECT_EQ(t.GetPixel(2, 1), 0x01020304u);
+		t.SetPixel(1, 1, 0xaabbccddu);
+		Texture source(3, 2);
+		NumberTexture(source);
+		t.AddFrom(&source, types::texture::AM_DEFAULT, 0, 0, 0, 1, 2, 0);
+		EXPECT_EQ(block[4], 0xaabbccddu);
+		EXPECT_EQ(block[2], TexturePixel(0, 0));
+		EXPECT_EQ(block[5], TexturePixel(0, 1));
+	}
+	EXPECT_EQ(block[4], 0xaabbccddu);
+	EXPECT_EQ(block[6], 0x01020304u);
+
+	const std::vector<uint32_t> before = block;
+	Texture r(bytes, "", 3, 2);
+	r.Rotate();
+	EXPECT_NE(r.GetBitmap(), bytes);
+	EXPECT_EQ(r.GetPixel(1, 2), before[5]);
+	r.SetPixel(0, 0, 7);
+	EXPECT_EQ(block, before);
+
+	Texture z(bytes, "", 3, 2);
+	z.Resize(4, 4);
+	EXPECT_NE(z.GetBitmap(), bytes);
+	EXPECT_EQ(z.GetPixel(3, 3), 0u);
+	EXPECT_EQ(block, before);
+
+	Texture original(3, 2);
+	NumberTexture(original);
+	Buffer buffer = original.Serialize();
+	Texture read(bytes, "", 3, 2);
+	read.Unserialize(buffer);
+	EXPECT_NE(read.GetBitmap(), bytes);
+	EXPECT_EQ(read.GetPixel(2, 1), TexturePixel(2, 1));
+	EXPECT_EQ(block, before);
+
+	// Without sizes no block is needed; with them one is.
+	EXPECT_TRUE(Texture(nullptr, "", 0, 5).IsEmpty());
+	EXPECT_THROW(Texture(nullptr, "", 2, 2), std::runtime_error);
+}
+
 TEST(TextureTest, RepaintAndColorize) {
 	Texture source(3, 2);
 	NumberTexture(source);

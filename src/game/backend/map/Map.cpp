@@ -85,19 +85,25 @@ void KeepProcessedTiles(Tiles& tiles, const std::string& bytes) {
 	}
 }
 
-// Has a fresh terrain texture's pages provided ahead of the passes, where
-// the texture is large enough to gain from it; null otherwise. The passes
-// first write it tile row by tile row, the four layer strips of each row in
-// turn.
-std::unique_ptr<platform::PagePrefaulter> PrefaultTerrainTexture(types::texture::Texture* texture, uint64_t h) {
+// Has the fresh moisture cells and terrain texture's pages provided ahead
+// of the passes, where they are large enough to gain from it; null
+// otherwise. The passes draw every moisture cell first, then write the
+// texture tile row by tile row, the four layer strips of each row in turn.
+std::unique_ptr<platform::PagePrefaulter> PrefaultTerrainTexture(
+	MapState* map_state, types::texture::Texture* texture, uint64_t h) {
 	// A few large pages gain less than the thread costs.
 	constexpr uint64_t kWorthIt = 8u << 20;
 	if (!texture || texture->GetBitmapSize() < kWorthIt) {
 		return nullptr;
 	}
-	const uint64_t row = texture->GetWidth() * 4 * map_constants.cell_size.y;
 	std::vector<platform::PagePrefaulter::block_t> blocks;
-	blocks.reserve(h * tile::LAYER_MAX);
+	blocks.reserve(h + h * tile::LAYER_MAX);
+	unsigned char* cells = map_state->GetMoistureBitmaps();
+	const uint64_t cell_row = map_state->GetMoistureBitmapsSize() / std::max<uint64_t>(h, 1);
+	for (uint64_t y = 0; y < h; y++) {
+		blocks.push_back({ cells + y * cell_row, cell_row });
+	}
+	const uint64_t row = texture->GetWidth() * 4 * map_constants.cell_size.y;
 	for (uint64_t y = 0; y < h; y++) {
 		for (uint64_t layer = 0; layer < tile::LAYER_MAX; layer++) {
 			blocks.push_back({ texture->GetBitmap() + (layer * h + y) * row, row });
@@ -282,7 +288,7 @@ map_result_t Map::Initialize(const cancel_t& cancel) {
 	if (cancel.load()) {
 		return MR_CANCELED;
 	}
-	const auto prefaulter = PrefaultTerrainTexture(m_terrain_texture, h);
+	const auto prefaulter = PrefaultTerrainTexture(m_map_state, m_terrain_texture, h);
 
 	m_map_state->first_run = true;
 	const std::vector<Tile*> tiles = m_tiles->GetTilePointers(&cancel);

@@ -1,8 +1,11 @@
 #include "game/backend/map/MapState.h"
 
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
 #include <string>
 
+#include "game/backend/map/Consts.h"
 #include "game/backend/map/tile/Tiles.h"
 #include "platform/Memory.h"
 #include "types/Buffer.h"
@@ -23,7 +26,10 @@ constexpr uint64_t kMinTileStateSize = 56 * 56 * 4;
 
 MapState::MapState() = default;
 
-MapState::~MapState() = default;
+MapState::~MapState() {
+	// The moisture textures draw into the block, which goes after them.
+	tile_states.clear();
+}
 
 void MapState::LinkTileStates(const std::atomic<bool>* cancel) {
 	const size_t w = dimensions.x;
@@ -31,6 +37,7 @@ void MapState::LinkTileStates(const std::atomic<bool>* cancel) {
 	// Records are rebuilt from scratch: an old record's links would point
 	// into the layout it was linked for.
 	tile_states.clear();
+	m_moisture_bitmaps.reset();
 	// Tens of megabytes on a large map, written record by record.
 	tile_states.reserve(w * h);
 	platform::AdviseLargePages(tile_states.data(), tile_states.capacity() * sizeof(TileState));
@@ -74,6 +81,38 @@ const TileState* MapState::GetTileState(const size_t x, const size_t y) const {
 			std::to_string(dimensions.x) + "x" + std::to_string(dimensions.y) + " )");
 	}
 	return &tile_states[index];
+}
+
+size_t MapState::GetMoistureCellSize() {
+	const auto& size = map_constants.cell_size;
+	return static_cast<size_t>(size.x) * size.y * 4;
+}
+
+size_t MapState::GetMoistureBitmapsSize() const {
+	return (dimensions.x + 1) / 2 * static_cast<size_t>(dimensions.y) * GetMoistureCellSize();
+}
+
+unsigned char* MapState::GetMoistureBitmaps() {
+	if (!m_moisture_bitmaps) {
+		const size_t bytes = GetMoistureBitmapsSize();
+		m_moisture_bitmaps.reset(static_cast<unsigned char*>(std::calloc(bytes ? bytes : 1, 1)));
+		if (!m_moisture_bitmaps) {
+			throw std::bad_alloc();
+		}
+		platform::AdviseLargePages(m_moisture_bitmaps.get(), bytes);
+	}
+	return m_moisture_bitmaps.get();
+}
+
+unsigned char* MapState::GetMoistureBitmap(const TileState* ts) {
+	const size_t w = dimensions.x;
+	// Records of a row past its tiles stay unused, and get no cell.
+	const size_t row_cells = (w + 1) / 2;
+	const size_t index = static_cast<size_t>(ts - tile_states.data());
+	if (ts < tile_states.data() || index >= tile_states.size() || index % w >= row_cells) {
+		throw std::out_of_range("tile state is not a record of this map state");
+	}
+	return GetMoistureBitmaps() + ((index / w) * row_cells + index % w) * GetMoistureCellSize();
 }
 
 types::Buffer MapState::Serialize() const {

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "common/Class.h"
@@ -76,6 +78,19 @@ public:
 	const tile::TileState* GetTileState(size_t x, size_t y) const;
 	std::vector<tile::TileState>& GetTileStates() { return tile_states; }
 
+	// The moisture cells of all records, one block for the whole grid,
+	// zeroed when made here where it is missing: thousands of cells
+	// allocated one by one would each have their pages faulted in. It lives
+	// until the records are linked anew or the state goes. Cells follow the
+	// records' order, (width + 1) / 2 to a row, each as many bytes as
+	// GetMoistureCellSize.
+	unsigned char* GetMoistureBitmaps();
+	size_t GetMoistureBitmapsSize() const;
+	static size_t GetMoistureCellSize();
+	// The record's cell in that block; std::out_of_range for a record of
+	// another state or past its row's tiles.
+	unsigned char* GetMoistureBitmap(const tile::TileState* ts);
+
 	// Every tile's record, in grid order; the queued copies and the texture
 	// pointers are not written.
 	types::Buffer Serialize() const;
@@ -83,6 +98,12 @@ public:
 	// that remain before anything is allocated. A refusal leaves what was
 	// read so far; the map drops such a state.
 	void Unserialize(types::Buffer& buffer);
+
+private:
+	struct free_t {
+		void operator()(unsigned char* block) const { std::free(block); }
+	};
+	std::unique_ptr<unsigned char, free_t> m_moisture_bitmaps;
 };
 
 }  // namespace map

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "game/backend/map/MapState.h"
 #include "game/backend/map/tile/Tile.h"
@@ -77,6 +78,47 @@ TEST(MapStateTest, RelinkingDropsOldRecordsAndCancelStopsEarly) {
 	// Only the first record was linked.
 	EXPECT_NE(ms.GetTileState(0, 0)->E, nullptr);
 	EXPECT_EQ(ms.GetTileState(2, 0)->E, nullptr);
+}
+
+// Every tile's moisture cell has a place of its own in one zeroed block,
+// which relinking replaces.
+TEST(MapStateTest, MoistureCellsShareOneBlock) {
+	for (const auto& [w, h] : { std::pair<unsigned, unsigned>{ 4, 3 }, { 5, 2 } }) {
+		SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+		MapState ms;
+		Link(ms, w, h);
+		const size_t cell = MapState::GetMoistureCellSize();
+		EXPECT_EQ(cell, 56u * 56u * 4u);
+		EXPECT_EQ(ms.GetMoistureBitmapsSize(), (w + 1) / 2 * h * cell);
+		unsigned char* block = ms.GetMoistureBitmaps();
+		std::vector<bool> taken((w + 1) / 2 * h, false);
+		for (size_t y = 0; y < h; y++) {
+			for (size_t x = y & 1; x < w; x += 2) {
+				unsigned char* bitmap = ms.GetMoistureBitmap(ms.GetTileState(x, y));
+				const size_t offset = static_cast<size_t>(bitmap - block);
+				ASSERT_EQ(offset % cell, 0u) << x << "x" << y;
+				ASSERT_LT(offset / cell, taken.size()) << x << "x" << y;
+				EXPECT_FALSE(taken[offset / cell]) << x << "x" << y;
+				taken[offset / cell] = true;
+				EXPECT_EQ(bitmap[0], 0u);
+				EXPECT_EQ(bitmap[cell - 1], 0u);
+				bitmap[cell - 1] = 9;
+			}
+		}
+		EXPECT_EQ(ms.GetMoistureBitmaps(), block);
+		// Records past a row's tiles and records of another state have none.
+		EXPECT_THROW(ms.GetMoistureBitmap(&ms.tile_states[w - 1]), std::out_of_range);
+		TileState other;
+		EXPECT_THROW(ms.GetMoistureBitmap(&other), std::out_of_range);
+
+		// A texture over a cell goes with its record, before the block.
+		ms.GetTileState(0, 0)->moisture_texture =
+			new types::texture::Texture(ms.GetMoistureBitmap(ms.GetTileState(0, 0)), "MoistureOriginal", 56, 56);
+		Link(ms, w, h);
+		EXPECT_EQ(ms.GetMoistureBitmap(ms.GetTileState(0, 0))[cell - 1], 0u);
+		ms.GetTileState(1, 1)->moisture_texture =
+			new types::texture::Texture(ms.GetMoistureBitmap(ms.GetTileState(1, 1)), "MoistureOriginal", 56, 56);
+	}
 }
 
 void Fill(MapState& ms) {

@@ -336,6 +336,7 @@ TEST_F(MapTest, FullFormRoundTripAndRefusal) {
 	EXPECT_THROW(NewMap()->Serialize(), std::runtime_error);
 }
 
+// The map is large enough for its pages to be provided ahead of the passes.
 TEST_F(MapTest, GeneratedMapFullFormWithSprites) {
 	Map* map = NewMap();
 	MapSettings settings;
@@ -346,6 +347,15 @@ TEST_F(MapTest, GeneratedMapFullFormWithSprites) {
 	ASSERT_FALSE(map->GetSpriteInstances().empty());
 	ASSERT_FALSE(map->GetSpriteActors().empty());
 	const std::string bytes = map->Serialize().ToString();
+	// Faster passes must keep every pixel, vertex and draw: the digest of
+	// the form and the generator's state after it pin them.
+	uint64_t h = 1469598103934665603ull;
+	for (const char c : bytes) {
+		h ^= static_cast<unsigned char>(c);
+		h *= 1099511628211ull;
+	}
+	EXPECT_EQ(h, 0xacbe6c2c47588d47ull) << std::hex << h;
+	EXPECT_EQ(game.GetRandom()->GetStateString(), "3050971623:2948146978:1018453694:3369957826");
 
 	Map* copy = NewMap();
 	types::Buffer buffer(bytes);

@@ -4,6 +4,7 @@
 
 #include "game/backend/map/Consts.h"
 #include "game/backend/map/Map.h"
+#include "game/backend/map/MapState.h"
 #include "game/backend/map/tile/Tile.h"
 #include "game/backend/map/tile/TileState.h"
 #include "types/texture/Texture.h"
@@ -13,11 +14,11 @@ namespace backend {
 namespace map {
 namespace module {
 
-void LandMoisture::Run(tile::Tile* tile, tile::TileState* ts, MapState*) {
+void LandMoisture::Run(tile::Tile* tile, tile::TileState* ts, MapState* ms) {
 	const auto& mc = map_constants;
 	if (!ts->moisture_texture) {
-		ts->moisture_texture =
-			new types::texture::Texture("MoistureOriginal", mc.cell_size.x, mc.cell_size.y, 0);
+		ts->moisture_texture = new types::texture::Texture(
+			ms->GetMoistureBitmap(ts), "MoistureOriginal", mc.cell_size.x, mc.cell_size.y, 0);
 	}
 	switch (tile->moisture) {
 		case 0:
