@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gc/Object.h"
+#include "gc/PoolAllocator.h"
 
 namespace osk {
 
@@ -124,7 +125,7 @@ private:
 	void ClearOwn();
 
 	OSK* const m_engine;
-	std::vector<slot_t> m_slots;
+	std::vector<slot_t, gc::PoolAllocator<slot_t>> m_slots;
 	std::unique_ptr<std::unordered_multimap<size_t, size_t>> m_index;  // hash to slot, when large
 	Value* m_this_value = nullptr;
 	Value* m_parent_value = nullptr;
