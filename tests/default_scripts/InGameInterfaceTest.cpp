@@ -694,6 +694,21 @@ TEST_F(InGameInterfaceTest, BaseScreenPanels) {
 					  std::to_string(-pending) + ");"),
 			text);
 	}
+	// The cell pictures of the grids and bars, each through its class chain.
+	for (const auto& [cls, property, value] : std::vector<std::tuple<std::string, std::string, std::string>>{
+			 { "base-screen-nutrients-cell-pending", "border", "rgb(212,208,116),0" },
+			 { "base-screen-nutrients-cell-pending", "background", "interface.pcx:crop(397,22,416,41)" },
+			 { "base-screen-nutrients-cell-deficit", "border", "rgb(156,16,16),0" },
+			 { "base-screen-nutrients-cell-deficit", "background", "interface.pcx:crop(418,22,437,41)" },
+			 { "base-screen-bottombar-production-cell-pending", "background", "interface.pcx:crop(397,43,416,62)" },
+			 { "base-screen-bottombar-production-cell-full", "background", "interface.pcx:crop(418,43,437,62)" },
+			 { "base-screen-resources-cell-minerals-profit", "background", "interface.pcx:crop(418,43,438,62)" },
+			 { "base-screen-resources-cell-energy-loss", "background", "interface.pcx:crop(397,1,417,20)" },
+			 { "base-screen-resources-cell-energy-loss", "align", "left bottom" },
+			 { "base-screen-resources-cell-nutrients-profit", "width", "4" },
+		 }) {
+		EXPECT_EQ(Run("return ui.class('" + cls + "')." + property + ";"), value) << cls << " " << property;
+	}
 	EXPECT_EQ(Run("return s.sec.economy.header.text;"), "COMMERCE");
 	EXPECT_EQ(Texts("s.sec.game_state.year") + Texts("s.sec.game_state.energy") + Texts("s.sec.game_state.ecodamage"),
 		"2101|0|Eco-Damage: 0|");

@@ -134,6 +134,19 @@ screen.turns_to_go = (columns, rows, filled, pending) => {
 	return #ceil(#to_float(rows * columns - filled) / #to_float(pending));
 };
 
+// The classes of a panel's cells, named after its cell class: each row
+// gives the ending of one class, the ending of the class it extends ('' for
+// the cell class itself) and its own properties.
+screen.define_cells = (ui, cell_class, rows) => {
+	for (row of rows) {
+		let extended = cell_class;
+		if (row[1] != '') {
+			extended = cell_class + '-' + row[1];
+		}
+		ui.class(cell_class + '-' + row[0], extended, row[2]);
+	}
+};
+
 screen.set_cells = (total_width, total_height, columns, rows, filled, pending, cells_el, cell_baseclass, label_el, f_label) => {
 	cells_el.clear();
 	let cell_width = #floor(#to_float(total_width) / #to_float(columns));
@@ -217,6 +230,7 @@ screen.init = (p) => {
 		context.INTENT_COLORS = INTENT_COLORS;
 		context.utils = {};
 		context.utils.set_cells = screen.set_cells;
+		context.utils.define_cells = screen.define_cells;
 		context.utils.show_production_selection = screen.show_production_selection;
 		context.utils.hide_production_selection = screen.hide_production_selection;
 		for (name of section_names) {

@@ -19,18 +19,12 @@ panel.label_text = (turns, pending) => {
 panel.init = (c) => {
 	let ui = c.ui;
 	ui.class('base-screen-nutrients-cell', {});
-	ui.class('base-screen-nutrients-cell-empty', 'base-screen-nutrients-cell', {
-		background: 'interface.pcx:crop(397,22,416,41)'
-	});
-	ui.class('base-screen-nutrients-cell-pending', 'base-screen-nutrients-cell-empty', {
-		border: 'rgb(212,208,116),0'
-	});
-	ui.class('base-screen-nutrients-cell-full', 'base-screen-nutrients-cell', {
-		background: 'interface.pcx:crop(418,22,437,41)'
-	});
-	ui.class('base-screen-nutrients-cell-deficit', 'base-screen-nutrients-cell-full', {
-		border: 'rgb(156,16,16),0'
-	});
+	c.utils.define_cells(ui, 'base-screen-nutrients-cell', [
+		['empty', '', { background: 'interface.pcx:crop(397,22,416,41)' }],
+		['pending', 'empty', { border: 'rgb(212,208,116),0' }],
+		['full', '', { background: 'interface.pcx:crop(418,22,437,41)' }],
+		['deficit', 'full', { border: 'rgb(156,16,16),0' }]
+	]);
 	panel.set_cells = c.utils.set_cells;
 	let frame = c.body.panel({ class: 'base-screen-side-frame', align: 'top left', top: 32, left: 3, height: 154 });
 	let body = titled(frame, 'NUTRIENTS');

@@ -8,6 +8,12 @@ let COLORS = {
 	minerals: 'rgb(144,184,228)',
 	energy: 'rgb(224,156,28)'
 };
+// The pictures of the loss and the profit cells.
+let CELL_PICTURES = {
+	nutrients: ['interface.pcx:crop(397,22,417,41)', 'interface.pcx:crop(418,22,438,41)'],
+	minerals: ['interface.pcx:crop(397,43,417,62)', 'interface.pcx:crop(418,43,438,62)'],
+	energy: ['interface.pcx:crop(397,1,417,20)', 'interface.pcx:crop(418,1,438,20)']
+};
 let LABEL_PLACES = {
 	nutrients: { align: 'top left', top: 4 },
 	minerals: { align: 'center left' },
@@ -56,27 +62,18 @@ panel.init = (c) => {
 		height: 9,
 		background: 'rgb(53,61,115)'
 	});
-	ui.class('base-screen-resources-cell-nutrients', 'base-screen-resources-cell', { align: 'left top' });
-	ui.class('base-screen-resources-cell-minerals', 'base-screen-resources-cell', { align: 'left center' });
-	ui.class('base-screen-resources-cell-energy', 'base-screen-resources-cell', { align: 'left bottom' });
-	ui.class('base-screen-resources-cell-nutrients-loss', 'base-screen-resources-cell-nutrients', {
-		background: 'interface.pcx:crop(397,22,417,41)'
-	});
-	ui.class('base-screen-resources-cell-nutrients-profit', 'base-screen-resources-cell-nutrients', {
-		background: 'interface.pcx:crop(418,22,438,41)'
-	});
-	ui.class('base-screen-resources-cell-minerals-loss', 'base-screen-resources-cell-minerals', {
-		background: 'interface.pcx:crop(397,43,417,62)'
-	});
-	ui.class('base-screen-resources-cell-minerals-profit', 'base-screen-resources-cell-minerals', {
-		background: 'interface.pcx:crop(418,43,438,62)'
-	});
-	ui.class('base-screen-resources-cell-energy-loss', 'base-screen-resources-cell-energy', {
-		background: 'interface.pcx:crop(397,1,417,20)'
-	});
-	ui.class('base-screen-resources-cell-energy-profit', 'base-screen-resources-cell-energy', {
-		background: 'interface.pcx:crop(418,1,438,20)'
-	});
+	c.utils.define_cells(ui, 'base-screen-resources-cell', [
+		['nutrients', '', { align: 'left top' }],
+		['minerals', '', { align: 'left center' }],
+		['energy', '', { align: 'left bottom' }]
+	]);
+	for (resource of RESOURCES) {
+		let pictures = CELL_PICTURES[resource];
+		c.utils.define_cells(ui, 'base-screen-resources-cell-' + resource, [
+			['loss', '', { background: pictures[0] }],
+			['profit', '', { background: pictures[1] }]
+		]);
+	}
 	ui.class('base-screen-resources-label-left', 'base-screen-side-header-text', { left: 6 });
 	ui.class('base-screen-resources-label-right', 'base-screen-side-header-text', { left: 359 });
 

@@ -18,15 +18,11 @@ part.time_text = (minerals_per_turn, turns) => {
 part.init = (c) => {
 	let ui = c.ui;
 	ui.class('base-screen-bottombar-production-cell', {});
-	ui.class('base-screen-bottombar-production-cell-empty', 'base-screen-bottombar-production-cell', {
-		background: 'interface.pcx:crop(397,43,416,62)'
-	});
-	ui.class('base-screen-bottombar-production-cell-pending', 'base-screen-bottombar-production-cell-empty', {
-		border: 'rgb(231,235,231),0'
-	});
-	ui.class('base-screen-bottombar-production-cell-full', 'base-screen-bottombar-production-cell', {
-		background: 'interface.pcx:crop(418,43,437,62)'
-	});
+	c.utils.define_cells(ui, 'base-screen-bottombar-production-cell', [
+		['empty', '', { background: 'interface.pcx:crop(397,43,416,62)' }],
+		['pending', 'empty', { border: 'rgb(231,235,231),0' }],
+		['full', '', { background: 'interface.pcx:crop(418,43,437,62)' }]
+	]);
 	part.colors = c.INTENT_COLORS;
 	part.set_cells = c.utils.set_cells;
 	let frame = c.body.panel({ class: 'base-screen-frame', align: 'top left', top: 59, bottom: 7, left: 6, width: 129 });
