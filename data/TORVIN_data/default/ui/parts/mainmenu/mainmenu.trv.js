@@ -2,11 +2,7 @@
 // shown by the sliding list and the window view.
 let step_names = [
 	'notimpl', 'main', 'start_game', 'select_mapsize', 'customize_ocean_coverage', 'customize_erosive_forces',
-	'customize_native_lifeforms', 'customize_cloud_cover', 'select_difficulty_level', 'select_rules'
-];
-// Not in the tree yet: until they are, they lead to the not-implemented
-// window.
-let missing_step_names = [
+	'customize_native_lifeforms', 'customize_cloud_cover', 'select_difficulty_level', 'select_rules',
 	'multiplayer_type', 'multiplayer_role', 'multiplayer_host', 'multiplayer_join', 'multiplayer_lobby'
 ];
 
@@ -155,9 +151,6 @@ return (m) => {
 
 			for (name of step_names) {
 				i.steps[name] = #include('steps/' + name);
-			}
-			for (name of missing_step_names) {
-				i.steps[name] = i.steps.notimpl;
 			}
 
 			let config = m.torvin.config;
