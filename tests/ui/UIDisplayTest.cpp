@@ -12,23 +12,18 @@
 #include "graphics/opengl/OpenGL.h"
 #include "graphics/opengl/Scene.h"
 #include "graphics/opengl/routine/Routine.h"
-#include "input/Input.h"
 #include "osk/ExecutionPointer.h"
 #include "osk/OSK.h"
 #include "osk/context/GlobalContext.h"
+#include "support/NullInput.h"
 #include "ui/UI.h"
 
 namespace {
 
-class TestInput : public input::Input {
-public:
-	std::string GetClipboardText() override { return ""; }
-};
-
 TEST(UIDisplayTest, TheSceneIsDrawnAndFollowsTheViewport) {
 	graphics::opengl::OpenGL gl("ui", 64, 48, false, false);
 	gl.Start();
-	TestInput input;
+	test::NullInput input;
 	{
 		Engine engine(
 			nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &input, &gl, nullptr, nullptr,

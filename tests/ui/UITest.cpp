@@ -9,7 +9,6 @@
 #include "gc/Object.h"
 #include "gc/Space.h"
 #include "input/Event.h"
-#include "input/Input.h"
 #include "osk/Exception.h"
 #include "osk/OSK.h"
 #include "osk/callable/Native.h"
@@ -19,17 +18,13 @@
 #include "osk/value/Object.h"
 #include "scene/Scene.h"
 #include "support/NullGraphics.h"
+#include "support/NullInput.h"
 #include "ui/Elements.h"
 #include "ui/UI.h"
 
 namespace {
 
 using ui::UI;
-
-class TestInput : public input::Input {
-public:
-	std::string GetClipboardText() override { return ""; }
-};
 
 // Stands in for the element classes: records every call in one log, and
 // answers events as told. Elements are opaque pointers into a table; the
@@ -210,7 +205,7 @@ protected:
 	std::vector<std::string> log_lines;
 	osk::context::Context* ctx = nullptr;
 	test::NullGraphics m_graphics{ 800, 600 };
-	TestInput m_input;
+	test::NullInput m_input;
 
 private:
 	std::unique_ptr<Engine> m_engine;

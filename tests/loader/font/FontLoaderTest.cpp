@@ -12,6 +12,7 @@
 
 #include "embedded/Embedded.h"
 #include "loader/font/FreeType.h"
+#include "support/ErrorOf.h"
 #include "support/InstalledEngine.h"
 #include "types/Font.h"
 
@@ -19,15 +20,6 @@ namespace {
 
 using loader::font::FreeType;
 using types::Font;
-
-std::string ErrorOf(const std::function<void()>& f) {
-	try {
-		f();
-	} catch (const std::exception& e) {
-		return e.what();
-	}
-	return "";
-}
 
 // The text is the prefix followed by a non-zero error code in decimal.
 bool IsCodedError(const std::string& text, const std::string& prefix) {
@@ -272,9 +264,9 @@ TEST_F(FontLoaderTest, FailuresCacheNothing) {
 	{
 		std::ofstream(path, std::ios::binary | std::ios::trunc) << "not a font";
 	}
-	EXPECT_TRUE(IsCodedError(ErrorOf([&] { m_loader.GetFont(63, 14); }), load_error));
+	EXPECT_TRUE(IsCodedError(test::ErrorOf([&] { m_loader.GetFont(63, 14); }), load_error));
 	// Tried again, and failing again, until the file is a font.
-	EXPECT_TRUE(IsCodedError(ErrorOf([&] { m_loader.GetFont(63, 14); }), load_error));
+	EXPECT_TRUE(IsCodedError(test::ErrorOf([&] { m_loader.GetFont(63, 14); }), load_error));
 	EXPECT_EQ(Loads("arialn.ttf:14"), 2u);
 	{
 		std::ofstream(path, std::ios::binary | std::ios::trunc) << original;
@@ -286,10 +278,10 @@ TEST_F(FontLoaderTest, FailuresCacheNothing) {
 	// A face that opens but whose glyphs cannot be rendered.
 	const std::string broken = WriteDataFile("broken.ttf", WithBrokenOutlines(original));
 	const std::string glyph_error = "Font \"" + broken + "\" bitmap loading failed: ";
-	EXPECT_TRUE(IsCodedError(ErrorOf([&] { m_loader.GetFontByName("broken.ttf", 14); }), glyph_error));
-	EXPECT_TRUE(IsCodedError(ErrorOf([&] { m_loader.GetFontByName("broken.ttf", 14); }), glyph_error));
+	EXPECT_TRUE(IsCodedError(test::ErrorOf([&] { m_loader.GetFontByName("broken.ttf", 14); }), glyph_error));
+	EXPECT_TRUE(IsCodedError(test::ErrorOf([&] { m_loader.GetFontByName("broken.ttf", 14); }), glyph_error));
 
-	EXPECT_EQ(ErrorOf([&] { m_loader.GetFontByName("missing.ttf", 14); }),
+	EXPECT_EQ(test::ErrorOf([&] { m_loader.GetFontByName("missing.ttf", 14); }),
 		"could not resolve resource (path does not exist or is not a file: missing.ttf)");
 	EXPECT_THROW(m_loader.GetFont(0, 14), std::out_of_range);
 	EXPECT_THROW(m_loader.GetFont(200, 14), std::out_of_range);
@@ -298,7 +290,7 @@ TEST_F(FontLoaderTest, FailuresCacheNothing) {
 TEST(FontLoaderWithoutLibraryTest, LoadingBeforeStartFails) {
 	test::InstalledEngine installed;
 	FreeType loader;
-	EXPECT_TRUE(IsCodedError(ErrorOf([&] { loader.GetBuiltinFont(12); }), "Unable to load font \"<BUILTIN>\": "));
+	EXPECT_TRUE(IsCodedError(test::ErrorOf([&] { loader.GetBuiltinFont(12); }), "Unable to load font \"<BUILTIN>\": "));
 	loader.Start();
 	EXPECT_NE(loader.GetBuiltinFont(12), nullptr);
 	loader.Stop();

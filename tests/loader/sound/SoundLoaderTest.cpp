@@ -13,6 +13,7 @@
 #include <SDL2/SDL_audio.h>
 
 #include "loader/sound/SDL2.h"
+#include "support/ErrorOf.h"
 #include "support/InstalledEngine.h"
 #include "types/Sound.h"
 
@@ -26,15 +27,6 @@ constexpr double TONE_SECONDS = 0.2;
 
 double Tone(double seconds) {
 	return TONE_AMPLITUDE * std::sin(2.0 * M_PI * TONE_HZ * seconds);
-}
-
-std::string ErrorOf(const std::function<void()>& f) {
-	try {
-		f();
-	} catch (const std::exception& e) {
-		return e.what();
-	}
-	return "";
 }
 
 void Put(std::string& out, uint32_t value, int bytes) {
@@ -195,7 +187,7 @@ TEST_F(SoundLoaderTest, FailuresGiveNullAndAreRetried) {
 	EXPECT_EQ(m_loader.LoadSoundImpl(missing), nullptr);
 	EXPECT_EQ(Loads(missing), 2u);
 
-	EXPECT_EQ(ErrorOf([&] { m_loader.GetSoundByName("missing.wav"); }),
+	EXPECT_EQ(test::ErrorOf([&] { m_loader.GetSoundByName("missing.wav"); }),
 		"could not resolve resource (path does not exist or is not a file: missing.wav)");
 	EXPECT_THROW(m_loader.GetSound(0), std::out_of_range);
 	EXPECT_THROW(m_loader.GetSound(200), std::out_of_range);

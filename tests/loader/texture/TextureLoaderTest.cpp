@@ -16,6 +16,7 @@
 
 #include "loader/texture/SDL2.h"
 #include "resource/ResourceManager.h"
+#include "support/ErrorOf.h"
 #include "support/InstalledEngine.h"
 #include "synthinstall/Artwork.h"
 #include "synthinstall/Canvas.h"
@@ -105,15 +106,6 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 	std::filesystem::create_directories(std::filesystem::path(path).parent_path());
 	std::ofstream out(path, std::ios::binary | std::ios::trunc);
 	out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ErrorOf(const std::function<void()>& f) {
-	try {
-		f();
-	} catch (const std::exception& e) {
-		return e.what();
-	}
-	return "";
 }
 
 class TextureLoaderTest : public ::testing::Test {
@@ -243,9 +235,9 @@ TEST_F(TextureLoaderTest, NamesThatDoNotResolve) {
 	EXPECT_EQ(m_loader->TryGetTextureByName("missing.pcx", 0), nullptr);
 	EXPECT_TRUE(m_engine.Contains(
 		"<" + m_engine.GetResourceManager()->GetFullName() + "> Failed to resolve resource \"missing.pcx\""));
-	EXPECT_EQ(ErrorOf([&]() { m_loader->GetTextureByName("Missing File.PCX", 0); }),
+	EXPECT_EQ(test::ErrorOf([&]() { m_loader->GetTextureByName("Missing File.PCX", 0); }),
 		"could not load texture: Missing File.PCX");
-	EXPECT_EQ(ErrorOf([&]() { m_loader->GetTextureByName("../secret.pcx", 0); }),
+	EXPECT_EQ(test::ErrorOf([&]() { m_loader->GetTextureByName("../secret.pcx", 0); }),
 		"could not load texture: ../secret.pcx");
 	EXPECT_THROW(m_loader->GetTexture(0, 0), std::out_of_range);
 	EXPECT_THROW(m_loader->GetTexture(74, 0), std::out_of_range);
@@ -261,12 +253,12 @@ TEST_F(TextureLoaderTest, UndecodableAndMissingFilesCacheNothing) {
 	for (const std::vector<uint8_t>& bytes :
 		{ std::vector<uint8_t>{}, std::vector<uint8_t>{ 'n', 'o', 't' }, std::vector<uint8_t>(pcx.begin(), pcx.begin() + 40) }) {
 		WriteFile(path, bytes);
-		EXPECT_EQ(ErrorOf([&]() { m_loader->GetTexture(2, 0); }), "could not decode image: " + path);
-		EXPECT_EQ(ErrorOf([&]() { m_loader->GetTextureRegion(2, 0, 0, 1, 1, 0, 1.0f, 0); }),
+		EXPECT_EQ(test::ErrorOf([&]() { m_loader->GetTexture(2, 0); }), "could not decode image: " + path);
+		EXPECT_EQ(test::ErrorOf([&]() { m_loader->GetTextureRegion(2, 0, 0, 1, 1, 0, 1.0f, 0); }),
 			"could not decode image: " + path);
 	}
 	std::filesystem::remove(path);
-	EXPECT_EQ(ErrorOf([&]() { m_loader->GetTexture(2, 0); }), "file \"" + path + "\" does not exist or is not a file");
+	EXPECT_EQ(test::ErrorOf([&]() { m_loader->GetTexture(2, 0); }), "file \"" + path + "\" does not exist or is not a file");
 
 	// The failed loads left no transparency settings behind for the next
 	// one, and nothing was kept: the repaired file loads.
@@ -385,9 +377,9 @@ TEST_F(TextureLoaderTest, RegionsOutsideTheImageAreRefused) {
 		const std::string name = path + ":" + std::to_string(c.x1) + ":" + std::to_string(c.y1) + ":" +
 			std::to_string(c.x2) + ":" + std::to_string(c.y2) + ":0:1.000000";
 		const std::string message = "texture region " + name + " is not inside the image (15x4)";
-		EXPECT_EQ(ErrorOf([&]() { m_loader->GetTextureRegion(2, c.x1, c.y1, c.x2, c.y2, 0, 1.0f, 0); }), message);
+		EXPECT_EQ(test::ErrorOf([&]() { m_loader->GetTextureRegion(2, c.x1, c.y1, c.x2, c.y2, 0, 1.0f, 0); }), message);
 		// Refused again: nothing was cached.
-		EXPECT_EQ(ErrorOf([&]() { m_loader->GetTextureRegion(2, c.x1, c.y1, c.x2, c.y2, 0, 1.0f, 0); }), message);
+		EXPECT_EQ(test::ErrorOf([&]() { m_loader->GetTextureRegion(2, c.x1, c.y1, c.x2, c.y2, 0, 1.0f, 0); }), message);
 	}
 	EXPECT_EQ(m_loader->GetTextureRegion(2, 0, 0, 14, 3, 0, 1.0f, 0)->GetWidth(), 15u);
 }

@@ -10,6 +10,7 @@
 #include "loader/txt/TXTLoader.h"
 #include "loader/txt/TXTLoaders.h"
 #include "resource/ResourceManager.h"
+#include "support/ErrorOf.h"
 #include "support/InstalledEngine.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -27,15 +28,6 @@ std::string WithLineEnds(const Lines& lines, const std::string& end) {
 		text += line + end;
 	}
 	return text;
-}
-
-std::string ErrorOf(const std::function<void()>& f) {
-	try {
-		f();
-	} catch (const std::exception& e) {
-		return e.what();
-	}
-	return "";
 }
 
 TEST(TXTParseTest, SectionRules) {
@@ -89,8 +81,8 @@ TEST(TXTParseTest, LineEnds) {
 TEST(TXTParseTest, GetSection) {
 	const txt_t txt = TXTLoader::Parse("#BASES\nA\n");
 	EXPECT_EQ(TXTLoader::GetSection(txt, "BASES"), Lines{ "A" });
-	EXPECT_EQ(ErrorOf([&]() { TXTLoader::GetSection(txt, "bases"); }), "file does not contain section #bases");
-	EXPECT_EQ(ErrorOf([&]() { TXTLoader::GetSection(txt, "WATERBASES"); }),
+	EXPECT_EQ(test::ErrorOf([&]() { TXTLoader::GetSection(txt, "bases"); }), "file does not contain section #bases");
+	EXPECT_EQ(test::ErrorOf([&]() { TXTLoader::GetSection(txt, "WATERBASES"); }),
 		"file does not contain section #WATERBASES");
 }
 
@@ -116,7 +108,7 @@ TEST(TXTLoaderTest, MissingFileCachesNothing) {
 	const test::TempDir dir;
 	const std::string path = dir.Join("missing.txt");
 	TXTLoader loader;
-	EXPECT_EQ(ErrorOf([&]() { loader.LoadTXT(path); }),
+	EXPECT_EQ(test::ErrorOf([&]() { loader.LoadTXT(path); }),
 		"file \"" + path + "\" does not exist or is not a file");
 	dir.WriteFile("missing.txt", "#A\na\n");
 	EXPECT_EQ(TXTLoader::GetSection(loader.LoadTXT(path), "A"), Lines{ "a" });
@@ -142,17 +134,17 @@ TEST(FactionTXTLoaderTest, MissingSectionThrowsEveryTimeWithoutReadingAgain) {
 	const std::string no_water = dir.WriteFile("nowater.txt", "#BASES\nA\n#END\n");
 	const std::string no_land = dir.WriteFile("noland.txt", "#WATERBASES\nA\n#END\n");
 	const std::string none = dir.WriteFile("none.txt", "nothing\n");
-	EXPECT_EQ(ErrorOf([&]() { loader.LoadFactionData(no_water); }), "file does not contain section #WATERBASES");
+	EXPECT_EQ(test::ErrorOf([&]() { loader.LoadFactionData(no_water); }), "file does not contain section #WATERBASES");
 	// The land section is looked up first.
-	EXPECT_EQ(ErrorOf([&]() { loader.LoadFactionData(none); }), "file does not contain section #BASES");
-	EXPECT_EQ(ErrorOf([&]() { loader.LoadFactionData(no_land); }), "file does not contain section #BASES");
+	EXPECT_EQ(test::ErrorOf([&]() { loader.LoadFactionData(none); }), "file does not contain section #BASES");
+	EXPECT_EQ(test::ErrorOf([&]() { loader.LoadFactionData(no_land); }), "file does not contain section #BASES");
 
 	// The parsed file is cached, so the second attempt fails the same way
 	// although the file is gone, and a fixed file on disk is not seen.
 	std::filesystem::remove(no_water);
-	EXPECT_EQ(ErrorOf([&]() { loader.LoadFactionData(no_water); }), "file does not contain section #WATERBASES");
+	EXPECT_EQ(test::ErrorOf([&]() { loader.LoadFactionData(no_water); }), "file does not contain section #WATERBASES");
 	dir.WriteFile("noland.txt", "#BASES\nB\n#WATERBASES\nW\n");
-	EXPECT_EQ(ErrorOf([&]() { loader.LoadFactionData(no_land); }), "file does not contain section #BASES");
+	EXPECT_EQ(test::ErrorOf([&]() { loader.LoadFactionData(no_land); }), "file does not contain section #BASES");
 }
 
 TEST(FactionTXTLoaderTest, ByNameFromAGeneratedInstallation) {
@@ -171,7 +163,7 @@ TEST(FactionTXTLoaderTest, ByNameFromAGeneratedInstallation) {
 		EXPECT_EQ(&factions.GetFactionDataByName("GAIANS.TXT"), &data);
 		EXPECT_EQ(&factions.LoadFactionData(engine.GetInstall().GetPath("gaians.txt")), &data);
 
-		EXPECT_EQ(ErrorOf([&]() { factions.GetFactionDataByName("nobody.txt"); }),
+		EXPECT_EQ(test::ErrorOf([&]() { factions.GetFactionDataByName("nobody.txt"); }),
 			"could not resolve resource (path does not exist or is not a file: nobody.txt)");
 	}
 }

@@ -13,7 +13,6 @@
 #include "gc/Space.h"
 #include "graphics/opengl/OpenGL.h"
 #include "graphics/opengl/routine/Routine.h"
-#include "input/Input.h"
 #include "loader/font/FreeType.h"
 #include "osk/ExecutionPointer.h"
 #include "osk/OSK.h"
@@ -21,6 +20,7 @@
 #include "osk/parser/JS.h"
 #include "osk/program/Program.h"
 #include "osk/runner/Interpreter.h"
+#include "support/NullInput.h"
 #include "ui/UI.h"
 #include "ui/dom/Text.h"
 #include "util/Timer.h"
@@ -29,11 +29,6 @@ namespace {
 
 constexpr uint16_t W = 256;
 constexpr uint16_t H = 192;
-
-class TestInput : public input::Input {
-public:
-	std::string GetClipboardText() override { return ""; }
-};
 
 class ElementsDisplayTest : public ::testing::Test {
 protected:
@@ -107,7 +102,7 @@ protected:
 
 	std::unique_ptr<graphics::opengl::OpenGL> m_gl;
 	loader::font::FreeType m_fonts;
-	TestInput m_input;
+	test::NullInput m_input;
 	std::unique_ptr<Engine> m_engine;
 	std::unique_ptr<osk::OSK> m_osk;
 	const std::string m_source;

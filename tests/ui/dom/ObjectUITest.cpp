@@ -6,25 +6,20 @@
 
 #include "engine/Engine.h"
 #include "gc/Space.h"
-#include "input/Input.h"
 #include "osk/Exception.h"
 #include "osk/ExecutionPointer.h"
 #include "osk/OSK.h"
 #include "osk/context/GlobalContext.h"
 #include "osk/value/String.h"
 #include "support/NullGraphics.h"
+#include "support/NullInput.h"
 #include "ui/UI.h"
 #include "ui/dom/Object.h"
 
 namespace {
 
-class TestInput : public input::Input {
-public:
-	std::string GetClipboardText() override { return ""; }
-};
-
 TEST(ObjectUITest, ElementLivesInTheSpaceOfItsRoot) {
-	TestInput input;
+	test::NullInput input;
 	test::NullGraphics graphics;
 	Engine engine(
 		nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &input, &graphics, nullptr, nullptr,
