@@ -4,6 +4,7 @@
 // the window shows.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +94,7 @@ public:
 		std::exception_ptr failure;
 		run.on_output = [&output](const std::string& piece) { output.Append(piece); };
 		run.on_started = [&](int pid) {
+			m_pid = pid;
 			driver = std::thread([&, pid] {
 				try {
 					const auto window = test::XWindow::Find(pid, LONG);
@@ -117,9 +120,12 @@ public:
 	}
 
 	const test::TempDir& Dir() const { return m_dir; }
+	// The running program's process id.
+	int Pid() const { return m_pid; }
 
 private:
 	test::TempDir m_dir;
+	std::atomic<int> m_pid{ 0 };
 };
 
 bool Near(const test::Pixel& a, const synthinstall::Rgb& b, int tolerance = 6) {
@@ -563,6 +569,68 @@ TEST_F(InterfaceTest, UiDemoButtonsWindowAndCreatedSquares) {
 		expected.push_back("Window is closed");
 	}
 	EXPECT_EQ(lines, expected) << result.output;
+}
+
+// What the quick start's game reports: each turn's year and how many bases
+// the world script gave the player.
+const std::string QUICKSTART_OBSERVER = R"(
+#main((torvin) => {
+	let game = torvin.game;
+	game.on('turn', (e) => {
+		#print('turn', e.year, 'bases', #sizeof(game.get_bm().get_bases()));
+	});
+});
+)";
+
+// The quick start skips the menus: the default game scripts set the game up,
+// its world script places the player's base, the first turn starts and the
+// window shows the map, drawn from the installation's terrain: the loader's
+// dark screen gives way to many colours. The program ends cleanly when told
+// to.
+TEST_F(InterfaceTest, QuickStartReachesARunningGame) {
+	InterfaceRun run(QUICKSTART_OBSERVER);
+	size_t colours = 0;
+	const auto result = run.Start({ "--nebupath", m_install.GetDirectory(), "--quickstart", "--quickstart-mapsize",
+									  "40x20", "--quickstart-faction", "GAIANS" },
+		[&](test::XWindow& window, Output& output) {
+			output.WaitFor("turn 2101 bases 1");
+			const auto shot = window.WaitFor(
+				[&](const test::Screenshot& shot) {
+					std::set<uint32_t> seen;
+					for (uint32_t y = HEIGHT / 4; y < HEIGHT * 3 / 4; y += 3) {
+						for (uint32_t x = WIDTH / 4; x < WIDTH * 3 / 4; x += 3) {
+							const auto& p = shot.At(x, y);
+							seen.insert((uint32_t(p.r) << 16) | (uint32_t(p.g) << 8) | p.b);
+						}
+					}
+					colours = seen.size();
+					return colours > 200;
+				},
+				LONG, "the map");
+			EXPECT_FALSE(ShowsMenuBackground(shot));
+			kill(run.Pid(), SIGTERM);
+		});
+	EXPECT_FALSE(result.timed_out);
+	EXPECT_EQ(result.exit_code, 0) << result.output;
+	EXPECT_EQ(Output::Count(result.output, "turn 2101 bases 1"), 1u) << result.output;
+	EXPECT_GT(colours, 200u);
+}
+
+// A quick-start faction that the game scripts did not add ends the program
+// with the factions there are.
+TEST_F(InterfaceTest, QuickStartWithAnUnknownFactionFails) {
+	test::TempDir dir;
+	test::ProgramRun run = { TORVIN_PROGRAM,
+		{ "--windowed", "--prefix", dir.Join("prefix"), "--nebupath", m_install.GetDirectory(), "--quickstart",
+			"--quickstart-faction", "believers" },
+		{ { "APPDATA", dir.Path() } }, dir.Path() };
+	run.timeout_seconds = 240;
+	const auto result = test::RunProgram(run);
+	EXPECT_FALSE(result.timed_out);
+	EXPECT_EQ(result.exit_code, 1);
+	EXPECT_EQ(result.output,
+		"Faction \"believers\" does not exist. Available factions: GAIANS HIVE UNIVERSITY MORGANITES SPARTANS "
+		"BELIEVERS PEACEKEEPERS CONSCIOUSNESS PIRATES DRONES ANGELS PLANETCULT CARETAKERS USURPERS\n");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ ScriptWorld::ScriptWorld()
 ScriptWorld::ScriptWorld(const Modules& modules)
 	: m_engine(std::make_unique<Engine>(
 		  nullptr, nullptr, modules.resource_manager, modules.font_loader, modules.texture_loader,
-		  modules.sound_loader, nullptr, nullptr, modules.input, &m_graphics, modules.audio, nullptr, modules.game)) {
+		  modules.sound_loader, modules.txt_loaders, nullptr, modules.input, &m_graphics, modules.audio, nullptr, modules.game)) {
 	m_engine->AddLogListener(this, [this](const std::string& line) {
 		std::lock_guard guard(m_log_mutex);
 		m_log.push_back(line);

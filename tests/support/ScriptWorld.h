@@ -30,6 +30,9 @@ class TextureLoader;
 namespace sound {
 class SoundLoader;
 }
+namespace txt {
+class TXTLoaders;
+}
 }  // namespace loader
 namespace input {
 class Input;
@@ -58,6 +61,7 @@ public:
 		loader::font::FontLoader* font_loader = nullptr;
 		loader::texture::TextureLoader* texture_loader = nullptr;
 		loader::sound::SoundLoader* sound_loader = nullptr;
+		loader::txt::TXTLoaders* txt_loaders = nullptr;
 		input::Input* input = nullptr;
 		audio::Audio* audio = nullptr;
 		game::backend::Game* game = nullptr;

@@ -1,6 +1,8 @@
-// The program's entry: the interface is set up before anything runs, and
+// The program's entry: the game side is installed before the interface, and
 // nothing starts a game until the interface does.
 #main((torvin) => {
+	let game = #include('game/game');
+	game(torvin);
 	let ui = #include('ui/ui');
 	ui(torvin);
 	torvin.run();

@@ -1,0 +1,40 @@
+let restore_value = #include('../objects').restore_value;
+
+return {
+	validate: (e) => {
+		if (e.caller != 0) {
+			return 'Only master is allowed to remove base pop';
+		}
+	},
+	apply: (e) => {
+		let g = e.game;
+		let base = e.data.base;
+		let pop = e.data.pop;
+		let old_pop_type = pop.get_type();
+		let old_worked_tile = pop.get('worked_tile');
+		let old_nutrients = base.get('accumulated_nutrients');
+		g.get('f_base_reset_nutrients')(g, base);
+		if (#is_defined(old_worked_tile)) {
+			g.get('f_base_pop_unwork_tile')(base, pop);
+		}
+		base.destroy_pop(pop);
+		return {
+			base: base,
+			old_pop_type: old_pop_type,
+			old_nutrients: old_nutrients,
+			old_worked_tile: old_worked_tile
+		};
+	},
+	rollback: (e) => {
+		let g = e.game;
+		let a = e.applied;
+		let base = e.data.base;
+		let pop = base.create_pop({ type: a.old_pop_type, worked_tile: a.old_worked_tile });
+		if (#is_defined(a.old_worked_tile)) {
+			g.get('f_base_pop_work_tile')(base, pop, a.old_worked_tile);
+			// Working a tile makes a worker of it.
+			pop.set_type(a.old_pop_type);
+		}
+		restore_value(base, 'accumulated_nutrients', a.old_nutrients);
+	}
+};

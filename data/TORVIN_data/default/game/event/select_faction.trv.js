@@ -1,0 +1,29 @@
+let select = (game, player, faction) => {
+	if (faction == 'RANDOM') {
+		player.unset_faction();
+	} else {
+		player.set_faction_by_id(faction);
+	}
+	game.trigger('player_update', { player: player });
+};
+
+return {
+	validate: (e) => {
+		if (e.game.is_started()) {
+			return 'Game has already started';
+		}
+	},
+	apply: (e) => {
+		let player = e.game.get_player(e.caller);
+		let old = player.get_faction();
+		let faction = 'RANDOM';
+		if (#is_defined(old)) {
+			faction = old.id;
+		}
+		select(e.game, player, e.data.faction);
+		return { faction: faction };
+	},
+	rollback: (e) => {
+		select(e.game, e.game.get_player(e.caller), e.applied.faction);
+	}
+};
