@@ -84,6 +84,11 @@ public:
 	void Accumulate(
 		Object* root, const std::function<void()>& f, const std::function<void()>& on_done = {},
 		bool unused_flag = false);
+	// Runs f on the calling thread, on any thread, once no accumulation runs
+	// elsewhere, and keeps others out until it returns; nested in one of
+	// this thread it just runs. For native work that deletes what script
+	// objects wrap, which must not happen while a script reads them.
+	void RunExclusive(const std::function<void()>& f) { RunAccumulation(f); }
 	// Runs the queued work on the calling (owner) thread: every f in order, then
 	// every on_done. Entries leave the queue before they run, so an error in
 	// one entry never runs the others twice; entries after it stay queued.

@@ -235,6 +235,59 @@ TEST_F(SpaceTest, NestedAccumulationRunsAtOnce) {
 	EXPECT_EQ(m_space->GetObjectsCount(), 1u);
 }
 
+// Another thread that deletes what scripts read waits for the running
+// accumulation, runs on its own thread and keeps the owner out until it is
+// done; inside an accumulation of its own thread it runs at once.
+TEST_F(SpaceTest, ExclusiveWorkWaitsForTheRunningAccumulationAndKeepsOthersOut) {
+	std::vector<std::string> order;
+	std::mutex order_mutex;
+	const auto note = [&](const std::string& what) {
+		std::lock_guard guard(order_mutex);
+		order.push_back(what);
+	};
+	std::atomic<bool> started{ false };
+	std::atomic<bool> inside{ false };
+	std::atomic<bool> release{ false };
+	std::thread other;
+	m_space->Accumulate(nullptr, [&]() {
+		note("script reads");
+		other = std::thread([&]() {
+			started = true;
+			m_space->RunExclusive([&]() {
+				note("native deletes");
+				EXPECT_TRUE(m_space->IsAccumulating());
+				inside = true;
+				while (!release) {
+					std::this_thread::yield();
+				}
+				m_space->RunExclusive([&]() { note("nested"); });
+			});
+		});
+		while (!started) {
+			std::this_thread::yield();
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		EXPECT_FALSE(inside);
+		note("script done");
+	});
+	while (!inside) {
+		std::this_thread::yield();
+	}
+	std::atomic<bool> owner_ran{ false };
+	std::thread owner([&]() {
+		// Stands for the owner's next step, which must wait.
+		m_space->RunExclusive([&]() { owner_ran = true; });
+	});
+	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	EXPECT_FALSE(owner_ran);
+	release = true;
+	other.join();
+	owner.join();
+	EXPECT_TRUE(owner_ran);
+	EXPECT_EQ(order, (std::vector<std::string>{ "script reads", "script done", "native deletes", "nested" }));
+	EXPECT_FALSE(m_space->IsAccumulating());
+}
+
 TEST_F(SpaceTest, WorkFromAnotherThreadRunsOnTheOwnerInOrder) {
 	const auto owner_thread = std::this_thread::get_id();
 	std::vector<std::string> calls;

@@ -101,9 +101,10 @@ void Game::Start() {
 void Game::Stop() {
 	Log("Stopping thread");
 	// Unlinked first, so the reset neither tells the state nor touches the
-	// connection.
+	// connection; its scripts may still be running, though.
+	gc::Space* script_space = GetGCSpace();
 	m_state = nullptr;
-	ResetGame();
+	ResetGame(script_space);
 	{
 		std::lock_guard guard(m_frontend_requests_mutex);
 		delete m_frontend_requests;
@@ -415,7 +416,7 @@ void Game::HideLoader() {
 	AddFrontendRequest(FrontendRequest(FrontendRequest::FR_LOADER_HIDE));
 }
 
-void Game::ResetGame() {
+void Game::ResetGame(gc::Space* script_space) {
 	if (m_state) {
 		// In the script context's queue, so script events posted before the
 		// reset (an "error" of a failed start) still reach their handlers.
@@ -447,24 +448,32 @@ void Game::ResetGame() {
 	// The units and bases stand on the map's tiles, and the map goes now,
 	// while the collector takes the managers later; the bases also leave
 	// their slots, which the next game keeps.
-	if (auto* um = GetUM()) {
-		um->DropUnits();
+	const auto drop = [this]() {
+		if (auto* um = GetUM()) {
+			um->DropUnits();
+		}
+		if (auto* bm = GetBM()) {
+			bm->DropBases();
+		}
+		m_tm = nullptr;
+		m_rm = nullptr;
+		m_um = nullptr;
+		m_bm = nullptr;
+		m_am = nullptr;
+		// The record points into the map; what it holds is still the map's.
+		delete m_map_data;
+		m_map_data = nullptr;
+		if (m_map) {
+			Log("Resetting map");
+			DeleteMap(m_map);
+			m_map = nullptr;
+		}
+	};
+	if (script_space) {
+		script_space->RunExclusive(drop);
 	}
-	if (auto* bm = GetBM()) {
-		bm->DropBases();
-	}
-	m_tm = nullptr;
-	m_rm = nullptr;
-	m_um = nullptr;
-	m_bm = nullptr;
-	m_am = nullptr;
-	// The record points into the map; what it holds is still the map's.
-	delete m_map_data;
-	m_map_data = nullptr;
-	if (m_map) {
-		Log("Resetting map");
-		DeleteMap(m_map);
-		m_map = nullptr;
+	else {
+		drop();
 	}
 	ClearFrontendRequests();
 	m_current_turn.Reset();

@@ -208,7 +208,11 @@ public:
 	void InitComplete(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
 	void FirstTurn(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
 	void InitFailed(const std::string& error);
-	void ResetGame();
+	void ResetGame() { ResetGame(GetGCSpace()); }
+	// The units, bases and map go while no script of script_space (may be
+	// null) runs: scripts hold wrappers of them, which their deletion
+	// changes.
+	void ResetGame(gc::Space* script_space);
 
 	// Turns.
 	size_t GetTurnId() const { return m_current_turn.GetId(); }
