@@ -33,6 +33,7 @@
 #include "osk/ExecutionPointer.h"
 #include "osk/OSK.h"
 #include "osk/Types.h"
+#include "osk/Value.h"
 #include "osk/context/GlobalContext.h"
 #include "osk/parser/JS.h"
 #include "osk/program/Program.h"
@@ -81,8 +82,8 @@ protected:
 	static inline int64_t g_now = 1000000;
 	static int64_t Now() { return g_now; }
 
-	// With a UI root, scripts run by Script see it as "ui" and keep what the
-	// next one needs in "s".
+	// Scripts run by Script keep what the next one needs in "s"; with a UI
+	// root they see it as "ui".
 	explicit GeneratedGame(bool with_ui = false)
 		: m_install(synthinstall::Layout::GOG_STEAM)
 		, m_resources(m_data.Path())
@@ -114,20 +115,20 @@ protected:
 		m_state->SetGame(&m_game);
 		m_game.SetState(m_state);
 		m_app = std::make_unique<ScriptApplication>(m_osk.get(), m_ctx);
-		if (with_ui) {
-			m_osk->GetGCSpace()->Accumulate(m_osk.get(), [&]() {
-				osk::ExecutionPointer ep;
+		m_osk->GetGCSpace()->Accumulate(m_osk.get(), [&]() {
+			osk::ExecutionPointer ep;
+			m_interpreter = new osk::runner::Interpreter(m_osk->GetGCSpace());
+			Keep(m_interpreter);
+			m_script_ctx = m_osk->CreateGlobalContext("t.js", &m_source);
+			Keep(m_script_ctx);
+			m_script_ctx->CreateVariable(
+				"s", new osk::value::Object(m_osk->GetGCSpace(), m_script_ctx, {}, ep, {}), {}, ep);
+			if (with_ui) {
 				m_ui = new ui::UI(m_osk->GetGCSpace(), m_ctx, {}, ep);
-				m_osk->Persist(m_ui);
-				m_interpreter = new osk::runner::Interpreter(m_osk->GetGCSpace());
-				m_osk->Persist(m_interpreter);
-				m_script_ctx = m_osk->CreateGlobalContext("t.js", &m_source);
-				m_osk->Persist(m_script_ctx);
+				Keep(m_ui);
 				m_script_ctx->CreateVariable("ui", m_ui->Wrap(m_osk->GetGCSpace(), m_ctx, {}, ep), {}, ep);
-				m_script_ctx->CreateVariable(
-					"s", new osk::value::Object(m_osk->GetGCSpace(), m_script_ctx, {}, ep, {}), {}, ep);
-			});
-		}
+			}
+		});
 		m_frontend = std::make_unique<game::frontend::Game>(m_app.get(), m_state, m_ui, nullptr, nullptr);
 	}
 	~GeneratedGame() override {
@@ -142,6 +143,9 @@ protected:
 		m_game.Stop();
 		m_state->UnsetGame();
 		m_osk->Unpersist(m_state);
+		for (auto* object : m_kept) {
+			m_osk->Unpersist(object);
+		}
 		m_osk.reset();
 		m_fonts.Stop();
 		m_gl.Stop();
@@ -183,15 +187,25 @@ protected:
 		Step();
 		return m_frontend->GetTM()->GetSelectedTile()->GetCoords();
 	}
-	// Runs a script where "ui" is the UI root; its errors pass on.
-	void Script(const std::string& source) {
+	// Runs a script (see the constructor); its errors pass on.
+	// The text of what it returned ("" for nothing).
+	std::string Script(const std::string& source) {
+		std::string result;
 		m_osk->GetGCSpace()->Accumulate(m_osk.get(), [&]() {
 			auto* parser = new osk::parser::JS(m_osk->GetGCSpace(), "t.js", source, 1);
-			m_osk->Persist(parser);
+			Keep(parser);
 			m_programs.emplace_back(parser->Parse());
 			osk::ExecutionPointer ep;
-			m_interpreter->Execute(m_script_ctx, ep, m_programs.back().get());
+			if (auto* value = m_interpreter->Execute(m_script_ctx, ep, m_programs.back().get())) {
+				result = value->ToString();
+			}
 		});
+		return result;
+	}
+	// Held until the engine goes, which then collects it.
+	void Keep(gc::Object* object) {
+		m_osk->Persist(object);
+		m_kept.push_back(object);
 	}
 	// Lets the view's smooth move run to its end.
 	void Settle() {
@@ -219,6 +233,7 @@ protected:
 	const std::string m_source;
 	osk::context::GlobalContext* m_script_ctx = nullptr;
 	std::vector<std::unique_ptr<osk::program::Program>> m_programs;
+	std::vector<gc::Object*> m_kept;
 	std::unique_ptr<game::frontend::Game> m_frontend;
 };
 
