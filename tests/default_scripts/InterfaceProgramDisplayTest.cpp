@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,10 @@ public:
 		if (!m_changed.wait_for(guard, timeout, [&] { return Count(m_text, text) >= count; })) {
 			throw std::runtime_error("the program did not print \"" + text + "\"; it printed:\n" + m_text);
 		}
+	}
+	std::string Text() {
+		std::lock_guard guard(m_mutex);
+		return m_text;
 	}
 	size_t CountOf(const std::string& text) {
 		std::lock_guard guard(m_mutex);
@@ -631,6 +636,209 @@ TEST_F(InterfaceTest, QuickStartWithAnUnknownFactionFails) {
 	EXPECT_EQ(result.output,
 		"Faction \"believers\" does not exist. Available factions: GAIANS HIVE UNIVERSITY MORGANITES SPARTANS "
 		"BELIEVERS PEACEKEEPERS CONSCIOUSNESS PIRATES DRONES ANGELS PLANETCULT CARETAKERS USURPERS\n");
+}
+
+
+// What the played game reports: each turn with where the selected unit
+// stands, the turn statuses, the selections (a selected unit with the first
+// neighbour it can walk onto at full cost, land without fungus or river)
+// and the production of each selected or updated base.
+const std::string PLAY_OBSERVER = R"(
+#main((torvin) => {
+	let game = torvin.game;
+	let unit_id = null;
+	let where = (unit) => {
+		let tile = unit.get_tile();
+		return #to_string(tile.x) + ' ' + #to_string(tile.y);
+	};
+	game.on('turn', (e) => {
+		let at = 'none';
+		if (unit_id != null) {
+			at = where(game.get_um().get_unit(unit_id));
+		}
+		#print('turn', e.year, 'unit at', at);
+	});
+	game.on('turn_status', (e) => {
+		#print('turn_status', e.status);
+	});
+	game.on('unit_select', (e) => {
+		unit_id = e.unit.id;
+		let tile = e.unit.get_tile();
+		let free = 'none';
+		for (d of ['W', 'NW', 'N', 'NE', 'E', 'SE', 'S', 'SW']) {
+			let next = tile['get_' + d]();
+			if (free == 'none' && next.is_land && !next.features.xenofungus && !next.features.river) {
+				free = d;
+			}
+		}
+		#print('unit_select', where(e.unit), 'free', free);
+	});
+	game.on('tile_select', (e) => {
+		#print('tile_select', e.tile.x, e.tile.y);
+	});
+	game.on('base_select', (e) => {
+		#print('base_select', e.base.get_production().id);
+	});
+	game.on('update_base', (e) => {
+		#print('update_base', e.base.get_production().id);
+	});
+});
+)";
+
+// The rest of the last line holding the marker, after it.
+std::string After(const std::string& output, const std::string& marker) {
+	const size_t at = output.rfind(marker);
+	if (at == std::string::npos) {
+		return "";
+	}
+	const size_t from = at + marker.size();
+	return output.substr(from, output.find('\n', from) - from);
+}
+
+// Pixels of the pink worms picture in the lower left corner: the object
+// preview of the game's bottom bar, or the production box of the base
+// screen's bar over it.
+size_t WormsInTheCorner(const test::Screenshot& shot) {
+	size_t pink = 0;
+	for (uint32_t y = 580; y < 670; y++) {
+		for (uint32_t x = 10; x < 130; x++) {
+			const auto& p = shot.At(x, y);
+			pink += p.r > 180 && p.b > 150 && p.g + 40 < p.r;
+		}
+	}
+	return pink;
+}
+// The top edge of the base screen's button row, where the popup stands
+// once it has slid in (top 41 over the 552 pixels above the bar).
+bool BaseScreenButtonsShown(const test::Screenshot& shot) {
+	const auto& p = shot.At(512, 47);
+	return p.r > 200 && p.g > 100 && p.g < 170 && p.b < 60;
+}
+// The share of sample points of a region that differ from another picture.
+double Changed(const test::Screenshot& before, const test::Screenshot& after, uint32_t x1, uint32_t y1, uint32_t x2,
+	uint32_t y2) {
+	size_t changed = 0, counted = 0;
+	for (uint32_t y = y1; y < y2; y += 5) {
+		for (uint32_t x = x1; x < x2; x += 5) {
+			counted++;
+			const auto& a = before.At(x, y);
+			const auto& b = after.At(x, y);
+			changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 12;
+		}
+	}
+	return static_cast<double>(changed) / static_cast<double>(counted);
+}
+
+// Directions as the observer names them, the keys that move that way and
+// the offsets of the neighbour there.
+struct Direction {
+	const char* name;
+	const char* key;
+	int dx, dy;
+};
+constexpr Direction DIRECTIONS[] = { { "W", "Left", -2, 0 }, { "NW", "Home", -1, -1 }, { "N", "Up", 0, -2 },
+	{ "NE", "Prior", 1, -1 }, { "E", "Right", 2, 0 }, { "SE", "Next", 1, 1 }, { "S", "Down", 0, 2 },
+	{ "SW", "End", -1, 1 } };
+
+// A whole game by input alone, on a fixed seed: the quick start's map,
+// a click away from the unit and the key to the next unit select it again,
+// a direction key walks it off its base, the opposite key brings the
+// selection back to the base, whose item in the objects list opens the base
+// screen; there the production box opens the choice, where a second click
+// on the worms makes them the production, and Escape closes the screen. The
+// turn button ends the finished turn at once; the next turn, with the unit
+// rested, it asks first and Enter answers yes. Escape and Enter at the quit
+// question end the program. The program's loops run at 30 steps a second:
+// the waits are for what the window shows, and fewer frames cost less.
+TEST_F(InterfaceTest, AGameIsPlayedByInput) {
+	InterfaceRun run(PLAY_OBSERVER);
+	std::string home;
+	std::string moved;
+	const auto result = run.Start({ "--nebupath", m_install.GetDirectory(), "--quickstart", "--quickstart-mapsize",
+									  "40x20", "--quickstart-faction", "GAIANS", "--quickstart-seed", "1:2:3:4", "--maxips", "30" },
+		[&](test::XWindow& window, Output& output) {
+			output.WaitFor("turn 2101 unit at none");
+			output.WaitFor("unit_select");
+			window.WaitFor([](const test::Screenshot& shot) { return WormsInTheCorner(shot) > 500; }, LONG,
+				"the selected unit's preview");
+
+			// Selecting: an empty tile, then the next unit.
+			window.Click(150, 100);
+			output.WaitFor("tile_select", 2);
+			window.WaitFor([](const test::Screenshot& shot) { return WormsInTheCorner(shot) == 0; }, LONG,
+				"no unit preview");
+			window.Key("Tab");
+			output.WaitFor("unit_select", 2);
+			window.WaitFor([](const test::Screenshot& shot) { return WormsInTheCorner(shot) > 500; }, LONG,
+				"the unit's preview again");
+
+			// Walking off the base, at full cost: the turn is done.
+			std::string selected = output.Text();
+			std::istringstream in(After(selected, "unit_select "));
+			int x = -1, y = -1;
+			std::string free, way;
+			in >> x >> y >> free >> way;
+			ASSERT_EQ(free, "free");
+			size_t d = 0;
+			while (d < 8 && way != DIRECTIONS[d].name) {
+				d++;
+			}
+			ASSERT_LT(d, 8u) << "no land around " << x << " " << y;
+			home = std::to_string(x) + " " + std::to_string(y);
+			moved = std::to_string((x + DIRECTIONS[d].dx + 40) % 40) + " " + std::to_string(y + DIRECTIONS[d].dy);
+			window.Key(DIRECTIONS[d].key);
+			output.WaitFor("turn_status turn_complete");
+			window.Key(DIRECTIONS[(d + 4) % 8].key);
+			output.WaitFor("tile_select " + home);
+
+			// The base screen from the objects list, its first item.
+			window.Click(280, 730);
+			output.WaitFor("base_select STOCKPILE_ENERGY");
+			auto shot = window.WaitFor(BaseScreenButtonsShown, LONG, "the base screen in place");
+			EXPECT_EQ(WormsInTheCorner(shot), 0u);
+			// The production box opens the choice in place of the panels;
+			// the worms are its first item.
+			window.Click(70, 640);
+			window.WaitFor([](const test::Screenshot& shot) { return !BaseScreenButtonsShown(shot); }, LONG,
+				"the production choice");
+			window.Click(241, 99);
+			window.Click(241, 99);
+			output.WaitFor("update_base MIND_WORMS");
+			window.WaitFor([](const test::Screenshot& shot) {
+				return BaseScreenButtonsShown(shot) && WormsInTheCorner(shot) > 500;
+			}, LONG, "the worms in the production box");
+			window.Key("Escape");
+			window.WaitFor([](const test::Screenshot& shot) { return !BaseScreenButtonsShown(shot); }, LONG,
+				"the base screen gone");
+
+			// The finished turn ends at once.
+			window.Click(899, 584);
+			output.WaitFor("turn 2102");
+			output.WaitFor("turn_status active", 2);
+			output.WaitFor("unit_select", 3);
+			// With moves left the end of the turn is asked for first.
+			auto before = window.Capture();
+			window.Click(899, 584);
+			window.WaitFor([&](const test::Screenshot& shot) { return Changed(before, shot, 270, 250, 750, 330) > 0.9; },
+				LONG, "the end-of-turn question");
+			EXPECT_EQ(output.CountOf("turn 2103"), 0u);
+			window.Key("Return");
+			output.WaitFor("turn 2103");
+			// The quit question, answered yes.
+			before = window.Capture();
+			window.Key("Escape");
+			window.WaitFor([&](const test::Screenshot& shot) { return Changed(before, shot, 190, 220, 830, 360) > 0.9; },
+				LONG, "the quit question");
+			window.Key("Return");
+		});
+	EXPECT_FALSE(result.timed_out);
+	EXPECT_EQ(result.exit_code, 0) << result.output;
+	ASSERT_FALSE(moved.empty()) << result.output;
+	EXPECT_NE(moved, home);
+	EXPECT_EQ(Output::Count(result.output, "turn 2102 unit at " + moved + "\n"), 1u) << result.output;
+	EXPECT_EQ(Output::Count(result.output, "turn 2103 unit at " + moved + "\n"), 1u) << result.output;
+	EXPECT_EQ(Output::Count(result.output, "update_base MIND_WORMS\n"), 1u) << result.output;
+	EXPECT_EQ(Output::Count(result.output, "turn 2104"), 0u) << result.output;
 }
 
 }  // namespace
