@@ -5,8 +5,6 @@
 // their main menu. The window is an offscreen one, so no display is needed.
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,9 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "ProgramOutput.h"
 #include "synthinstall/SyntheticInstall.h"
-
-extern char** environ;
 
 namespace {
 
@@ -68,51 +65,17 @@ private:
 // Launches the program in the sandbox with these arguments and returns the
 // seconds until it printed the line of the first frame; then lets it end.
 double StartOnce(const Sandbox& sandbox, const std::vector<std::string>& arguments) {
-	int out[2];
-	if (pipe(out) != 0) {
-		throw std::runtime_error("pipe failed");
-	}
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-	posix_spawn_file_actions_addclose(&actions, out[0]);
-	posix_spawn_file_actions_addchdir_np(&actions, sandbox.Path().c_str());
-	const std::string program = TORVIN_PROGRAM;
-	std::vector<std::string> args = { program, "--prefix", sandbox.Join("prefix"), "--windowed", "--nosound" };
+	std::vector<std::string> args = { "--prefix", sandbox.Join("prefix"), "--windowed", "--nosound" };
 	args.insert(args.end(), arguments.begin(), arguments.end());
-	std::vector<char*> argv;
-	for (auto& arg : args) {
-		argv.push_back(arg.data());
-	}
-	argv.push_back(nullptr);
-
 	const auto start = std::chrono::steady_clock::now();
-	pid_t pid = 0;
-	const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	close(out[1]);
-	if (spawned != 0) {
-		close(out[0]);
-		throw std::runtime_error("cannot start " + program);
-	}
-	std::string output;
-	char buffer[256];
 	double seconds = -1.0;
-	for (;;) {
-		const ssize_t n = read(out[0], buffer, sizeof(buffer));
-		if (n <= 0) {
-			break;
-		}
-		output.append(buffer, static_cast<size_t>(n));
+	bench::RunProgram(sandbox.Path().string(), args, [&](const std::string& output) {
 		if (seconds < 0.0 && output.find("first frame") != std::string::npos) {
 			seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 		}
-	}
-	close(out[0]);
-	int status = 0;
-	waitpid(pid, &status, 0);
-	if (seconds < 0.0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-		throw std::runtime_error("the program did not reach its first frame: " + output);
+	});
+	if (seconds < 0.0) {
+		throw std::runtime_error("the program did not reach its first frame");
 	}
 	return seconds;
 }
