@@ -107,9 +107,14 @@ void TORVIN::TearDown() {
 	// state, so the state goes only once the module has answered a reset
 	// that it took without it (a reset also waits for map work to end).
 	auto* game = g_engine ? g_engine->GetGame() : nullptr;
-	if (game && m_state && game->GetState() == m_state) {
+	if (game) {
+		const bool ours = m_state && game->GetState() == m_state;
+		// Also waits for a stop of the module that is deleting its game
+		// under this space, having unlinked the state itself already.
 		game->SetState(nullptr);
-		AwaitGameModule(game->MT_Reset());
+		if (ours) {
+			AwaitGameModule(game->MT_Reset());
+		}
 	}
 	Accumulate([this, game]() {
 		if (m_ui) {

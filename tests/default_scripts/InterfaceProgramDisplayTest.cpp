@@ -342,7 +342,14 @@ TEST_F(InterfaceTest, KeyboardWalkToAGameGivesItsSettings) {
 		EXPECT_GT(ShowsMoons(shot, "moon3.pcx"), 0.9);
 		EXPECT_GT(ShowsPlanet(shot, "S3L1C2.pcx"), 0.9);
 		// Back: no moons, the ocean list with its chosen entry highlighted.
-		shot = Press(window, shot, "Escape", 3, 2);
+		// The ocean list looks like the one it leaves (three entries, the
+		// last highlighted), so the wait is for the moons to be gone too.
+		window.Key("Escape");
+		shot = window.WaitFor(
+			[&](const test::Screenshot& shot) {
+				return ShowsList(shot, 3, 2) && ShowsMoons(shot, "moon3.pcx") < 0.5;
+			},
+			LONG, "the ocean list without moons after Escape");
 		EXPECT_LT(ShowsMoons(shot, "moon3.pcx"), 0.5);
 		EXPECT_LT(ShowsMoons(shot, "moon1.pcx"), 0.5);
 		EXPECT_GT(ShowsPlanet(shot, "S3L1C2.pcx"), 0.9);
@@ -788,6 +795,9 @@ TEST_F(InterfaceTest, AGameIsPlayedByInput) {
 			moved = std::to_string((x + DIRECTIONS[d].dx + 40) % 40) + " " + std::to_string(y + DIRECTIONS[d].dy);
 			window.Key(DIRECTIONS[d].key);
 			output.WaitFor("turn_status turn_complete");
+			// Once the move has ended, the selection stands on its tile; a key
+			// pressed before that would be lost.
+			output.WaitFor("tile_select " + moved);
 			window.Key(DIRECTIONS[(d + 4) % 8].key);
 			output.WaitFor("tile_select " + home);
 

@@ -101,10 +101,14 @@ void Game::Start() {
 void Game::Stop() {
 	Log("Stopping thread");
 	// Unlinked first, so the reset neither tells the state nor touches the
-	// connection; its scripts may still be running, though.
-	gc::Space* script_space = GetGCSpace();
-	m_state = nullptr;
-	ResetGame(script_space);
+	// connection; its scripts may still be running, though, and the owner of
+	// the state waits for the reset before it destroys the space.
+	{
+		std::lock_guard guard(m_state_mutex);
+		gc::Space* script_space = GetGCSpace();
+		m_state = nullptr;
+		ResetGame(script_space);
+	}
 	{
 		std::lock_guard guard(m_frontend_requests_mutex);
 		delete m_frontend_requests;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -144,7 +145,12 @@ public:
 	void SetMapForTest(map::Map* map) { m_map = map; }
 	void SetGameStateForTest(state_t state) { m_game_state.store(state); }
 	backend::State* GetState() const { return m_state; }
-	void SetState(backend::State* state) { m_state = state; }
+	// Waits for a stop that is deleting the game under the state's space,
+	// so the space is not destroyed meanwhile.
+	void SetState(backend::State* state) {
+		std::lock_guard guard(m_state_mutex);
+		m_state = state;
+	}
 	// The connection's own player when there is a connection, else the player
 	// of slot 0; null without a linked state.
 	Player* GetPlayer() const;
@@ -344,6 +350,7 @@ private:
 	std::string m_initialization_error;
 
 	backend::State* m_state = nullptr;
+	std::mutex m_state_mutex;
 	size_t m_slot_num = 0;
 
 	map::Map* m_map = nullptr;
