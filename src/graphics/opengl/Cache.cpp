@@ -222,7 +222,19 @@ void Cache::DrawImpl(shader_program::ShaderProgram* program, scene::Camera*) {
 				const auto& uniforms = static_cast<shader_program::Orthographic*>(program)->uniforms;
 				glUniform1ui(uniforms.uFlags,
 					scene::actor::Actor::RF_IGNORE_LIGHTING | scene::actor::Actor::RF_IGNORE_CAMERA);
+				// The picture was blended once already, so its colours carry
+				// their alpha: weighing them by it again would darken every
+				// translucent pixel. The blend state is put back as found, since
+				// a parent cache draws with its own.
+				GLint blend[4] = {};
+				glGetIntegerv(GL_BLEND_SRC_RGB, &blend[0]);
+				glGetIntegerv(GL_BLEND_DST_RGB, &blend[1]);
+				glGetIntegerv(GL_BLEND_SRC_ALPHA, &blend[2]);
+				glGetIntegerv(GL_BLEND_DST_ALPHA, &blend[3]);
+				glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 				glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_index_count), GL_UNSIGNED_INT, nullptr);
+				glBlendFuncSeparate(static_cast<GLenum>(blend[0]), static_cast<GLenum>(blend[1]),
+					static_cast<GLenum>(blend[2]), static_cast<GLenum>(blend[3]));
 			});
 		});
 	});

@@ -203,4 +203,21 @@ TEST_F(ElementsDisplayTest, AScrollViewShowsItsBarAndTheScrolledContent) {
 	ExpectPixel(115, 22, blue);
 }
 
+TEST_F(ElementsDisplayTest, TranslucentColoursAreBlendedOnce) {
+	// Each element's render cache holds an already blended picture; a colour
+	// of alpha 128 shows at half strength on the screen, at any depth.
+	Script(R"(
+		ui.root.surface({left: 10, top: 10, width: 40, height: 40, background: 'rgba(255, 255, 255, 128)'});
+		ui.root.panel({left: 60, top: 10, width: 40, height: 40, background: 'rgba(255, 255, 255, 128)'});
+		let outer = ui.root.panel({left: 110, top: 10, width: 60, height: 60, background: 'blue'});
+		let inner = outer.panel({left: 10, top: 10, width: 40, height: 40});
+		inner.surface({left: 0, top: 0, width: 40, height: 40, background: 'rgba(255, 0, 0, 128)'});
+	)");
+	Frame();
+	ExpectPixel(30, 30, { 128, 128, 128 });
+	ExpectPixel(80, 30, { 128, 128, 128 });
+	ExpectPixel(140, 40, { 128, 0, 127 });
+	ExpectPixel(115, 15, { 0, 0, 255 });
+}
+
 }  // namespace
