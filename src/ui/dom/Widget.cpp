@@ -1,6 +1,7 @@
 #include "ui/dom/Widget.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "osk/value/Object.h"
 #include "osk/value/String.h"
@@ -60,7 +61,9 @@ Widget::Widget(
 		if (!ui) {
 			return;
 		}
-		if (m_type) {
+		// No data is what every element starts with, so taking it away is
+		// never refused.
+		if (m_type && data) {
 			ui->ValidateWidgetData(space, ctx, si, ep, m_type, data);
 		}
 		if (data == m_data) {
@@ -70,8 +73,12 @@ Widget::Widget(
 		m_is_data_changed = true;
 		if (m_type && IsVisible()) {
 			ui->SetWidgetData(this, m_data);
-			RunUpdateHandler();
 			m_is_data_changed = false;
+			// Also without data: the handler decides what an emptied element
+			// shows.
+			if (m_update_handler) {
+				m_update_handler(this, m_data);
+			}
 		}
 	};
 	Property(
@@ -117,11 +124,27 @@ void Widget::Attach() {
 		ui->WithOSK([this, ui](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 						osk::ExecutionPointer& ep) { m_type = ui->GetWidgetTypeByName(space, ctx, si, ep, m_type_name); });
 	}
-	ui->AttachWidget(this, m_type);
+	// The type's on_attach runs under the registry's lock, which is not
+	// re-entrant; an update handler it sets runs here, after the lock, as
+	// handlers may call back into the interface.
+	m_is_attaching = true;
+	try {
+		ui->AttachWidget(this, m_type);
+	}
+	catch (...) {
+		m_is_attaching = false;
+		m_is_update_deferred = false;
+		throw;
+	}
+	m_is_attaching = false;
 	m_is_attached = true;
+	const bool is_deferred = std::exchange(m_is_update_deferred, false);
 	if (m_is_data_changed) {
 		ui->SetWidgetData(this, m_data);
 		m_is_data_changed = false;
+		if (is_deferred) {
+			RunUpdateHandler();
+		}
 	}
 	else {
 		RunUpdateHandler();
@@ -187,7 +210,10 @@ void Widget::SetUpdateHandler(const update_handler_t& handler) {
 	if (!m_update_handler) {
 		m_update_handler = handler;
 	}
-	if (m_type) {
+	if (m_is_attaching) {
+		m_is_update_deferred = true;
+	}
+	else if (m_type) {
 		RunUpdateHandler();
 	}
 }

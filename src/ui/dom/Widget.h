@@ -62,7 +62,8 @@ public:
 	// The actor always joins the element's actors; an id in use keeps its
 	// first actor under that id.
 	void AddActor(scene::actor::Actor* actor, uint64_t id);
-	// The first handler stays; it runs at once when type and data are set.
+	// The first handler stays; it runs at once when type and data are set,
+	// or, while the element is being attached, once the attachment is done.
 	void SetUpdateHandler(const update_handler_t& handler);
 	void SetRemoveHandler(const remove_handler_t& handler);
 	// Runs once the textures have followed a new size of the element, which
@@ -89,6 +90,9 @@ private:
 	bool m_is_attached = false;
 	osk::value::Object* m_data = nullptr;
 	bool m_is_data_changed = false;
+	// While the type's on_attach runs, and whether it asked for an update.
+	bool m_is_attaching = false;
+	bool m_is_update_deferred = false;
 	std::unordered_map<uint64_t, types::texture::Texture*> m_textures;
 	std::unordered_map<uint64_t, scene::actor::Actor*> m_actor_ids;
 	update_handler_t m_update_handler;

@@ -64,7 +64,6 @@ TEST_F(WidgetTest, TypeDataAndAttachment) {
 	ASSERT_EQ(Script("s.w.type = 'minimap';"), "none");
 	EXPECT_EQ(Log(), "");
 	EXPECT_EQ(Script("s.w.type = 'preview';"), "error (): Unexpected widget data: tile");
-	ASSERT_EQ(Script("s.w.data = undefined;"), "error (): Widget data missing");
 	// Updates reach sized elements only.
 	ASSERT_EQ(Script("s.z = ui.root.widget({type: 'preview'});"), "none");
 	int updated = 0;
@@ -73,6 +72,68 @@ TEST_F(WidgetTest, TypeDataAndAttachment) {
 	ASSERT_EQ(Script("s.z.width = 5; s.z.height = 5;"), "none");
 	m_ui->UpdateWidgets(2, [&updated](ui::dom::Widget*) { updated++; });
 	EXPECT_EQ(updated, 1);
+}
+
+TEST_F(WidgetTest, DataCanBeTakenAwayAndGivenBack) {
+	ASSERT_EQ(Script("s.w = ui.root.widget({width: 30, height: 20, type: 'minimap', data: {tile: {}}});"), "none");
+	auto* widget = Element<ui::dom::Widget>("s.w");
+	std::string updates;
+	widget->SetUpdateHandler([&updates](ui::dom::Widget*, osk::value::Object* data) {
+		updates += data ? "data " : "none ";
+	});
+	EXPECT_EQ(updates, "data ");
+	// Taken away from a shown element: accepted, and the handler hears of it.
+	EXPECT_EQ(Script("s.w.data = undefined;"), "none");
+	EXPECT_EQ(widget->GetDataObject(), nullptr);
+	EXPECT_EQ(updates, "data none ");
+	EXPECT_EQ(Script("return s.w.data;"), "undefined");
+	// Data that does not fit the type is still refused; data that fits is
+	// taken again.
+	EXPECT_EQ(Script("s.w.data = {};"), "error (): Widget data missing: tile");
+	EXPECT_EQ(widget->GetDataObject(), nullptr);
+	ASSERT_EQ(Script("s.w.data = {tile: {}};"), "none");
+	EXPECT_NE(widget->GetDataObject(), nullptr);
+	// Taken away while hidden: shown again without data.
+	ASSERT_EQ(Script("s.w.hide(); s.w.data = undefined; s.w.show();"), "none");
+	EXPECT_EQ(widget->GetDataObject(), nullptr);
+	EXPECT_TRUE(widget->IsAttached());
+	ASSERT_EQ(Script("s.w.remove();"), "none");
+}
+
+TEST_F(WidgetTest, AnUpdateHandlerSetOnAttachRunsOutsideTheRegistryLock) {
+	bool is_calling_back = false;
+	ui::widget_config_t config;
+	config.name = "echo";
+	config.data["x"] = { false, osk::Value::T_INT, "" };
+	config.on_attach = [this, &is_calling_back](ui::dom::Widget* element) {
+		element->SetUpdateHandler([this, &is_calling_back](ui::dom::Widget*, osk::value::Object*) {
+			log += "update ";
+			if (is_calling_back) {
+				// The registry's lock is not re-entrant: under it, this would
+				// never return.
+				int sized = 0;
+				m_ui->UpdateWidgets(3, [&sized](ui::dom::Widget*) { sized++; });
+				log += std::to_string(sized) + " ";
+			}
+		});
+		log += "attached ";
+	};
+	m_ui->RegisterWidget(3, config);
+	// Once per attachment, after it, with data new or not.
+	ASSERT_EQ(Script("s.a = ui.root.widget({width: 5, height: 5, type: 'echo', data: {x: 1}});"), "none");
+	ASSERT_EQ(Log(), "attached update ");
+	ASSERT_EQ(Script("s.a.hide(); s.a.show();"), "none");
+	ASSERT_EQ(Log(), "attached update ");
+	is_calling_back = true;
+	ASSERT_EQ(Script("s.b = ui.root.widget({width: 5, height: 5, type: 'echo', data: {x: 2}});"), "none");
+	// The new element is shown before it takes its size, so only the other
+	// one counts yet.
+	EXPECT_EQ(Log(), "attached update 1 ");
+	// Outside an attachment a new handler's first run stays immediate.
+	Element<ui::dom::Widget>("s.b")->SetUpdateHandler([](ui::dom::Widget*, osk::value::Object*) {});
+	EXPECT_EQ(Log(), "update 2 ");
+	ASSERT_EQ(Script("s.a.remove(); s.b.remove();"), "none");
+	m_ui->UnregisterWidget(3);
 }
 
 TEST_F(WidgetTest, UnregisteredTypes) {
