@@ -34,6 +34,7 @@
 #include "osk/value/Array.h"
 #include "osk/builtins/Include.h"
 #include "resource/ResourceManager.h"
+#include "support/Answer.h"
 #include "support/SyntheticInstall.h"
 #include "support/TempDir.h"
 #include "support/TestGame.h"
@@ -236,21 +237,7 @@ public:
 	}
 
 	// Game loops until the request is answered.
-	MT_Response Answer(Game::mt_id_t id) {
-		for (int i = 0; i < 50; i++) {
-			game()->Iterate();
-			MT_Response response = game()->MT_GetResponse(id);
-			if (response.result == game::backend::R_PENDING) {
-				game()->DestroyResponse(response);
-				id = game()->MT_GetMapData();
-				continue;
-			}
-			if (response.result != game::backend::R_NONE) {
-				return response;
-			}
-		}
-		return MT_Response{};
-	}
+	MT_Response Answer(Game::mt_id_t id) { return test::Answer(game(), id); }
 	// Initialises the game; the text of a failure, or "".
 	std::string Start() {
 		MT_Response response = Answer(game()->MT_Init());

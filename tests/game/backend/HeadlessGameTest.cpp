@@ -45,6 +45,7 @@
 #include "loader/texture/SDL2.h"
 #include "osk/Value.h"
 #include "resource/ResourceManager.h"
+#include "support/Answer.h"
 #include "support/SyntheticInstall.h"
 #include "support/TempDir.h"
 #include "support/TestGame.h"
@@ -181,22 +182,7 @@ protected:
 	}
 	// Game-thread loops with the owner's turns between them until the
 	// request is answered (and, for map data, no longer pending).
-	MT_Response Answer(Game::mt_id_t id) {
-		for (int i = 0; i < 50; i++) {
-			game()->Iterate();
-			Owner();
-			MT_Response response = game()->MT_GetResponse(id);
-			if (response.result == game::backend::R_PENDING) {
-				game()->DestroyResponse(response);
-				id = game()->MT_GetMapData();
-				continue;
-			}
-			if (response.result != game::backend::R_NONE) {
-				return response;
-			}
-		}
-		return MT_Response{};
-	}
+	MT_Response Answer(Game::mt_id_t id) { return test::Answer(game(), id, [this]() { Owner(); }); }
 	// A few loops, then every frontend request queued so far.
 	std::vector<FrontendRequest> Fetch() {
 		game()->Iterate();
