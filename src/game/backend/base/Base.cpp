@@ -40,6 +40,10 @@ namespace base {
 const std::string Base::CLASS_NAME = "Base";
 size_t Base::next_id = 1;
 
+bool Base::MapOrder::operator()(const map::tile::Tile* a, const map::tile::Tile* b) const {
+	return a->y != b->y ? a->y < b->y : a->x < b->x;
+}
+
 namespace {
 
 typedef std::shared_ptr<Base*> self_t;

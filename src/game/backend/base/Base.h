@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
-#include <unordered_set>
 
 #include "game/backend/MapObject.h"
 #include "game/backend/ResourceRelated.h"
@@ -44,6 +44,13 @@ public:
 
 	typedef std::map<std::string, FacilityDef*> facilities_t;
 	typedef std::map<size_t, Pop> pops_t;
+	// Row by row, as the map lays its tiles out: scripts that take the first
+	// or the best of the worked tiles then choose alike in every run and on
+	// every peer, whatever order the tiles were worked in.
+	struct MapOrder {
+		bool operator()(const map::tile::Tile* a, const map::tile::Tile* b) const;
+	};
+	typedef std::set<map::tile::Tile*, MapOrder> worked_tiles_t;
 
 	Base(Game* game, size_t id, slot::Slot* owner, faction::Faction* faction, map::tile::Tile* tile,
 		const std::string& name, const facilities_t& facilities, const pops_t& pops, size_t next_pop_id);
@@ -98,7 +105,7 @@ public:
 	pops_t m_pops;
 	production::Production* m_production = nullptr;
 	Game* const m_game;
-	std::unordered_set<map::tile::Tile*> m_worked_tiles;
+	worked_tiles_t m_worked_tiles;
 	size_t m_next_pop_id;
 
 private:

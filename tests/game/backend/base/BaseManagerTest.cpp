@@ -384,6 +384,26 @@ TEST_F(BaseManagerTest, BaseScriptObject) {
 		"[ 2, 0 ]");
 }
 
+// Worked tiles are listed row by row, whatever the order they were worked
+// in: scripts that take the first or the best of them choose alike on every
+// peer and in every run, also after a tile was given up and worked again.
+TEST_F(BaseManagerTest, WorkedTilesAreListedInMapOrder) {
+	ASSERT_EQ(DefineAll().reason, "");
+	ASSERT_EQ(Spawn("{ production: 'psi' }"), "A");
+	const std::string listed = "let r = []; for (tile of b.get_worked_tiles()) { r :+ [ tile.x, tile.y ]; } return r;";
+	const std::string in_map_order = "[ [ 2, 0 ], [ 4, 0 ], [ 6, 0 ], [ 1, 1 ] ]";
+	const auto worked = w.Try("let bs = bm.get_bases(); let b = bs[0]; b.add_worked_tile(tiles[4]); "
+							  "b.add_worked_tile(tiles[3]); b.add_worked_tile(tiles[1]); b.add_worked_tile(tiles[2]); " +
+		listed);
+	ASSERT_EQ(worked.reason, "");
+	EXPECT_EQ(worked.value, in_map_order);
+	const auto again = w.Try("let bs = bm.get_bases(); let b = bs[0]; b.remove_worked_tile(tiles[1]); "
+							 "b.add_worked_tile(tiles[1]); " +
+		listed);
+	ASSERT_EQ(again.reason, "");
+	EXPECT_EQ(again.value, in_map_order);
+}
+
 TEST_F(BaseManagerTest, WorkableTilesHookShapesItsAnswer) {
 	ASSERT_EQ(DefineAll().reason, "");
 	ASSERT_EQ(Spawn("{ production: 'psi' }"), "A");
