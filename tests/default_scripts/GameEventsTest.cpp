@@ -721,6 +721,32 @@ TEST(GameEventsTest, RollbacksRestoreTheState) {
 	}
 }
 
+// A removed pop that a rollback makes again comes back as it was, picture
+// variant and all, and the rollback draws nothing from the game's generator:
+// a slave that undoes the event stays where the master is.
+TEST(GameEventsTest, ARolledBackPopRemovalDrawsNothing) {
+	EventsGame g;
+	g.StartOnBoard();
+	auto* random = g.game()->GetRandom();
+	for (const char* pop : { "t.doctor", "t.worker" }) {
+		SCOPED_TRACE(pop);
+		g.Work(std::string("t.old = #to_string([ ") + pop + ".get_type(), " + pop + ".variant ]);\n" +
+			"t.e = { game: g, caller: 0, data: { base: t.b0, pop: " + pop + " } };\n" +
+			"t.e.applied = t.ev('remove_base_pop').apply(t.e);");
+		ASSERT_EQ(g.errors, std::vector<std::string>{});
+		const auto state = random->GetState();
+		g.Work("t.ev('remove_base_pop').rollback(t.e);");
+		ASSERT_EQ(g.errors, std::vector<std::string>{});
+		EXPECT_EQ(random->GetState(), state);
+		// The pop made again has the newest id.
+		EXPECT_EQ(g.Execute("return t.old;")->ToString(),
+			g.Work("let pops = t.b0.get_pops(); let last = pops[#sizeof(pops) - 1]; "
+				   "return #to_string([ last.get_type(), last.variant ]);")
+				->ToString());
+		g.Work("t.worker = t.tile(8, 6).get('working_pop');");
+	}
+}
+
 // The lobby's events before the game starts: settings, factions and
 // readiness, each applied and rolled back.
 TEST(GameEventsTest, LobbyEventsChangeAndRestoreTheSettings) {

@@ -436,12 +436,26 @@ osk::Value* Base::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 					ctx, si, ep);
 			}
 		}
+		// A pop made again by a rollback brings the variant it had: a
+		// rollback must not draw, or the slave's generator would leave the
+		// master's.
+		const osk::Value* given_variant = Find(data, "variant");
+		if (given_variant) {
+			CheckType("variant", given_variant, osk::Value::T_INT, ctx, si, ep);
+			const int64_t number = static_cast<const osk::value::Int*>(given_variant)->value;
+			if (number < 0 || number > 255) {
+				throw osk::Exception(osk::EC_INVALID_CALL,
+					"Property 'variant' must be from 0 to 255, found: " + std::to_string(number), ctx, si, ep);
+			}
+		}
 		const PopDef* def =
 			base->GetPopDef(space, ctx, si, ep, static_cast<const osk::value::String*>(type)->value);
-		const bool progenitor =
-			base->m_faction && (base->m_faction->faction_flags & faction::Faction::FF_PROGENITOR);
 		uint8_t variant;
-		{
+		if (given_variant) {
+			variant = static_cast<uint8_t>(static_cast<const osk::value::Int*>(given_variant)->value);
+		} else {
+			const bool progenitor =
+				base->m_faction && (base->m_faction->faction_flags & faction::Faction::FF_PROGENITOR);
 			// The game thread may be drawing for a map meanwhile.
 			const Random::Hold hold(base->m_game->GetRandom());
 			variant = static_cast<uint8_t>(base->m_game->GetRandom()->GetUInt(0, progenitor ? 0 : 1));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BaseWorld.h"
+#include "game/backend/Random.h"
 #include "game/backend/base/Base.h"
 #include "game/backend/base/FacilityDef.h"
 #include "game/backend/base/PopDef.h"
@@ -402,6 +403,43 @@ TEST_F(BaseManagerTest, WorkedTilesAreListedInMapOrder) {
 		listed);
 	ASSERT_EQ(again.reason, "");
 	EXPECT_EQ(again.value, in_map_order);
+}
+
+// A pop made with a given variant (a removed pop made again) draws nothing
+// from the game's generator; without one it draws once.
+TEST_F(BaseManagerTest, APopWithAGivenVariantDrawsNothing) {
+	ASSERT_EQ(DefineAll().reason, "");
+	ASSERT_EQ(Spawn("{ production: 'psi' }"), "A");
+	auto* random = w.game.GetRandom();
+	for (const int variant : { 0, 1 }) {
+		const auto state = random->GetState();
+		const auto made = w.Try("let bs = bm.get_bases(); return bs[0].create_pop({ type: 'WORKER', variant: " +
+			std::to_string(variant) + " }).variant;");
+		ASSERT_EQ(made.reason, "");
+		EXPECT_EQ(made.value, std::to_string(variant));
+		EXPECT_EQ(random->GetState(), state);
+	}
+	const auto state = random->GetState();
+	ASSERT_EQ(w.Try("let bs = bm.get_bases(); bs[0].create_pop({ type: 'WORKER' });").reason, "");
+	EXPECT_NE(random->GetState(), state);
+
+	const struct {
+		const char* variant;
+		const char* reason;
+	} refused[] = {
+		{ "'1'", "Property 'variant' is expected to be Int, found: String" },
+		{ "-1", "Property 'variant' must be from 0 to 255, found: -1" },
+		{ "256", "Property 'variant' must be from 0 to 255, found: 256" },
+	};
+	Base* base = w.bm->GetBase(1);
+	const size_t pops = base->m_pops.size();
+	for (const auto& c : refused) {
+		const auto result =
+			w.Try(std::string("let bs = bm.get_bases(); bs[0].create_pop({ type: 'WORKER', variant: ") + c.variant + " });");
+		EXPECT_EQ(result.reason, c.reason) << c.variant;
+		EXPECT_EQ(result.error_class, "OSKInvalidCall") << c.variant;
+	}
+	EXPECT_EQ(base->m_pops.size(), pops);
 }
 
 TEST_F(BaseManagerTest, WorkableTilesHookShapesItsAnswer) {

@@ -11,6 +11,7 @@ return {
 		let base = e.data.base;
 		let pop = e.data.pop;
 		let old_pop_type = pop.get_type();
+		let old_variant = pop.variant;
 		let old_worked_tile = pop.get('worked_tile');
 		let old_nutrients = base.get('accumulated_nutrients');
 		g.get('f_base_reset_nutrients')(g, base);
@@ -22,14 +23,17 @@ return {
 			base: base,
 			old_pop_type: old_pop_type,
 			old_nutrients: old_nutrients,
-			old_worked_tile: old_worked_tile
+			old_worked_tile: old_worked_tile,
+			old_variant: old_variant
 		};
 	},
 	rollback: (e) => {
 		let g = e.game;
 		let a = e.applied;
 		let base = e.data.base;
-		let pop = base.create_pop({ type: a.old_pop_type, worked_tile: a.old_worked_tile });
+		// With its old variant the pop looks as it did, and nothing is drawn:
+		// a rollback must leave the game's generator where the master's is.
+		let pop = base.create_pop({ type: a.old_pop_type, worked_tile: a.old_worked_tile, variant: a.old_variant });
 		if (#is_defined(a.old_worked_tile)) {
 			g.get('f_base_pop_work_tile')(base, pop, a.old_worked_tile);
 			// Working a tile makes a worker of it.
