@@ -437,12 +437,13 @@ TEST(GameSetupTest, ALaterGameHasTheEventsToo) {
 	g.world->GetState()->SetGame(g.game());
 	g.Execute("t.torvin_handlers.configure_game({ game: game });");
 	ASSERT_EQ(g.Start(), "");
-	// (The slots keep the production choices of the first game, which the
-	// world script hands out again: that error is not the events'.)
-	for (const auto& error : g.errors) {
-		EXPECT_EQ(error.find("Unknown event"), std::string::npos) << error;
-	}
+	// The world script hands the production choices out again.
+	EXPECT_EQ(g.errors, std::vector<std::string>{});
 	EXPECT_EQ(g.Text("t.errors"), "[  ]");
+	EXPECT_EQ(g.Execute("let bases = game.get_player(0).get_bases(); "
+						"return #sizeof(bases[0].get_production_choices());")
+				  ->ToString(),
+		"3");
 	EXPECT_NE(g.game()->GetUM()->GetUnitDef("MindWorms"), nullptr);
 }
 

@@ -451,13 +451,19 @@ void Game::ResetGame(gc::Space* script_space) {
 	m_event_counter.store(0);
 	// The units and bases stand on the map's tiles, and the map goes now,
 	// while the collector takes the managers later; the bases also leave
-	// their slots, which the next game keeps.
+	// their slots, which the next game keeps without this game's choices
+	// (a unit choice points into the unit manager) and values.
 	const auto drop = [this]() {
 		if (auto* um = GetUM()) {
 			um->DropUnits();
 		}
 		if (auto* bm = GetBM()) {
 			bm->DropBases();
+		}
+		if (m_state) {
+			for (auto* slot : m_state->slots->GetSlots()) {
+				slot->ClearGameData();
+			}
 		}
 		m_tm = nullptr;
 		m_rm = nullptr;

@@ -455,21 +455,37 @@ TEST_F(HeadlessGameTest, TheDownloadSnapshotIsBuiltInTheScriptContext) {
 	EXPECT_TRUE(built == game()->SerializeSnapshot());
 }
 
-// A reset takes the game's bases out of their slots, which the next game
-// keeps.
-TEST_F(HeadlessGameTest, AResetEmptiesTheSlotsOfBases) {
+// A reset takes the game's bases, production choices and values out of their
+// slots, which the next game keeps: its scripts hand the same choices out
+// again, and its values start from nothing.
+TEST_F(HeadlessGameTest, AResetEmptiesTheSlotsOfTheGame) {
 	LoadScripts();
 	Start();
 	Fetch();
 	auto* slot = world->GetState()->slots->GetSlot(0);
 	ASSERT_EQ(slot->GetBases().size(), 1u);
+	ASSERT_EQ(slot->GetProductionChoices().size(), 1u);
+	slot->AddValue("ENERGY", 10.0);
 	MT_Response response = Answer(game()->MT_Reset());
 	EXPECT_EQ(response.result, game::backend::R_SUCCESS);
 	game()->DestroyResponse(response);
 	EXPECT_TRUE(slot->GetBases().empty());
+	EXPECT_TRUE(slot->GetProductionChoices().empty());
+	EXPECT_EQ(slot->FindProductionChoice("psi"), nullptr);
+	EXPECT_EQ(slot->GetValue("ENERGY"), 0.0);
 	// Nor does the collector's later deletion of the manager touch it.
 	world->World().CollectAll();
 	EXPECT_TRUE(slot->GetBases().empty());
+	// The next game on the same state spawns its base with the choice again.
+	game()->SetState(world->GetState());
+	world->GetState()->SetGame(game());
+	LoadScripts();
+	Start();
+	const auto requests = Fetch();
+	EXPECT_EQ(Find(requests, FrontendRequest::FR_ERROR), nullptr);
+	ASSERT_EQ(slot->GetBases().size(), 1u);
+	EXPECT_EQ(slot->GetBases().begin()->second->m_production, slot->FindProductionChoice("psi"));
+	EXPECT_NE(slot->FindProductionChoice("psi"), nullptr);
 }
 
 // A reset while the map is being initialised cancels that step: the

@@ -296,6 +296,18 @@ void Slot::InsertProductionChoice(const std::string& name, base::production::Pro
 	m_production_choice_order.push_back(name);
 }
 
+void Slot::ClearGameData() {
+	for (auto& it : m_bases) {
+		it.second->m_production = nullptr;
+	}
+	for (auto& it : m_production_choices) {
+		delete it.second;
+	}
+	m_production_choices.clear();
+	m_production_choice_order.clear();
+	m_values.clear();
+}
+
 base::production::Production* Slot::FindProductionChoice(const std::string& name) const {
 	const auto it = m_production_choices.find(name);
 	return it == m_production_choices.end() ? nullptr : it->second;

@@ -100,6 +100,11 @@ public:
 	// Null when the slot has no choice of that name.
 	base::production::Production* FindProductionChoice(const std::string& name) const;
 
+	// What the seat holds of one game: its production choices (a base still
+	// producing one falls back to none) and its values. The next game on the
+	// same seats hands them out anew.
+	void ClearGameData();
+
 	// A name not yet present starts at 0.0.
 	double AddValue(const std::string& name, double delta);
 	double GetValue(const std::string& name) const;
