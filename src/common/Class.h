@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,25 +23,38 @@ public:
 	Class();
 	Class(const Class& other);
 	Class& operator=(const Class& other);
-	virtual ~Class() = default;
+	virtual ~Class();
 
 	virtual std::string GetNamespace() const;
 	virtual std::string GetClassName() const = 0;
 
 	std::string GetFullName() const;
 	const std::string& GetLocalName() const;
-	uint64_t GetObjectId() const { return m_object_id; }
+	uint64_t GetObjectId() const;
 
 	void Log(const std::string& text) const;
 
 protected:
+	struct deferred_id_t {};
+	// For objects made by the million (script values): the id is drawn on
+	// first use, so making one costs no step of the shared counter.
+	explicit Class(deferred_id_t);
+
 	void SetLocalName(const std::string& name);
 
 private:
-	uint64_t m_object_id;
-	// Few classes are named, and script values (made by the million) never
-	// are: the name costs them one pointer.
-	std::unique_ptr<std::string> m_name;
+	struct named_t {
+		uint64_t id;
+		std::string name;
+	};
+	static constexpr uintptr_t INLINE_ID = 1;
+	static uintptr_t InlineId(uint64_t id) { return static_cast<uintptr_t>(id << 1) | INLINE_ID; }
+	static uintptr_t CopyOf(uintptr_t identity);
+
+	// One word: 0 while a deferred id is not drawn yet, the id shifted left
+	// with the low bit set, or (for the few named objects) a named_t that
+	// holds both.
+	mutable std::atomic<uintptr_t> m_identity;
 };
 
 }  // namespace common

@@ -7,7 +7,7 @@
 namespace gc {
 
 Object::Object(Space* space)
-	: m_gc_space(space) {
+	: common::Class(deferred_id_t{}), m_gc_space(space) {
 	if (m_gc_space) {
 		m_gc_space->AddAccumulated(this);
 	}
