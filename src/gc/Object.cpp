@@ -4,7 +4,27 @@
 #include "gc/Reachable.h"
 #include "gc/Space.h"
 
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
 namespace gc {
+
+namespace {
+
+// The persisted children of the objects that have any. Marking reads them
+// and persisting may happen on any thread: nothing is locked while this
+// lock is held.
+std::mutex& PersistedMutex() {
+	static std::mutex mutex;
+	return mutex;
+}
+std::unordered_map<const Object*, std::unordered_set<Object*>>& Persisted() {
+	static auto* persisted = new std::unordered_map<const Object*, std::unordered_set<Object*>>();
+	return *persisted;
+}
+
+}  // namespace
 
 Object::Object(Space* space)
 	: common::Class(deferred_id_t{}), m_gc_space(space) {
@@ -30,28 +50,46 @@ Object::~Object() {
 	if (m_gc_linked) {
 		m_gc_space->RemoveAccumulated(this);
 	}
+	if (m_gc_persists) {
+		std::lock_guard guard(PersistedMutex());
+		Persisted().erase(this);
+	}
 }
 
 void Object::Persist(Object* object) {
-	if (!m_persisted_children) {
-		m_persisted_children = std::make_unique<std::unordered_set<Object*>>();
-	}
-	m_persisted_children->insert(object);
+	std::lock_guard guard(PersistedMutex());
+	Persisted()[this].insert(object);
+	m_gc_persists = true;
 }
 
 void Object::Unpersist(Object* object) {
-	if (m_persisted_children) {
-		m_persisted_children->erase(object);
+	if (!m_gc_persists) {
+		return;
+	}
+	std::lock_guard guard(PersistedMutex());
+	const auto it = Persisted().find(this);
+	if (it != Persisted().end()) {
+		it->second.erase(object);
 	}
 }
 
 bool Object::IsPersisted(Object* object) const {
-	return m_persisted_children && m_persisted_children->count(object) > 0;
+	if (!m_gc_persists) {
+		return false;
+	}
+	std::lock_guard guard(PersistedMutex());
+	const auto it = Persisted().find(this);
+	return it != Persisted().end() && it->second.count(object) > 0;
 }
 
 void Object::GetReachableObjects(Reachable& reachable) {
-	if (m_persisted_children) {
-		for (auto* child : *m_persisted_children) {
+	if (!m_gc_persists) {
+		return;
+	}
+	std::lock_guard guard(PersistedMutex());
+	const auto it = Persisted().find(this);
+	if (it != Persisted().end()) {
+		for (auto* child : it->second) {
 			reachable.Visit(child);
 		}
 	}

@@ -2,8 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <unordered_set>
 
 #include "common/Class.h"
 
@@ -65,11 +63,12 @@ private:
 	// Intrusive link in the space's list of accumulated or collectable objects,
 	// so registering an object never allocates.
 	Object* m_gc_next = nullptr;
-	// Allocated on first use: most objects persist nothing.
-	std::unique_ptr<std::unordered_set<Object*>> m_persisted_children;
 	// Last, so a derived class's small fields fill the padding behind them.
 	uint32_t m_gc_mark = 0;
 	bool m_gc_linked = false;
+	// Whether the object has persisted children: few have, so they are kept
+	// aside (see Object.cpp) and the others do not carry a pointer for them.
+	bool m_gc_persists = false;
 };
 
 }  // namespace gc
