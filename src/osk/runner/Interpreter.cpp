@@ -517,6 +517,10 @@ Value* Interpreter::EvaluateIndex(context::Context* ctx, ExecutionPointer& ep, c
 		case program::Operand::OPERAND_VALUE:
 			value = const_cast<Value*>(static_cast<const program::Value*>(operand)->value);
 			break;
+		case program::Operand::OPERAND_CALL:
+			// obj[#to_string(x)]: the call's result is the subscript.
+			value = EvaluateCall(ctx, ep, static_cast<const program::Call*>(operand));
+			break;
 		default:
 			throw Exception(
 				EC_INVALID_DEREFERENCE, "unexpected index type: " + operand->ToString(), ctx, operand->si, ep);
