@@ -18,6 +18,7 @@
 #include "osk/value/Null.h"
 #include "osk/value/Object.h"
 #include "osk/value/ObjectRef.h"
+#include "osk/value/Ptr.h"
 #include "osk/value/Range.h"
 #include "osk/value/String.h"
 #include "osk/value/Undefined.h"
@@ -319,22 +320,33 @@ const std::string& Value::GetTypeStringStatic(type_t type) {
 }
 
 Value* Value::Deref() const {
+	Value* target;
 	switch (type) {
 		case T_ARRAYREF: {
 			const auto* ref = static_cast<const value::ArrayRef*>(this);
-			return ref->array->GetSubValue(ref->index);
+			target = ref->array->GetSubValue(ref->index);
+			break;
 		}
 		case T_ARRAYRANGEREF:
 			throw ValueError(EC_INVALID_DEREFERENCE, "deref of array range refs not supported here");
 		case T_OBJECTREF: {
 			const auto* ref = static_cast<const value::ObjectRef*>(this);
-			return ref->object->Get(ref->key);
+			target = ref->object->Get(ref->key);
+			break;
 		}
 		case T_VALUEREF:
-			return static_cast<const value::ValueRef*>(this)->target;
+			target = static_cast<const value::ValueRef*>(this)->target;
+			break;
 		default:
-			return const_cast<Value*>(this);
+			target = const_cast<Value*>(this);
+			break;
 	}
+	// A bound native variable reads as its plain value of now, as scripts
+	// see it: native readers and copies never meet the binding itself.
+	if (target && target->type == T_PTR && dynamic_cast<const value::AnyPtr*>(target)) {
+		return target->Clone();
+	}
+	return target;
 }
 
 void Value::Serialize(types::Buffer* buf, const Value* value) {

@@ -1,17 +1,20 @@
 // The settings as the menu scripts see and change them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/backend/settings/Settings.h"
 #include "osk/Exception.h"
+#include "osk/builtins/Common.h"
 #include "osk/ExecutionPointer.h"
 #include "osk/context/GlobalContext.h"
 #include "osk/parser/JS.h"
 #include "osk/program/Program.h"
 #include "osk/runner/Interpreter.h"
+#include "osk/value/Array.h"
 #include "osk/value/Float.h"
 #include "osk/value/Int.h"
 #include "osk/value/Object.h"
@@ -75,6 +78,27 @@ protected:
 		EXPECT_EQ(it == object->properties.end() ? nullptr : it->second,
 			before->type == Value::T_UNDEFINED ? nullptr : before);
 		EXPECT_EQ(m_settings.Serialize().ToString(), settings_before);
+	}
+	// Runs the script with "settings" and the common builtins in its global
+	// context; check sees the result inside the same accumulation.
+	void RunScript(const std::string& source, const std::function<void(Value*)>& check) {
+		osk::runner::Interpreter* interpreter = nullptr;
+		std::unique_ptr<osk::program::Program> program;
+		m_world.Run([&]() {
+			interpreter = new osk::runner::Interpreter(S());
+			m_world.Keep(interpreter);
+			auto* parser = new osk::parser::JS(S(), "settings.js", source, 1);
+			m_world.Keep(parser);
+			program.reset(parser->Parse());
+		});
+		m_world.Run([&]() {
+			auto* context = new osk::context::GlobalContext(m_world.GetOSK(), "settings.js", source);
+			m_world.Keep(context);
+			context->CreateVariable("settings", Wrap(), osk::si_t(), m_ep);
+			osk::builtins::Common().AddToContext(S(), context, m_ep);
+			osk::ExecutionPointer ep;
+			check(interpreter->Execute(context, ep, program.get()));
+		});
 	}
 	Value* Str(const std::string& text) { return new value::String(S(), text); }
 	Value* Int(int64_t number) { return new value::Int(S(), number); }
@@ -225,28 +249,44 @@ TEST_F(SettingsScriptTest, AScriptChangesTheSettings) {
 		"  OSKInvalidAssignment: (e) => { reason = e.reason; }\n"
 		"}\n"
 		"return [ map.type, map.size_x, settings.global.difficulty_level, reason ];\n";
-	osk::runner::Interpreter* interpreter = nullptr;
-	std::unique_ptr<osk::program::Program> program;
 	std::string result;
-	m_world.Run([&]() {
-		interpreter = new osk::runner::Interpreter(S());
-		m_world.Keep(interpreter);
-		auto* parser = new osk::parser::JS(S(), "settings.js", source, 1);
-		m_world.Keep(parser);
-		program.reset(parser->Parse());
-	});
-	m_world.Run([&]() {
-		auto* context = new osk::context::GlobalContext(m_world.GetOSK(), "settings.js", source);
-		m_world.Keep(context);
-		context->CreateVariable("settings", Wrap(), osk::si_t(), m_ep);
-		osk::ExecutionPointer ep;
-		result = interpreter->Execute(context, ep, program.get())->ToString();
-	});
+	RunScript(source, [&](Value* value) { result = value->ToString(); });
 	EXPECT_EQ(result, "[ custom, 68, Transcend, Invalid assignment value type, expected: Float, got: Int ]");
 	EXPECT_EQ(m_settings.global.map.type, MapSettings::MAP_CUSTOM);
 	EXPECT_EQ(m_settings.global.map.size_x, 68);
 	EXPECT_EQ(m_settings.local.account.GetPlayerName(), "Ada");
 	EXPECT_NE(m_dir.ReadFile("accounts.yml").find("player_name: Ada"), std::string::npos);
+}
+
+// A bound setting reaches native readers and script copies as its plain
+// value: taken into an object literal, copied by #clone, or read through the
+// live reference that an array literal holds.
+TEST_F(SettingsScriptTest, CopiesAndNativeReadersSeePlainValues) {
+	m_settings.local.player_name = "Ada";
+	const std::string source =
+		"let options = { value: settings.local.player_name, names: [ settings.local.player_name ] };\n"
+		"let names = [ settings.local.player_name ];\n"
+		"let copy = #clone(options);\n"
+		"let copies = #clone(names);\n"
+		"settings.local.player_name = 'Later';\n"
+		"return [ options, copy, names, copies ];\n";
+	RunScript(source, [&](Value* value) {
+		auto* result = static_cast<value::Array*>(value);
+		ASSERT_EQ(result->type, Value::T_ARRAY);
+		auto* options = static_cast<value::Object*>(result->elements[0]);
+		auto* copy = static_cast<value::Object*>(result->elements[1]);
+		const auto first = [](Value* array) { return static_cast<value::Array*>(array)->elements[0]->Deref(); };
+		// What the object literal and the copies took is the value of then.
+		for (const Value* taken : { options->Get("value"), first(options->Get("names")), copy->Get("value"),
+				 first(copy->Get("names")), first(result->elements[3]) }) {
+			EXPECT_EQ(taken->type, Value::T_STRING);
+			EXPECT_EQ(taken->ToString(), "Ada");
+		}
+		// The array literal's element reads the setting of now.
+		const Value* live = first(result->elements[2]);
+		EXPECT_EQ(live->type, Value::T_STRING);
+		EXPECT_EQ(live->ToString(), "Later");
+	});
 }
 
 }  // namespace
