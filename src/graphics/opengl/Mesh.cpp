@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "graphics/opengl/BackgroundCache.h"
 #include "graphics/opengl/FBO.h"
 #include "graphics/opengl/OpenGL.h"
 #include "graphics/opengl/shader_program/Orthographic.h"
@@ -13,6 +14,8 @@
 #include "rr/Capture.h"
 #include "rr/GetData.h"
 #include "scene/Camera.h"
+#include "scene/Light.h"
+#include "scene/Scene.h"
 #include "scene/actor/Instanced.h"
 #include "scene/actor/Mesh.h"
 #include "types/Matrix44.h"
@@ -32,6 +35,8 @@ void Upload(const types::mesh::Mesh* mesh) {
 		GL_STATIC_DRAW);
 }
 
+uint64_t g_next_serial = 1;
+
 std::runtime_error UnknownProgram(const shader_program::ShaderProgram::program_type_t type) {
 	return std::runtime_error("shader program type " + std::to_string(type) + " not implemented");
 }
@@ -39,7 +44,8 @@ std::runtime_error UnknownProgram(const shader_program::ShaderProgram::program_t
 }  // namespace
 
 Mesh::Mesh(OpenGL* opengl, scene::actor::Actor* actor)
-	: Actor(AT_MESH, opengl, actor) {
+	: Actor(AT_MESH, opengl, actor)
+	, m_serial(g_next_serial++) {
 	glGenBuffers(1, &m_vertex_buffer);
 	glGenBuffers(1, &m_index_buffer);
 }
@@ -70,6 +76,7 @@ scene::actor::Mesh* Mesh::GetMeshActor() const {
 }
 
 void Mesh::LoadMesh() {
+	m_loads++;
 	const auto* mesh = GetMeshActor()->GetMesh();
 	// A mesh actor may get its mesh later; until then it draws nothing.
 	m_index_count = mesh ? mesh->GetIndexCount() : 0;
@@ -82,6 +89,7 @@ void Mesh::LoadMesh() {
 }
 
 void Mesh::LoadTexture() {
+	m_loads++;
 	auto* texture = GetMeshActor()->GetTexture();
 	if (texture) {
 		m_opengl->LoadTexture(texture, true);
@@ -181,6 +189,85 @@ void Mesh::PrepareDataMesh() {
 }
 
 void Mesh::DrawImpl(shader_program::ShaderProgram* program, scene::Camera* camera) {
+	DrawPasses(program, camera, nullptr);
+}
+
+void Mesh::DrawBackground(shader_program::ShaderProgram* program, scene::Camera* camera, BackgroundCache* cache) {
+	if (GetCacheParent()) {
+		return;
+	}
+	DrawPasses(program, camera, cache);
+}
+
+void Mesh::AddBackgroundKey(
+	std::vector<uint32_t>& key, shader_program::ShaderProgram* program, scene::Camera* camera) {
+	typedef BackgroundCache B;
+	const auto* mesh = GetMeshActor();
+	const auto flags = mesh->GetRenderFlags();
+	B::AddU64(key, m_serial);
+	B::AddU64(key, m_loads);
+	B::AddU64(key, m_mesh_counter);
+	B::AddU64(key, m_texture_counter);
+	B::AddWord(key, program->GetType());
+	B::AddWord(key, m_index_count);
+	B::AddWord(key, flags);
+	B::AddWord(key, m_opengl->GetViewportWidth());
+	B::AddWord(key, m_opengl->GetViewportHeight());
+	if (flags & scene::actor::Actor::RF_USE_TINT) {
+		const auto& tint = mesh->GetTintColor().GetValue();
+		const float values[4] = { tint.r, tint.g, tint.b, tint.a };
+		B::AddFloats(key, values, 4);
+	}
+	if (flags & scene::actor::Actor::RF_USE_AREA_LIMITS) {
+		const auto& limits = mesh->GetAreaLimits();
+		const float values[6] = { limits.min.x, limits.min.y, limits.min.z, limits.max.x, limits.max.y, limits.max.z };
+		B::AddFloats(key, values, 6);
+	}
+	if (flags & scene::actor::Actor::RF_USE_POSITION) {
+		const auto& position = mesh->GetPosition();
+		const float values[2] = { position.x, position.y };
+		B::AddFloats(key, values, 2);
+	}
+	if (!(flags & scene::actor::Actor::RF_IGNORE_LIGHTING)) {
+		// The lights as UploadLights takes them: in the scene's order, as many
+		// as the shader holds.
+		size_t n = 0;
+		const auto* scene = m_actor->GetScene();
+		if (scene) {
+			for (const auto* light : scene->GetLights()) {
+				if (n == shader_program::Orthographic::LIGHTS) {
+					break;
+				}
+				const auto& position = light->GetPosition();
+				const auto& color = light->GetColor().GetValue();
+				const float values[7] = { position.x, position.y, position.z, color.r, color.g, color.b, color.a };
+				B::AddFloats(key, values, 7);
+				n++;
+			}
+		}
+		B::AddWord(key, static_cast<uint32_t>(n));
+	}
+	if (flags & scene::actor::Actor::RF_IGNORE_CAMERA) {
+		return;
+	}
+	B::AddWord(key, camera ? 1 : 0);
+	if (!camera) {
+		return;
+	}
+	B::AddFloats(key, camera->GetMatrix().Data(), 16);
+	if (m_actor->GetType() == scene::actor::Actor::TYPE_INSTANCED_MESH) {
+		const auto& matrices = static_cast<scene::actor::Instanced*>(m_actor)->GetInstanceMatrices();
+		B::AddWord(key, static_cast<uint32_t>(matrices.size()));
+		for (const auto& matrix : matrices) {
+			B::AddFloats(key, matrix.Data(), 16);
+		}
+	}
+	else {
+		B::AddFloats(key, m_actor->GetMatrix().Data(), 16);
+	}
+}
+
+void Mesh::DrawPasses(shader_program::ShaderProgram* program, scene::Camera* camera, BackgroundCache* cache) {
 	auto* mesh = GetMeshActor();
 	if (program->GetType() == shader_program::ShaderProgram::PT_ORTHOGRAPHIC_DATA) {
 		if (mesh->GetDataMesh() && mesh->RR_HasPending<rr::GetData>()) {
@@ -198,7 +285,7 @@ void Mesh::DrawImpl(shader_program::ShaderProgram* program, scene::Camera* camer
 			fbo = std::make_unique<FBO>(m_opengl, capture->GetWidth(), capture->GetHeight());
 			fbo->WriteBegin();
 		}
-		try {
+		const auto pass = [&]() {
 			m_opengl->WithBindBuffers(m_vertex_buffer, m_index_buffer, [&]() {
 				m_opengl->WithShaderProgram(program, [&]() {
 					m_opengl->WithTexture(mesh->GetTexture(), [&]() {
@@ -206,6 +293,16 @@ void Mesh::DrawImpl(shader_program::ShaderProgram* program, scene::Camera* camer
 					});
 				});
 			});
+		};
+		try {
+			if (cache && !capture) {
+				BackgroundCache::key_t key;
+				AddBackgroundKey(key, program, camera);
+				cache->Draw(key, pass);
+			}
+			else {
+				pass();
+			}
 		}
 		catch (...) {
 			if (fbo) {

@@ -22,6 +22,8 @@ class Texture;
 namespace graphics {
 namespace opengl {
 
+class BackgroundCache;
+
 // The GPU side of a mesh or an instanced mesh. Besides drawing it answers the
 // mesh's render requests: captures into a texture of their own, and picking
 // through its data mesh drawn into an integer frame buffer.
@@ -49,6 +51,10 @@ public:
 	// when not done since the last change.
 	void PrepareDataMesh();
 
+	// Draws like Draw, but as the frame's first picture: its pass on screen
+	// goes through the cache, keyed by all that it depends on.
+	void DrawBackground(shader_program::ShaderProgram* program, scene::Camera* camera, BackgroundCache* cache);
+
 protected:
 	void DrawImpl(shader_program::ShaderProgram* program, scene::Camera* camera) override;
 
@@ -74,6 +80,15 @@ private:
 
 	// Reused for captures, which fill it with their own camera.
 	std::vector<types::Matrix44> m_capture_matrices;
+
+	// Tell a kept background picture from this actor's apart from any other
+	// actor's (also one made later at the same address) and from its own
+	// before a reload.
+	const uint64_t m_serial;
+	uint64_t m_loads = 0;
+
+	void DrawPasses(shader_program::ShaderProgram* program, scene::Camera* camera, BackgroundCache* cache);
+	void AddBackgroundKey(std::vector<uint32_t>& key, shader_program::ShaderProgram* program, scene::Camera* camera);
 
 	void DrawData(shader_program::ShaderProgram* program, scene::Camera* camera);
 	void DrawInner(shader_program::ShaderProgram* program, scene::Camera* camera, bool is_capture);

@@ -10,6 +10,7 @@
 #include "graphics/opengl/Sprite.h"
 #include "graphics/opengl/Text.h"
 #include "graphics/opengl/routine/Routine.h"
+#include "graphics/opengl/shader_program/ShaderProgram.h"
 #include "scene/Scene.h"
 #include "scene/actor/Actor.h"
 #include "scene/actor/Cache.h"
@@ -174,14 +175,23 @@ void Scene::RemoveFromZMap(Actor* actor) {
 	}
 }
 
-void Scene::Draw(shader_program::ShaderProgram* program) {
+void Scene::Draw(shader_program::ShaderProgram* program, BackgroundCache* background) {
 	auto* camera = m_scene->GetCamera();
+	bool first = true;
 	for (auto& it : m_z_map) {
 		for (auto* gl_actor : it.second) {
 			auto* actor = gl_actor->GetActor();
-			if (actor && actor->IsVisible()) {
+			if (!actor || !actor->IsVisible() || gl_actor->GetCacheParent()) {
+				continue;
+			}
+			if (first && background && gl_actor->GetType() == Actor::AT_MESH &&
+				program->GetType() == shader_program::ShaderProgram::PT_ORTHOGRAPHIC) {
+				static_cast<Mesh*>(gl_actor)->DrawBackground(program, camera, background);
+			}
+			else {
 				gl_actor->Draw(program, camera);
 			}
+			first = false;
 		}
 	}
 }

@@ -20,6 +20,7 @@ namespace opengl {
 
 class OpenGL;
 class Actor;
+class BackgroundCache;
 namespace routine {
 class Routine;
 }
@@ -41,7 +42,9 @@ public:
 	~Scene() override;
 
 	void Update();
-	void Draw(shader_program::ShaderProgram* program);
+	// With a background cache, the first actor drawn goes through it when
+	// it is a mesh: the caller vouches that the window was just cleared.
+	void Draw(shader_program::ShaderProgram* program, BackgroundCache* background = nullptr);
 	scene::Scene* GetScene() const { return m_scene; }
 	void OnWindowResize();
 

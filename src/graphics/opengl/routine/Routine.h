@@ -38,7 +38,7 @@ public:
 
 	void AddScene(scene::Scene* scene);
 	void RemoveScene(scene::Scene* scene);
-	void OnWindowResize();
+	virtual void OnWindowResize();
 
 	const std::vector<Scene*>& GetGLScenes() const { return m_gl_scenes; }
 

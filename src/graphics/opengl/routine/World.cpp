@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include "graphics/opengl/OpenGL.h"
 #include "graphics/opengl/Scene.h"
 #include "graphics/opengl/shader_program/Orthographic.h"
 #include "graphics/opengl/shader_program/OrthographicData.h"
@@ -17,7 +18,8 @@ World::World(OpenGL* opengl,
 	: Routine(opengl)
 	, m_scene_type(scene_type)
 	, m_orthographic(orthographic)
-	, m_data(data) {}
+	, m_data(data)
+	, m_background(opengl) {}
 
 bool World::AcceptsScene(scene::Scene* scene) const {
 	return scene->GetType() == m_scene_type;
@@ -31,13 +33,20 @@ void World::Iterate() {
 	glClear(GL_DEPTH_BUFFER_BIT);
 	glEnable(GL_CULL_FACE);
 	glCullFace(GL_FRONT);
-	for (auto* gl_scene : m_gl_scenes) {
-		gl_scene->Draw(m_orthographic);
+	const auto& routines = m_opengl->GetRoutines();
+	const bool starts_frame = !routines.empty() && routines.front() == this;
+	for (size_t i = 0; i < m_gl_scenes.size(); i++) {
+		m_gl_scenes[i]->Draw(m_orthographic, starts_frame && i == 0 ? &m_background : nullptr);
 	}
 	glDisable(GL_CULL_FACE);
 	for (auto* gl_scene : m_gl_scenes) {
 		gl_scene->Draw(m_data);
 	}
+}
+
+void World::OnWindowResize() {
+	Routine::OnWindowResize();
+	m_background.Invalidate();
 }
 
 }  // namespace routine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/opengl/BackgroundCache.h"
 #include "graphics/opengl/routine/Routine.h"
 #include "scene/Scene.h"
 
@@ -12,7 +13,9 @@ class OrthographicData;
 namespace routine {
 
 // Draws the map's scenes with depth test and face culling, then once more
-// with the data program for picking.
+// with the data program for picking. As the first routine of a frame it
+// starts on a cleared window, so the first scene's first mesh (the map's
+// terrain) can be put back from a kept picture while it stays the same.
 class World : public Routine {
 	TORVIN_CLASS(Routine, "World")
 
@@ -24,11 +27,15 @@ public:
 
 	void Iterate() override;
 	bool AcceptsScene(scene::Scene* scene) const override;
+	void OnWindowResize() override;
+
+	const BackgroundCache& GetBackgroundCache() const { return m_background; }
 
 private:
 	const scene::scene_type_t m_scene_type;
 	shader_program::Orthographic* const m_orthographic;
 	shader_program::OrthographicData* const m_data;
+	BackgroundCache m_background;
 };
 
 }  // namespace routine
