@@ -1,7 +1,9 @@
 #include "osk/runner/Interpreter.h"
 
+#include <deque>
 #include <functional>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "gc/Reachable.h"
 #include "osk/ErrorClass.h"
@@ -152,6 +154,36 @@ bool DeclaresOrCaptures(const program::Control* control) {
 			return true;
 	}
 }
+
+// The argument lists of the calls running on this thread, innermost last: a
+// call reuses the list of its depth instead of allocating one. A deque, so a
+// deeper call never moves a list that a running one reads.
+struct argument_lists_t {
+	std::deque<std::vector<Value*>> lists;
+	size_t used = 0;
+};
+thread_local argument_lists_t t_argument_lists;
+
+struct ArgumentList {
+	ArgumentList()
+		: values(Take()) {}
+	~ArgumentList() { t_argument_lists.used--; }
+	ArgumentList(const ArgumentList&) = delete;
+	ArgumentList& operator=(const ArgumentList&) = delete;
+
+	std::vector<Value*>& values;
+
+private:
+	static std::vector<Value*>& Take() {
+		auto& lists = t_argument_lists;
+		if (lists.used == lists.lists.size()) {
+			lists.lists.emplace_back();
+		}
+		auto& values = lists.lists[lists.used++];
+		values.clear();
+		return values;
+	}
+};
 
 // A block that declares nothing and makes nothing that keeps its scope can
 // run in the enclosing one: an empty scope in between changes no lookup, as
@@ -320,14 +352,14 @@ Value* Interpreter::EvaluateCall(context::Context* ctx, ExecutionPointer& ep, co
 	if (!callee || callee->type != Value::T_CALLABLE) {
 		throw Exception(EC_INVALID_CALL, "Callable expected, found: " + Text(callee), ctx, call->si, ep);
 	}
-	std::vector<Value*> arguments;
-	arguments.reserve(call->arguments.size());
+	ArgumentList list;
+	std::vector<Value*>& arguments = list.values;
 	for (const auto* argument : call->arguments) {
 		Value* value = EvaluateValue(ctx, ep, argument);
 		arguments.push_back(value ? value : new value::Undefined(space));
 	}
 	auto* callable = static_cast<value::Callable*>(callee);
-	if (dynamic_cast<Function*>(callable)) {
+	if (typeid(*callable) == typeid(Function)) {
 		// What the call made and its result does not reach is garbage once it
 		// returns: the caller holds nothing newer. Freeing it here, not only at
 		// the caller's element end, keeps a deep recursion from holding the
