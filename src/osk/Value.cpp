@@ -319,28 +319,32 @@ const std::string& Value::GetTypeStringStatic(type_t type) {
 	return type_names[type - T_UNDEFINED];
 }
 
-Value* Value::Deref() const {
-	Value* target;
-	switch (type) {
-		case T_ARRAYREF: {
-			const auto* ref = static_cast<const value::ArrayRef*>(this);
-			target = ref->array->GetSubValue(ref->index);
-			break;
+namespace {
+
+// One reference level followed; a bound native variable stays itself.
+Value* Follow(const Value* value) {
+	switch (value->type) {
+		case Value::T_ARRAYREF: {
+			const auto* ref = static_cast<const value::ArrayRef*>(value);
+			return ref->array->GetSubValue(ref->index);
 		}
-		case T_ARRAYRANGEREF:
+		case Value::T_ARRAYRANGEREF:
 			throw ValueError(EC_INVALID_DEREFERENCE, "deref of array range refs not supported here");
-		case T_OBJECTREF: {
-			const auto* ref = static_cast<const value::ObjectRef*>(this);
-			target = ref->object->Get(ref->key);
-			break;
+		case Value::T_OBJECTREF: {
+			const auto* ref = static_cast<const value::ObjectRef*>(value);
+			return ref->object->Get(ref->key);
 		}
-		case T_VALUEREF:
-			target = static_cast<const value::ValueRef*>(this)->target;
-			break;
+		case Value::T_VALUEREF:
+			return static_cast<const value::ValueRef*>(value)->target;
 		default:
-			target = const_cast<Value*>(this);
-			break;
+			return const_cast<Value*>(value);
 	}
+}
+
+}  // namespace
+
+Value* Value::Deref() const {
+	Value* target = Follow(this);
 	// A bound native variable reads as its plain value of now, as scripts
 	// see it: native readers and copies never meet the binding itself.
 	if (target && target->type == T_PTR && dynamic_cast<const value::AnyPtr*>(target)) {
@@ -454,7 +458,7 @@ bool Value::operator==(const Value& other) const {
 			}
 			EqualityEntry entry(this, &other);
 			for (size_t i = 0; i < left.size(); i++) {
-				if (*left[i]->Deref() != *right[i]->Deref()) {
+				if (*Follow(left[i]) != *Follow(right[i])) {
 					return false;
 				}
 			}
@@ -479,7 +483,7 @@ bool Value::operator==(const Value& other) const {
 				if (found == right.properties.end()) {
 					return false;
 				}
-				if (*found->second->Deref() != *it.second->Deref()) {
+				if (*Follow(found->second) != *Follow(it.second)) {
 					return false;
 				}
 			}
