@@ -90,7 +90,11 @@ public:
 	}
 
 	test::ProgramResult Start(const std::vector<std::string>& args, const drive_t& drive) {
-		std::vector<std::string> all = { "--windowed", "--prefix", m_dir.Join("prefix"), "--mods", "observer" };
+		// Thirty steps a second unless the test's arguments give another
+		// rate (the last one counts): on a software renderer each frame
+		// costs, and the waits are for what the window shows.
+		std::vector<std::string> all = { "--windowed", "--prefix", m_dir.Join("prefix"), "--mods", "observer",
+			"--maxips", "30" };
 		all.insert(all.end(), args.begin(), args.end());
 		test::ProgramRun run = { TORVIN_PROGRAM, all, { { "APPDATA", m_dir.Path() } }, m_dir.Path() };
 		run.timeout_seconds = 240;
@@ -755,14 +759,13 @@ constexpr Direction DIRECTIONS[] = { { "W", "Left", -2, 0 }, { "NW", "Home", -1,
 // on the worms makes them the production, and Escape closes the screen. The
 // turn button ends the finished turn at once; the next turn, with the unit
 // rested, it asks first and Enter answers yes. Escape and Enter at the quit
-// question end the program. The program's loops run at 30 steps a second:
-// the waits are for what the window shows, and fewer frames cost less.
+// question end the program.
 TEST_F(InterfaceTest, AGameIsPlayedByInput) {
 	InterfaceRun run(PLAY_OBSERVER);
 	std::string home;
 	std::string moved;
 	const auto result = run.Start({ "--nebupath", m_install.GetDirectory(), "--quickstart", "--quickstart-mapsize",
-									  "40x20", "--quickstart-faction", "GAIANS", "--quickstart-seed", "1:2:3:4", "--maxips", "30" },
+									  "40x20", "--quickstart-faction", "GAIANS", "--quickstart-seed", "1:2:3:4" },
 		[&](test::XWindow& window, Output& output) {
 			output.WaitFor("turn 2101 unit at none");
 			output.WaitFor("unit_select");

@@ -5,23 +5,17 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
 namespace test {
 
 bool Screenshot::operator==(const Screenshot& other) const {
-	if (width != other.width || height != other.height) {
-		return false;
-	}
-	for (size_t i = 0; i < pixels.size(); i++) {
-		const Pixel& a = pixels[i];
-		const Pixel& b = other.pixels[i];
-		if (a.r != b.r || a.g != b.g || a.b != b.b) {
-			return false;
-		}
-	}
-	return true;
+	static_assert(sizeof(Pixel) == 3, "pixels are compared as bytes");
+	return width == other.width && height == other.height &&
+		(pixels.empty() || std::memcmp(pixels.data(), other.pixels.data(), pixels.size() * sizeof(Pixel)) == 0);
 }
 
 struct XWindow::Connection {
@@ -83,6 +77,16 @@ unsigned int ModifierMask(KeySym keysym) {
 		default:
 			return 0;
 	}
+}
+
+// How far a colour channel's mask lies from the lowest bit.
+int Shift(unsigned long mask) {
+	int shift = 0;
+	while (mask && !(mask & 1)) {
+		mask >>= 1;
+		shift++;
+	}
+	return shift;
 }
 
 // Errors about a window that went away meanwhile end no test run.
@@ -252,19 +256,34 @@ Screenshot XWindow::Capture() const {
 	shot.width = static_cast<uint32_t>(attributes.width);
 	shot.height = static_cast<uint32_t>(attributes.height);
 	shot.pixels.resize(static_cast<size_t>(shot.width) * shot.height);
-	auto channel = [](unsigned long pixel, unsigned long mask) {
-		int shift = 0;
-		while (mask && !(mask & 1)) {
-			mask >>= 1;
-			shift++;
+	const int red = Shift(image->red_mask);
+	const int green = Shift(image->green_mask);
+	const int blue = Shift(image->blue_mask);
+	Pixel* out = shot.pixels.data();
+	if (image->bits_per_pixel == 32 && image->data) {
+		// The usual true-colour image, read from its bytes: a call per pixel
+		// made each screenshot of a polling test cost more than a frame of the
+		// program it watched.
+		const bool lsb_first = image->byte_order == LSBFirst;
+		for (uint32_t y = 0; y < shot.height; y++) {
+			const auto* in = reinterpret_cast<const unsigned char*>(image->data) +
+				static_cast<size_t>(y) * static_cast<size_t>(image->bytes_per_line);
+			for (uint32_t x = 0; x < shot.width; x++, in += 4, out++) {
+				const uint32_t pixel = lsb_first
+					? in[0] | (in[1] << 8) | (in[2] << 16) | (static_cast<uint32_t>(in[3]) << 24)
+					: in[3] | (in[2] << 8) | (in[1] << 16) | (static_cast<uint32_t>(in[0]) << 24);
+				*out = { static_cast<uint8_t>(pixel >> red), static_cast<uint8_t>(pixel >> green),
+					static_cast<uint8_t>(pixel >> blue) };
+			}
 		}
-		return static_cast<uint8_t>((pixel >> shift) & 0xff);
-	};
-	for (uint32_t y = 0; y < shot.height; y++) {
-		for (uint32_t x = 0; x < shot.width; x++) {
-			const unsigned long pixel = XGetPixel(image, static_cast<int>(x), static_cast<int>(y));
-			shot.pixels[static_cast<size_t>(y) * shot.width + x] = { channel(pixel, image->red_mask),
-				channel(pixel, image->green_mask), channel(pixel, image->blue_mask) };
+	}
+	else {
+		for (uint32_t y = 0; y < shot.height; y++) {
+			for (uint32_t x = 0; x < shot.width; x++, out++) {
+				const unsigned long pixel = XGetPixel(image, static_cast<int>(x), static_cast<int>(y));
+				*out = { static_cast<uint8_t>((pixel >> red) & 0xff), static_cast<uint8_t>((pixel >> green) & 0xff),
+					static_cast<uint8_t>((pixel >> blue) & 0xff) };
+			}
 		}
 	}
 	XDestroyImage(image);
@@ -274,6 +293,9 @@ Screenshot XWindow::Capture() const {
 Screenshot XWindow::WaitFor(const std::function<bool(const Screenshot&)>& condition,
 	std::chrono::milliseconds timeout, const std::string& what) const {
 	const auto deadline = std::chrono::steady_clock::now() + timeout;
+	// Soon after an event the window changes; a long wait need not look as
+	// often, since each look copies the whole window.
+	auto pause = std::chrono::milliseconds(20);
 	for (;;) {
 		Screenshot shot = Capture();
 		if (condition(shot)) {
@@ -282,7 +304,8 @@ Screenshot XWindow::WaitFor(const std::function<bool(const Screenshot&)>& condit
 		if (std::chrono::steady_clock::now() > deadline) {
 			throw std::runtime_error("the window never showed " + what);
 		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		std::this_thread::sleep_for(pause);
+		pause = std::min(pause * 2, std::chrono::milliseconds(160));
 	}
 }
 

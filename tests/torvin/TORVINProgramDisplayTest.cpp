@@ -38,7 +38,9 @@ public:
 	}
 
 	test::ProgramResult Start(const std::vector<std::string>& args = {}) {
-		std::vector<std::string> all = { "--prefix", m_dir.Join("prefix"), "--datapath", "data" };
+		// Few frames: on a software renderer each costs, and what a run
+		// prints does not depend on how many were drawn.
+		std::vector<std::string> all = { "--prefix", m_dir.Join("prefix"), "--datapath", "data", "--maxips", "30" };
 		all.insert(all.end(), args.begin(), args.end());
 		test::ProgramRun run = { TORVIN_PROGRAM, all, { { "APPDATA", m_dir.Path() } }, m_dir.Path() };
 		run.timeout_seconds = 120;
