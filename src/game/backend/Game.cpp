@@ -203,6 +203,7 @@ void Game::FailInitialization(const uint64_t init_serial, const std::string& err
 	if (init_serial == m_init_serial.load()) {
 		std::lock_guard guard(m_unprocessed_events_mutex);
 		m_unprocessed_events.clear();
+		m_events_before_snapshot.clear();
 	}
 }
 
@@ -443,6 +444,11 @@ void Game::ResetGame(gc::Space* script_space) {
 	{
 		std::lock_guard guard(m_unprocessed_events_mutex);
 		m_unprocessed_events.clear();
+		m_events_before_snapshot.clear();
+	}
+	{
+		std::lock_guard guard(m_facility_events_mutex);
+		m_facility_events.clear();
 	}
 	{
 		std::lock_guard guard(m_event_handlers_mutex);
@@ -833,6 +839,44 @@ void Game::InitFailed(const std::string& error) {
 void Game::QueueEvent(event::Event* event) {
 	std::lock_guard guard(m_unprocessed_events_mutex);
 	m_unprocessed_events.push_back(event);
+}
+
+void Game::QueueEventBeforeSnapshot(event::Event* event) {
+	std::lock_guard guard(m_unprocessed_events_mutex);
+	m_events_before_snapshot.push_back(event);
+}
+
+void Game::KeepFacilityEvent(const std::string& id) {
+	if (!m_applying_event || !IsMaster()) {
+		return;
+	}
+	const std::string serialized = m_applying_event->Serialize().ToString();
+	std::lock_guard guard(m_facility_events_mutex);
+	for (const auto& kept : m_facility_events) {
+		if (kept.first == id) {
+			return;
+		}
+	}
+	m_facility_events.emplace_back(id, serialized);
+}
+
+void Game::DropFacilityEvent(const std::string& id) {
+	std::lock_guard guard(m_facility_events_mutex);
+	for (auto it = m_facility_events.begin(); it != m_facility_events.end(); it++) {
+		if (it->first == id) {
+			m_facility_events.erase(it);
+			return;
+		}
+	}
+}
+
+std::vector<std::string> Game::GetFacilityEvents() const {
+	std::vector<std::string> events;
+	std::lock_guard guard(m_facility_events_mutex);
+	for (const auto& kept : m_facility_events) {
+		events.push_back(kept.second);
+	}
+	return events;
 }
 
 void Game::QueueEventResponse(const std::string& event_id, const bool result, osk::Value* resolved) {
@@ -1264,83 +1308,96 @@ void Game::ProcessEvents() {
 			Log("Events of a failed initialization dropped: " + std::to_string(batch.size()));
 			return;
 		}
-		for (size_t i = 0; i < batch.size(); i++) {
-			event::Event* event = batch[i];
-			try {
-				osk::value::Object* args_object = StepArgs(space, ctx, si, ep, event);
-				const std::vector<osk::Value*> args = { args_object };
-				event::EventHandler* handler = FindHandler(event->GetEventName());
-				std::string reason;
-				if (!handler) {
-					reason = "Unknown event: " + event->GetEventName();
+		ProcessBatch(batch, state, space, ctx, si, ep);
+	});
+}
+
+void Game::ProcessBatch(const std::vector<event::Event*>& batch, backend::State* state, gc::Space* space,
+	osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	for (size_t i = 0; i < batch.size(); i++) {
+		event::Event* event = batch[i];
+		try {
+			osk::value::Object* args_object = StepArgs(space, ctx, si, ep, event);
+			const std::vector<osk::Value*> args = { args_object };
+			event::EventHandler* handler = FindHandler(event->GetEventName());
+			std::string reason;
+			if (!handler) {
+				reason = "Unknown event: " + event->GetEventName();
+			}
+			else if (std::string* refused = handler->Validate(space, ctx, si, ep, args)) {
+				reason = *refused;
+				delete refused;
+			}
+			connection::Connection* connection = state->GetConnection();
+			if (!reason.empty()) {
+				Log("Event rejected: " + reason);
+				if (connection && state->IsMaster() && event->GetCaller() != 0) {
+					connection->IfServer([event](connection::Server* server) {
+						server->SendGameEventResponse(event->GetCaller(), event->GetEventId(), false, nullptr);
+					});
 				}
-				else if (std::string* refused = handler->Validate(space, ctx, si, ep, args)) {
-					reason = *refused;
-					delete refused;
+				continue;
+			}
+			if (state->IsMaster()) {
+				osk::Value* resolved = nullptr;
+				if (handler->HasResolve()) {
+					resolved = handler->Resolve(space, ctx, si, ep, args);
+					if (resolved) {
+						event->SetResolved(resolved);
+						args_object->Assign("resolved", resolved);
+					}
 				}
-				connection::Connection* connection = state->GetConnection();
-				if (!reason.empty()) {
-					Log("Event rejected: " + reason);
-					if (connection && state->IsMaster() && event->GetCaller() != 0) {
-						connection->IfServer([event](connection::Server* server) {
-							server->SendGameEventResponse(event->GetCaller(), event->GetEventId(), false, nullptr);
+				if (connection) {
+					if (event->GetCaller() != 0) {
+						connection->IfServer([event, resolved](connection::Server* server) {
+							server->SendGameEventResponse(event->GetCaller(), event->GetEventId(), true, resolved);
 						});
 					}
-					continue;
+					connection->SendGameEvent(event);
 				}
-				if (state->IsMaster()) {
-					osk::Value* resolved = nullptr;
-					if (handler->HasResolve()) {
-						resolved = handler->Resolve(space, ctx, si, ep, args);
-						if (resolved) {
-							event->SetResolved(resolved);
-							args_object->Assign("resolved", resolved);
-						}
-					}
-					if (connection) {
-						if (event->GetCaller() != 0) {
-							connection->IfServer([event, resolved](connection::Server* server) {
-								server->SendGameEventResponse(event->GetCaller(), event->GetEventId(), true, resolved);
-							});
-						}
-						connection->SendGameEvent(event);
-					}
-					osk::Value* applied = nullptr;
-					WithRW([&]() { applied = handler->Apply(space, ctx, si, ep, args); });
-					if (applied) {
-						args_object->Assign("applied", applied);
-					}
-					continue;
-				}
-				const bool own = event->GetOrigin() == event::Event::EO_LOCAL;
 				osk::Value* applied = nullptr;
-				if (!(handler->HasResolve() && own)) {
-					if (handler->HasResolve() && event->GetResolved()) {
-						args_object->Assign("resolved", event->GetResolved());
-					}
+				m_applying_event = event;
+				try {
 					WithRW([&]() { applied = handler->Apply(space, ctx, si, ep, args); });
-					if (applied) {
-						args_object->Assign("applied", applied);
-					}
 				}
-				if (own) {
-					std::lock_guard guard(m_unconfirmed_events_mutex);
-					m_unconfirmed_events.emplace(event->GetEventId(), unconfirmed_event_t{ event, applied });
-					if (connection) {
-						connection->SendGameEvent(event);
-					}
+				catch (...) {
+					m_applying_event = nullptr;
+					throw;
+				}
+				m_applying_event = nullptr;
+				if (applied) {
+					args_object->Assign("applied", applied);
+				}
+				continue;
+			}
+			const bool own = event->GetOrigin() == event::Event::EO_LOCAL;
+			osk::Value* applied = nullptr;
+			if (!(handler->HasResolve() && own)) {
+				if (handler->HasResolve() && event->GetResolved()) {
+					args_object->Assign("resolved", event->GetResolved());
+				}
+				WithRW([&]() { applied = handler->Apply(space, ctx, si, ep, args); });
+				if (applied) {
+					args_object->Assign("applied", applied);
 				}
 			}
-			catch (const osk::Exception& e) {
-				// A failing step ends its event, not the batch or the game: the
-				// view shows the error and the next events are processed.
-				ReportError(e);
-			}
-			catch (const std::runtime_error& e) {
-				ReportError(e);
+			if (own) {
+				std::lock_guard guard(m_unconfirmed_events_mutex);
+				m_unconfirmed_events.emplace(event->GetEventId(), unconfirmed_event_t{ event, applied });
+				if (connection) {
+					connection->SendGameEvent(event);
+				}
 			}
 		}
-	});
+		catch (const osk::Exception& e) {
+			// A failing step ends its event, not the batch or the game: the
+			// view shows the error and the next events are processed.
+			ReportError(e);
+		}
+		catch (const std::runtime_error& e) {
+			ReportError(e);
+		}
+	}
 }
 
 void Game::ProcessEventResponse(const event_response_t& response) {
@@ -1440,6 +1497,7 @@ void Game::InstallConnectionCallbacks(connection::Connection* connection) {
 			}
 		};
 		server->m_on_download_request = [this]() { return BuildDownloadSnapshot(); };
+		server->m_on_download_events = [this]() { return GetFacilityEvents(); };
 		server->SetGameState(connection::Connection::GS_INITIALIZING);
 	});
 	connection->IfClient([this](connection::Client* client) {
@@ -1581,6 +1639,16 @@ std::string Game::SerializeSnapshot() {
 
 void Game::UnserializeSnapshot(const std::string& snapshot, connection::Client* client, gc::Space* space,
 	osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	// What the host sent ahead of the snapshot (the definitions the snapshot
+	// does not carry) belongs to the world it describes.
+	std::vector<event::Event*> before;
+	{
+		std::lock_guard guard(m_unprocessed_events_mutex);
+		before.swap(m_events_before_snapshot);
+	}
+	if (!before.empty() && m_state) {
+		ProcessBatch(before, m_state, space, ctx, si, ep);
+	}
 	if (!ReadSnapshot(snapshot, space, ctx, si, ep)) {
 		client->Disconnect("Snapshot format mismatch");
 	}
@@ -1959,6 +2027,9 @@ void Game::GetReachableObjects(gc::Reachable& reachable) {
 	{
 		std::lock_guard guard(m_unprocessed_events_mutex);
 		for (auto* event : m_unprocessed_events) {
+			reachable.Visit(event);
+		}
+		for (auto* event : m_events_before_snapshot) {
 			reachable.Visit(event);
 		}
 	}

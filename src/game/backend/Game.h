@@ -236,6 +236,17 @@ public:
 	void AddEvent(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		const std::string& name, const std::map<std::string, osk::Value*>& data);
 	void QueueEventResponse(const std::string& event_id, bool result, osk::Value* resolved);
+	// A client: an event the host sent before the snapshot this client
+	// downloads; applied as the snapshot is read, ahead of its world.
+	void QueueEventBeforeSnapshot(event::Event* event);
+	// The host: facility definitions are not in the world snapshot, so the
+	// event whose apply step defined one is kept (the first for each id, until
+	// the facility is undefined), and goes to each joining client ahead of
+	// its snapshot.
+	void KeepFacilityEvent(const std::string& id);
+	void DropFacilityEvent(const std::string& id);
+	// The kept events, serialized, in the order of their definitions.
+	std::vector<std::string> GetFacilityEvents() const;
 	// What waits for the next step, as peers queued it (read by tests).
 	const std::vector<event::Event*>& GetQueuedEvents() const { return m_unprocessed_events; }
 	const std::vector<event_response_t>& GetQueuedEventResponses() const { return m_event_responses; }
@@ -334,6 +345,10 @@ private:
 	void MakeEvent(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		const std::vector<osk::Value*>& args);
 	event::EventHandler* FindHandler(const std::string& name);
+	// Validates and applies (or sends) the events of a batch in order, in
+	// the script context.
+	void ProcessBatch(const std::vector<event::Event*>& batch, backend::State* state, gc::Space* space,
+		osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
 	// One answer of the master, with m_unconfirmed_events_mutex held.
 	void ProcessEventResponse(const event_response_t& response);
 	// The apply or rollback step that the answer asks for.
@@ -386,7 +401,13 @@ private:
 	std::unordered_map<std::string, event::EventHandler*> m_event_handlers;
 	mutable common::Mutex m_event_handlers_mutex;
 	std::vector<event::Event*> m_unprocessed_events;
+	// Guarded by m_unprocessed_events_mutex too.
+	std::vector<event::Event*> m_events_before_snapshot;
 	common::Mutex m_unprocessed_events_mutex;
+	// The master's event whose apply step runs, on the game thread.
+	event::Event* m_applying_event = nullptr;
+	std::vector<std::pair<std::string, std::string>> m_facility_events;
+	mutable common::Mutex m_facility_events_mutex;
 	std::unordered_map<std::string, unconfirmed_event_t> m_unconfirmed_events;
 	common::Mutex m_unconfirmed_events_mutex;
 	std::vector<event_response_t> m_event_responses;

@@ -6,6 +6,7 @@
 // small map is generated from a synthetic installation with a fixed seed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "game/backend/Game.h"
 #include "game/backend/Player.h"
 #include "game/backend/Random.h"
+#include "game/backend/base/BaseManager.h"
 #include "game/backend/State.h"
 #include "game/backend/connection/Client.h"
 #include "game/backend/connection/Server.h"
@@ -525,6 +527,42 @@ TEST_F(MultiplayerGameTest, EventsDuringADownloadReachTheJoiningClient) {
 	})) << "the joining client missed the move";
 	Settle();
 	ExpectSameWorld("after the move");
+}
+
+// A base stands in the world before the clients join: the facility it holds
+// is defined by an event that came before they took part, and the snapshot
+// does not carry facility definitions. Each client gets that event ahead of
+// its snapshot, defines the facility once and builds the same world.
+TEST_F(MultiplayerGameTest, ClientsJoinAWorldWithBases) {
+	Host();
+	for (Side* side : { first, second }) {
+		Join(side);
+	}
+	InitHost();
+	Event(host, "game.event('define_tower', {}); game.event('found_base', {});");
+	ASSERT_TRUE(PumpUntil([&]() {
+		Current(host);
+		return host->game()->GetBM()->GetBases().size() == 1;
+	}));
+	for (Side* side : { first, second }) {
+		InitClient(side);
+		Synced(side);
+	}
+	Settle();
+	for (Side* side : { first, second }) {
+		Current(side);
+		EXPECT_TRUE(side->game()->IsRunning()) << side->name;
+		ASSERT_EQ(side->game()->GetBM()->GetBases().size(), 1u) << side->name;
+		EXPECT_NE(side->game()->GetBM()->GetFacilityDef("TOWER"), nullptr) << side->name;
+		EXPECT_FALSE(side->world->LoggedContaining("facility def not found")) << side->name;
+		const auto lines = side->world->LogLines();
+		EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+					  [](const std::string& line) {
+						  return line.find("Defining base facility ('TOWER')") != std::string::npos;
+					  }),
+			1) << side->name;
+	}
+	ExpectSameWorld("after the clients joined");
 }
 
 }  // namespace

@@ -203,6 +203,10 @@ void BaseManager::DefineFacility(FacilityDef* def) {
 	std::shared_ptr<FacilityDef> shared(def);
 	if (!m_facility_defs.emplace(def->id, shared).second) {
 		m_retired_facility_defs.push_back(std::move(shared));
+		return;
+	}
+	if (m_game) {
+		m_game->KeepFacilityEvent(def->id);
 	}
 }
 
@@ -212,6 +216,9 @@ void BaseManager::UndefineFacility(const std::string& id) {
 	if (it != m_facility_defs.end()) {
 		m_retired_facility_defs.push_back(it->second);
 		m_facility_defs.erase(it);
+		if (m_game) {
+			m_game->DropFacilityEvent(id);
+		}
 	}
 }
 

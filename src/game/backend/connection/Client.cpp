@@ -82,6 +82,7 @@ void Client::Message(const std::string& message) {
 void Client::RequestDownload() {
 	Log("Requesting download from server");
 	m_is_downloading = true;
+	m_awaiting_download_size = true;
 	Send(Packet(Packet::PT_DOWNLOAD_REQUEST));
 }
 
@@ -364,6 +365,7 @@ void Client::GameState(const Packet& packet) {
 
 void Client::DownloadResponse(const Packet& packet) {
 	Log("Got download response");
+	m_awaiting_download_size = false;
 	if (!m_is_downloading) {
 		ProtocolError("download response received while not downloading");
 		return;
@@ -449,22 +451,26 @@ void Client::Chunk(const Packet& packet) {
 
 void Client::GameEvent(const Packet& packet) {
 	const std::string data = packet.str;
-	m_backend_state->WithOSK(this,
-		[this, data](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-			try {
-				types::Buffer outer(data);
-				types::Buffer packed(outer.ReadString());
-				Game* game = g_engine ? g_engine->GetGame() : nullptr;
-				event::Event* received =
-					event::Event::Unserialize(game, event::Event::EO_SERVER, space, ctx, si, ep, &packed);
-				if (game) {
-					game->QueueEvent(received);
-				}
+	const bool before_snapshot = m_awaiting_download_size;
+	m_backend_state->WithOSK(this, [this, data, before_snapshot](gc::Space* space, osk::context::Context* ctx,
+									   const osk::si_t& si, osk::ExecutionPointer& ep) {
+		try {
+			types::Buffer outer(data);
+			types::Buffer packed(outer.ReadString());
+			Game* game = g_engine ? g_engine->GetGame() : nullptr;
+			event::Event* received =
+				event::Event::Unserialize(game, event::Event::EO_SERVER, space, ctx, si, ep, &packed);
+			if (game && before_snapshot) {
+				game->QueueEventBeforeSnapshot(received);
 			}
-			catch (const std::exception& e) {
-				DeferError(0, e.what());
+			else if (game) {
+				game->QueueEvent(received);
 			}
-		});
+		}
+		catch (const std::exception& e) {
+			DeferError(0, e.what());
+		}
+	});
 }
 
 void Client::GameEventResponse(const Packet& packet) {

@@ -58,6 +58,9 @@ private:
 
 	bool m_global_settings_received = false;
 	bool m_is_downloading = false;
+	// From the download request to the host's answer: the game events that
+	// come meanwhile are older than the snapshot.
+	bool m_awaiting_download_size = false;
 	int32_t m_download_size = 0;
 	int32_t m_download_offset = 0;
 	std::string m_download_buffer;

@@ -43,12 +43,14 @@ Server::~Server() {
 	m_step_snapshot.reset();
 	m_on_listen = nullptr;
 	m_on_download_request = nullptr;
+	m_on_download_events = nullptr;
 }
 
 void Server::ResetHandlers() {
 	Connection::ResetHandlers();
 	m_on_listen = nullptr;
 	m_on_download_request = nullptr;
+	m_on_download_events = nullptr;
 	m_step_snapshot.reset();
 }
 
@@ -438,6 +440,15 @@ void Server::DownloadRequest(uint32_t cid) {
 			std::string snapshot = m_on_download_request();
 			m_step_snapshot = std::make_shared<const std::string>(std::move(snapshot));
 			m_step_snapshot_batches = m_sent_batches.load();
+		}
+		if (m_on_download_events) {
+			for (const auto& serialized : m_on_download_events()) {
+				types::Buffer buffer;
+				buffer.WriteString(serialized);
+				Packet packet(Packet::PT_GAME_EVENTS);
+				packet.str = buffer.ToString();
+				Send(packet, cid);
+			}
 		}
 		auto& state = m_download_states[cid];
 		state.offset = 0;

@@ -77,6 +77,9 @@ public:
 
 	std::function<void()> m_on_listen;
 	std::function<std::string()> m_on_download_request;
+	// Serialized game events that a client gets ahead of its snapshot: what
+	// made the parts of the world that the snapshot does not carry.
+	std::function<std::vector<std::string>()> m_on_download_events;
 
 protected:
 	void ProcessEvent(const network::Event& event) override;

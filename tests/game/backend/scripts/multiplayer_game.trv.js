@@ -3,7 +3,9 @@
 // each seated player at the start; "move_unit" moves a unit one tile east and
 // is refused for a unit of another seat; "complete_turn" ends the caller's
 // turn, and once every player has ended it the host advances the turn with
-// "advance_turn". What the test looks at is noted in t.log.
+// "advance_turn"; "define_tower" and "found_base" give the host's player a
+// base with a facility, when the test asks for them. What the test looks at
+// is noted in t.log.
 t.log = [];
 let note = (text) => {
 	t.log :+ text;
@@ -28,6 +30,22 @@ game.on('configure', (e) => {
 			g.um.spawn_unit({ def: 'WORM', owner: player, tile: g.tm.get_tile(x, 2), morale: 1, health: 1.0 });
 			x = x + 4;
 		}
+	} });
+	g.register_event('define_tower', { validate: accept, rollback: nothing, apply: (e) => {
+		e.game.bm.define_facility('TOWER', { name: 'Tower', description: 'Sees far', intent: 'build', cost: 10,
+			render: { type: 'sprite', file: 'units.pcx', x: 0, y: 0, w: 10, h: 10 } });
+	} });
+	g.register_event('found_base', { validate: accept, rollback: nothing, apply: (e) => {
+		let g = e.game;
+		let player = null;
+		for (seated of g.get_players()) {
+			if (seated.id == 0) {
+				player = seated;
+			}
+		}
+		player.add_production_choice('STOCK', { type: 'custom', name: 'Stock', hint: 'Keep it',
+			render: { type: 'sprite', file: 'units.pcx', x: 0, y: 0, w: 10, h: 10 } });
+		g.bm.spawn_base(player, g.tm.get_tile(10, 6), { facilities: ['TOWER'], production: 'STOCK' });
 	} });
 	g.register_event('move_unit', {
 		validate: (e) => {
