@@ -124,10 +124,8 @@ void Connection::ResetHandlers() {
 	m_on_game_event_validate = nullptr;
 	m_on_game_event_apply = nullptr;
 	m_on_game_event_rollback = nullptr;
-	if (m_events_request_id.load()) {
-		m_network->MT_Cancel(m_events_request_id.load());
-		m_events_request_id = 0;
-	}
+	// A pending events request stays: the module may have taken packets off
+	// the wire for it already, and those are for the new hooks.
 }
 
 void Connection::Connect() {

@@ -170,6 +170,26 @@ TEST_F(ConnectionTest, ResetHandlersEmptiesEveryHook) {
 	EXPECT_FALSE(client->m_on_game_state_change);
 }
 
+// The game installs its hooks while the transport may hold packets for a
+// pending request: they reach the new hooks.
+TEST_F(ConnectionTest, PacketsTakenBeforeResetHandlersReachTheNewHooks) {
+	world.Execute("conn.open();", client);
+	world.Pump(state);
+	ASSERT_TRUE(client->IsConnected());
+	// Two polls without the transport: the second leaves a request waiting.
+	state->Iterate();
+	state->Iterate();
+	Packet message(Packet::PT_MESSAGE);
+	message.str = "hello";
+	world.net.PushPacket(0, message);
+	world.net.Iterate();
+	client->ResetHandlers();
+	std::vector<std::string> messages;
+	client->m_on_message = [&](const std::string& text) { messages.push_back(text); };
+	world.Pump(state);
+	EXPECT_EQ(messages, std::vector<std::string>{ "hello" });
+}
+
 TEST_F(ConnectionTest, DestructionWaitsForAPendingDisconnect) {
 	world.Execute("conn.open();", client);
 	world.Pump(state);
