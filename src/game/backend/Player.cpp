@@ -90,13 +90,15 @@ Player::Player(const Player* other)
 	, m_is_connected(other->m_is_connected)
 	, m_name(other->m_name)
 	, m_role(other->m_role)
-	, m_slot(other->m_slot)
 	, m_slot_index(other->m_slot_index)
 	, m_faction(other->m_faction)
 	, m_difficulty_level(other->m_difficulty_level)
 	, m_is_turn_complete(other->m_is_turn_complete)
 	, m_is_snapshot(true)
 	, m_self(std::make_shared<Player*>(this)) {
+	if (slot::Slot* seat = other->GetSlot()) {
+		m_seat = seat->Finder();
+	}
 	// A faction the other player owns goes with it, so the snapshot keeps a
 	// copy of its own rather than a pointer that may dangle.
 	if (other->m_own_faction && other->m_faction == other->m_own_faction.get()) {

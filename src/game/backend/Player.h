@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,8 +47,10 @@ public:
 	Player(const std::string& name, role_t role, faction::Faction* faction, const std::string& difficulty_level);
 	// Every member empty, then the buffer's form is read from a copy of it.
 	explicit Player(types::Buffer buffer);
-	// A snapshot of other: the same faction, slot link and flags; handlers
-	// and script objects are not copied.
+	// A snapshot of other: the same faction, seat and flags; handlers and
+	// script objects are not copied. It may outlive the seat (queued work
+	// keeps snapshots): it finds the seat through the seat's token, and has
+	// none once the seat is gone.
 	explicit Player(const Player* other);
 	Player(const Player&) = delete;
 	Player& operator=(const Player&) = delete;
@@ -76,7 +79,7 @@ public:
 
 	// A slot also sets the slot index; null keeps the index.
 	void SetSlot(slot::Slot* slot);
-	slot::Slot* GetSlot() const { return m_slot; }
+	slot::Slot* GetSlot() const { return m_seat ? m_seat() : m_slot; }
 	size_t GetSlotIndex() const { return m_slot_index; }
 
 	role_t GetRole() const { return m_role; }
@@ -108,6 +111,8 @@ private:
 	std::string m_name;
 	role_t m_role = PR_NONE;
 	slot::Slot* m_slot = nullptr;
+	// A snapshot's way to its seat.
+	std::function<slot::Slot*()> m_seat;
 	size_t m_slot_index = 0;
 	faction::Faction* m_faction = nullptr;
 	std::string m_difficulty_level;

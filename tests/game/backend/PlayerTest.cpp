@@ -106,6 +106,17 @@ TEST(PlayerTest, SlotIndexOutlivesTheLinkAndMasterFollowsTheRole) {
 	EXPECT_EQ(player.GetSlot(), nullptr);
 	EXPECT_EQ(player.GetSlotIndex(), 3u);
 
+	// A snapshot of a seated player, which queued work may keep after the
+	// seat has gone, finds the seat while it lives and then only its index.
+	auto* seat = new Slot(4, nullptr);
+	seat->SetPlayer(&player, 0, "");
+	ASSERT_EQ(player.GetSlot(), seat);
+	const Player snapshot(&player);
+	EXPECT_EQ(snapshot.GetSlot(), seat);
+	delete seat;
+	EXPECT_EQ(snapshot.GetSlot(), nullptr);
+	EXPECT_EQ(snapshot.GetSlotIndex(), 4u);
+
 	for (const auto& [role, master] :
 		{ std::pair{ Player::PR_SINGLE, true }, { Player::PR_HOST, true }, { Player::PR_CLIENT, false } }) {
 		EXPECT_EQ(Player("", role, nullptr, "").IsMaster(), master) << role;

@@ -92,6 +92,14 @@ Slot::~Slot() {
 	}
 }
 
+std::function<Slot*()> Slot::Finder() const {
+	const std::shared_ptr<alive_t> alive = m_alive;
+	return [alive]() {
+		std::lock_guard guard(alive->mutex);
+		return alive->slot;
+	};
+}
+
 void Slot::LinkPlayer(Player* player) {
 	std::lock_guard guard(m_alive->mutex);
 	m_player = player;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -120,6 +121,9 @@ public:
 	void Unserialize(types::Buffer& buffer) override;
 
 	// The script object of the slot's player; a slot without one yields
+	// The seat while it lives, then null; safe to call after it has gone.
+	std::function<Slot*()> Finder() const;
+
 	// Undefined.
 	osk::Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
 		override;
