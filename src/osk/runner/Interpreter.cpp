@@ -482,39 +482,22 @@ Value* Interpreter::Deref(
 	}
 }
 
-void Interpreter::CheckWritable(context::Context* ctx, const si_t& si, ExecutionPointer& ep, Value* ref) {
-	switch (ref ? ref->type : Value::T_UNDEFINED) {
-		case Value::T_ARRAYREF: {
-			const auto* array_ref = static_cast<value::ArrayRef*>(ref);
-			const size_t size = array_ref->array->elements.size();
-			if (array_ref->index >= size) {
-				// Element references are made without a bounds check; a write
-				// past the end must not grow or overrun the array.
-				throw Exception(
-					EC_INVALID_DEREFERENCE,
-					size ? "Invalid index - index is behind last element ( " + std::to_string(array_ref->index) +
-							" > " + std::to_string(size - 1) + " )"
-						 : "Invalid index - array is empty",
-					ctx, si, ep);
-			}
-			return;
-		}
-		case Value::T_ARRAYRANGEREF:
-		case Value::T_OBJECTREF:
-			return;
-		case Value::T_VALUEREF:
-			throw Exception(EC_INVALID_ASSIGNMENT, "This value is read-only", ctx, si, ep);
-		default:
-			throw Exception(EC_INVALID_ASSIGNMENT, "reference expected, found " + Text(ref), ctx, si, ep);
-	}
-}
-
 void Interpreter::WriteByRef(context::Context* ctx, const si_t& si, ExecutionPointer& ep, Value* ref, Value* value) {
-	CheckWritable(ctx, si, ep, ref);
 	try {
-		switch (ref->type) {
+		switch (ref ? ref->type : Value::T_UNDEFINED) {
 			case Value::T_ARRAYREF: {
 				auto* array_ref = static_cast<value::ArrayRef*>(ref);
+				const size_t size = array_ref->array->elements.size();
+				if (array_ref->index >= size) {
+					// Element references are made without a bounds check; a write
+					// past the end must not grow or overrun the array.
+					throw Exception(
+						EC_INVALID_DEREFERENCE,
+						size ? "Invalid index - index is behind last element ( " + std::to_string(array_ref->index) +
+								" > " + std::to_string(size - 1) + " )"
+							 : "Invalid index - array is empty",
+						ctx, si, ep);
+				}
 				array_ref->array->SetSubValue(array_ref->index, value);
 				return;
 			}
@@ -542,8 +525,10 @@ void Interpreter::WriteByRef(context::Context* ctx, const si_t& si, ExecutionPoi
 				object_ref->object->Set(object_ref->key, value, space, ctx, si, ep);
 				return;
 			}
+			case Value::T_VALUEREF:
+				throw Exception(EC_INVALID_ASSIGNMENT, "This value is read-only", ctx, si, ep);
 			default:
-				return;
+				throw Exception(EC_INVALID_ASSIGNMENT, "reference expected, found " + Text(ref), ctx, si, ep);
 		}
 	} catch (const ValueError& e) {
 		throw Exception(e.error_class, e.reason, ctx, si, ep);

@@ -75,9 +75,6 @@ public:
 	// read makes no reference to follow.
 	Value* EvaluateValue(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
 	void WriteByRef(context::Context* ctx, const si_t& si, ExecutionPointer& ep, Value* ref, Value* value);
-	// Raises what WriteByRef would refuse before anything is written: no
-	// reference, a read-only one, an element past the array's end.
-	void CheckWritable(context::Context* ctx, const si_t& si, ExecutionPointer& ep, Value* ref);
 
 	Value* EvaluateIndex(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
 	void CheckIndexable(
@@ -109,11 +106,6 @@ private:
 	Value* Assign(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
 	Value* CompoundAssign(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
 	Value* IncDec(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
-	// The place a compound assignment or "++"/"--" changes when it is a
-	// subscript (null for any other target): evaluated once, so its subscript
-	// runs once, and checked as a write would be before the new value is
-	// computed.
-	Value* PlaceRef(context::Context* ctx, ExecutionPointer& ep, const program::Operand* target);
 	// With read_steps, a property is given as its value, not a reference, and
 	// read_steps tells how many references that skipped.
 	Value* Child(

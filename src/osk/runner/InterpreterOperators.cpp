@@ -322,12 +322,8 @@ Value* Interpreter::Assign(context::Context* ctx, ExecutionPointer& ep, const pr
 
 Value* Interpreter::CompoundAssign(
 	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
-	const Operand* target = expression->a;
-	Value* place = PlaceRef(ctx, ep, target);
-	const program::Variable* variable = place ? nullptr : ExpectVariable(ctx, expression->op->si, ep, target);
-	Value* current = place ? Deref(ctx, target->si, ep, place)
-						   : Deref(ctx, variable->si, ep,
-								 ctx->GetVariable(variable->name, variable->hash, variable->si, ep));
+	const auto* variable = ExpectVariable(ctx, expression->op->si, ep, expression->a);
+	Value* current = Deref(ctx, variable->si, ep, ctx->GetVariable(variable->name, variable->hash, variable->si, ep));
 	Value* right = expression->b ? EvaluateValue(ctx, ep, expression->b) : nullptr;
 	if (!current) {
 		current = new value::Undefined(space);
@@ -353,11 +349,7 @@ Value* Interpreter::CompoundAssign(
 			break;
 	}
 	Value* result = Arithmetic(ctx, ep, expression, op, current, right, true);
-	if (place) {
-		WriteByRef(ctx, target->si, ep, place, result);
-	} else {
-		ctx->UpdateVariable(variable->name, variable->hash, result, variable->si, ep);
-	}
+	ctx->UpdateVariable(variable->name, variable->hash, result, variable->si, ep);
 	return result;
 }
 
@@ -366,36 +358,15 @@ Value* Interpreter::IncDec(context::Context* ctx, ExecutionPointer& ep, const pr
 	if (!operand) {
 		throw std::runtime_error("operands not found");
 	}
-	Value* place = PlaceRef(ctx, ep, operand);
-	const program::Variable* variable = place ? nullptr : ExpectVariable(ctx, expression->op->si, ep, operand);
-	Value* current = place ? Deref(ctx, operand->si, ep, place)
-						   : ctx->GetVariable(variable->name, variable->hash, variable->si, ep);
+	const auto* variable = ExpectVariable(ctx, expression->op->si, ep, operand);
+	Value* current = ctx->GetVariable(variable->name, variable->hash, variable->si, ep);
 	if (!current || current->type != Value::T_INT) {
 		throw Exception(EC_TYPE, "Expected int, found: " + operand->ToString(), ctx, operand->si, ep);
 	}
 	const auto old = static_cast<uint64_t>(static_cast<value::Int*>(current)->value);
 	auto* result = new value::Int(space, Wrap(expression->op->op == Operator::OT_INC ? old + 1 : old - 1));
-	if (place) {
-		WriteByRef(ctx, operand->si, ep, place, result);
-	} else {
-		ctx->UpdateVariable(variable->name, variable->hash, result, variable->si, ep);
-	}
+	ctx->UpdateVariable(variable->name, variable->hash, result, variable->si, ep);
 	return expression->a ? current : result;
-}
-
-Value* Interpreter::PlaceRef(context::Context* ctx, ExecutionPointer& ep, const Operand* target) {
-	const Operand* inner = target;
-	while (inner && inner->operand_type == Operand::OPERAND_EXPRESSION &&
-		   !static_cast<const program::Expression*>(inner)->op) {
-		inner = static_cast<const program::Expression*>(inner)->a;
-	}
-	if (!inner || inner->operand_type != Operand::OPERAND_EXPRESSION ||
-		static_cast<const program::Expression*>(inner)->op->op != Operator::OT_AT) {
-		return nullptr;
-	}
-	Value* ref = EvaluateExpression(ctx, ep, static_cast<const program::Expression*>(target), nullptr);
-	CheckWritable(ctx, target->si, ep, ref);
-	return ref;
 }
 
 value::Object* Interpreter::ChildObject(
