@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "graphics/opengl/OpenGL.h"
-#include "graphics/opengl/shader_program/Orthographic.h"
+#include "graphics/opengl/shader_program/Picture.h"
 #include "scene/actor/Cache.h"
 #include "types/mesh/Rectangle.h"
 #include "types/texture/Texture.h"
@@ -216,12 +216,11 @@ void Cache::DrawImpl(shader_program::ShaderProgram* program, scene::Camera*) {
 	if (!m_texture || m_texture->IsEmpty() || program->GetType() != shader_program::ShaderProgram::PT_ORTHOGRAPHIC) {
 		return;
 	}
+	// The picture is window-sized at most: its own program spares every
+	// pixel the orthographic program's switches.
 	m_opengl->WithBindBuffers(m_vertex_buffer, m_index_buffer, [&]() {
-		m_opengl->WithShaderProgram(program, [&]() {
+		m_opengl->WithShaderProgram(m_opengl->GetPictureProgram(), [&]() {
 			m_opengl->WithTexture(m_texture, [&]() {
-				const auto& uniforms = static_cast<shader_program::Orthographic*>(program)->uniforms;
-				glUniform1ui(uniforms.uFlags,
-					scene::actor::Actor::RF_IGNORE_LIGHTING | scene::actor::Actor::RF_IGNORE_CAMERA);
 				// The picture was blended once already, so its colours carry
 				// their alpha: weighing them by it again would darken every
 				// translucent pixel. The blend state is put back as found, since

@@ -14,6 +14,7 @@
 #include "graphics/opengl/routine/World.h"
 #include "graphics/opengl/shader_program/Orthographic.h"
 #include "graphics/opengl/shader_program/OrthographicData.h"
+#include "graphics/opengl/shader_program/Picture.h"
 #include "types/texture/Texture.h"
 
 namespace graphics {
@@ -128,6 +129,7 @@ void OpenGL::Start() {
 
 		m_shader_programs.push_back(new shader_program::Orthographic());
 		m_shader_programs.push_back(new shader_program::OrthographicData());
+		m_shader_programs.push_back(new shader_program::Picture());
 		for (auto* program : m_shader_programs) {
 			program->Start();
 		}
@@ -252,6 +254,10 @@ void OpenGL::Iterate() {
 	}
 	UnloadQueuedTextures();
 	SDL_GL_SwapWindow(m_window);
+}
+
+shader_program::Picture* OpenGL::GetPictureProgram() const {
+	return m_shader_programs.size() > 2 ? static_cast<shader_program::Picture*>(m_shader_programs[2]) : nullptr;
 }
 
 void OpenGL::AddScene(scene::Scene* scene) {

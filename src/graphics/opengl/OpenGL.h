@@ -20,7 +20,8 @@ namespace opengl {
 class FBO;
 namespace shader_program {
 class ShaderProgram;
-}
+class Picture;
+}  // namespace shader_program
 namespace routine {
 class Routine;
 }
@@ -107,6 +108,8 @@ public:
 	// [0] the orthographic program, [1] the data program; empty outside
 	// Start and Stop.
 	const std::vector<shader_program::ShaderProgram*>& GetShaderPrograms() const { return m_shader_programs; }
+	// Draws the render caches' pictures; null before Start.
+	shader_program::Picture* GetPictureProgram() const;
 	// [0] the world routine, [1] the interface routine; empty outside Start
 	// and Stop.
 	const std::vector<routine::Routine*>& GetRoutines() const { return m_routines; }

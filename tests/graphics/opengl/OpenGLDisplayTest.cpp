@@ -20,6 +20,7 @@
 #include "graphics/opengl/OpenGL.h"
 #include "graphics/opengl/shader_program/Orthographic.h"
 #include "graphics/opengl/shader_program/OrthographicData.h"
+#include "graphics/opengl/shader_program/Picture.h"
 #include "support/ChildOutput.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -32,6 +33,7 @@ using graphics::opengl::FBO;
 using graphics::opengl::OpenGL;
 using graphics::opengl::shader_program::Orthographic;
 using graphics::opengl::shader_program::OrthographicData;
+using graphics::opengl::shader_program::Picture;
 using graphics::opengl::shader_program::ShaderProgram;
 using types::texture::Texture;
 typedef types::Vec2<unsigned long long> px_t;
@@ -120,11 +122,12 @@ TEST_F(OpenGLDisplayTest, StartsWithItsLogLinesAndStopsCleanly) {
 	ASSERT_NE(it, lines.end());
 	EXPECT_GT(static_cast<size_t>(it - lines.begin()), opengl);
 
-	// Both programs were built, in this order, after the GL lines.
+	// The programs were built, in this order, after the GL lines.
 	const auto& programs = gl.GetShaderPrograms();
-	ASSERT_EQ(programs.size(), 2u);
+	ASSERT_EQ(programs.size(), 3u);
 	EXPECT_GT(IndexOf(Line(*programs[0], "Adding shaders")), static_cast<size_t>(it - lines.begin()));
 	EXPECT_LT(IndexOf(Line(*programs[0], "Adding shaders")), IndexOf(Line(*programs[1], "Adding shaders")));
+	EXPECT_LT(IndexOf(Line(*programs[1], "Adding shaders")), IndexOf(Line(*programs[2], "Adding shaders")));
 	EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
 		return std::regex_match(line, std::regex("<Graphics::OpenGL::#[0-9]+> Created FBO FBO::#[0-9]+"));
 	}));
@@ -152,6 +155,7 @@ TEST_F(OpenGLDisplayTest, StartsWithItsLogLinesAndStopsCleanly) {
 	m_log.Clear();
 	const auto program0 = Line(*programs[0], "Removing shaders");
 	const auto program1 = Line(*programs[1], "Removing shaders");
+	const auto program2 = Line(*programs[2], "Removing shaders");
 	m_gl->Stop();
 	m_gl.reset();
 	const auto stop = Lines();
@@ -164,19 +168,23 @@ TEST_F(OpenGLDisplayTest, StartsWithItsLogLinesAndStopsCleanly) {
 		<< stop[1];
 	EXPECT_EQ(at(program0), 2);
 	EXPECT_EQ(at(program1), 3);
-	EXPECT_NE(stop[4].find("> Destroying window"), std::string::npos);
-	EXPECT_NE(stop[5].find("> Deinitializing SDL2"), std::string::npos);
-	EXPECT_EQ(stop.size(), 6u);
+	EXPECT_EQ(at(program2), 4);
+	EXPECT_NE(stop[5].find("> Destroying window"), std::string::npos);
+	EXPECT_NE(stop[6].find("> Deinitializing SDL2"), std::string::npos);
+	EXPECT_EQ(stop.size(), 7u);
 }
 
-TEST_F(OpenGLDisplayTest, BothProgramsLinkWithEveryLocation) {
+TEST_F(OpenGLDisplayTest, EveryProgramLinksWithEveryLocation) {
 	const auto& programs = m_gl->GetShaderPrograms();
-	ASSERT_EQ(programs.size(), 2u);
+	ASSERT_EQ(programs.size(), 3u);
 	EXPECT_EQ(programs[0]->GetClassName(), "Orthographic");
 	EXPECT_EQ(programs[0]->GetNamespace(), "ShaderProgram::Orthographic::");
 	EXPECT_EQ(programs[0]->GetType(), ShaderProgram::PT_ORTHOGRAPHIC);
 	EXPECT_EQ(programs[1]->GetClassName(), "OrthographicData");
 	EXPECT_EQ(programs[1]->GetType(), ShaderProgram::PT_ORTHOGRAPHIC_DATA);
+	EXPECT_EQ(programs[2]->GetClassName(), "Picture");
+	EXPECT_EQ(programs[2]->GetType(), ShaderProgram::PT_PICTURE);
+	EXPECT_EQ(programs[2], m_gl->GetPictureProgram());
 	for (const auto* program : programs) {
 		ASSERT_NE(program->GetProgram(), 0u);
 		GLint linked = GL_FALSE;
@@ -195,6 +203,11 @@ TEST_F(OpenGLDisplayTest, BothProgramsLinkWithEveryLocation) {
 	const auto* data = static_cast<const OrthographicData*>(programs[1]);
 	for (const int32_t location :
 		 { data->uniforms.uWorld, data->uniforms.uInstances, data->attributes.aCoord, data->attributes.aData }) {
+		EXPECT_GE(location, 0);
+	}
+	const auto* picture = static_cast<const Picture*>(programs[2]);
+	for (const int32_t location : { picture->uniforms.uTexture, picture->attributes.aCoord,
+			 picture->attributes.aTexCoord, picture->attributes.aTintColor }) {
 		EXPECT_GE(location, 0);
 	}
 
@@ -622,7 +635,7 @@ TEST(OpenGLVersionDisplayTest, AContextBelow33IsRefusedAndEverythingReleased) {
 
 	// A later start gets a proper context.
 	gl.Start();
-	EXPECT_EQ(gl.GetShaderPrograms().size(), 2u);
+	EXPECT_EQ(gl.GetShaderPrograms().size(), 3u);
 	gl.Stop();
 }
 

@@ -435,7 +435,7 @@ TEST_F(TextDisplayTest, OnlyTheOrthographicProgramDrawsTexts) {
 	actor->SetRenderFlags(actor->GetRenderFlags() | Actor::RF_IGNORE_CAMERA | Actor::RF_IGNORE_LIGHTING);
 	graphics::opengl::Text text(m_gl.get(), actor, font.get());
 	const auto& programs = m_gl->GetShaderPrograms();
-	ASSERT_EQ(programs.size(), 2u);
+	ASSERT_EQ(programs.size(), 3u);
 	// The picking program has other uniforms; a text takes no part in
 	// picking and leaves the frame as it was. Depth as the interface
 	// routine has it.

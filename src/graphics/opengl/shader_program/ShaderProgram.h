@@ -20,6 +20,7 @@ public:
 	typedef int program_type_t;
 	static constexpr program_type_t PT_ORTHOGRAPHIC = 0;
 	static constexpr program_type_t PT_ORTHOGRAPHIC_DATA = 1;
+	static constexpr program_type_t PT_PICTURE = 2;
 
 	explicit ShaderProgram(program_type_t type);
 	~ShaderProgram() override;
