@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "graphics/opengl/shader_program/Orthographic.h"
 #include "graphics/opengl/shader_program/ShaderProgram.h"
 
 namespace graphics {
@@ -16,8 +17,8 @@ class Picture : public ShaderProgram {
 	TORVIN_CLASS(ShaderProgram, "Picture")
 
 public:
-	// The orthographic program's vertex layout.
-	static constexpr int32_t STRIDE = 48;
+	// It reads vertices written for the orthographic program.
+	static constexpr int32_t STRIDE = Orthographic::STRIDE;
 
 	Picture();
 
