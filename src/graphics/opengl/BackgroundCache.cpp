@@ -140,9 +140,16 @@ bool BackgroundCache::Prepare(const uint32_t width, const uint32_t height) {
 	}
 	Release();
 	glGenFramebuffers(1, &m_framebuffer);
-	glGenRenderbuffers(1, &m_color_buffer);
-	glBindRenderbuffer(GL_RENDERBUFFER, m_color_buffer);
-	glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+	// An unsized colour texture given in blue-green-red order lets the driver
+	// store it as the window stores its pixels (8-bit channels are checked
+	// below), so copies between them need no conversion.
+	glGenTextures(1, &m_color_texture);
+	glBindTexture(GL_TEXTURE_2D, m_color_texture);
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_BGRA,
+		GL_UNSIGNED_BYTE, nullptr);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+	glBindTexture(GL_TEXTURE_2D, 0);
 	if (m_with_depth) {
 		glGenRenderbuffers(1, &m_depth_buffer);
 		glBindRenderbuffer(GL_RENDERBUFFER, m_depth_buffer);
@@ -152,7 +159,7 @@ bool BackgroundCache::Prepare(const uint32_t width, const uint32_t height) {
 	glBindRenderbuffer(GL_RENDERBUFFER, 0);
 	bool complete = false;
 	m_opengl->WithBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer, [this, &complete]() {
-		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_color_buffer);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_color_texture, 0);
 		if (m_with_depth) {
 			const GLenum attachment = (m_depth_format == GL_DEPTH24_STENCIL8 || m_depth_format == GL_DEPTH32F_STENCIL8)
 				? GL_DEPTH_STENCIL_ATTACHMENT
@@ -160,7 +167,15 @@ bool BackgroundCache::Prepare(const uint32_t width, const uint32_t height) {
 			glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, m_depth_buffer);
 		}
 		complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-		// The driver may have given a depth buffer of another kind than asked.
+		// The driver may have given buffers of another kind than asked.
+		if (complete) {
+			for (const GLenum size : { GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
+					 GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE }) {
+				complete = complete && FramebufferAttachment(GL_COLOR_ATTACHMENT0, size) == 8;
+			}
+			complete = complete && FramebufferAttachment(GL_COLOR_ATTACHMENT0,
+									   GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE) == GL_UNSIGNED_NORMALIZED;
+		}
 		if (complete && m_with_depth) {
 			complete = FramebufferAttachment(GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE) == m_depth_bits &&
 				FramebufferAttachment(GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE) == m_depth_type;
@@ -183,9 +198,9 @@ void BackgroundCache::Release() {
 		glDeleteFramebuffers(1, &m_framebuffer);
 		m_framebuffer = 0;
 	}
-	if (m_color_buffer) {
-		glDeleteRenderbuffers(1, &m_color_buffer);
-		m_color_buffer = 0;
+	if (m_color_texture) {
+		glDeleteTextures(1, &m_color_texture);
+		m_color_texture = 0;
 	}
 	if (m_depth_buffer) {
 		glDeleteRenderbuffers(1, &m_depth_buffer);
@@ -203,8 +218,13 @@ void BackgroundCache::Copy(const uint32_t from, const uint32_t to) const {
 	}
 	const GLint w = static_cast<GLint>(m_width);
 	const GLint h = static_cast<GLint>(m_height);
+	// The kept picture is stored upside down: a software renderer keeps the
+	// window's rows top first and its own frame buffers' bottom first, so a
+	// straight copy would have to turn the picture over, which it does by
+	// drawing (slowly, and depth by depth); turned over twice, both copies
+	// are plain copies of memory. Either way it is the same exact copy.
 	glBlitFramebuffer(
-		0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | (m_with_depth ? GL_DEPTH_BUFFER_BIT : 0), GL_NEAREST);
+		0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT | (m_with_depth ? GL_DEPTH_BUFFER_BIT : 0), GL_NEAREST);
 	m_opengl->UnbindFramebuffer(GL_DRAW_FRAMEBUFFER);
 	m_opengl->UnbindFramebuffer(GL_READ_FRAMEBUFFER);
 }

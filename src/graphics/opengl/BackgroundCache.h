@@ -55,7 +55,7 @@ private:
 	int32_t m_depth_type = 0;
 
 	uint32_t m_framebuffer = 0;
-	uint32_t m_color_buffer = 0;
+	uint32_t m_color_texture = 0;
 	uint32_t m_depth_buffer = 0;
 	uint32_t m_width = 0;
 	uint32_t m_height = 0;
