@@ -5,6 +5,7 @@
 #include "gc/Space.h"
 
 #include <mutex>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -26,22 +27,31 @@ std::unordered_map<const Object*, std::unordered_set<Object*>>& Persisted() {
 
 }  // namespace
 
+// Here rather than with the rest of the space, so that making an object
+// costs no further call.
+void Space::AddAccumulated(Object* object) {
+#ifndef NDEBUG
+	if (!IsAccumulating()) {
+		throw std::logic_error("gc::Object created outside an accumulation of its space");
+	}
+#endif
+	// No lock: the running accumulation holds accumulated_objects_mutex.
+	object->m_gc_next = m_accumulated_head;
+	m_accumulated_head = object;
+	if (!m_accumulated_tail) {
+		m_accumulated_tail = object;
+	}
+	m_accumulated_count++;
+	m_accumulated_made++;
+	object->m_gc_linked = true;
+}
+
 Object::Object(Space* space)
 	: common::Class(deferred_id_t{}), m_gc_space(space) {
 	if (m_gc_space) {
 		m_gc_space->AddAccumulated(this);
 	}
 }
-
-#if !TORVIN_GC_PLAIN_HEAP
-void* Object::operator new(size_t size) {
-	return ObjectPool::Allocate(size);
-}
-
-void Object::operator delete(void* block, size_t size) {
-	ObjectPool::Free(block, size);
-}
-#endif
 
 Object::~Object() {
 	// Only a constructor that failed after this base was built gets here while

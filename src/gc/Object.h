@@ -55,6 +55,13 @@ public:
 	// The space this object belongs to (null for a root outside every space).
 	Space* GetSpace() const { return m_gc_space; }
 
+protected:
+	// For classes whose objects never refer to collected objects of their
+	// own (plain values): marking then sets their mark and skips the walk,
+	// which a large array of them would otherwise fill the marking stack for.
+	// Persisted children are still visited.
+	void SetLeaf() { m_gc_leaf = true; }
+
 private:
 	friend class Space;
 	friend class Reachable;
@@ -65,9 +72,13 @@ private:
 	Object* m_gc_next = nullptr;
 	// Last, so a derived class's small fields fill the padding behind them.
 	uint32_t m_gc_mark = 0;
-	bool m_gc_linked = false;
+	// One byte with the leaf flag, which never changes after construction;
+	// only the space's own work writes either.
+	bool m_gc_linked : 1 = false;
+	bool m_gc_leaf : 1 = false;
 	// Whether the object has persisted children: few have, so they are kept
 	// aside (see Object.cpp) and the others do not carry a pointer for them.
+	// Written from any thread, so a byte of its own.
 	bool m_gc_persists = false;
 };
 

@@ -1,5 +1,7 @@
 #include "gc/ObjectPool.h"
 
+#include "gc/Object.h"
+
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -196,6 +198,17 @@ void ObjectPool::Free(void* block, size_t size) {
 		GiveBack(list, index);
 	}
 }
+
+#if !TORVIN_GC_PLAIN_HEAP
+// Here, so the pool's fast path is part of them.
+void* Object::operator new(size_t size) {
+	return ObjectPool::Allocate(size);
+}
+
+void Object::operator delete(void* block, size_t size) {
+	ObjectPool::Free(block, size);
+}
+#endif
 
 size_t ObjectPool::GetSharedFreeCount(size_t size) {
 	if (size == 0 || size > MAX_SIZE) {

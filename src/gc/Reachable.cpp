@@ -16,6 +16,11 @@ void Reachable::Visit(Object* object) {
 			return;
 		}
 		object->m_gc_mark = m_mark;
+		if (object->m_gc_leaf && !object->m_gc_persists) {
+			// Nothing to walk; counted as walked all the same.
+			m_drained++;
+			return;
+		}
 	}
 	else if (!m_foreign.insert(object).second) {
 		return;

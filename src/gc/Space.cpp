@@ -251,23 +251,6 @@ bool Space::IsAccumulating() {
 	return IsAccumulatingThread(std::this_thread::get_id());
 }
 
-void Space::AddAccumulated(Object* object) {
-#ifndef NDEBUG
-	if (!IsAccumulating()) {
-		throw std::logic_error("gc::Object created outside an accumulation of its space");
-	}
-#endif
-	// No lock: the running accumulation holds accumulated_objects_mutex.
-	object->m_gc_next = m_accumulated_head;
-	m_accumulated_head = object;
-	if (!m_accumulated_tail) {
-		m_accumulated_tail = object;
-	}
-	m_accumulated_count++;
-	m_accumulated_made++;
-	object->m_gc_linked = true;
-}
-
 void Space::RemoveAccumulated(Object* object) {
 	// A failed constructor runs right after registering, so the object is at or
 	// near the head.

@@ -309,9 +309,6 @@ private:
 
 }  // namespace
 
-Value::Value(gc::Space* space, type_t type)
-	: gc::Object(space), type(type) {}
-
 const std::string& Value::GetTypeStringStatic(type_t type) {
 	if (type < T_UNDEFINED || type > T_PTR) {
 		return type_names[16];

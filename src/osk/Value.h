@@ -52,7 +52,13 @@ public:
 	// The sixteen display names in code order, then "Unknown".
 	static const std::string type_names[17];
 
-	Value(gc::Space* space, type_t type);
+	Value(gc::Space* space, type_t type)
+		: gc::Object(space), type(type) {
+		// What holds no other collected object needs no walk when marked.
+		if ((type >= T_UNDEFINED && type <= T_STRING) || type == T_RANGE || type == T_LOOPCONTROL) {
+			SetLeaf();
+		}
+	}
 
 	const std::string& GetTypeString() const { return GetTypeStringStatic(type); }
 	static const std::string& GetTypeStringStatic(type_t type);
@@ -87,6 +93,10 @@ public:
 	// Fixed at construction; value::Object::Invalidate turns a dead native's
 	// object into an undefined value, nothing else changes it.
 	type_t type;
+	// One object stands for every equal result of some operations (small
+	// integers, booleans): holding the same object then says nothing about
+	// where a value came from.
+	bool is_interned = false;
 
 private:
 	enum order_t : uint8_t { O_LT, O_GT, O_LE, O_GE };

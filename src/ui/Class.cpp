@@ -162,7 +162,7 @@ void Class::SetProperty(
 	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 	const std::string& name, osk::Value* value) {
 	const auto found = m_in_force.find(name);
-	if (found != m_in_force.end() && found->second == value) {
+	if (found != m_in_force.end() && found->second == value && !(value && value->is_interned)) {
 		return;
 	}
 	const bool is_modifier = IsModifierName(name);

@@ -81,6 +81,15 @@ public:
 	std::vector<gc::Object*> children;
 };
 
+// A node that tells the collector it refers to nothing.
+class Leaf : public Node {
+public:
+	Leaf(gc::Space* space, Tracker* tracker, const std::string& name)
+		: Node(space, tracker, name) {
+		SetLeaf();
+	}
+};
+
 class Failing : public gc::Object {
 public:
 	explicit Failing(gc::Space* space)
@@ -184,6 +193,35 @@ TEST_F(SpaceTest, PersistedChildrenLiveAsLongAsTheirHolder) {
 	EXPECT_FALSE(holder->IsPersisted(kept));
 	EXPECT_TRUE(m_space->Collect());
 	EXPECT_EQ(Deleted(), std::vector<std::string>{ "kept" });
+}
+
+TEST_F(SpaceTest, LeavesAreMarkedAndKeepWhatTheyPersist) {
+	Leaf* leaf = nullptr;
+	Leaf* persisting = nullptr;
+	m_space->Accumulate(nullptr, [&]() {
+		leaf = new Leaf(m_space.get(), &m_tracker, "leaf");
+		persisting = new Leaf(m_space.get(), &m_tracker, "persisting");
+		persisting->Persist(new Node(m_space.get(), &m_tracker, "persisted"));
+		new Leaf(m_space.get(), &m_tracker, "garbage");
+	});
+	Node* holder = MakeNode("holder");
+	holder->children = { leaf, persisting };
+	m_owner.children.push_back(holder);
+	EXPECT_TRUE(m_space->Collect());
+	EXPECT_EQ(Deleted(), std::vector<std::string>{ "garbage" });
+
+	// The same inside an accumulation, for what it made since a watermark.
+	m_space->SetRegionThreshold(1, false);
+	m_space->Accumulate(nullptr, [&]() {
+		const auto watermark = m_space->GetWatermark();
+		auto* young = new Leaf(m_space.get(), &m_tracker, "young");
+		young->Persist(new Node(m_space.get(), &m_tracker, "young persisted"));
+		new Leaf(m_space.get(), &m_tracker, "young garbage");
+		holder->children.push_back(young);
+		EXPECT_EQ(m_space->CollectSince(watermark, nullptr), 1u);
+	});
+	EXPECT_EQ(Deleted(), (std::vector<std::string>{ "garbage", "young garbage" }));
+	EXPECT_EQ(m_tracker.alive, 6);
 }
 
 TEST_F(SpaceTest, ObjectsOfARunningAccumulationWaitForItsEnd) {

@@ -130,6 +130,14 @@ TEST_F(ValueClassesTest, AssignStoresReplacesAndRemoves) {
 		EXPECT_EQ(changes, 3);
 		EXPECT_EQ(object->properties.count("k"), 0u);
 		EXPECT_EQ(object->Get("k")->type, Value::T_UNDEFINED);
+		// A shared value stands for results made apart: each write of it counts.
+		Value* shared = I(5);
+		shared->is_interned = true;
+		object->Assign("k", shared, count);
+		object->Assign("k", shared, count);
+		EXPECT_EQ(changes, 5);
+		object->Assign("k", U(), count);
+		EXPECT_EQ(changes, 6);
 
 		object->Assign("n", one);
 		object->Assign("n", nullptr);  // null removes as well

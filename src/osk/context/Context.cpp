@@ -86,20 +86,30 @@ Value* Context::GetVariable(const std::string& name, size_t hash, const si_t& si
 }
 
 void Context::CreateVariable(const std::string& name, Value* value, const si_t& si, ExecutionPointer& ep) {
-	Declare(name, value, false, si, ep);
+	Declare(name, NameHash(name), value, false, si, ep);
+}
+
+void Context::CreateVariable(
+	const std::string& name, size_t hash, Value* value, const si_t& si, ExecutionPointer& ep) {
+	Declare(name, hash, value, false, si, ep);
 }
 
 void Context::CreateConst(const std::string& name, Value* value, const si_t& si, ExecutionPointer& ep) {
-	Declare(name, value, true, si, ep);
+	Declare(name, NameHash(name), value, true, si, ep);
 }
 
-void Context::Declare(const std::string& name, Value* value, bool is_const, const si_t& si, ExecutionPointer& ep) {
+void Context::CreateConst(const std::string& name, size_t hash, Value* value, const si_t& si, ExecutionPointer& ep) {
+	Declare(name, hash, value, true, si, ep);
+}
+
+void Context::Declare(
+	const std::string& name, size_t hash, Value* value, bool is_const, const si_t& si, ExecutionPointer& ep) {
 	CheckReserved(name, si, ep);
-	const size_t hash = NameHash(name);
 	if (FindOwn(name, hash) >= 0) {
 		throw Exception(EC_INVALID_ASSIGNMENT, "Variable '" + name + "' already exists", this, si, ep);
 	}
 	m_slots.push_back(slot_t{ hash, name, var_t{ value, is_const, NextMoment() } });
+	m_layout++;
 	if (m_index) {
 		m_index->emplace(hash, m_slots.size() - 1);
 	}
@@ -148,8 +158,19 @@ void Context::UpdateVariable(
 	var->value = value;
 }
 
+Context::var_t* Context::FindVariable(const std::string& name, size_t hash, Context*& holder) {
+	if (name == THIS || name == PARENT) {
+		return nullptr;
+	}
+	return Find(name, hash, holder);
+}
+
 void Context::DestroyVariable(const std::string& name, const si_t& si, ExecutionPointer& ep) {
-	const ptrdiff_t slot = FindOwn(name, NameHash(name));
+	DestroyVariable(name, NameHash(name), si, ep);
+}
+
+void Context::DestroyVariable(const std::string& name, size_t hash, const si_t& si, ExecutionPointer& ep) {
+	const ptrdiff_t slot = FindOwn(name, hash);
 	if (slot < 0) {
 		throw Exception(EC_REFERENCE, "Variable '" + name + "' is not defined", this, si, ep);
 	}
@@ -267,6 +288,7 @@ void Context::Remove(size_t slot, const std::pair<uint64_t, uint64_t>& children)
 		m_slots[slot] = std::move(m_slots[last]);
 	}
 	m_slots.pop_back();
+	m_layout++;
 }
 
 void Context::ClearOwn() {

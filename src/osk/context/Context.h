@@ -58,12 +58,24 @@ public:
 	// The same with the name's NameHash, which the caller keeps.
 	Value* GetVariable(const std::string& name, size_t hash, const si_t& si, ExecutionPointer& ep);
 	void CreateVariable(const std::string& name, Value* value, const si_t& si, ExecutionPointer& ep);
+	// The same with the name's NameHash, which the caller keeps.
+	void CreateVariable(const std::string& name, size_t hash, Value* value, const si_t& si, ExecutionPointer& ep);
 	void CreateConst(const std::string& name, Value* value, const si_t& si, ExecutionPointer& ep);
+	void CreateConst(const std::string& name, size_t hash, Value* value, const si_t& si, ExecutionPointer& ep);
 	// Assigns the variable here or in the enclosing scope that holds it.
 	void UpdateVariable(const std::string& name, Value* value, const si_t& si, ExecutionPointer& ep);
 	void UpdateVariable(const std::string& name, size_t hash, Value* value, const si_t& si, ExecutionPointer& ep);
+	// For a read followed by a write of one name: the variable a lookup from
+	// here finds and the scope that holds it, or null (also for "this" and
+	// "parent") where GetVariable and UpdateVariable give the answer. The
+	// variable stays where it is while neither this scope's nor the holder's
+	// layout changes (see GetLayout).
+	var_t* FindVariable(const std::string& name, size_t hash, Context*& holder);
+	// Changes whenever the scope declares or removes a name.
+	uint32_t GetLayout() const { return m_layout; }
 	// Removes a variable or constant of this scope only.
 	void DestroyVariable(const std::string& name, const si_t& si, ExecutionPointer& ep);
+	void DestroyVariable(const std::string& name, size_t hash, const si_t& si, ExecutionPointer& ep);
 	// The constant "#" + name.
 	void CreateBuiltin(const std::string& name, Value* value, ExecutionPointer& ep);
 
@@ -97,6 +109,9 @@ protected:
 	const bool m_is_child;
 
 private:
+	// Beside the flag, in what would be padding.
+	uint32_t m_layout = 0;
+
 	friend class ChildContext;
 
 	// A scope holds few names: they sit in a row with their hashes, so a
@@ -109,7 +124,8 @@ private:
 	};
 	static constexpr size_t INDEXED_FROM = 32;
 
-	void Declare(const std::string& name, Value* value, bool is_const, const si_t& si, ExecutionPointer& ep);
+	void Declare(
+		const std::string& name, size_t hash, Value* value, bool is_const, const si_t& si, ExecutionPointer& ep);
 	void CheckReserved(const std::string& name, const si_t& si, ExecutionPointer& ep);
 	// The variable a lookup from here finds, and the last context it looked
 	// at (where a failure is reported).

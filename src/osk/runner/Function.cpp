@@ -4,6 +4,7 @@
 
 #include "gc/Reachable.h"
 #include "osk/ExecutionPointer.h"
+#include "osk/NameHash.h"
 #include "osk/Types.h"
 #include "osk/context/ChildContext.h"
 #include "osk/program/Program.h"
@@ -12,12 +13,26 @@
 
 namespace osk::runner {
 
+namespace {
+
+std::vector<size_t> Hashes(const std::vector<std::string>& names) {
+	std::vector<size_t> hashes;
+	hashes.reserve(names.size());
+	for (const auto& name : names) {
+		hashes.push_back(NameHash(name));
+	}
+	return hashes;
+}
+
+}  // namespace
+
 Interpreter::Function::Function(
 	gc::Space* space, Interpreter* runner, context::Context* context, std::vector<std::string> parameters,
 	const program::Program* program)
 	: value::Callable(space, context)
 	, runner(runner)
 	, parameters(std::move(parameters))
+	, parameter_hashes(Hashes(this->parameters))
 	, program(program) {}
 
 Interpreter::Function::~Function() = default;
@@ -30,7 +45,7 @@ Value* Interpreter::Function::Run(
 	auto* call_context = context->ForkContext(space, context, si, ep, true, NO_CALLBACK);
 	for (size_t i = 0; i < parameters.size(); i++) {
 		Value* argument = i < arguments.size() ? arguments[i] : new value::Undefined(space);
-		call_context->CreateVariable(parameters[i], argument, si, ep);
+		call_context->CreateVariable(parameters[i], parameter_hashes[i], argument, si, ep);
 	}
 	Value* result = nullptr;
 	ep.WithSI(si, [&]() {

@@ -27,6 +27,8 @@ public:
 
 	Interpreter* const runner;
 	const std::vector<std::string> parameters;
+	// Their NameHash, so a call does not hash them again.
+	const std::vector<size_t> parameter_hashes;
 	const std::unique_ptr<const program::Program> program;
 };
 

@@ -41,6 +41,7 @@
 #include "osk/value/ArrayRef.h"
 #include "osk/value/Bool.h"
 #include "osk/value/Callable.h"
+#include "osk/value/Int.h"
 #include "osk/value/LoopControl.h"
 #include "osk/value/Object.h"
 #include "osk/value/ObjectRef.h"
@@ -201,7 +202,37 @@ bool NeedsOwnContext(const context::Context* ctx, const program::Scope* scope) {
 }  // namespace
 
 Interpreter::Interpreter(gc::Space* space)
-	: Runner(space) {}
+	: Runner(space), m_shared_ints(static_cast<size_t>(SHARED_INT_MAX - SHARED_INT_MIN + 1), nullptr) {}
+
+Value* Interpreter::MakeInt(int64_t value) {
+	if (value < SHARED_INT_MIN || value > SHARED_INT_MAX) {
+		return new value::Int(space, value);
+	}
+	Value*& shared = m_shared_ints[static_cast<size_t>(value - SHARED_INT_MIN)];
+	if (!shared) {
+		shared = new value::Int(space, value);
+		shared->is_interned = true;
+	}
+	return shared;
+}
+
+Value* Interpreter::MakeBool(bool value) {
+	Value*& shared = m_shared_bools[value ? 1 : 0];
+	if (!shared) {
+		shared = new value::Bool(space, value);
+		shared->is_interned = true;
+	}
+	return shared;
+}
+
+void Interpreter::GetReachableObjects(gc::Reachable& reachable) {
+	Runner::GetReachableObjects(reachable);
+	for (auto* value : m_shared_ints) {
+		reachable.Visit(value);
+	}
+	reachable.Visit(m_shared_bools[0]);
+	reachable.Visit(m_shared_bools[1]);
+}
 
 Value* Interpreter::Execute(context::Context* ctx, ExecutionPointer& ep, const program::Program* program) {
 	std::lock_guard<std::recursive_mutex> lock(execution_lock);
@@ -432,6 +463,15 @@ const program::Variable* Interpreter::ExpectVariable(
 }
 
 Value* Interpreter::EvaluateValue(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand) {
+	if (operand->operand_type == program::Operand::OPERAND_VARIABLE) {
+		// The commonest operand: a plain value needs no dereferencing.
+		const auto* variable = static_cast<const program::Variable*>(operand);
+		Value* value = ctx->GetVariable(variable->name, variable->hash, operand->si, ep);
+		if (value && value->type <= Value::T_CALLABLE) {
+			return value;
+		}
+		return Deref(ctx, operand->si, ep, value);
+	}
 	if (operand->operand_type == program::Operand::OPERAND_EXPRESSION) {
 		const auto* expression = static_cast<const program::Expression*>(operand);
 		if (expression->op && expression->op->op == program::Operator::OT_CHILD) {

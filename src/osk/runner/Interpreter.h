@@ -94,6 +94,13 @@ public:
 	// Held for a whole run; calls re-enter it on the same thread.
 	std::recursive_mutex execution_lock;
 
+	// Results of arithmetic and comparisons: small integers and booleans are
+	// made once per interpreter and shared, as neither ever changes.
+	Value* MakeInt(int64_t value);
+	Value* MakeBool(bool value);
+
+	void GetReachableObjects(gc::Reachable& reachable) override;
+
 private:
 	Value* EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const program::Call* call);
 	Value* EvaluateOperator(
@@ -135,14 +142,24 @@ private:
 	template <typename F>
 	void CollectSince(const gc::Space::watermark_t& watermark, F&& roots) {
 		if (m_native_calls == 0 && space->IsWorthCollecting(watermark)) {
-			space->CollectSince(watermark, roots);
+			// The shared values may be newer than the watermark.
+			space->CollectSince(watermark, [this, &roots](gc::Reachable& reachable) {
+				roots(reachable);
+				reachable.Visit(this);
+			});
 		}
 	}
+
+	static constexpr int64_t SHARED_INT_MIN = -128;
+	static constexpr int64_t SHARED_INT_MAX = 1023;
 
 	// Nested runs under the lock.
 	size_t m_depth = 0;
 	// Native functions called from scripts that are still running.
 	size_t m_native_calls = 0;
+	// Made on first use.
+	std::vector<Value*> m_shared_ints;
+	Value* m_shared_bools[2] = { nullptr, nullptr };
 };
 
 }  // namespace osk::runner

@@ -132,14 +132,15 @@ Value* Interpreter::EvaluateFor(
 			}
 			auto* loop_ctx = ctx->ForkContext(space, ctx, si, ep, false, NO_CALLBACK);
 			const std::string& name = header->variable->name;
+			const size_t hash = header->variable->hash;
 			// The items still to come, which the body may have dropped from the
 			// container.
 			const std::vector<Value*>* items = nullptr;
 			size_t next = 0;
 			const auto run = [&](Value* item) {
-				loop_ctx->CreateConst(name, item, si, ep);
+				loop_ctx->CreateConst(name, hash, item, si, ep);
 				last = RunBody(*this, loop_ctx, ep, node->body, &stop, &is_loop_control, returned);
-				loop_ctx->DestroyVariable(name, si, ep);
+				loop_ctx->DestroyVariable(name, hash, si, ep);
 				if (stop) {
 					return true;
 				}
@@ -159,7 +160,7 @@ Value* Interpreter::EvaluateFor(
 				auto* array = static_cast<value::Array*>(iterated);
 				if (is_in) {
 					for (size_t i = 0; i < array->elements.size(); i++) {
-						if (run(new value::Int(space, static_cast<int64_t>(i)))) {
+						if (run(MakeInt(static_cast<int64_t>(i)))) {
 							break;
 						}
 					}

@@ -77,18 +77,18 @@ Value* Interpreter::EvaluateOperator(
 		case Operator::OT_ASSIGN:
 			return Assign(ctx, ep, expression);
 		case Operator::OT_NOT:
-			return new value::Bool(space, !EvaluateBool(ctx, ep, expression->b));
+			return MakeBool(!EvaluateBool(ctx, ep, expression->b));
 		case Operator::OT_EQ:
 		case Operator::OT_NE:
 		case Operator::OT_LT:
 		case Operator::OT_LTE:
 		case Operator::OT_GT:
 		case Operator::OT_GTE:
-			return new value::Bool(space, Comparison(ctx, ep, expression, op));
+			return MakeBool(Comparison(ctx, ep, expression, op));
 		case Operator::OT_AND:
-			return new value::Bool(space, EvaluateBool(ctx, ep, expression->a) && EvaluateBool(ctx, ep, expression->b));
+			return MakeBool(EvaluateBool(ctx, ep, expression->a) && EvaluateBool(ctx, ep, expression->b));
 		case Operator::OT_OR:
-			return new value::Bool(space, EvaluateBool(ctx, ep, expression->a) || EvaluateBool(ctx, ep, expression->b));
+			return MakeBool(EvaluateBool(ctx, ep, expression->a) || EvaluateBool(ctx, ep, expression->b));
 		case Operator::OT_ADD:
 		case Operator::OT_SUB:
 		case Operator::OT_MULT:
@@ -200,7 +200,7 @@ Value* Interpreter::Arithmetic(
 					result = y == -1 ? 0 : x % y;
 					break;
 			}
-			return new value::Int(space, result);
+			return MakeInt(result);
 		}
 		case Value::T_FLOAT: {
 			const float x = static_cast<value::Float*>(a)->value;
@@ -283,9 +283,9 @@ Value* Interpreter::Assign(context::Context* ctx, ExecutionPointer& ep, const pr
 			throw Exception(EC_INVALID_ASSIGNMENT, "Can't assign to builtin: " + variable->name, ctx, si, ep);
 		}
 		if (variable->hints & program::Variable::VH_CREATE_VAR) {
-			ctx->CreateVariable(variable->name, value, si, ep);
+			ctx->CreateVariable(variable->name, variable->hash, value, si, ep);
 		} else if (variable->hints & program::Variable::VH_CREATE_CONST) {
-			ctx->CreateConst(variable->name, value, si, ep);
+			ctx->CreateConst(variable->name, variable->hash, value, si, ep);
 		} else {
 			ctx->UpdateVariable(variable->name, variable->hash, value, si, ep);
 		}
@@ -323,7 +323,14 @@ Value* Interpreter::Assign(context::Context* ctx, ExecutionPointer& ep, const pr
 Value* Interpreter::CompoundAssign(
 	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
 	const auto* variable = ExpectVariable(ctx, expression->op->si, ep, expression->a);
-	Value* current = Deref(ctx, variable->si, ep, ctx->GetVariable(variable->name, variable->hash, variable->si, ep));
+	// One lookup serves the read and the write, unless the right side
+	// declared or removed a name where it matters.
+	context::Context* holder = nullptr;
+	context::Context::var_t* var = ctx->FindVariable(variable->name, variable->hash, holder);
+	const uint32_t own_layout = ctx->GetLayout();
+	const uint32_t holder_layout = holder ? holder->GetLayout() : 0;
+	Value* current = Deref(
+		ctx, variable->si, ep, var ? var->value : ctx->GetVariable(variable->name, variable->hash, variable->si, ep));
 	Value* right = expression->b ? EvaluateValue(ctx, ep, expression->b) : nullptr;
 	if (!current) {
 		current = new value::Undefined(space);
@@ -349,7 +356,11 @@ Value* Interpreter::CompoundAssign(
 			break;
 	}
 	Value* result = Arithmetic(ctx, ep, expression, op, current, right, true);
-	ctx->UpdateVariable(variable->name, variable->hash, result, variable->si, ep);
+	if (var && !var->is_const && ctx->GetLayout() == own_layout && holder->GetLayout() == holder_layout) {
+		var->value = result;
+	} else {
+		ctx->UpdateVariable(variable->name, variable->hash, result, variable->si, ep);
+	}
 	return result;
 }
 
@@ -359,13 +370,20 @@ Value* Interpreter::IncDec(context::Context* ctx, ExecutionPointer& ep, const pr
 		throw std::runtime_error("operands not found");
 	}
 	const auto* variable = ExpectVariable(ctx, expression->op->si, ep, operand);
-	Value* current = ctx->GetVariable(variable->name, variable->hash, variable->si, ep);
+	context::Context* holder = nullptr;
+	context::Context::var_t* var = ctx->FindVariable(variable->name, variable->hash, holder);
+	Value* current = var ? var->value : ctx->GetVariable(variable->name, variable->hash, variable->si, ep);
 	if (!current || current->type != Value::T_INT) {
 		throw Exception(EC_TYPE, "Expected int, found: " + operand->ToString(), ctx, operand->si, ep);
 	}
 	const auto old = static_cast<uint64_t>(static_cast<value::Int*>(current)->value);
-	auto* result = new value::Int(space, Wrap(expression->op->op == Operator::OT_INC ? old + 1 : old - 1));
-	ctx->UpdateVariable(variable->name, variable->hash, result, variable->si, ep);
+	Value* result = MakeInt(Wrap(expression->op->op == Operator::OT_INC ? old + 1 : old - 1));
+	if (var && !var->is_const) {
+		// Nothing ran since the lookup.
+		var->value = result;
+	} else {
+		ctx->UpdateVariable(variable->name, variable->hash, result, variable->si, ep);
+	}
 	return expression->a ? current : result;
 }
 

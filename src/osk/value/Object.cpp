@@ -62,7 +62,7 @@ void Object::Store(const std::string& key, Value* value, F&& on_change) {
 		return held && held != before;
 	};
 	if (value && value->type != T_UNDEFINED) {
-		if (found && it->second == value) {
+		if (found && it->second == value && !value->is_interned) {
 			return;
 		}
 		if (on_change()) {

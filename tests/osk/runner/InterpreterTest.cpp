@@ -367,6 +367,56 @@ INSTANTIATE_TEST_SUITE_P(BlockScopes, Programs, ::testing::Values(
 		"[ 7, 7 ]" }
 ), CaseName);
 
+// Compound assignments and increments read and write one variable; the
+// right side runs in between and may change what the name stands for.
+INSTANTIATE_TEST_SUITE_P(ReadModifyWrite, Programs, ::testing::Values(
+	ProgramCase{ "RightSideAssignsTheName", "let s = 1; s += (s = 10); return s;", "11" },
+	ProgramCase{ "RightSideCallAssignsTheName",
+		"let s = 1; let f = () => { s = 100; return 1; }; s *= f() + 1; return s;", "2" },
+	ProgramCase{ "RightSideDeclaresAShadow", "let s = 1; let r = 0; { s += (let s = 5); r = s; } return [s, r];",
+		"[ 1, 6 ]" },
+	ProgramCase{ "RightSideDeclaresBeside", "let s = 1; let r = 0; { s -= (let t = 3); r = t; } return [s, r];", "[ -2, 3 ]" },
+	ProgramCase{ "ClosureWritesItsDefiningScope",
+		"let n = 0; let f = () => { n++; n += 2; ++n; }; f(); f(); return n;", "8" },
+	ProgramCase{ "CompoundOnConst", "const c = 1; c += 1;", "OSKInvalidAssignment", "Can't change value of const 'c'" },
+	ProgramCase{ "IncrementOnConst", "const c = 1; c--;", "OSKInvalidAssignment", "Can't change value of const 'c'" },
+	ProgramCase{ "CompoundOnUndefined", "let n = 0; q += (n = 1);", "OSKReferenceError",
+		"Variable 'q' is not defined" },
+	ProgramCase{ "IncrementOnUndefined", "q++;", "OSKReferenceError", "Variable 'q' is not defined" },
+	ProgramCase{ "IncrementOnNonInt", "let f = 1.5; f++;", "OSKTypeError", "Expected int, found: f" },
+	// Equal small results may be one shared value: changing a variable never
+	// changes another that holds an equal one.
+	ProgramCase{ "EqualResultsStayApart",
+		"let a = 1 + 1; let b = a; let c = 4 - 2; a++; c += 5; return [a, b, c, 1 + 1, 2 == 2, b < a];",
+		"[ 3, 2, 7, 2, true, true ]" },
+	ProgramCase{ "ResultsAroundTheSharedRange",
+		"let r = []; for (let i = -130; i < 1030; i += 97) { r :+ i * 1; } let x = 1023; x++; let y = -128; y--; "
+		"return [r, x, y];",
+		"[ [ -130, -33, 64, 161, 258, 355, 452, 549, 646, 743, 840, 937 ], 1024, -129 ]" }
+), CaseName);
+
+TEST(InterpreterTest, SharedResultsSurviveEveryCollection) {
+	Runner runner;
+	// Every chance to free what a loop pass made is taken.
+	runner.World().GetSpace()->SetRegionThreshold(1, false);
+	const std::string source =
+		"let a = []; for (let i = 0; i < 40; i++) { a :+ (i % 4); a :+ (i < 2); let g = [i]; } return a;";
+	std::string expected = "[ ";
+	for (int i = 0; i < 40; i++) {
+		expected += std::to_string(i % 4) + (i < 2 ? ", true" : ", false") + (i < 39 ? ", " : " ]");
+	}
+	auto* first = runner.Execute(source);
+	ASSERT_NE(first, nullptr);
+	EXPECT_EQ(first->ToString(), expected);
+	runner.World().CollectAll();
+	// A later run hands out the values the first one made.
+	auto* second = runner.Execute(source);
+	ASSERT_NE(second, nullptr);
+	runner.World().Run([&]() { runner.World().Keep(second); });
+	runner.World().CollectAll();
+	EXPECT_EQ(second->ToString(), expected);
+}
+
 TEST(InterpreterTest, ClosuresKeepTheirContextAcrossCollection) {
 	Runner runner;
 	auto* f = runner.Execute("let make = (n) => { let k = n * 2; return () => { return k + n; }; }; return make(4);");
