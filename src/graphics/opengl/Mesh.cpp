@@ -80,6 +80,7 @@ void Mesh::LoadMesh() {
 	const auto* mesh = GetMeshActor()->GetMesh();
 	// A mesh actor may get its mesh later; until then it draws nothing.
 	m_index_count = mesh ? mesh->GetIndexCount() : 0;
+	m_chunks.Build(mesh);
 	if (!mesh) {
 		return;
 	}
@@ -413,9 +414,19 @@ void Mesh::DrawInner(shader_program::ShaderProgram* program, scene::Camera* came
 		}
 		else if (camera) {
 			UploadMatrix(world_location, camera->GetMatrix());
+			// Captures have cameras of their own and are rare; a position
+			// offset moves the picture after the transform.
+			const bool cull = m_culling && !is_capture && !m_chunks.IsEmpty() &&
+				type == shader_program::ShaderProgram::PT_ORTHOGRAPHIC && m_chunks.GetIndexCount() == index_count &&
+				!(flags & scene::actor::Actor::RF_USE_POSITION);
 			switch (m_actor->GetType()) {
 				case scene::actor::Actor::TYPE_MESH:
-					DrawOnce(instances_location, m_actor->GetMatrix(), index_count);
+					if (cull) {
+						DrawVisible(instances_location, camera->GetMatrix(), { m_actor->GetMatrix() });
+					}
+					else {
+						DrawOnce(instances_location, m_actor->GetMatrix(), index_count);
+					}
 					break;
 				case scene::actor::Actor::TYPE_INSTANCED_MESH: {
 					auto* instanced = static_cast<scene::actor::Instanced*>(m_actor);
@@ -423,6 +434,9 @@ void Mesh::DrawInner(shader_program::ShaderProgram* program, scene::Camera* came
 						instanced->UpdateInstanceMatrices(m_capture_matrices, camera);
 						DrawInstanced(instances_location, m_capture_matrices, shader_program::Orthographic::MAX_INSTANCES,
 							index_count);
+					}
+					else if (cull) {
+						DrawVisible(instances_location, camera->GetMatrix(), instanced->GetInstanceMatrices());
 					}
 					else {
 						DrawInstanced(instances_location, instanced->GetInstanceMatrices(),
@@ -443,6 +457,33 @@ void Mesh::DrawInner(shader_program::ShaderProgram* program, scene::Camera* came
 	}
 	if (depth_off) {
 		glEnable(GL_DEPTH_TEST);
+	}
+}
+
+void Mesh::DrawVisible(const int32_t instances_location, const types::Matrix44& world,
+	const std::vector<types::Matrix44>& matrices) {
+	// One draw per instance, in the instances' order, as the instanced draw
+	// would make them.
+	for (const auto& matrix : matrices) {
+		m_chunks.FindVisible(world, matrix, m_ranges);
+		if (m_ranges.empty()) {
+			continue;
+		}
+		UploadMatrix(instances_location, matrix);
+		if (m_ranges.size() == 1) {
+			glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_ranges[0].count), GL_UNSIGNED_INT,
+				reinterpret_cast<const void*>(static_cast<uintptr_t>(m_ranges[0].first) * sizeof(uint32_t)));
+			continue;
+		}
+		m_range_counts.clear();
+		m_range_offsets.clear();
+		for (const auto& range : m_ranges) {
+			m_range_counts.push_back(static_cast<int32_t>(range.count));
+			m_range_offsets.push_back(
+				reinterpret_cast<const void*>(static_cast<uintptr_t>(range.first) * sizeof(uint32_t)));
+		}
+		glMultiDrawElements(GL_TRIANGLES, m_range_counts.data(), GL_UNSIGNED_INT, m_range_offsets.data(),
+			static_cast<GLsizei>(m_range_counts.size()));
 	}
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "graphics/opengl/Actor.h"
+#include "graphics/opengl/MeshChunks.h"
 
 namespace scene {
 namespace actor {
@@ -55,6 +56,10 @@ public:
 	// goes through the cache, keyed by all that it depends on.
 	void DrawBackground(shader_program::ShaderProgram* program, scene::Camera* camera, BackgroundCache* cache);
 
+	// On screen, the parts of a large mesh outside the view are left out
+	// (the same pixels, fewer vertices); off, everything is drawn.
+	void SetCulling(bool culling) { m_culling = culling; }
+
 protected:
 	void DrawImpl(shader_program::ShaderProgram* program, scene::Camera* camera) override;
 
@@ -81,6 +86,12 @@ private:
 	// Reused for captures, which fill it with their own camera.
 	std::vector<types::Matrix44> m_capture_matrices;
 
+	bool m_culling = true;
+	MeshChunks m_chunks;
+	std::vector<MeshChunks::range_t> m_ranges;
+	std::vector<int32_t> m_range_counts;
+	std::vector<const void*> m_range_offsets;
+
 	// Tell a kept background picture from this actor's apart from any other
 	// actor's (also one made later at the same address) and from its own
 	// before a reload.
@@ -92,6 +103,9 @@ private:
 
 	void DrawData(shader_program::ShaderProgram* program, scene::Camera* camera);
 	void DrawInner(shader_program::ShaderProgram* program, scene::Camera* camera, bool is_capture);
+	// Each instance in turn, what of it is in view.
+	void DrawVisible(int32_t instances_location, const types::Matrix44& world,
+		const std::vector<types::Matrix44>& matrices);
 };
 
 }  // namespace opengl
