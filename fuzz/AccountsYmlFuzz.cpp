@@ -10,16 +10,13 @@
 #include <string>
 
 #include "game/backend/Account.h"
+#include "Check.h"
 
 namespace {
 
 using game::backend::Account;
 
-void Check(bool condition) {
-	if (!condition) {
-		std::abort();
-	}
-}
+using fuzz::Check;
 
 bool IsUTF8(const std::string& text) {
 	size_t i = 0;

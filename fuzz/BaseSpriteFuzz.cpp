@@ -8,16 +8,13 @@
 
 #include "game/backend/base/SpriteRender.h"
 #include "types/Buffer.h"
+#include "Check.h"
 
 namespace {
 
 using game::backend::base::sprite_render_t;
 
-void Check(bool condition) {
-	if (!condition) {
-		std::abort();
-	}
-}
+using fuzz::Check;
 
 }  // namespace
 

@@ -13,16 +13,13 @@
 #include "types/Color.h"
 #include "types/Vec2.h"
 #include "types/Vec3.h"
+#include "Check.h"
 
 namespace {
 
 constexpr int kMaxDepth = 3;
 
-void Check(bool condition) {
-	if (!condition) {
-		std::abort();
-	}
-}
+using fuzz::Check;
 
 void Fuzz(const std::string& bytes, int depth) {
 	types::Buffer buf(bytes);

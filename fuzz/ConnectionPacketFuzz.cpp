@@ -37,14 +37,11 @@
 #include "osk/value/Object.h"
 #include "osk/context/GlobalContext.h"
 #include "types/Packet.h"
+#include "Check.h"
 
 namespace {
 
-void Check(bool condition) {
-	if (!condition) {
-		std::abort();
-	}
-}
+using fuzz::Check;
 
 // Carries nothing: connects at once and hands on the events pushed to it.
 class QuietNetwork : public network::Network {

@@ -14,26 +14,23 @@
 #include "osk/Types.h"
 #include "osk/context/GlobalContext.h"
 #include "types/Buffer.h"
+#include "Check.h"
 
 namespace {
 
 using game::backend::event::Event;
 
-void Check(bool condition) {
-	if (!condition) {
-		std::abort();
-	}
-}
+using fuzz::Check;
 
-struct world_t {
+struct event_world_t {
 	osk::OSK* osk;
 	osk::context::GlobalContext* global = nullptr;
 };
 
 // Made once and kept for the whole run; each input's objects are collected.
-world_t& World() {
-	static world_t* world = []() {
-		auto* w = new world_t{ new osk::OSK() };
+event_world_t& EventWorld() {
+	static event_world_t* world = []() {
+		auto* w = new event_world_t{ new osk::OSK() };
 		w->osk->GetGCSpace()->Accumulate(w->osk, [w]() {
 			w->global = new osk::context::GlobalContext(w->osk, "");
 			w->osk->Persist(w->global);
@@ -43,7 +40,7 @@ world_t& World() {
 	return *world;
 }
 
-Event* Read(world_t& world, const std::string& bytes, osk::ExecutionPointer& ep, uint32_t* left) {
+Event* Read(event_world_t& world, const std::string& bytes, osk::ExecutionPointer& ep, uint32_t* left) {
 	types::Buffer buf(bytes);
 	// No game: references to players, units, bases and tiles are refused.
 	Event* event = Event::Unserialize(
@@ -55,7 +52,7 @@ Event* Read(world_t& world, const std::string& bytes, osk::ExecutionPointer& ep,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	auto& world = World();
+	auto& world = EventWorld();
 	gc::Space* space = world.osk->GetGCSpace();
 	const std::string bytes(reinterpret_cast<const char*>(data), size);
 	space->Accumulate(world.osk, [&]() {

@@ -10,17 +10,14 @@
 #include "game/backend/faction/Faction.h"
 #include "game/backend/faction/FactionManager.h"
 #include "types/Buffer.h"
+#include "Check.h"
 
 namespace {
 
 using game::backend::faction::Faction;
 using game::backend::faction::FactionManager;
 
-void Check(bool condition) {
-	if (!condition) {
-		std::abort();
-	}
-}
+using fuzz::Check;
 
 std::string Ids(const FactionManager& manager) {
 	std::string ids;
@@ -30,7 +27,7 @@ std::string Ids(const FactionManager& manager) {
 	return ids;
 }
 
-void ReadList(const std::string& bytes) {
+void ReadFactionList(const std::string& bytes) {
 	FactionManager manager;
 	auto* kept = new Faction("kept", "Kept");
 	kept->faction_flags = Faction::FF_NAVAL;
@@ -79,7 +76,7 @@ void ReadFaction(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	const std::string bytes(reinterpret_cast<const char*>(data), size);
-	ReadList(bytes);
+	ReadFactionList(bytes);
 	ReadFaction(bytes);
 	return 0;
 }

@@ -10,17 +10,14 @@
 #include "game/backend/map/tile/Tile.h"
 #include "game/backend/map/tile/Tiles.h"
 #include "types/Buffer.h"
+#include "Check.h"
 
 namespace {
 
 using game::backend::map::tile::Tile;
 using game::backend::map::tile::Tiles;
 
-void Check(bool condition) {
-	if (!condition) {
-		std::abort();
-	}
-}
+using fuzz::Check;
 
 }  // namespace
 

@@ -14,16 +14,13 @@
 #include "types/mesh/Data.h"
 #include "types/mesh/Render.h"
 #include "types/texture/Texture.h"
+#include "Check.h"
 
 namespace {
 
 using game::backend::map::Map;
 
-void Check(bool condition) {
-	if (!condition) {
-		std::abort();
-	}
-}
+using fuzz::Check;
 
 // What the game core does with the render data it takes over.
 void Release(Map& map) {

@@ -8,14 +8,11 @@
 
 #include "game/backend/map/MapState.h"
 #include "types/Buffer.h"
+#include "Check.h"
 
 namespace {
 
-void Check(bool condition) {
-	if (!condition) {
-		std::abort();
-	}
-}
+using fuzz::Check;
 
 }  // namespace
 

@@ -20,7 +20,7 @@ using types::mesh::Mesh;
 // The reader fills a mesh of known kind and capacities; take them from the
 // input itself when it holds plausible ones, so that reading gets past the
 // count checks.
-std::unique_ptr<Mesh> MakeTarget(const std::string& bytes) {
+std::unique_ptr<Mesh> MakeMesh(const std::string& bytes) {
 	int64_t mesh_type = Mesh::MT_RENDER;
 	int64_t vertices = 4;
 	int64_t surfaces = 2;
@@ -70,7 +70,7 @@ void Check(const Mesh& mesh) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	const std::string bytes(reinterpret_cast<const char*>(data), size);
-	std::unique_ptr<Mesh> mesh = MakeTarget(bytes);
+	std::unique_ptr<Mesh> mesh = MakeMesh(bytes);
 	types::Buffer buffer(bytes);
 	try {
 		mesh->Unserialize(buffer);
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	Check(*mesh);
 	const std::string written = mesh->Serialize().ToString();
-	std::unique_ptr<Mesh> again = MakeTarget(written);
+	std::unique_ptr<Mesh> again = MakeMesh(written);
 	types::Buffer reread(written);
 	again->Unserialize(reread);
 	if (again->Serialize().ToString() != written) {

@@ -11,14 +11,11 @@
 #include "network/simpletcp/SimpleTCP.h"
 #include "types/Buffer.h"
 #include "types/Packet.h"
+#include "Check.h"
 
 namespace {
 
-void Check(bool condition) {
-	if (!condition) {
-		std::abort();
-	}
-}
+using fuzz::Check;
 
 uint32_t LeadingLength(const network::connection_t& c) {
 	const uint8_t* p = c.data_start;

@@ -7,14 +7,11 @@
 
 #include "types/Buffer.h"
 #include "types/Packet.h"
+#include "Check.h"
 
 namespace {
 
-void Check(bool condition) {
-	if (!condition) {
-		std::abort();
-	}
-}
+using fuzz::Check;
 
 bool SameFields(const types::Packet& a, const types::Packet& b) {
 	return a.type == b.type && a.num1 == b.num1 && a.num2 == b.num2 && a.boolean == b.boolean &&

@@ -9,16 +9,13 @@
 
 #include "game/backend/base/PopDef.h"
 #include "types/Buffer.h"
+#include "Check.h"
 
 namespace {
 
 using game::backend::base::PopDef;
 
-void Check(bool condition) {
-	if (!condition) {
-		std::abort();
-	}
-}
+using fuzz::Check;
 
 }  // namespace
 

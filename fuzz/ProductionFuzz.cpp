@@ -10,16 +10,13 @@
 
 #include "game/backend/base/production/Production.h"
 #include "types/Buffer.h"
+#include "Check.h"
 
 namespace {
 
 using game::backend::base::production::Production;
 
-void Check(bool condition) {
-	if (!condition) {
-		std::abort();
-	}
-}
+using fuzz::Check;
 
 }  // namespace
 

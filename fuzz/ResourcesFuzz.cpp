@@ -13,17 +13,14 @@
 #include "game/backend/resource/Resource.h"
 #include "game/backend/resource/ResourceManager.h"
 #include "types/Buffer.h"
+#include "Check.h"
 
 namespace {
 
 using game::backend::resource::Resource;
 using game::backend::resource::ResourceManager;
 
-void Check(bool condition) {
-	if (!condition) {
-		std::abort();
-	}
-}
+using fuzz::Check;
 
 // Without a linked state the managers live in no space, and without a
 // started module the frontend requests go nowhere.
@@ -32,7 +29,7 @@ game::backend::Game& TheGame() {
 	return game;
 }
 
-void ReadList(const std::string& bytes) {
+void ReadResourceList(const std::string& bytes) {
 	ResourceManager manager(&TheGame());
 	manager.DefineResource(new Resource("KEPT", "Kept", { "k.pcx", { { 1, 2, 3, 4 } } }));
 	types::Buffer before;
@@ -80,7 +77,7 @@ void ReadRecord(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	const std::string bytes(reinterpret_cast<const char*>(data), size);
-	ReadList(bytes);
+	ReadResourceList(bytes);
 	ReadRecord(bytes);
 	return 0;
 }

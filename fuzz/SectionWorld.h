@@ -18,14 +18,9 @@
 #include "osk/context/GlobalContext.h"
 #include "types/Buffer.h"
 
-namespace fuzz {
+#include "Check.h"
 
-// A broken invariant ends the run as a finding.
-inline void Check(bool condition) {
-	if (!condition) {
-		std::abort();
-	}
-}
+namespace fuzz {
 
 struct section_world_t {
 	osk::OSK* osk = nullptr;

@@ -10,6 +10,7 @@
 #include "game/backend/settings/LocalSettings.h"
 #include "game/backend/settings/MapSettings.h"
 #include "types/Buffer.h"
+#include "Check.h"
 
 namespace {
 
@@ -17,11 +18,7 @@ using game::backend::settings::GlobalSettings;
 using game::backend::settings::LocalSettings;
 using game::backend::settings::MapSettings;
 
-void Check(bool condition) {
-	if (!condition) {
-		std::abort();
-	}
-}
+using fuzz::Check;
 
 // Reads the bytes into target (whose form before is known) and checks the
 // all-or-nothing rule and the round trip.

@@ -11,6 +11,7 @@
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
 #include "types/Buffer.h"
+#include "Check.h"
 
 namespace {
 
@@ -18,11 +19,7 @@ using game::backend::Player;
 using game::backend::slot::Slot;
 using game::backend::slot::Slots;
 
-void Check(bool condition) {
-	if (!condition) {
-		std::abort();
-	}
-}
+using fuzz::Check;
 
 // Without a game state the players that seats learn are the caller's.
 void FreePlayers(const Slots& slots) {
@@ -39,7 +36,7 @@ void FreePlayers(const Slots& slots) {
 	}
 }
 
-void ReadList(const std::string& bytes) {
+void ReadSlotList(const std::string& bytes) {
 	Slots slots(nullptr);
 	slots.Resize(2);
 	types::Buffer buffer(bytes);
@@ -81,7 +78,7 @@ void ReadPlayer(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	const std::string bytes(reinterpret_cast<const char*>(data), size);
-	ReadList(bytes);
+	ReadSlotList(bytes);
 	ReadPlayer(bytes);
 	return 0;
 }

@@ -17,7 +17,7 @@ using types::texture::Texture;
 
 // A texture of the size the input names, when it is a plausible one, so that
 // reading gets past the size checks.
-std::unique_ptr<Texture> MakeTarget(const std::string& bytes) {
+std::unique_ptr<Texture> MakeTexture(const std::string& bytes) {
 	int64_t width = 4;
 	int64_t height = 4;
 	try {
@@ -37,7 +37,7 @@ std::unique_ptr<Texture> MakeTarget(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	const std::string bytes(reinterpret_cast<const char*>(data), size);
-	std::unique_ptr<Texture> texture = MakeTarget(bytes);
+	std::unique_ptr<Texture> texture = MakeTexture(bytes);
 	const uint64_t bitmap_size = texture->GetBitmapSize();
 	if (!texture->IsEmpty()) {
 		texture->SetPixel(0, 0, 0x5a5a5a5au);
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		std::abort();
 	}
 	const std::string written = texture->Serialize().ToString();
-	std::unique_ptr<Texture> again = MakeTarget(written);
+	std::unique_ptr<Texture> again = MakeTexture(written);
 	types::Buffer reread(written);
 	again->Unserialize(reread);
 	if (again->Serialize().ToString() != written) {

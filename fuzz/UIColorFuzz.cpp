@@ -11,14 +11,11 @@
 #include "osk/ExecutionPointer.h"
 #include "types/Color.h"
 #include "ui/ColorString.h"
+#include "Check.h"
 
 namespace {
 
-void Check(bool condition) {
-	if (!condition) {
-		std::abort();
-	}
-}
+using fuzz::Check;
 
 bool InRange(float value) {
 	return value >= 0.0f && value <= 1.0f;

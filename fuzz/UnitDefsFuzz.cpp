@@ -14,20 +14,17 @@
 #include "game/backend/unit/SpriteRender.h"
 #include "game/backend/unit/StaticDef.h"
 #include "types/Buffer.h"
+#include "Check.h"
 
 namespace {
 
-using game::backend::unit::Def;
+using UnitDef = game::backend::unit::Def;
 using game::backend::unit::MoraleSet;
 using game::backend::unit::Render;
 using game::backend::unit::SpriteRender;
 using game::backend::unit::StaticDef;
 
-void Check(bool condition) {
-	if (!condition) {
-		std::abort();
-	}
-}
+using fuzz::Check;
 
 void ReadMoraleSet(const std::string& bytes) {
 	types::Buffer buf(bytes);
@@ -67,19 +64,19 @@ void ReadRender(const std::string& bytes) {
 
 void ReadDef(const std::string& bytes) {
 	types::Buffer buf(bytes);
-	std::unique_ptr<Def> def;
+	std::unique_ptr<UnitDef> def;
 	try {
-		def.reset(Def::Unserialize(buf));
+		def.reset(UnitDef::Unserialize(buf));
 	} catch (const std::runtime_error&) {
 		return;
 	}
 	Check(def->type == game::backend::unit::DT_STATIC);
 	Check(static_cast<const StaticDef*>(def.get())->render != nullptr);
-	const std::string written = Def::Serialize(def.get()).ToString();
+	const std::string written = UnitDef::Serialize(def.get()).ToString();
 	types::Buffer again(written);
-	const std::unique_ptr<Def> reread(Def::Unserialize(again));
+	const std::unique_ptr<UnitDef> reread(UnitDef::Unserialize(again));
 	Check(again.GetRemaining() == 0);
-	Check(Def::Serialize(reread.get()).ToString() == written);
+	Check(UnitDef::Serialize(reread.get()).ToString() == written);
 	Check(reread->id == def->id && reread->name == def->name && reread->cost == def->cost &&
 		  reread->moraleset_name == def->moraleset_name);
 	def->ToString("  ");

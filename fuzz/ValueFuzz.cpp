@@ -19,14 +19,11 @@
 #include "osk/context/GlobalContext.h"
 #include "osk/value/Object.h"
 #include "types/Buffer.h"
+#include "Check.h"
 
 namespace {
 
-void Check(bool condition) {
-	if (!condition) {
-		std::abort();
-	}
-}
+using fuzz::Check;
 
 // Natives written by reference, as the tests register them (so their seeds
 // read here too): units by id, tiles by x and y on a 3 by 2 grid.
@@ -43,7 +40,7 @@ public:
 	const int64_t y;
 };
 
-struct world_t {
+struct value_world_t {
 	osk::OSK* osk;
 	osk::context::GlobalContext* global = nullptr;
 	std::vector<std::unique_ptr<FuzzNative>> units;
@@ -51,9 +48,9 @@ struct world_t {
 };
 
 // Made once and kept for the whole run; each input's values are collected.
-world_t& World() {
-	static world_t* world = []() {
-		auto* w = new world_t{ new osk::OSK() };
+value_world_t& ValueWorld() {
+	static value_world_t* world = []() {
+		auto* w = new value_world_t{ new osk::OSK() };
 		w->osk->GetGCSpace()->Accumulate(w->osk, [w]() {
 			w->global = new osk::context::GlobalContext(w->osk, "");
 			w->osk->Persist(w->global);
@@ -100,7 +97,7 @@ world_t& World() {
 	return *world;
 }
 
-osk::Value* Read(world_t& world, const std::string& bytes, osk::ExecutionPointer& ep, uint32_t* left) {
+osk::Value* Read(value_world_t& world, const std::string& bytes, osk::ExecutionPointer& ep, uint32_t* left) {
 	types::Buffer buf(bytes);
 	osk::Value* value =
 		osk::Value::Unserialize(world.osk->GetGCSpace(), world.global, osk::si_t(), ep, &buf, nullptr);
@@ -117,7 +114,7 @@ std::string Write(const osk::Value* value) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	auto& world = World();
+	auto& world = ValueWorld();
 	gc::Space* space = world.osk->GetGCSpace();
 	const std::string bytes(reinterpret_cast<const char*>(data), size);
 	space->Accumulate(world.osk, [&]() {

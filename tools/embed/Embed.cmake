@@ -1,7 +1,9 @@
 # Compiles the embedded files into a target: every file under
 # data/TORVIN_data/default/ (keyed "TORVIN_data/default/<path>") and the
 # built-in font. Each file becomes one generated source, so changing one file
-# rebuilds one object; the list is globbed, so new files are picked up.
+# regenerates one source; the list is globbed, so new files are picked up.
+# In a unity build the sources compile in batches of TORVIN_EMBED_BATCH, as
+# each alone costs little more than starting the compiler.
 set(TORVIN_BUILTIN_FONT /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
     CACHE FILEPATH "TrueType font embedded as the built-in font")
 set(TORVIN_BUILTIN_FONT_KEY "resource/font/dejavu/DejaVuSansMono.ttf")
@@ -9,7 +11,15 @@ if(NOT EXISTS ${TORVIN_BUILTIN_FONT})
   message(FATAL_ERROR "Built-in font ${TORVIN_BUILTIN_FONT} not found (Debian package fonts-dejavu-core)")
 endif()
 
+set(TORVIN_EMBED_BATCH 40 CACHE STRING "Most embedded files in one unity batch")
+
+# A build tool, run once per embedded file: the sanitizers would only make
+# each run slower.
 add_executable(torvin_embed ${CMAKE_CURRENT_LIST_DIR}/EmbedFile.cpp)
+if(TORVIN_SANITIZE OR TORVIN_FUZZ)
+  target_compile_options(torvin_embed PRIVATE -fno-sanitize=all)
+  target_link_options(torvin_embed PRIVATE -fno-sanitize=all)
+endif()
 
 function(torvin_embed_files target)
   set(data_root ${PROJECT_SOURCE_DIR}/data)
@@ -50,6 +60,15 @@ function(torvin_embed_files target)
     string(APPEND declarations "extern const Entry ${symbol};  // ${key}\n")
     string(APPEND pointers "\t&${symbol},\n")
   endforeach()
+
+  if(TORVIN_UNITY)
+    set(count 0)
+    foreach(source IN LISTS sources)
+      math(EXPR batch "${count} / ${TORVIN_EMBED_BATCH}")
+      set_source_files_properties(${source} PROPERTIES UNITY_GROUP "embedded_${batch}")
+      math(EXPR count "${count} + 1")
+    endforeach()
+  endif()
 
   set(index ${out_dir}/Index.cpp)
   file(CONFIGURE OUTPUT ${index} CONTENT

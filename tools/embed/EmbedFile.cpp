@@ -86,15 +86,18 @@ int main(int argc, char** argv) {
 	}
 
 	std::ostringstream source;
+	// The bytes are named after the symbol: generated sources are compiled
+	// in batches, so their file-local names must differ.
+	const std::string bytes_name = symbol + "_bytes";
 	source << "// Generated from the file embedded as " << key << "; do not edit.\n"
 		   << "#include \"embedded/Entry.h\"\n\n"
 		   << "namespace embedded::generated {\n\n"
 		   << "namespace {\n"
-		   << "const char s_bytes[" << bytes.size() + 1 << "] =\n"
+		   << "const char " << bytes_name << "[" << bytes.size() + 1 << "] =\n"
 		   << Literal(bytes) << ";\n"
 		   << "}\n\n"
 		   << "extern const Entry " << symbol << ";\n"
-		   << "const Entry " << symbol << " = { " << Quote(key) << ", s_bytes, " << bytes.size() << " };\n\n"
+		   << "const Entry " << symbol << " = { " << Quote(key) << ", " << bytes_name << ", " << bytes.size() << " };\n\n"
 		   << "}  // namespace embedded::generated\n";
 	const std::string text = source.str();
 
