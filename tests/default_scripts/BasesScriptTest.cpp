@@ -225,6 +225,20 @@ TEST_F(BaseTurnTest, ANewBaseGrowsOntoItsBestTile) {
 		"2 1 0 2");
 }
 
+// The tiles picked are the tiles themselves, not places in the list they
+// were picked from: the growth sends its pick in an event's data, which
+// travels to the other players as plain values only.
+TEST_F(BaseTurnTest, PickedTilesDoNotFollowTheirList) {
+	ASSERT_EQ(started, "");
+	Yields(3, 2, 0, 0);
+	Yields(12, 1, 0, 0);
+	EXPECT_EQ(game.Execute("let find = game.get('f_base_find_best_or_worst_tiles');\n"
+						   "let tiles = t.base.get_unworked_tiles(); let picked = find(t.base, tiles, 2, 1);\n"
+						   "for (i in tiles) { tiles[i] = null; }\n"
+						   "let text = ''; for (tile of picked) { text += ' ' + t.key(tile); } return text;"),
+		" 7 5 9 5");
+}
+
 // Size 2 on growth base 10 grows at 30 stored nutrients, which the new pop
 // spends.
 TEST_F(BaseTurnTest, GrowthNeedsTheGrowthBaseTimesTheNextSize) {

@@ -146,7 +146,10 @@ let find_best_or_worst_tiles = (base, tiles, count, modifier) => {
 			break;
 		}
 		picked[best] = true;
-		result :+ tiles[best];
+		// Appended through a variable: a subscript would stay a reference
+		// into `tiles`, which an event's data cannot carry to other players.
+		let tile = tiles[best];
+		result :+ tile;
 	}
 	return result;
 };
