@@ -49,7 +49,7 @@ Value* Interpreter::Function::Run(
 	}
 	Value* result = nullptr;
 	ep.WithSI(si, [&]() {
-		result = runner->Execute(call_context, ep, program.get());
+		result = runner->ExecuteHeld(call_context, ep, program.get());
 	});
 	return result ? result : new value::Undefined(space);
 }

@@ -196,7 +196,21 @@ bool NeedsOwnContext(const context::Context* ctx, const program::Scope* scope) {
 		needs = DeclaresOrCaptures(scope) ? 1 : 0;
 		scope->needs_context.store(needs, std::memory_order_relaxed);
 	}
-	return needs || ctx->GetSI().file != scope->si.file;
+	if (needs) {
+		return true;
+	}
+	// Mostly the same short name: a plain loop costs less than a library call.
+	const std::string& a = ctx->GetSI().file;
+	const std::string& b = scope->si.file;
+	if (a.size() != b.size()) {
+		return true;
+	}
+	for (size_t i = 0; i < a.size(); i++) {
+		if (a[i] != b[i]) {
+			return true;
+		}
+	}
+	return false;
 }
 
 }  // namespace
@@ -204,7 +218,7 @@ bool NeedsOwnContext(const context::Context* ctx, const program::Scope* scope) {
 Interpreter::Interpreter(gc::Space* space)
 	: Runner(space), m_shared_ints(static_cast<size_t>(SHARED_INT_MAX - SHARED_INT_MIN + 1), nullptr) {}
 
-Value* Interpreter::MakeInt(int64_t value) {
+Value* Interpreter::NewInt(int64_t value) {
 	if (value < SHARED_INT_MIN || value > SHARED_INT_MAX) {
 		return new value::Int(space, value);
 	}
@@ -236,6 +250,10 @@ void Interpreter::GetReachableObjects(gc::Reachable& reachable) {
 
 Value* Interpreter::Execute(context::Context* ctx, ExecutionPointer& ep, const program::Program* program) {
 	std::lock_guard<std::recursive_mutex> lock(execution_lock);
+	return ExecuteHeld(ctx, ep, program);
+}
+
+Value* Interpreter::ExecuteHeld(context::Context* ctx, ExecutionPointer& ep, const program::Program* program) {
 	if (m_depth >= MAX_CALL_DEPTH) {
 		throw Exception(
 			EC_OPERATION_FAILED, "Call stack is too deep (more than " + std::to_string(MAX_CALL_DEPTH) + " calls)", ctx,
@@ -472,15 +490,23 @@ Value* Interpreter::EvaluateValue(context::Context* ctx, ExecutionPointer& ep, c
 		}
 		return Deref(ctx, operand->si, ep, value);
 	}
+	Value* value = nullptr;
 	if (operand->operand_type == program::Operand::OPERAND_EXPRESSION) {
 		const auto* expression = static_cast<const program::Expression*>(operand);
 		if (expression->op && expression->op->op == program::Operator::OT_CHILD) {
 			size_t steps = 0;
-			Value* value = Child(ctx, ep, expression, &steps);
-			return Deref(ctx, operand->si, ep, value, steps);
+			Value* property = Child(ctx, ep, expression, &steps);
+			return Deref(ctx, operand->si, ep, property, steps);
 		}
+		// An expression gives its own errors their position.
+		value = EvaluateExpression(ctx, ep, expression, nullptr);
+	} else {
+		value = EvaluateOperand(ctx, ep, operand);
 	}
-	return Deref(ctx, operand->si, ep, EvaluateOperand(ctx, ep, operand));
+	if (value && value->type <= Value::T_CALLABLE) {
+		return value;
+	}
+	return Deref(ctx, operand->si, ep, value);
 }
 
 Value* Interpreter::Deref(

@@ -96,7 +96,15 @@ public:
 
 	// Results of arithmetic and comparisons: small integers and booleans are
 	// made once per interpreter and shared, as neither ever changes.
-	Value* MakeInt(int64_t value);
+	Value* MakeInt(int64_t value) {
+		if (value >= SHARED_INT_MIN && value <= SHARED_INT_MAX) {
+			Value* shared = m_shared_ints[static_cast<size_t>(value - SHARED_INT_MIN)];
+			if (shared) {
+				return shared;
+			}
+		}
+		return NewInt(value);
+	}
 	Value* MakeBool(bool value);
 
 	void GetReachableObjects(gc::Reachable& reachable) override;
@@ -149,6 +157,11 @@ private:
 			});
 		}
 	}
+
+	// MakeInt's slow path: a new value, kept when shared.
+	Value* NewInt(int64_t value);
+	// Execute for a caller that holds the execution lock.
+	Value* ExecuteHeld(context::Context* ctx, ExecutionPointer& ep, const program::Program* program);
 
 	static constexpr int64_t SHARED_INT_MIN = -128;
 	static constexpr int64_t SHARED_INT_MAX = 1023;

@@ -138,6 +138,25 @@ bool Interpreter::Comparison(
 	};
 	Value* a = value_of(expression->a);
 	Value* b = value_of(expression->b);
+	if (a->type == Value::T_INT && b->type == Value::T_INT) {
+		// The commonest case, as the value classes compare them.
+		const int64_t x = static_cast<value::Int*>(a)->value;
+		const int64_t y = static_cast<value::Int*>(b)->value;
+		switch (op) {
+			case Operator::OT_EQ:
+				return x == y;
+			case Operator::OT_NE:
+				return x != y;
+			case Operator::OT_LT:
+				return x < y;
+			case Operator::OT_LTE:
+				return x <= y;
+			case Operator::OT_GT:
+				return x > y;
+			default:
+				return x >= y;
+		}
+	}
 	switch (op) {
 		case Operator::OT_EQ:
 			return *a == *b;
@@ -329,8 +348,10 @@ Value* Interpreter::CompoundAssign(
 	context::Context::var_t* var = ctx->FindVariable(variable->name, variable->hash, holder);
 	const uint32_t own_layout = ctx->GetLayout();
 	const uint32_t holder_layout = holder ? holder->GetLayout() : 0;
-	Value* current = Deref(
-		ctx, variable->si, ep, var ? var->value : ctx->GetVariable(variable->name, variable->hash, variable->si, ep));
+	Value* current = var ? var->value : ctx->GetVariable(variable->name, variable->hash, variable->si, ep);
+	if (current && current->type > Value::T_CALLABLE) {
+		current = Deref(ctx, variable->si, ep, current);
+	}
 	Value* right = expression->b ? EvaluateValue(ctx, ep, expression->b) : nullptr;
 	if (!current) {
 		current = new value::Undefined(space);
