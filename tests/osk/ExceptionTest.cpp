@@ -16,7 +16,7 @@
 
 namespace {
 
-osk::si_t At(const std::string& file, uint64_t line, uint64_t col = 1) {
+osk::si_t ExceptionAt(const std::string& file, uint64_t line, uint64_t col = 1) {
 	osk::si_t si;
 	si.file = file;
 	si.from = { line, col };
@@ -50,14 +50,14 @@ TEST(ExceptionTest, ErrorClassTexts) {
 }
 
 TEST(ExceptionTest, PositionTextShowsTheStartOnly) {
-	EXPECT_EQ(At("dir/a.trv.js", 4, 7).ToString(), "[dir/a.trv.js:4:7]");
+	EXPECT_EQ(ExceptionAt("dir/a.trv.js", 4, 7).ToString(), "[dir/a.trv.js:4:7]");
 	EXPECT_EQ(osk::si_t().ToString(), "[:0:0]");
 }
 
 TEST(ExceptionTest, StackPopsHoweverTheCallEnds) {
 	osk::ExecutionPointer ep;
-	const auto outer = At("f", 1);
-	const auto inner = At("f", 2);
+	const auto outer = ExceptionAt("f", 1);
+	const auto inner = ExceptionAt("f", 2);
 	ep.WithSI(outer, [&]() {
 		EXPECT_EQ(ep.GetSize(), 1u);
 		ep.WithSI(inner, [&]() {
@@ -75,7 +75,7 @@ TEST(ExceptionTest, ACopiedStackOwnsItsPositions) {
 	osk::ExecutionPointer copy;
 	{
 		osk::ExecutionPointer ep;
-		auto si = std::make_unique<osk::si_t>(At("gone.trv.js", 9));
+		auto si = std::make_unique<osk::si_t>(ExceptionAt("gone.trv.js", 9));
 		ep.WithSI(*si, [&]() { copy = ep; });
 		si.reset();
 	}
@@ -88,7 +88,7 @@ TEST(ExceptionTest, ACopiedStackOwnsItsPositions) {
 
 TEST(ExceptionTest, ParseErrorHasOneLineWithoutText) {
 	osk::ExecutionPointer ep;
-	const osk::Exception e(osk::EC_PARSE, "Unexpected character: $", nullptr, At("main.trv.js", 3, 5), ep);
+	const osk::Exception e(osk::EC_PARSE, "Unexpected character: $", nullptr, ExceptionAt("main.trv.js", 3, 5), ep);
 	EXPECT_TRUE(ep.IsEmpty());
 	EXPECT_EQ(e.error_class, "OSKParseError");
 	EXPECT_EQ(e.reason, "Unexpected character: $");
@@ -133,16 +133,16 @@ protected:
 TEST_F(ExceptionContextTest, NestedCallsGiveOneLinePerCallInnermostFirst) {
 	const std::string file = "scripts/main.trv.js";
 	osk::ExecutionPointer ep;
-	const auto call1 = At(file, 6);
-	const auto call2 = At(file, 2);
-	const auto call3 = At(file, 4);
+	const auto call1 = ExceptionAt(file, 6);
+	const auto call2 = ExceptionAt(file, 2);
+	const auto call3 = ExceptionAt(file, 4);
 	std::vector<std::string> trace;
 	m_world.Run([&]() {
 		auto* child = m_global->ForkContext(m_world.GetSpace(), m_global, call1, ep, true, [](auto*) {});
 		ep.WithSI(call1, [&]() {
 			ep.WithSI(call2, [&]() {
 				ep.WithSI(call3, [&]() {
-					const osk::Exception e(osk::EC_TYPE, "Expected int, found: x", child, At(file, 3, 4), ep);
+					const osk::Exception e(osk::EC_TYPE, "Expected int, found: x", child, ExceptionAt(file, 3, 4), ep);
 					EXPECT_EQ(ep.GetSize(), 3u);
 					trace = e.GetBacktrace();
 				});
@@ -162,12 +162,13 @@ TEST_F(ExceptionContextTest, LinesThatDoNotExistAreEmpty) {
 	osk::ExecutionPointer ep;
 	std::vector<std::string> trace;
 	m_world.Run([&]() {
-		auto* child = m_global->ForkContext(m_world.GetSpace(), m_global, At(m_global->GetScriptInfo().path, 1), ep,
-											false, [](auto*) {});
+		auto* child = m_global->ForkContext(m_world.GetSpace(), m_global,
+			ExceptionAt(m_global->GetScriptInfo().path, 1), ep, false, [](auto*) {});
 		// Past the end of the file, line 0, and the empty line 5.
-		ep.WithSI(At("scripts/main.trv.js", 0), [&]() {
-			ep.WithSI(At("scripts/main.trv.js", 5), [&]() {
-				trace = osk::Exception(osk::EC_TYPE, "r", child, At("scripts/main.trv.js", 99), ep).GetBacktrace();
+		ep.WithSI(ExceptionAt("scripts/main.trv.js", 0), [&]() {
+			ep.WithSI(ExceptionAt("scripts/main.trv.js", 5), [&]() {
+				trace = osk::Exception(osk::EC_TYPE, "r", child, ExceptionAt("scripts/main.trv.js", 99), ep)
+							.GetBacktrace();
 			});
 		});
 	});
@@ -182,8 +183,9 @@ TEST_F(ExceptionContextTest, AGlobalContextLooksOtherFilesUpAmongTheIncludes) {
 	// without a file takes the context's own lines.
 	osk::ExecutionPointer ep;
 	std::vector<std::string> trace;
-	ep.WithSI(At("", 6), [&]() {
-		trace = osk::Exception(osk::EC_REFERENCE, "r", m_global, At("scripts/main.trv.js", 3), ep).GetBacktrace();
+	ep.WithSI(ExceptionAt("", 6), [&]() {
+		trace = osk::Exception(osk::EC_REFERENCE, "r", m_global, ExceptionAt("scripts/main.trv.js", 3), ep)
+					.GetBacktrace();
 	});
 	EXPECT_EQ(trace, (std::vector<std::string>{ "\tat scripts/main.trv.js:3: ", "\tat :6: f();" }));
 }

@@ -15,24 +15,15 @@
 #include "osk/value/Object.h"
 #include "osk/value/String.h"
 #include "support/LogCapture.h"
+#include "support/ScriptText.h"
 #include "support/ScriptWorld.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using game::backend::Account;
-
-// What a script reads: bound values give their variable's value of now.
-std::string Text(const osk::Value* value) {
-	return value->type == osk::Value::T_PTR ? value->Clone()->ToString() : value->ToString();
-}
-std::string Show(const osk::value::Object* object) {
-	std::string text = object->object_class + "{";
-	for (const auto& [key, value] : object->properties) {
-		text += " " + key + ": " + Text(value);
-	}
-	return text + " }";
-}
+using test::ObjectText;
+using test::ScriptText;
 
 const std::string TVID = "0b7e2c1a-6f3d-4c59-9a2e-55d1c0ffee42";
 
@@ -192,7 +183,7 @@ TEST_F(AccountTest, ScriptsReadAndAssignTheLastValues) {
 		auto* object = static_cast<osk::value::Object*>(account.Wrap(space, global, osk::si_t(), ep));
 		EXPECT_EQ(object->object_class, Account::WRAP_CLASS);
 		EXPECT_EQ(object->object_class, "Account");
-		EXPECT_EQ(Show(object), "Account{ game_name: g player_name: Ada remote_address: h }");
+		EXPECT_EQ(ObjectText(object), "Account{ game_name: g player_name: Ada remote_address: h }");
 		EXPECT_EQ(object->properties.count("tvid"), 0u);
 
 		const auto refused = [&](const std::string& key, osk::Value* value, const std::string& reason) {
@@ -223,7 +214,7 @@ TEST_F(AccountTest, ScriptsReadAndAssignTheLastValues) {
 		// A value set natively shows through a bound property of an older object.
 		auto* older = static_cast<osk::value::Object*>(account.Wrap(space, global, osk::si_t(), ep));
 		account.SetPlayerName("Cy");
-		EXPECT_EQ(Text(older->Get("player_name")), "Cy");
+		EXPECT_EQ(ScriptText(older->Get("player_name")), "Cy");
 
 		// A write that fails is a script error; the value stays for this run.
 		std::filesystem::remove_all(m_dir.Path());

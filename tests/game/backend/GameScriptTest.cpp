@@ -15,6 +15,7 @@
 #include "osk/Value.h"
 #include "osk/value/Array.h"
 #include "game/backend/Random.h"
+#include "support/ScriptOutcome.h"
 #include "support/TestGame.h"
 
 namespace {
@@ -22,12 +23,7 @@ namespace {
 using game::FrontendRequest;
 using game::backend::Game;
 using game::backend::MT_Response;
-
-struct Outcome {
-	std::string value;
-	std::string error_class;
-	std::string reason;
-};
+using test::ScriptOutcome;
 
 class GameScriptTest : public ::testing::Test {
 protected:
@@ -37,8 +33,8 @@ protected:
 		world.Seat(2, "Lal");
 	}
 
-	Outcome Try(const std::string& source) {
-		Outcome outcome;
+	ScriptOutcome Try(const std::string& source) {
+		ScriptOutcome outcome;
 		try {
 			const osk::Value* value = world.Execute(source);
 			outcome.value = value ? value->ToString() : "null";
@@ -50,8 +46,8 @@ protected:
 		return outcome;
 	}
 	// The same with write access, as inside an apply step.
-	Outcome TryRW(const std::string& source) {
-		Outcome outcome;
+	ScriptOutcome TryRW(const std::string& source) {
+		ScriptOutcome outcome;
 		world.GetGame()->WithRW([&]() { outcome = Try(source); });
 		return outcome;
 	}

@@ -22,16 +22,10 @@
 #include "osk/program/Program.h"
 #include "osk/runner/Interpreter.h"
 #include "support/NullGraphics.h"
+#include "support/ScriptOutcome.h"
 #include "support/TempDir.h"
 
 namespace test {
-
-// What a script gave: the text of its value, or its error.
-struct Outcome {
-	std::string value;
-	std::string error_class;
-	std::string reason;
-};
 
 // An engine holding a game module linked to a game state with seven seats,
 // a player in seat 2, and a script engine whose space and global context the
@@ -110,9 +104,9 @@ public:
 		return result;
 	}
 
-	Outcome Try(const std::string& source, bool write = false,
+	ScriptOutcome Try(const std::string& source, bool write = false,
 		const std::map<std::string, osk::Wrappable*>& objects = {}) {
-		Outcome outcome;
+		ScriptOutcome outcome;
 		try {
 			const auto* value = Execute(source, write, objects);
 			outcome.value = value ? value->ToString() : "null";

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -43,9 +42,12 @@
 #include "game/backend/unit/UnitManager.h"
 #include "gc/Space.h"
 #include "loader/texture/SDL2.h"
+#include "osk/ExecutionPointer.h"
 #include "osk/Value.h"
+#include "osk/context/GlobalContext.h"
 #include "resource/ResourceManager.h"
 #include "support/Answer.h"
+#include "support/ReadFile.h"
 #include "support/SyntheticInstall.h"
 #include "support/TempDir.h"
 #include "support/TestGame.h"
@@ -57,11 +59,7 @@ using game::BackendRequest;
 using game::FrontendRequest;
 using game::backend::Game;
 using game::backend::MT_Response;
-
-std::string ReadFile(const std::string& path) {
-	std::ifstream in(path, std::ios::binary);
-	return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
+using test::ReadFile;
 
 // What the view would be told, loader texts left out: one kind per request.
 std::vector<FrontendRequest::request_type_t> Kinds(const std::vector<FrontendRequest>& requests) {

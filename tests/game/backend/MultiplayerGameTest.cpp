@@ -8,9 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -29,6 +27,7 @@
 #include "game/backend/event/Event.h"
 #include "game/backend/faction/Faction.h"
 #include "game/backend/faction/FactionManager.h"
+#include "game/backend/map/tile/Tile.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
 #include "game/backend/unit/Unit.h"
@@ -42,6 +41,7 @@
 #include "osk/value/Int.h"
 #include "resource/ResourceManager.h"
 #include "support/PortLock.h"
+#include "support/ReadFile.h"
 #include "support/SyntheticInstall.h"
 #include "support/TempDir.h"
 #include "support/TestGame.h"
@@ -55,11 +55,7 @@ using game::backend::MT_Response;
 using game::backend::connection::Client;
 using game::backend::connection::Connection;
 using game::backend::connection::Server;
-
-std::string ReadGameScript(const std::string& path) {
-	std::ifstream in(path, std::ios::binary);
-	return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
+using test::ReadFile;
 
 // One program of the game: its engine (current while it is stepped), its
 // script world with the game module and state, its transport and connection.
@@ -137,7 +133,7 @@ protected:
 		side->state()->settings.local.player_name = name;
 		side->state()->settings.local.remote_address = "127.0.0.1";
 		side->world->Execute(
-			ReadGameScript(std::string(TORVIN_SOURCE_DIR) + "/tests/game/backend/scripts/multiplayer_game.trv.js"));
+			ReadFile(std::string(TORVIN_SOURCE_DIR) + "/tests/game/backend/scripts/multiplayer_game.trv.js"));
 		m_sides.push_back(std::move(side));
 		return m_sides.back().get();
 	}
@@ -495,7 +491,7 @@ TEST_F(MultiplayerGameTest, AClientLeavingMidDownloadGetsTheSameWorldOnRejoining
 	}));
 	second->state()->SetGame(second->game());
 	second->world->Execute(
-		ReadGameScript(std::string(TORVIN_SOURCE_DIR) + "/tests/game/backend/scripts/multiplayer_game.trv.js"));
+		ReadFile(std::string(TORVIN_SOURCE_DIR) + "/tests/game/backend/scripts/multiplayer_game.trv.js"));
 	Join(second);
 	InitClient(second);
 	Synced(second);

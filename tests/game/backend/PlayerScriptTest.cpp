@@ -174,7 +174,7 @@ namespace {
 
 class ProductionChoiceTest : public ::testing::Test {
 protected:
-	test::Outcome Add(const std::string& name, const std::string& data) {
+	test::ScriptOutcome Add(const std::string& name, const std::string& data) {
 		return world.Try("player.add_production_choice('" + name + "', " + data + ");", true);
 	}
 

@@ -31,11 +31,11 @@ protected:
 
 	// The event's outcome with a handler that returns the given literal (or
 	// with no handler): the completed object's text, or the error.
-	test::Outcome Ask(const char* literal) {
+	test::ScriptOutcome Ask(const char* literal) {
 		if (literal) {
 			world.Execute(std::string("player.on('get_tile_resources', (e) => { return ") + literal + "; });");
 		}
-		test::Outcome outcome;
+		test::ScriptOutcome outcome;
 		world.Run([&]() {
 			osk::ExecutionPointer ep;
 			try {

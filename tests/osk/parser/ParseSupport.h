@@ -38,7 +38,29 @@
 
 namespace test_parse {
 
-using namespace osk::program;
+using osk::program::Array;
+using osk::program::Call;
+using osk::program::Case;
+using osk::program::Element;
+using osk::program::Else;
+using osk::program::Expression;
+using osk::program::For;
+using osk::program::ForConditionExpressions;
+using osk::program::ForConditionInOf;
+using osk::program::Function;
+using osk::program::If;
+using osk::program::LoopControl;
+using osk::program::Object;
+using osk::program::Operator;
+using osk::program::Program;
+using osk::program::Scope;
+using osk::program::SimpleCondition;
+using osk::program::Statement;
+using osk::program::Switch;
+using osk::program::Try;
+using osk::program::Value;
+using osk::program::Variable;
+using osk::program::While;
 
 // A parser outside every space: the values it makes belong to the test, which
 // frees them after the tree.

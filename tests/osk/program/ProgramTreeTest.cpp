@@ -33,7 +33,30 @@
 
 namespace {
 
-using namespace osk::program;
+// Case and Value are qualified: other files of the program mean other types by them.
+using osk::program::Array;
+using osk::program::Call;
+using osk::program::Catch;
+using osk::program::Else;
+using osk::program::Expression;
+using osk::program::For;
+using osk::program::ForConditionExpressions;
+using osk::program::ForConditionInOf;
+using osk::program::Function;
+using osk::program::If;
+using osk::program::LoopControl;
+using osk::program::Nothing;
+using osk::program::Object;
+using osk::program::Operand;
+using osk::program::Operator;
+using osk::program::Program;
+using osk::program::Scope;
+using osk::program::SimpleCondition;
+using osk::program::Statement;
+using osk::program::Switch;
+using osk::program::Try;
+using osk::program::Variable;
+using osk::program::While;
 
 osk::si_t At(uint64_t line, uint64_t col) {
 	osk::si_t si;
@@ -270,8 +293,8 @@ TEST(ProgramTreeTest, ProgramDumpOfEveryControl) {
 	const auto* try_node = new Try(At(7, 1), new Scope(At(7, 5), {}),
 		new Catch(At(7, 8), new Object(At(7, 14), { { "", Wrap(Var("h")) } })));
 	const auto* switch_node = new Switch(At(8, 1), new SimpleCondition(At(8, 8), Wrap(Var("v"))),
-		{ new Case(At(8, 12), new SimpleCondition(At(8, 17), Wrap(Var("one"))), new Scope(At(8, 22), {})),
-			new Case(At(8, 25), nullptr, new Scope(At(8, 34), {})) });
+		{ new osk::program::Case(At(8, 12), new SimpleCondition(At(8, 17), Wrap(Var("one"))), new Scope(At(8, 22), {})),
+			new osk::program::Case(At(8, 25), nullptr, new Scope(At(8, 34), {})) });
 	const Program program(
 		new Scope(At(1, 1), { if_node, while_node, for_of, for_three, try_node, switch_node }), true);
 
@@ -492,8 +515,9 @@ TEST(ProgramTreeTest, DeletingAProgramFreesEveryNodeOnce) {
 		const auto* try_node = new Try(At(1, 1), new Scope(At(1, 1), { new Statement(At(1, 1), Counted("t")) }),
 			new Catch(At(1, 1), new Object(At(1, 1), { { "", Counted("h") } })));
 		const auto* switch_node = new Switch(At(1, 1), new SimpleCondition(At(1, 1), Counted("s")),
-			{ new Case(At(1, 1), new SimpleCondition(At(1, 1), Counted("c1")), new Scope(At(1, 1), {})),
-				new Case(At(1, 1), nullptr, new Scope(At(1, 1), { new Statement(At(1, 1), Counted("dflt")) })) });
+			{ new osk::program::Case(At(1, 1), new SimpleCondition(At(1, 1), Counted("c1")), new Scope(At(1, 1), {})),
+				new osk::program::Case(
+					At(1, 1), nullptr, new Scope(At(1, 1), { new Statement(At(1, 1), Counted("dflt")) })) });
 		const auto* body = new Scope(At(1, 1),
 			{ if_node, new Statement(At(1, 1), new CountedExpression(loops)), try_node, switch_node });
 		EXPECT_GT(g_alive, 40);

@@ -13,11 +13,11 @@
 
 namespace {
 
-using game::backend::animation::Def;
+namespace animation = game::backend::animation;
 using game::backend::animation::FramesRow;
 
 std::string Blob(const FramesRow& def) {
-	return Def::Serialize(&def).ToString();
+	return animation::Def::Serialize(&def).ToString();
 }
 
 TEST(AnimationDefSeedTest, SeedsAreWhatTheWriterWrites) {

@@ -11,22 +11,22 @@
 #include "../unit/UnitWorld.h"
 #include "game/backend/animation/Def.h"
 #include "game/backend/animation/FramesRow.h"
+#include "support/ErrorClasses.h"
 #include "types/Buffer.h"
 
 namespace {
 
 using game::FrontendRequest;
-using game::backend::animation::Def;
+namespace animation = game::backend::animation;
 using game::backend::animation::FramesRow;
-
-const std::string kInvalid = "OSKInvalidCall";
-const std::string kGame = "OSKGameError";
+using test::kGameError;
+using test::kInvalidCall;
 
 FramesRow* NewFlash(const std::string& id = "flash") {
 	return new FramesRow(id, "fx.pcx", 0, 16, 32, 24, 16, 12, 1, 8, 4, 1.0f, 0.5f, 400, "boom.wav");
 }
 
-std::string Definition(const std::map<std::string, std::string>& changes = {}) {
+std::string AnimationDefinition(const std::map<std::string, std::string>& changes = {}) {
 	return test::ObjectLiteral(
 		{
 			{ "type", "'frames_row'" },
@@ -50,7 +50,7 @@ protected:
 		world.Requests();
 	}
 
-	void ExpectError(const test::UnitOutcome& outcome, const std::string& error_class, const std::string& reason,
+	void ExpectError(const test::ScriptOutcome& outcome, const std::string& error_class, const std::string& reason,
 		const std::string& what) {
 		EXPECT_EQ(outcome.reason, reason) << what;
 		EXPECT_EQ(outcome.error_class, error_class) << what;
@@ -79,31 +79,31 @@ TEST_F(AnimationManagerTest, DefinitionChecksInOrder) {
 		std::string error_class;
 		std::string reason;
 	} cases[] = {
-		{ "flash", { { "type", "-" } }, kInvalid, "Property 'type' is expected but not found" },
-		{ "flash", { { "type", "'mesh'" } }, kGame, "Animation \"flash\" already exists" },
-		{ "new", { { "type", "'mesh'" } }, kGame, "Unsupported animation type: mesh" },
-		{ "new", { { "file", "1" } }, kInvalid, "Property 'file' is expected to be String, found: Int" },
-		{ "new", { { "frame_height", "-" } }, kInvalid, "Property 'frame_height' is expected but not found" },
-		{ "new", { { "frame_center_x", "1.0" } }, kInvalid,
+		{ "flash", { { "type", "-" } }, kInvalidCall, "Property 'type' is expected but not found" },
+		{ "flash", { { "type", "'mesh'" } }, kGameError, "Animation \"flash\" already exists" },
+		{ "new", { { "type", "'mesh'" } }, kGameError, "Unsupported animation type: mesh" },
+		{ "new", { { "file", "1" } }, kInvalidCall, "Property 'file' is expected to be String, found: Int" },
+		{ "new", { { "frame_height", "-" } }, kInvalidCall, "Property 'frame_height' is expected but not found" },
+		{ "new", { { "frame_center_x", "1.0" } }, kInvalidCall,
 			"Property 'frame_center_x' is expected to be Int, found: Float" },
-		{ "new", { { "frame_padding", "-" } }, kInvalid, "Property 'frame_padding' is expected but not found" },
-		{ "new", { { "frames_per_row", "'4'" } }, kInvalid,
+		{ "new", { { "frame_padding", "-" } }, kInvalidCall, "Property 'frame_padding' is expected but not found" },
+		{ "new", { { "frames_per_row", "'4'" } }, kInvalidCall,
 			"Property 'frames_per_row' is expected to be Int, found: String" },
-		{ "new", { { "scale_x", "2" } }, kInvalid, "Property 'scale_x' is expected to be Float, found: Int" },
-		{ "new", { { "duration_ms", "-" } }, kInvalid, "Property 'duration_ms' is expected but not found" },
-		{ "new", { { "sound", "-" } }, kInvalid, "Property 'sound' is expected but not found" },
+		{ "new", { { "scale_x", "2" } }, kInvalidCall, "Property 'scale_x' is expected to be Float, found: Int" },
+		{ "new", { { "duration_ms", "-" } }, kInvalidCall, "Property 'duration_ms' is expected but not found" },
+		{ "new", { { "sound", "-" } }, kInvalidCall, "Property 'sound' is expected but not found" },
 		// No sound loader gives the sound: checked after everything else.
-		{ "new", {}, kGame, "Failed to load animation sound 'boom.wav'" },
+		{ "new", {}, kGameError, "Failed to load animation sound 'boom.wav'" },
 	};
 	for (const auto& c : cases) {
-		ExpectError(world.Write("am.define('" + c.id + "', " + Definition(c.changes) + ");"), c.error_class, c.reason,
-			c.reason);
+		ExpectError(world.Write("am.define('" + c.id + "', " + AnimationDefinition(c.changes) + ");"), c.error_class,
+			c.reason, c.reason);
 	}
 	EXPECT_EQ(world.am->GetDef("new"), nullptr);
 	EXPECT_TRUE(world.Requests().empty());
-	ExpectError(world.Try("am.define('new', " + Definition() + ");"), kGame,
+	ExpectError(world.Try("am.define('new', " + AnimationDefinition() + ");"), kGameError,
 		"Game state is read-only. Try using events?", "read-only");
-	ExpectError(world.Write("am.define('new');"), kInvalid, "Expected 2 arguments, found 1", "count");
+	ExpectError(world.Write("am.define('new');"), kInvalidCall, "Expected 2 arguments, found 1", "count");
 }
 
 TEST_F(AnimationManagerTest, DefiningAndUndefiningTellTheView) {
@@ -114,10 +114,10 @@ TEST_F(AnimationManagerTest, DefiningAndUndefiningTellTheView) {
 	ASSERT_EQ(requests.size(), 1u);
 	ASSERT_EQ(requests[0].type, FrontendRequest::FR_ANIMATION_DEFINE);
 	types::Buffer blob(*requests[0].data.animation_define.serialized_animation);
-	std::unique_ptr<Def> sent(Def::Unserialize(blob));
+	std::unique_ptr<animation::Def> sent(animation::Def::Unserialize(blob));
 	EXPECT_EQ(static_cast<const FramesRow*>(sent.get())->file, "other.pcx");
 
-	ExpectError(world.Write("am.undefine('none');"), kGame, "Animation \"none\" does not exist", "unknown");
+	ExpectError(world.Write("am.undefine('none');"), kGameError, "Animation \"none\" does not exist", "unknown");
 	ASSERT_EQ(world.Write("am.undefine('flash');").reason, "");
 	EXPECT_EQ(world.am->GetDef("flash"), nullptr);
 	requests = world.Requests();
@@ -149,7 +149,7 @@ TEST_F(AnimationManagerTest, SingleAnimationLocksItsTileUntilTheViewReports) {
 	EXPECT_TRUE(world.Requests().empty());
 
 	// An unknown definition leaves the tile unlocked.
-	ExpectError(world.Write("am.show_animation('none', tile(2, 2), () => {});"), kGame,
+	ExpectError(world.Write("am.show_animation('none', tile(2, 2), () => {});"), kGameError,
 		"Animation 'none' is not defined", "unknown");
 	EXPECT_FALSE(Locked(2, 2));
 	const struct {
@@ -162,7 +162,7 @@ TEST_F(AnimationManagerTest, SingleAnimationLocksItsTileUntilTheViewReports) {
 		{ "am.show_animation('flash', tile(2, 2), 3);", "Argument 2 is expected to be Callable, found: Int" },
 	};
 	for (const auto& c : cases) {
-		ExpectError(world.Write(c.source), kInvalid, c.reason, c.source);
+		ExpectError(world.Write(c.source), kInvalidCall, c.reason, c.source);
 	}
 	EXPECT_FALSE(Locked(2, 2));
 }
@@ -256,7 +256,7 @@ TEST_F(AnimationManagerTest, FailuresEndTheSequence) {
 	EXPECT_FALSE(Locked(4, 2));
 
 	// One in the first place fails the call itself, and the id is not used up.
-	ExpectError(world.Write("am.show_animations([ { id: 'none', tile: tile(2, 2) } ]);"), kGame,
+	ExpectError(world.Write("am.show_animations([ { id: 'none', tile: tile(2, 2) } ]);"), kGameError,
 		"Animation 'none' is not defined", "first");
 	EXPECT_FALSE(Locked(2, 2));
 	EXPECT_EQ(world.Write("return am.show_animations([ { id: 'flash', tile: tile(2, 2) } ]);").value, "3");
@@ -280,13 +280,15 @@ TEST_F(AnimationManagerTest, SequenceElementChecks) {
 	};
 	for (const auto& c : cases) {
 		// A faulty second element: the first is not started.
-		ExpectError(world.Write("am.show_animations([ { id: 'flash', tile: tile(4, 4) }, " + c.element + " ]);"), kGame,
-			c.reason, c.element);
+		ExpectError(world.Write("am.show_animations([ { id: 'flash', tile: tile(4, 4) }, " + c.element + " ]);"),
+			kGameError, c.reason, c.element);
 		EXPECT_FALSE(Locked(4, 4)) << c.element;
 	}
 	EXPECT_TRUE(world.Requests().empty());
-	ExpectError(world.Try("am.show_animations(5);"), kInvalid, "Argument 0 is expected to be Array, found: Int", "type");
-	ExpectError(world.Try("am.show_animations([]);"), kGame, "Game state is read-only. Try using events?", "guard");
+	ExpectError(
+		world.Try("am.show_animations(5);"), kInvalidCall, "Argument 0 is expected to be Array, found: Int", "type");
+	ExpectError(
+		world.Try("am.show_animations([]);"), kGameError, "Game state is read-only. Try using events?", "guard");
 	// Nothing was registered: the first good call gets id 1.
 	EXPECT_EQ(world.Write("return am.show_animations([ { id: 'flash', tile: tile(2, 2) } ]);").value, "1");
 }
@@ -305,7 +307,7 @@ TEST_F(AnimationManagerTest, SnapshotSection) {
 	for (int i = 0; i < 2; i++) {
 		const std::string id = items.ReadString();
 		types::Buffer blob(items.ReadString());
-		EXPECT_EQ(std::unique_ptr<Def>(Def::Unserialize(blob))->id, id);
+		EXPECT_EQ(std::unique_ptr<animation::Def>(animation::Def::Unserialize(blob))->id, id);
 	}
 	EXPECT_EQ(items.ReadInt(), 2);
 	EXPECT_EQ(items.GetRemaining(), 0u);
@@ -334,12 +336,13 @@ namespace {
 
 TEST(AnimationSoundTest, ASoundThatDoesNotResolveIsAScriptError) {
 	test::UnitWorld world(true);
-	const std::string define = "am.define('flash', " + Definition({ { "sound", "'menu down.wav'" } }) + ");";
+	const std::string define = "am.define('flash', " + AnimationDefinition({ { "sound", "'menu down.wav'" } }) + ");";
 	ASSERT_EQ(world.Write(define).reason, "");
 	EXPECT_NE(world.am->GetDef("flash"), nullptr);
 	// Caught by the script like any other refusal of define.
 	const auto outcome = world.Write("let r = 'defined'; try { am.define('boom', " +
-		Definition({ { "sound", "'no such.wav'" } }) + "); } catch { : (e) => { r = [ e.type, e.reason ]; } } return r;");
+		AnimationDefinition({ { "sound", "'no such.wav'" } }) +
+		"); } catch { : (e) => { r = [ e.type, e.reason ]; } } return r;");
 	EXPECT_EQ(outcome.reason, "");
 	EXPECT_NE(outcome.value.find("OSKGameError"), std::string::npos) << outcome.value;
 	EXPECT_NE(outcome.value.find("no such.wav"), std::string::npos) << outcome.value;

@@ -1,44 +1,22 @@
 // Animation definition blobs as the view and the world snapshot decode them.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "game/backend/animation/Def.h"
 #include "game/backend/animation/FramesRow.h"
+#include "support/BufferItems.h"
 #include "types/Buffer.h"
 
 namespace {
 
-using game::backend::animation::Def;
+namespace animation = game::backend::animation;
 using game::backend::animation::FramesRow;
-
-std::string Item(char tag, const std::string& data) {
-	std::string item(1, tag);
-	const uint32_t size = data.size();
-	for (int i = 0; i < 4; i++) {
-		item += static_cast<char>((size >> (8 * i)) & 0xff);
-	}
-	uint8_t checksum = 0;
-	for (const char c : data) {
-		checksum ^= static_cast<uint8_t>(c);
-	}
-	return item + data + static_cast<char>(checksum);
-}
-std::string IntItem(uint64_t number) {
-	std::string data;
-	for (int i = 0; i < 8; i++) {
-		data += static_cast<char>((number >> (8 * i)) & 0xff);
-	}
-	return Item('\x02', data);
-}
-std::string FloatItem(float number) {
-	std::string data(4, '\0');
-	std::memcpy(data.data(), &number, 4);
-	return Item('\x03', data);
-}
+using test::FloatItem;
+using test::IntItem;
+using test::Item;
 
 // The flash definition: 32 x 24 frames centred at (16, 12), padding 1, 8 frames in rows of 4.
 FramesRow Flash() {
@@ -54,14 +32,14 @@ std::string FlashTail() {
 		IntItem(1) + IntItem(8) + IntItem(4);
 }
 
-std::unique_ptr<FramesRow> Read(const std::string& bytes) {
+std::unique_ptr<FramesRow> ReadFramesRow(const std::string& bytes) {
 	types::Buffer buf(bytes);
-	std::unique_ptr<Def> def(Def::Unserialize(buf));
+	std::unique_ptr<animation::Def> def(animation::Def::Unserialize(buf));
 	EXPECT_EQ(def->type, game::backend::animation::AT_FRAMES_ROW);
 	return std::unique_ptr<FramesRow>(static_cast<FramesRow*>(def.release()));
 }
 
-void ExpectEqual(const FramesRow& a, const FramesRow& b) {
+void ExpectSameFramesRow(const FramesRow& a, const FramesRow& b) {
 	EXPECT_EQ(a.id, b.id);
 	EXPECT_EQ(a.Def::scale_x, b.Def::scale_x);
 	EXPECT_EQ(a.Def::scale_y, b.Def::scale_y);
@@ -82,16 +60,16 @@ void ExpectEqual(const FramesRow& a, const FramesRow& b) {
 }
 
 // A kind the writer does not know.
-class OtherDef : public Def {
+class OtherAnimationDef : public animation::Def {
 public:
-	OtherDef()
-		: Def("other", static_cast<game::backend::animation::animation_type_t>(0xfffffffe), 1, 1.0f, 1.0f, "") {}
+	OtherAnimationDef()
+		: animation::Def("other", static_cast<animation::animation_type_t>(0xfffffffe), 1, 1.0f, 1.0f, "") {}
 	std::string ToString(const std::string&) const override { return ""; }
 };
 
 TEST(AnimationDefTest, BlobBytes) {
 	const auto flash = Flash();
-	EXPECT_EQ(Def::Serialize(&flash).ToString(), FlashHead() + FlashTail());
+	EXPECT_EQ(animation::Def::Serialize(&flash).ToString(), FlashHead() + FlashTail());
 }
 
 TEST(AnimationDefTest, RoundTrips) {
@@ -100,10 +78,10 @@ TEST(AnimationDefTest, RoundTrips) {
 		FramesRow("", "", 65535, 65535, 65535, 65535, 1, 2, 65535, 255, 0, -3.25f, 1e30f, 65535, ""),
 	};
 	for (const auto& def : cases) {
-		const std::string blob = Def::Serialize(&def).ToString();
-		const auto read = Read(blob);
-		ExpectEqual(*read, def);
-		EXPECT_EQ(Def::Serialize(read.get()).ToString(), blob);
+		const std::string blob = animation::Def::Serialize(&def).ToString();
+		const auto read = ReadFramesRow(blob);
+		ExpectSameFramesRow(*read, def);
+		EXPECT_EQ(animation::Def::Serialize(read.get()).ToString(), blob);
 	}
 }
 
@@ -113,7 +91,7 @@ TEST(AnimationDefTest, ReaderKeepsTheLowBitsOfEachField) {
 		IntItem(70000) + Item('\x04', "");
 	const std::string tail = Item('\x04', "fx.pcx") + IntItem(65536 + 7) + IntItem(1) + IntItem(2) + IntItem(3) +
 		IntItem(4) + IntItem(5) + IntItem(0xffffffffffffffffull) + IntItem(300) + IntItem(256 + 9);
-	const auto read = Read(head + tail);
+	const auto read = ReadFramesRow(head + tail);
 	EXPECT_EQ(read->duration_ms, 70000 - 65536);
 	EXPECT_EQ(read->row_x, 7);
 	EXPECT_EQ(read->frame_center_x, 4);
@@ -126,9 +104,9 @@ TEST(AnimationDefTest, ReaderKeepsTheLowBitsOfEachField) {
 }
 
 TEST(AnimationDefTest, UnknownTypes) {
-	const OtherDef other;
+	const OtherAnimationDef other;
 	try {
-		Def::Serialize(&other);
+		animation::Def::Serialize(&other);
 		ADD_FAILURE() << "written";
 	} catch (const std::runtime_error& e) {
 		EXPECT_STREQ(e.what(), "unknown def type on write: -2");
@@ -145,7 +123,7 @@ TEST(AnimationDefTest, UnknownTypes) {
 	for (const auto& c : cases) {
 		types::Buffer buf(FlashHead(c.type) + FlashTail());
 		try {
-			delete Def::Unserialize(buf);
+			delete animation::Def::Unserialize(buf);
 			ADD_FAILURE() << c.type;
 		} catch (const std::runtime_error& e) {
 			EXPECT_STREQ(e.what(), c.error);
@@ -177,7 +155,7 @@ TEST(AnimationDefTest, HostileBlobs) {
 	for (const auto& c : cases) {
 		types::Buffer buf(c.bytes);
 		try {
-			delete Def::Unserialize(buf);
+			delete animation::Def::Unserialize(buf);
 			ADD_FAILURE() << c.name;
 		} catch (const std::runtime_error& e) {
 			EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << c.name << ": " << e.what();

@@ -56,7 +56,7 @@ protected:
 	BaseManagerTest() { Base::SetNextId(1); }
 
 	// The definitions, and the custom production choice "psi" in the player's seat.
-	test::Outcome DefineAll() {
+	test::ScriptOutcome DefineAll() {
 		auto outcome = w.Try(kSetup);
 		sprite_render_t render;
 		render.file = "pops.pcx";

@@ -14,7 +14,7 @@ namespace {
 
 using game::backend::base::sprite_render_t;
 
-std::string Blob(const std::string& file, uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
+std::string SpriteBlob(const std::string& file, uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
 	sprite_render_t render;
 	render.file = file;
 	render.x = x;
@@ -27,11 +27,11 @@ std::string Blob(const std::string& file, uint16_t x, uint16_t y, uint16_t w, ui
 }
 
 TEST(BaseSpriteSeedTest, SeedsAreWhatTheWriterWrites) {
-	const std::string facility = Blob("interface.pcx", 397, 43, 20, 20);
+	const std::string facility = SpriteBlob("interface.pcx", 397, 43, 20, 20);
 	const test::seeds_t seeds = {
 		{"facility", facility},
-		{"empty-file", Blob("", 0, 5, 0, 1)},
-		{"max", Blob("facs/x.pcx", 65535, 65535, 65535, 65535)},
+		{"empty-file", SpriteBlob("", 0, 5, 0, 1)},
+		{"max", SpriteBlob("facs/x.pcx", 65535, 65535, 65535, 65535)},
 		{"cut", facility.substr(0, facility.size() - 9)},
 	};
 	test::ExpectSeeds("BaseSprite", seeds);

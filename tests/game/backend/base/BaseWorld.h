@@ -29,16 +29,11 @@
 #include "osk/value/Array.h"
 #include "osk/value/Object.h"
 #include "support/NullGraphics.h"
+#include "support/ScriptOutcome.h"
 #include "support/SmallMap.h"
 #include "support/TempDir.h"
 
 namespace test {
-
-struct Outcome {
-	std::string value;
-	std::string error_class;
-	std::string reason;
-};
 
 // A game module with a linked state and a base manager, one seat with a
 // player of a faction, and a small initialised map (8 by 4 land tiles). Scripts see the manager as
@@ -182,8 +177,8 @@ public:
 		return result;
 	}
 
-	Outcome Try(const std::string& source, bool rw = true) {
-		Outcome outcome;
+	ScriptOutcome Try(const std::string& source, bool rw = true) {
+		ScriptOutcome outcome;
 		try {
 			const auto* value = Execute(source, rw);
 			outcome.value = value ? value->ToString() : "null";

@@ -27,7 +27,7 @@ using game::backend::base::sprite_render_t;
 namespace production = game::backend::base::production;
 namespace value = osk::value;
 
-sprite_render_t Render(const std::string& file, uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
+sprite_render_t ProductionSprite(const std::string& file, uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
 	sprite_render_t render;
 	render.file = file;
 	render.x = x;
@@ -37,7 +37,7 @@ sprite_render_t Render(const std::string& file, uint16_t x, uint16_t y, uint16_t
 	return render;
 }
 
-std::string Text(const value::Object* object, const std::string& key) {
+std::string StringProperty(const value::Object* object, const std::string& key) {
 	const auto it = object->properties.find(key);
 	if (it == object->properties.end() || it->second->type != osk::Value::T_STRING) {
 		return "<none>";
@@ -46,7 +46,7 @@ std::string Text(const value::Object* object, const std::string& key) {
 }
 
 const FacilityDef kHeadquarters(
-	"HEADQUARTERS", "Headquarters", "Runs the base", "build", 40, Render("facs/hq.pcx", 0, 0, 215, 215));
+	"HEADQUARTERS", "Headquarters", "Runs the base", "build", 40, ProductionSprite("facs/hq.pcx", 0, 0, 215, 215));
 
 // The static definition, shared the way a choice holds it, never deleted.
 std::shared_ptr<const FacilityDef> Hq() {
@@ -119,37 +119,38 @@ TEST_F(ProductionTest, FacilityViewFallsBackToTheDefinition) {
 		auto* view = Wrap(plain);
 		EXPECT_EQ(view->object_class, "");
 		EXPECT_EQ(view->wrapobj, nullptr);
-		EXPECT_EQ(Text(view, "id"), "hq");
-		EXPECT_EQ(Text(view, "name"), "Headquarters");
-		EXPECT_EQ(Text(view, "texture"), "facs/hq.pcx:crop(0,0,214,214)");
-		EXPECT_EQ(Text(view, "hint"), "Runs the base");
-		EXPECT_EQ(Text(view, "intent"), "build");
-		EXPECT_EQ(Text(view, "type"), "facility");
-		EXPECT_EQ(Text(view, "facility_id"), "HEADQUARTERS");
+		EXPECT_EQ(StringProperty(view, "id"), "hq");
+		EXPECT_EQ(StringProperty(view, "name"), "Headquarters");
+		EXPECT_EQ(StringProperty(view, "texture"), "facs/hq.pcx:crop(0,0,214,214)");
+		EXPECT_EQ(StringProperty(view, "hint"), "Runs the base");
+		EXPECT_EQ(StringProperty(view, "intent"), "build");
+		EXPECT_EQ(StringProperty(view, "type"), "facility");
+		EXPECT_EQ(StringProperty(view, "facility_id"), "HEADQUARTERS");
 		ASSERT_EQ(view->properties.at("cost")->type, osk::Value::T_INT);
 		EXPECT_EQ(static_cast<value::Int*>(view->properties.at("cost"))->value, 40);
 		EXPECT_EQ(view->properties.count("unit_id"), 0u);
 
 		auto* own_view = Wrap(own);
-		EXPECT_EQ(Text(own_view, "hint"), "Build it now");
-		EXPECT_EQ(Text(own_view, "intent"), "conquer");
+		EXPECT_EQ(StringProperty(own_view, "hint"), "Build it now");
+		EXPECT_EQ(StringProperty(own_view, "intent"), "conquer");
 
 		// Each call builds a new object; changing one leaves the next alone.
 		view->Assign("name", new value::String(m_world.GetSpace(), "changed"));
-		EXPECT_EQ(Text(Wrap(plain), "name"), "Headquarters");
+		EXPECT_EQ(StringProperty(Wrap(plain), "name"), "Headquarters");
 	});
 }
 
 TEST_F(ProductionTest, CustomViewHasNoCostOrDefinitionIds) {
 	m_world.Run([&]() {
-		const production::Custom custom("psi", Render("icons.pcx", 10, 20, 5, 6), "Psi Gate", "A gate", "explore");
+		const production::Custom custom(
+			"psi", ProductionSprite("icons.pcx", 10, 20, 5, 6), "Psi Gate", "A gate", "explore");
 		auto* view = Wrap(custom);
 		EXPECT_EQ(view->properties.size(), 6u);
-		EXPECT_EQ(Text(view, "name"), "Psi Gate");
-		EXPECT_EQ(Text(view, "texture"), "icons.pcx:crop(10,20,14,25)");
-		EXPECT_EQ(Text(view, "hint"), "A gate");
-		EXPECT_EQ(Text(view, "intent"), "explore");
-		EXPECT_EQ(Text(view, "type"), "custom");
+		EXPECT_EQ(StringProperty(view, "name"), "Psi Gate");
+		EXPECT_EQ(StringProperty(view, "texture"), "icons.pcx:crop(10,20,14,25)");
+		EXPECT_EQ(StringProperty(view, "hint"), "A gate");
+		EXPECT_EQ(StringProperty(view, "intent"), "explore");
+		EXPECT_EQ(StringProperty(view, "type"), "custom");
 		for (const char* key : { "cost", "facility_id", "unit_id" }) {
 			EXPECT_EQ(view->properties.count(key), 0u) << key;
 		}
@@ -165,11 +166,11 @@ TEST_F(ProductionTest, UnitChoiceHasFixedHintAndIntent) {
 	EXPECT_EQ(choice.GetListOrder(), 3);
 	m_world.Run([&]() {
 		auto* view = Wrap(choice);
-		EXPECT_EQ(Text(view, "name"), "Scout Patrol");
-		EXPECT_EQ(Text(view, "texture"), "units.pcx:crop(2,233,101,307)");
-		EXPECT_EQ(Text(view, "hint"), "?-?-?");
-		EXPECT_EQ(Text(view, "type"), "unit");
-		EXPECT_EQ(Text(view, "unit_id"), "SCOUT");
+		EXPECT_EQ(StringProperty(view, "name"), "Scout Patrol");
+		EXPECT_EQ(StringProperty(view, "texture"), "units.pcx:crop(2,233,101,307)");
+		EXPECT_EQ(StringProperty(view, "hint"), "?-?-?");
+		EXPECT_EQ(StringProperty(view, "type"), "unit");
+		EXPECT_EQ(StringProperty(view, "unit_id"), "SCOUT");
 		EXPECT_EQ(static_cast<value::Int*>(view->properties.at("cost"))->value, 10);
 		EXPECT_EQ(view->properties.count("facility_id"), 0u);
 	});
@@ -186,7 +187,8 @@ TEST_F(ProductionTest, UnitChoiceHasFixedHintAndIntent) {
 }
 
 TEST(ProductionBlobTest, CustomBlobHasTenItemsAndReadsBack) {
-	const production::Custom custom("psi", Render("icons.pcx", 10, 20, 5, 6), "Psi Gate", "A gate", "explore");
+	const production::Custom custom(
+		"psi", ProductionSprite("icons.pcx", 10, 20, 5, 6), "Psi Gate", "A gate", "explore");
 	types::Buffer buf;
 	custom.Serialize(buf);
 	types::Buffer items(buf.ToString());
@@ -231,7 +233,7 @@ TEST(ProductionBlobTest, UnknownKindsAreRefusedWithTheirSignedNumber) {
 
 TEST(ProductionBlobTest, ListOrderGroupsUnitsThenFacilitiesThenCustom) {
 	const production::Facility facility("a", Hq(), "", "");
-	const production::Custom custom("b", Render("f", 0, 0, 1, 1), "n", "", "");
+	const production::Custom custom("b", ProductionSprite("f", 0, 0, 1, 1), "n", "", "");
 	EXPECT_EQ(facility.GetListOrder(), 5);
 	EXPECT_EQ(custom.GetListOrder(), 10);
 }

@@ -15,6 +15,7 @@
 #include "osk/value/String.h"
 #include "osk/value/Undefined.h"
 #include "osk/value/ValueRef.h"
+#include "support/BufferItems.h"
 #include "support/ScriptWorld.h"
 #include "types/Buffer.h"
 
@@ -23,26 +24,8 @@ namespace {
 using game::backend::base::sprite_render_t;
 using osk::Value;
 namespace value = osk::value;
-
-std::string Item(char tag, const std::string& data) {
-	std::string item(1, tag);
-	const uint32_t size = data.size();
-	for (int i = 0; i < 4; i++) {
-		item += static_cast<char>((size >> (8 * i)) & 0xff);
-	}
-	uint8_t checksum = 0;
-	for (const char c : data) {
-		checksum ^= static_cast<uint8_t>(c);
-	}
-	return item + data + static_cast<char>(checksum);
-}
-std::string IntItem(uint64_t number) {
-	std::string data;
-	for (int i = 0; i < 8; i++) {
-		data += static_cast<char>((number >> (8 * i)) & 0xff);
-	}
-	return Item('\x02', data);
-}
+using test::IntItem;
+using test::Item;
 
 sprite_render_t Make(const std::string& file, uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
 	sprite_render_t render;

@@ -15,7 +15,6 @@ using game::backend::connection::Client;
 using game::backend::connection::Connection;
 using game::backend::connection::Server;
 using game::backend::slot::Slot;
-using network::Event;
 using test::Packet;
 
 // A client whose connection to the host is open; the host's packets are
@@ -275,13 +274,13 @@ TEST_F(ClientTest, LostHostAndUnknownThingsFromIt) {
 	for (int kind : { 0, 2, 3, 4, 7, 9, 14, 16, 20 }) {
 		world.net.PushPacket(0, Packet(static_cast<uint8_t>(kind)));
 	}
-	world.net.PushType(0, Event::ET_PACKET);
-	world.net.PushType(0, static_cast<Event::event_type_t>(3));
+	world.net.PushType(0, network::Event::ET_PACKET);
+	world.net.PushType(0, static_cast<network::Event::event_type_t>(3));
 	world.Pump(state);
 	EXPECT_EQ(world.CountLog("WARNING: invalid packet type from server: 16"), 1u);
 	EXPECT_EQ(world.CountLog("WARNING: invalid event type from server: 3"), 1u);
 	EXPECT_FALSE(Closed());
-	world.net.PushType(0, Event::ET_DISCONNECT);
+	world.net.PushType(0, network::Event::ET_DISCONNECT);
 	world.Pump(state);
 	EXPECT_EQ(*disconnects, std::vector<std::string>{ "reason=Connection to server lost." });
 }

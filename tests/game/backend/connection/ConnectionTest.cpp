@@ -10,7 +10,6 @@ namespace {
 using game::backend::connection::Client;
 using game::backend::connection::Connection;
 using game::backend::connection::Server;
-using network::Event;
 using test::Packet;
 
 class ConnectionTest : public ::testing::Test {

@@ -32,6 +32,7 @@
 #include "osk/program/Program.h"
 #include "osk/runner/Interpreter.h"
 #include "support/NullGraphics.h"
+#include "support/ScriptOutcome.h"
 #include "support/TempDir.h"
 #include "types/Buffer.h"
 #include "types/Packet.h"
@@ -125,13 +126,6 @@ protected:
 		}
 		m_outgoing_events.clear();
 	}
-};
-
-// What a script gave: the text of its value, or its error.
-struct Outcome {
-	std::string value;
-	std::string error_class;
-	std::string reason;
 };
 
 // An engine with the fake transport and a script engine, one game state per
@@ -260,8 +254,8 @@ public:
 		return result;
 	}
 
-	Outcome Try(const std::string& source, osk::Wrappable* conn) {
-		Outcome outcome;
+	ScriptOutcome Try(const std::string& source, osk::Wrappable* conn) {
+		ScriptOutcome outcome;
 		try {
 			const auto* value = Execute(source, conn);
 			outcome.value = value ? value->ToString() : "null";

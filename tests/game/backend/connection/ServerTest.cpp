@@ -14,7 +14,6 @@ using game::backend::Player;
 using game::backend::connection::Connection;
 using game::backend::connection::Server;
 using game::backend::slot::Slot;
-using network::Event;
 using test::Packet;
 
 Packet Auth(const std::string& tvid, const std::string& name) {
@@ -39,19 +38,19 @@ protected:
 		leaves = world.Record(server, "player_leave");
 		world.Execute("conn.open();", server);
 		world.Pump(state);
-		world.net.PushType(0, Event::ET_LISTEN);
+		world.net.PushType(0, network::Event::ET_LISTEN);
 		world.Pump(state);
 	}
 
 	// Connects and authenticates a client; its address is 10.0.0.<cid>.
 	void Join(uint32_t cid, const std::string& tvid, const std::string& name) {
 		const std::string address = "10.0.0." + std::to_string(cid);
-		world.net.PushType(cid, Event::ET_CLIENT_CONNECT, address);
+		world.net.PushType(cid, network::Event::ET_CLIENT_CONNECT, address);
 		world.net.PushPacket(cid, Auth(tvid, name), address);
 		world.Pump(state);
 	}
 	void Leave(uint32_t cid) {
-		world.net.PushType(cid, Event::ET_CLIENT_DISCONNECT, "10.0.0." + std::to_string(cid));
+		world.net.PushType(cid, network::Event::ET_CLIENT_DISCONNECT, "10.0.0." + std::to_string(cid));
 		world.Pump(state);
 	}
 	Slot* SlotAt(size_t index) { return state->slots->GetSlot(index); }
@@ -141,9 +140,9 @@ TEST_F(ServerTest, SeatCredentialsNeverLeaveTheHost) {
 
 TEST_F(ServerTest, RefusedAuthentications) {
 	// Empty texts: dropped, without a kick packet.
-	world.net.PushType(1, Event::ET_CLIENT_CONNECT, "10.0.0.1");
+	world.net.PushType(1, network::Event::ET_CLIENT_CONNECT, "10.0.0.1");
 	world.net.PushPacket(1, Auth("", "Alice"));
-	world.net.PushType(2, Event::ET_CLIENT_CONNECT, "10.0.0.2");
+	world.net.PushType(2, network::Event::ET_CLIENT_CONNECT, "10.0.0.2");
 	world.net.PushPacket(2, Auth("tvid-2", ""));
 	world.Pump(state);
 	EXPECT_EQ(world.net.KindsTo(1), std::vector<int>{ Packet::PT_REQUEST_AUTH });
@@ -191,7 +190,7 @@ TEST_F(ServerTest, BannedAddressIsKickedBeforeTheGreeting) {
 	EXPECT_TRUE(Kicked(1, "bye"));
 	Leave(1);
 	EXPECT_EQ(SlotAt(1)->GetState(), Slot::SS_CLOSED);
-	world.net.PushType(2, Event::ET_CLIENT_CONNECT, "10.0.0.1");
+	world.net.PushType(2, network::Event::ET_CLIENT_CONNECT, "10.0.0.1");
 	world.Pump(state);
 	EXPECT_TRUE(Kicked(2, "You are banned"));
 	EXPECT_EQ(world.net.KindsTo(2), std::vector<int>{ Packet::PT_KICK });
@@ -253,7 +252,7 @@ TEST_F(ServerTest, SlotAndFlagsUpdatesComeOnlyFromTheSendersSeat) {
 	EXPECT_EQ(world.net.SentTo(2).back().num, 1);
 
 	// An unseated cid, and a form that gives the seat up.
-	world.net.PushType(7, Event::ET_CLIENT_CONNECT, "10.0.0.7");
+	world.net.PushType(7, network::Event::ET_CLIENT_CONNECT, "10.0.0.7");
 	world.net.PushPacket(7, Flags(1));
 	world.Pump(state);
 	EXPECT_EQ(world.CountLog("Network protocol error (cid: 7): slot index mismatch"), 1u);
@@ -421,10 +420,10 @@ TEST_F(ServerTest, RepeatedDownloadRequestsBuildOneSnapshotPerStep) {
 TEST_F(ServerTest, ConnectionsThatDoNotAuthenticateAreBounded) {
 	auto now = std::chrono::steady_clock::now();
 	server->SetClock([&]() { return now; });
-	world.net.PushType(1, Event::ET_CLIENT_CONNECT, "10.0.0.1");
+	world.net.PushType(1, network::Event::ET_CLIENT_CONNECT, "10.0.0.1");
 	world.Pump(state);
 	now += std::chrono::seconds(10);
-	world.net.PushType(2, Event::ET_CLIENT_CONNECT, "10.0.0.2");
+	world.net.PushType(2, network::Event::ET_CLIENT_CONNECT, "10.0.0.2");
 	world.Pump(state);
 	now += std::chrono::seconds(19);
 	world.Pump(state);
@@ -445,7 +444,7 @@ TEST_F(ServerTest, ConnectionsThatDoNotAuthenticateAreBounded) {
 	world.net.dropped.clear();
 	world.ClearLog();
 	for (uint32_t cid = 10; cid < 10 + Server::MAX_UNAUTHENTICATED + 1; cid++) {
-		world.net.PushType(cid, Event::ET_CLIENT_CONNECT, "10.0.1.1");
+		world.net.PushType(cid, network::Event::ET_CLIENT_CONNECT, "10.0.1.1");
 	}
 	world.Pump(state);
 	const uint32_t last = 10 + Server::MAX_UNAUTHENTICATED;
@@ -457,7 +456,7 @@ TEST_F(ServerTest, ConnectionsThatDoNotAuthenticateAreBounded) {
 	EXPECT_EQ(world.net.SentTo(10).size(), 1u);
 	// One leaves: the next newcomer is greeted.
 	Leave(10);
-	world.net.PushType(last + 1, Event::ET_CLIENT_CONNECT, "10.0.1.1");
+	world.net.PushType(last + 1, network::Event::ET_CLIENT_CONNECT, "10.0.1.1");
 	world.Pump(state);
 	EXPECT_EQ(world.net.KindsTo(last + 1), std::vector<int>{ Packet::PT_REQUEST_AUTH });
 }
@@ -546,7 +545,7 @@ TEST_F(ServerTest, ChunkRequestsThatBreakTheOrderKickTheClient) {
 
 TEST_F(ServerTest, OnlySeatedClientsMayDownload) {
 	server->m_on_download_request = [] { return std::string("world"); };
-	world.net.PushType(3, Event::ET_CLIENT_CONNECT, "10.0.0.3");
+	world.net.PushType(3, network::Event::ET_CLIENT_CONNECT, "10.0.0.3");
 	world.net.PushPacket(3, Packet(Packet::PT_DOWNLOAD_REQUEST));
 	world.Pump(state);
 	EXPECT_EQ(world.CountLog("Network protocol error (cid: 3): slot index mismatch"), 1u);
@@ -569,12 +568,12 @@ TEST_F(ServerTest, DownloadWithoutAProducerAnswersSizeZero) {
 TEST_F(ServerTest, AKickedClientsLaterEventsOfTheBatchAreIgnoredButItsDisconnect) {
 	Join(5, "tvid-5", "E");
 	world.net.sent.clear();
-	world.net.PushType(5, Event::ET_ERROR, "", "bad frame");
+	world.net.PushType(5, network::Event::ET_ERROR, "", "bad frame");
 	world.net.PushPacket(5, Flags(1));
 	Packet chat(Packet::PT_MESSAGE);
 	chat.str = "still here";
 	world.net.PushPacket(5, chat);
-	world.net.PushType(5, Event::ET_CLIENT_DISCONNECT, "10.0.0.5");
+	world.net.PushType(5, network::Event::ET_CLIENT_DISCONNECT, "10.0.0.5");
 	world.Pump(state);
 	EXPECT_EQ(world.CountLog("Network protocol error (cid: 5): bad frame"), 1u);
 	EXPECT_EQ(world.CountLog("Ignored event from cid 5"), 2u);
@@ -596,7 +595,7 @@ TEST_F(ServerTest, HostileBytesAndKindsNeverReachTheState) {
 	// Bytes that do not read: the reading error is the detail.
 	network::Event garbage;
 	garbage.cid = 1;
-	garbage.type = Event::ET_PACKET;
+	garbage.type = network::Event::ET_PACKET;
 	types::Buffer short_buffer;
 	short_buffer.WriteInt(Packet::PT_UPDATE_SLOT);
 	garbage.data = short_buffer.ToString();
@@ -608,7 +607,7 @@ TEST_F(ServerTest, HostileBytesAndKindsNeverReachTheState) {
 	Packet bad_slot(Packet::PT_UPDATE_SLOT);
 	bad_slot.str = "\x02\x08";
 	world.net.PushPacket(2, bad_slot);
-	world.net.PushType(2, static_cast<Event::event_type_t>(9));
+	world.net.PushType(2, static_cast<network::Event::event_type_t>(9));
 	world.Pump(state);
 	EXPECT_EQ(world.CountLog("WARNING: invalid event type from client 2 : 9"), 0u);
 	EXPECT_TRUE(Kicked(2, "Network protocol error"));

@@ -112,7 +112,7 @@ std::string Ids(const FactionManager& manager) {
 class FactionManagerTest : public ::testing::Test {
 protected:
 	FactionManager& M() { return *m_world.manager; }
-	test::Outcome Add(const std::string& id, const std::string& definition) {
+	test::ScriptOutcome Add(const std::string& id, const std::string& definition) {
 		return m_world.Try("return fm.add('" + id + "', " + definition + ");");
 	}
 	test::FactionWorld m_world;

@@ -1,7 +1,6 @@
 // The faction record: its buffer form and its script object.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -11,49 +10,21 @@
 #include "osk/value/Float.h"
 #include "osk/value/Object.h"
 #include "osk/value/String.h"
+#include "support/BufferItems.h"
 #include "types/Buffer.h"
 
 namespace {
 
 using game::backend::faction::Faction;
 namespace value = osk::value;
+using test::FloatBits;
+using test::FloatItem;
+using test::IntItem;
+using test::Item;
+using test::StringItem;
 
-// The item encoding written out by hand: tag, size, data, XOR of the data.
-std::string Item(uint8_t tag, const std::string& data) {
-	std::string item(1, static_cast<char>(tag));
-	const uint32_t size = static_cast<uint32_t>(data.size());
-	for (int i = 0; i < 4; i++) {
-		item += static_cast<char>(size >> (8 * i));
-	}
-	uint8_t x = 0;
-	for (const char c : data) {
-		x ^= static_cast<uint8_t>(c);
-	}
-	return item + data + static_cast<char>(x);
-}
-std::string LE(uint64_t v, int bytes) {
-	std::string s;
-	for (int i = 0; i < bytes; i++) {
-		s += static_cast<char>(v >> (8 * i));
-	}
-	return s;
-}
-std::string Bits(float f) {
-	uint32_t bits;
-	std::memcpy(&bits, &f, 4);
-	return LE(bits, 4);
-}
-std::string StringItem(const std::string& s) {
-	return Item(4, s);
-}
-std::string IntItem(int64_t v) {
-	return Item(2, LE(static_cast<uint64_t>(v), 8));
-}
-std::string FloatItem(float f) {
-	return Item(3, Bits(f));
-}
 std::string ColorItem(float r, float g, float b, float a) {
-	return Item(8, Bits(r) + Bits(g) + Bits(b) + Bits(a));
+	return Item(8, FloatBits(r) + FloatBits(g) + FloatBits(b) + FloatBits(a));
 }
 
 // A faction with every field set apart from the others.

@@ -24,17 +24,11 @@
 #include "osk/value/Object.h"
 #include "resource/ResourceManager.h"
 #include "support/NullGraphics.h"
+#include "support/ScriptOutcome.h"
 #include "support/SyntheticInstall.h"
 #include "support/TempDir.h"
 
 namespace test {
-
-// What a script gave: the text of its value, or its error.
-struct Outcome {
-	std::string value;
-	std::string error_class;
-	std::string reason;
-};
 
 // One engine for the faction tests: a windowless graphics module, a script
 // engine with the common and conversion builtins, and, when asked for, a synthetic
@@ -121,8 +115,8 @@ public:
 		return result;
 	}
 
-	Outcome Try(const std::string& source, const std::map<std::string, osk::Wrappable*>& objects = {}) {
-		Outcome outcome;
+	ScriptOutcome Try(const std::string& source, const std::map<std::string, osk::Wrappable*>& objects = {}) {
+		ScriptOutcome outcome;
 		try {
 			const auto* value = Execute(source, objects);
 			outcome.value = value ? value->ToString() : "null";

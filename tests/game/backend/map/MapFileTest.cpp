@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "game/backend/map/Map.h"
 #include "game/backend/map/tile/Tile.h"
 #include "game/backend/map/tile/Tiles.h"
 #include "support/LogCapture.h"
+#include "support/ReadFile.h"
 #include "support/TempDir.h"
 #include "types/Buffer.h"
 
@@ -23,11 +23,7 @@ using game::backend::map::MR_INVALID_FILE_FORMAT;
 using game::backend::map::MR_OK;
 using game::backend::map::tile::Tile;
 using game::backend::map::tile::Tiles;
-
-std::string ReadFile(const std::string& path) {
-	std::ifstream in(path, std::ios::binary);
-	return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
+using test::ReadFile;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
 	std::ofstream(path, std::ios::binary) << bytes;

@@ -121,7 +121,7 @@ TEST(MapStateTest, MoistureCellsShareOneBlock) {
 	}
 }
 
-void Fill(MapState& ms) {
+void FillMapState(MapState& ms) {
 	ms.first_run = true;
 	ms.origin = { -0.75f, -0.25f };
 	ms.texture_scale = { 1.0f / 280.0f, 1.0f / 448.0f };
@@ -141,7 +141,7 @@ void Fill(MapState& ms) {
 TEST(MapStateTest, RoundTrip) {
 	MapState original;
 	Link(original, 4, 2);
-	Fill(original);
+	FillMapState(original);
 	types::Buffer buffer = original.Serialize();
 
 	MapState copy;

@@ -52,7 +52,7 @@ using game::backend::settings::MapSettings;
 constexpr util::random::state_t kSeed = { 11, 22, 33, 44 };
 
 // A grid with land and water in a fixed pattern.
-std::string GridBytes(uint32_t w, uint32_t h) {
+std::string MapGridBytes(uint32_t w, uint32_t h) {
 	Tiles tiles(nullptr, w, h);
 	tiles.Clear();
 	for (size_t x = 0; x < w; x++) {
@@ -112,7 +112,7 @@ protected:
 	// A map with the given grid, initialised.
 	Map* Initialized(uint32_t w, uint32_t h) {
 		Map* map = NewMap();
-		types::Buffer buffer(GridBytes(w, h));
+		types::Buffer buffer(MapGridBytes(w, h));
 		EXPECT_EQ(map->UnserializeTiles(&buffer), MR_OK);
 		EXPECT_EQ(map->Initialize(cancel), MR_OK);
 		return map;
@@ -270,7 +270,7 @@ TEST_F(MapTest, SameSeedSameRenderData) {
 
 TEST_F(MapTest, CancelBeforeAndDuringTheMainPasses) {
 	Map* map = NewMap();
-	types::Buffer buffer(GridBytes(6, 4));
+	types::Buffer buffer(MapGridBytes(6, 4));
 	ASSERT_EQ(map->UnserializeTiles(&buffer), MR_OK);
 	cancel = true;
 	EXPECT_EQ(map->Initialize(cancel), MR_CANCELED);
@@ -440,7 +440,7 @@ TEST_F(MapTest, TextureVariantLists) {
 
 TEST_F(MapTest, TileTextureInfo) {
 	Map* map = NewMap();
-	types::Buffer buffer(GridBytes(8, 6));
+	types::Buffer buffer(MapGridBytes(8, 6));
 	ASSERT_EQ(map->UnserializeTiles(&buffer), MR_OK);
 	using namespace game::backend::map;
 	// A tile whose neighbours all match: the full entry, its flags, and any
@@ -567,7 +567,7 @@ TEST_F(MapTest, SeedsAreWhatTheWritersWrite) {
 	types::Buffer tiles;
 	map->SerializeTiles(&tiles);
 	const std::vector<std::pair<std::string, std::string>> seeds = {
-		{ "tiles-4x2", GridBytes(4, 2) },
+		{ "tiles-4x2", MapGridBytes(4, 2) },
 		{ "full-2x1", full },
 		{ "full-cut", full.substr(0, full.size() * 2 / 3) },
 		{ "snapshot-item", tiles.ToString() },

@@ -18,17 +18,11 @@
 #include "osk/program/Program.h"
 #include "osk/runner/Interpreter.h"
 #include "osk/value/Object.h"
+#include "support/ScriptOutcome.h"
 #include "support/ScriptWorld.h"
 #include "support/TempDir.h"
 
 namespace test {
-
-// What a script gave: the text of its value, or its error.
-struct Outcome {
-	std::string value;
-	std::string error_class;
-	std::string reason;
-};
 
 // A started game module linked to a game state in a script world, for the
 // game's managers and the script objects that need the game: scripts run in
@@ -80,8 +74,8 @@ public:
 		return result;
 	}
 
-	Outcome Try(const std::string& source, const std::map<std::string, osk::Wrappable*>& objects) {
-		Outcome outcome;
+	ScriptOutcome Try(const std::string& source, const std::map<std::string, osk::Wrappable*>& objects) {
+		ScriptOutcome outcome;
 		try {
 			const auto* value = Execute(source, objects);
 			outcome.value = value ? value->ToString() : "null";
@@ -92,8 +86,8 @@ public:
 		return outcome;
 	}
 	// The same with write access.
-	Outcome TryRW(const std::string& source, const std::map<std::string, osk::Wrappable*>& objects) {
-		Outcome outcome;
+	ScriptOutcome TryRW(const std::string& source, const std::map<std::string, osk::Wrappable*>& objects) {
+		ScriptOutcome outcome;
 		game.WithRW([&]() { outcome = Try(source, objects); });
 		return outcome;
 	}

@@ -33,8 +33,8 @@ protected:
 	}
 	static Resource::render_info_t NoResource() { return { "newicons.pcx", { { 2, 175, 22, 194 } } }; }
 
-	test::Outcome Run(const std::string& source) { return w.TryRW(source, { { "rm", rm } }); }
-	test::Outcome RunReadOnly(const std::string& source) { return w.Try(source, { { "rm", rm } }); }
+	test::ScriptOutcome Run(const std::string& source) { return w.TryRW(source, { { "rm", rm } }); }
+	test::ScriptOutcome RunReadOnly(const std::string& source) { return w.Try(source, { { "rm", rm } }); }
 
 	// The types of the queued requests, in order.
 	std::vector<int> Kinds(const std::vector<FrontendRequest>& requests) {

@@ -20,6 +20,7 @@
 #include "osk/value/Object.h"
 #include "osk/value/String.h"
 #include "osk/value/Undefined.h"
+#include "support/ScriptText.h"
 #include "support/ScriptWorld.h"
 #include "support/TempDir.h"
 
@@ -30,18 +31,8 @@ using game::backend::settings::MapSettings;
 using game::backend::settings::Settings;
 using osk::Value;
 namespace value = osk::value;
-
-// What a script reads: bound values give their variable's value of now.
-std::string Text(const osk::Value* value) {
-	return value->type == osk::Value::T_PTR ? value->Clone()->ToString() : value->ToString();
-}
-std::string Show(const osk::value::Object* object) {
-	std::string text = object->object_class + "{";
-	for (const auto& [key, value] : object->properties) {
-		text += " " + key + ": " + Text(value);
-	}
-	return text + " }";
-}
+using test::ObjectText;
+using test::ScriptText;
 
 class SettingsScriptTest : public ::testing::Test {
 protected:
@@ -123,16 +114,16 @@ TEST_F(SettingsScriptTest, ObjectsShowTheSettings) {
 		EXPECT_EQ(map->object_class, "MapSettings");
 		EXPECT_EQ(Part(global, "rules")->object_class, "Rules");
 		EXPECT_EQ(Part(local, "account")->object_class, "Account");
-		EXPECT_EQ(Show(map),
+		EXPECT_EQ(ObjectText(map),
 			"MapSettings{ cloud_cover: 0.5 erosive_forces: 0.75 filename:  native_lifeforms: 0.5 "
 			"ocean_coverage: 0.4 size_x: 112 size_y: 56 type: random }");
-		EXPECT_EQ(Text(global->Get("difficulty_level")), "Transcend");
+		EXPECT_EQ(ScriptText(global->Get("difficulty_level")), "Transcend");
 		EXPECT_EQ(global->Get("game_name")->type, Value::T_PTR);
 		for (const char* key : { "game_mode", "network_type", "network_role" }) {
-			EXPECT_EQ(Text(local->Get(key)), key == std::string("game_mode") ? "single" : "none");
+			EXPECT_EQ(ScriptText(local->Get(key)), key == std::string("game_mode") ? "single" : "none");
 			EXPECT_EQ(local->Get(key)->type, Value::T_STRING);
 		}
-		EXPECT_EQ(Text(local->Get("remote_address")), "127.0.0.1");
+		EXPECT_EQ(ScriptText(local->Get("remote_address")), "127.0.0.1");
 		EXPECT_EQ(local->properties.count("banned_addresses"), 0u);
 
 		// Every Wrap builds new objects, nested ones too.
@@ -158,7 +149,7 @@ TEST_F(SettingsScriptTest, AssignmentsAreTypedAndExact) {
 		EXPECT_EQ(m_settings.global.map.ocean_coverage, 5.0f);
 		EXPECT_EQ(m_settings.global.map.filename, "maps/a.tvm");
 		EXPECT_EQ(m_settings.global.map.type, MapSettings::MAP_MAPFILE);
-		EXPECT_EQ(Text(map->Get("type")), "mapfile");
+		EXPECT_EQ(ScriptText(map->Get("type")), "mapfile");
 
 		Refused(map, "size_x", Float(1.0f), IA, "Invalid assignment value type, expected: Int, got: Float");
 		Refused(map, "ocean_coverage", Int(1), IA, "Invalid assignment value type, expected: Float, got: Int");
@@ -213,19 +204,19 @@ TEST_F(SettingsScriptTest, OlderObjectsFollowBoundValuesOnly) {
 		m_settings.global.map.size_x = 180;
 		m_settings.global.difficulty_level = 0;
 		m_settings.global.game_name = "Received";
-		EXPECT_EQ(Text(map->Get("type")), "random");
-		EXPECT_EQ(Text(map->Get("size_x")), "180");
-		EXPECT_EQ(Text(global->Get("difficulty_level")), "Transcend");
-		EXPECT_EQ(Text(global->Get("game_name")), "Received");
+		EXPECT_EQ(ScriptText(map->Get("type")), "random");
+		EXPECT_EQ(ScriptText(map->Get("size_x")), "180");
+		EXPECT_EQ(ScriptText(global->Get("difficulty_level")), "Transcend");
+		EXPECT_EQ(ScriptText(global->Get("game_name")), "Received");
 		auto* fresh = Part(Wrap(), "global");
-		EXPECT_EQ(Text(Part(fresh, "map")->Get("type")), "custom");
-		EXPECT_EQ(Text(fresh->Get("difficulty_level")), "Librarian");
+		EXPECT_EQ(ScriptText(Part(fresh, "map")->Get("type")), "custom");
+		EXPECT_EQ(ScriptText(fresh->Get("difficulty_level")), "Librarian");
 
 		// An assigned value replaces a bound one on that object.
 		Set(map, "size_x", Int(68));
 		EXPECT_EQ(map->Get("size_x")->type, Value::T_INT);
 		m_settings.global.map.size_x = 90;
-		EXPECT_EQ(Text(map->Get("size_x")), "68");
+		EXPECT_EQ(ScriptText(map->Get("size_x")), "68");
 
 		// A number without a name leaves the property out.
 		m_settings.global.map.type = static_cast<MapSettings::map_type_t>(9);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "game/backend/settings/MapSettings.h"
 #include "game/backend/settings/NameTable.h"
 #include "game/backend/settings/Settings.h"
+#include "support/BufferItems.h"
 #include "support/TempDir.h"
 #include "types/Buffer.h"
 
@@ -20,43 +20,13 @@ using game::backend::settings::GlobalSettings;
 using game::backend::settings::LocalSettings;
 using game::backend::settings::MapSettings;
 using game::backend::settings::Settings;
-
-// Buffer items spelled out byte by byte, independently of types::Buffer.
-std::string Item(uint8_t tag, const std::string& data) {
-	std::string item(1, static_cast<char>(tag));
-	const uint32_t size = static_cast<uint32_t>(data.size());
-	for (int i = 0; i < 4; i++) {
-		item += static_cast<char>((size >> (8 * i)) & 0xff);
-	}
-	item += data;
-	uint8_t checksum = 0;
-	for (const char c : data) {
-		checksum ^= static_cast<uint8_t>(c);
-	}
-	return item + static_cast<char>(checksum);
-}
-std::string Int(int64_t value) {
-	std::string data;
-	for (int i = 0; i < 8; i++) {
-		data += static_cast<char>((static_cast<uint64_t>(value) >> (8 * i)) & 0xff);
-	}
-	return Item(2, data);
-}
-std::string Float(float value) {
-	uint32_t bits = 0;
-	std::memcpy(&bits, &value, 4);
-	std::string data;
-	for (int i = 0; i < 4; i++) {
-		data += static_cast<char>((bits >> (8 * i)) & 0xff);
-	}
-	return Item(3, data);
-}
-std::string String(const std::string& value) {
-	return Item(4, value);
-}
+using test::FloatItem;
+using test::IntItem;
+using test::StringItem;
 
 std::string DefaultMapForm() {
-	return Int(0) + String("") + Int(112) + Int(56) + Float(0.4f) + Float(0.75f) + Float(0.5f) + Float(0.5f);
+	return IntItem(0) + StringItem("") + IntItem(112) + IntItem(56) + FloatItem(0.4f) + FloatItem(0.75f) +
+		FloatItem(0.5f) + FloatItem(0.5f);
 }
 
 class SettingsTest : public ::testing::Test {
@@ -99,11 +69,11 @@ TEST_F(SettingsTest, Defaults) {
 TEST_F(SettingsTest, ExactBytes) {
 	Settings settings(Prefix());
 	EXPECT_EQ(settings.global.map.Serialize().ToString(), DefaultMapForm());
-	const std::string global = String(DefaultMapForm()) + String("") + Int(2) + String("");
+	const std::string global = StringItem(DefaultMapForm()) + StringItem("") + IntItem(2) + StringItem("");
 	EXPECT_EQ(settings.global.Serialize().ToString(), global);
-	const std::string local = Int(0) + Int(0) + Int(0) + String("") + String("127.0.0.1");
+	const std::string local = IntItem(0) + IntItem(0) + IntItem(0) + StringItem("") + StringItem("127.0.0.1");
 	EXPECT_EQ(settings.local.Serialize().ToString(), local);
-	EXPECT_EQ(settings.Serialize().ToString(), String(global) + String(local));
+	EXPECT_EQ(settings.Serialize().ToString(), StringItem(global) + StringItem(local));
 
 	settings.global.map.type = MapSettings::MAP_MAPFILE;
 	settings.global.map.size_x = -1;
@@ -111,9 +81,11 @@ TEST_F(SettingsTest, ExactBytes) {
 	settings.global.game_name = "Duel";
 	settings.local.network_role = LocalSettings::NR_CLIENT;
 	EXPECT_EQ(settings.global.Serialize().ToString(),
-		String(Int(2) + String("") + Int(-1) + Int(56) + Float(0.4f) + Float(0.75f) + Float(0.5f) + Float(0.5f)) +
-			String("") + Int(-3) + String("Duel"));
-	EXPECT_EQ(settings.local.Serialize().ToString().substr(0, 3 * Int(0).size()), Int(0) + Int(0) + Int(2));
+		StringItem(IntItem(2) + StringItem("") + IntItem(-1) + IntItem(56) + FloatItem(0.4f) + FloatItem(0.75f) +
+				   FloatItem(0.5f) + FloatItem(0.5f)) +
+			StringItem("") + IntItem(-3) + StringItem("Duel"));
+	EXPECT_EQ(settings.local.Serialize().ToString().substr(0, 3 * IntItem(0).size()),
+		IntItem(0) + IntItem(0) + IntItem(2));
 }
 
 TEST_F(SettingsTest, FileNamesTravelWithoutTheirDirectory) {
@@ -193,10 +165,11 @@ TEST_F(SettingsTest, RoundTrips) {
 TEST_F(SettingsTest, HostileFormsChangeNothing) {
 	const std::string good_map = DefaultMapForm();
 	const auto map_with = [](const std::string& type, const std::string& size_x) {
-		return type + String("f") + size_x + Int(56) + Float(0.4f) + Float(0.75f) + Float(0.5f) + Float(0.5f);
+		return type + StringItem("f") + size_x + IntItem(56) + FloatItem(0.4f) + FloatItem(0.75f) + FloatItem(0.5f) +
+			FloatItem(0.5f);
 	};
 	const auto global_with = [](const std::string& map, const std::string& level) {
-		return String(map) + String("") + level + String("hostile");
+		return StringItem(map) + StringItem("") + level + StringItem("hostile");
 	};
 	struct Case {
 		const char* name;
@@ -205,21 +178,25 @@ TEST_F(SettingsTest, HostileFormsChangeNothing) {
 	};
 	const std::vector<Case> cases = {
 		{ "empty", "", "buffer ends prematurely" },
-		{ "map type 3", global_with(map_with(Int(3), Int(1)), Int(0)), "map settings: invalid map type 3" },
-		{ "map type past 32 bits", global_with(map_with(Int(0x100000000LL), Int(1)), Int(0)),
+		{ "map type 3", global_with(map_with(IntItem(3), IntItem(1)), IntItem(0)), "map settings: invalid map type 3" },
+		{ "map type past 32 bits", global_with(map_with(IntItem(0x100000000LL), IntItem(1)), IntItem(0)),
 		  "map settings: invalid map type 4294967296" },
-		{ "negative map type", global_with(map_with(Int(-1), Int(1)), Int(0)), "map settings: invalid map type -1" },
-		{ "negative width", global_with(map_with(Int(0), Int(-5)), Int(0)), "map settings: invalid width -5" },
-		{ "width past 32 bits", global_with(map_with(Int(0), Int(0x100000000LL)), Int(0)),
+		{ "negative map type", global_with(map_with(IntItem(-1), IntItem(1)), IntItem(0)),
+		  "map settings: invalid map type -1" },
+		{ "negative width", global_with(map_with(IntItem(0), IntItem(-5)), IntItem(0)),
+		  "map settings: invalid width -5" },
+		{ "width past 32 bits", global_with(map_with(IntItem(0), IntItem(0x100000000LL)), IntItem(0)),
 		  "map settings: invalid width 4294967296" },
-		{ "unknown level", global_with(good_map, Int(3)), "global settings: invalid difficulty level 3" },
-		{ "level past 32 bits", global_with(good_map, Int(0x100000002LL)),
+		{ "unknown level", global_with(good_map, IntItem(3)), "global settings: invalid difficulty level 3" },
+		{ "level past 32 bits", global_with(good_map, IntItem(0x100000002LL)),
 		  "global settings: invalid difficulty level 4294967298" },
-		{ "map form cut short", global_with(good_map.substr(0, good_map.size() - 1), Int(0)),
+		{ "map form cut short", global_with(good_map.substr(0, good_map.size() - 1), IntItem(0)),
 		  "buffer ends prematurely" },
-		{ "rules item missing", String(good_map) + Int(0) + String("hostile"), "unexpected type on buffer read" },
-		{ "game name missing", String(good_map) + String("") + Int(0), "buffer ends prematurely" },
-		{ "map is no string", Int(0) + String("") + Int(0) + String(""), "unexpected type on buffer read" },
+		{ "rules item missing", StringItem(good_map) + IntItem(0) + StringItem("hostile"),
+		  "unexpected type on buffer read" },
+		{ "game name missing", StringItem(good_map) + StringItem("") + IntItem(0), "buffer ends prematurely" },
+		{ "map is no string", IntItem(0) + StringItem("") + IntItem(0) + StringItem(""),
+		  "unexpected type on buffer read" },
 	};
 	GlobalSettings global;
 	global.game_name = "mine";
@@ -242,19 +219,19 @@ TEST_F(SettingsTest, HostileFormsChangeNothing) {
 	// bad: the global half is not taken either.
 	Settings settings(Prefix());
 	const std::string settings_before = settings.Serialize().ToString();
-	const std::string good_local = Int(0) + Int(0) + Int(0) + String("") + String("");
+	const std::string good_local = IntItem(0) + IntItem(0) + IntItem(0) + StringItem("") + StringItem("");
 	for (const std::string& local : {
-			 Int(3) + Int(0) + Int(0) + String("") + String(""),
-			 Int(0) + Int(3) + Int(0) + String("") + String(""),
-			 Int(0) + Int(0) + Int(-1) + String("") + String(""),
+			 IntItem(3) + IntItem(0) + IntItem(0) + StringItem("") + StringItem(""),
+			 IntItem(0) + IntItem(3) + IntItem(0) + StringItem("") + StringItem(""),
+			 IntItem(0) + IntItem(0) + IntItem(-1) + StringItem("") + StringItem(""),
 			 good_local.substr(0, good_local.size() - 2),
 		 }) {
-		types::Buffer buffer(String(global_with(good_map, Int(-2))) + String(local));
+		types::Buffer buffer(StringItem(global_with(good_map, IntItem(-2))) + StringItem(local));
 		EXPECT_THROW(settings.Unserialize(buffer), std::runtime_error);
 		EXPECT_EQ(settings.Serialize().ToString(), settings_before);
 		EXPECT_FALSE(settings.global.rules.IsInitialized());
 	}
-	types::Buffer only_global(String(global_with(good_map, Int(-2))));
+	types::Buffer only_global(StringItem(global_with(good_map, IntItem(-2))));
 	EXPECT_THROW(settings.Unserialize(only_global), std::runtime_error);
 	EXPECT_EQ(settings.Serialize().ToString(), settings_before);
 }

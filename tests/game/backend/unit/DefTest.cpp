@@ -2,7 +2,6 @@
 // form and the script view.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -19,6 +18,7 @@
 #include "osk/value/Int.h"
 #include "osk/value/Object.h"
 #include "osk/value/String.h"
+#include "support/BufferItems.h"
 #include "support/ScriptWorld.h"
 #include "types/Buffer.h"
 
@@ -29,34 +29,9 @@ using game::backend::unit::MoraleSet;
 using game::backend::unit::movement_type_t;
 using game::backend::unit::SpriteRender;
 using game::backend::unit::StaticDef;
-
-std::string Item(char tag, const std::string& data) {
-	std::string item(1, tag);
-	const uint32_t size = data.size();
-	for (int i = 0; i < 4; i++) {
-		item += static_cast<char>((size >> (8 * i)) & 0xff);
-	}
-	uint8_t checksum = 0;
-	for (const char c : data) {
-		checksum ^= static_cast<uint8_t>(c);
-	}
-	return item + data + static_cast<char>(checksum);
-}
-std::string IntItem(uint64_t number) {
-	std::string data;
-	for (int i = 0; i < 8; i++) {
-		data += static_cast<char>((number >> (8 * i)) & 0xff);
-	}
-	return Item('\x02', data);
-}
-std::string FloatItem(float number) {
-	std::string data(4, '\0');
-	std::memcpy(data.data(), &number, 4);
-	return Item('\x03', data);
-}
-std::string StringItem(const std::string& text) {
-	return Item('\x04', text);
-}
+using test::FloatItem;
+using test::IntItem;
+using test::StringItem;
 
 const MoraleSet kNative("NATIVE", { "Hatchling", "Larval Mass", "Pre-Boil", "Boil", "Mature Boil", "Great Boil",
 									  "Demon Boil" });

@@ -6,34 +6,22 @@
 #include <string>
 
 #include "game/backend/unit/MoraleSet.h"
+#include "support/BufferItems.h"
 #include "types/Buffer.h"
 
 namespace {
 
 using game::backend::unit::MoraleSet;
+using test::StringItem;
 
 const MoraleSet::morale_levels_t kNativeLevels = {
 	"Hatchling", "Larval Mass", "Pre-Boil", "Boil", "Mature Boil", "Great Boil", "Demon Boil"};
 
-// One string item written by hand: tag 4, little-endian size, bytes, XOR.
-std::string MoraleStringItem(const std::string& text) {
-	std::string item(1, '\x04');
-	const uint32_t size = text.size();
-	for (int i = 0; i < 4; i++) {
-		item += static_cast<char>((size >> (8 * i)) & 0xff);
-	}
-	uint8_t checksum = 0;
-	for (const char c : text) {
-		checksum ^= static_cast<uint8_t>(c);
-	}
-	return item + text + static_cast<char>(checksum);
-}
-
 TEST(MoraleSetTest, BlobIsTheNameThenSevenLevels) {
 	const MoraleSet set("NATIVE", kNativeLevels);
-	std::string expected = MoraleStringItem("NATIVE");
+	std::string expected = StringItem("NATIVE");
 	for (const auto& level : kNativeLevels) {
-		expected += MoraleStringItem(level);
+		expected += StringItem(level);
 	}
 	const std::string blob = MoraleSet::Serialize(&set).ToString();
 	EXPECT_EQ(blob, expected);
@@ -70,7 +58,7 @@ TEST(MoraleSetTest, LevelCountOnWrite) {
 TEST(MoraleSetTest, HostileBlobsBuildNothing) {
 	const std::string good = MoraleSet::Serialize(&*std::make_unique<MoraleSet>("NATIVE", kNativeLevels)).ToString();
 	std::string wrong_tag = good;
-	wrong_tag[MoraleStringItem("NATIVE").size()] = '\x02';
+	wrong_tag[StringItem("NATIVE").size()] = '\x02';
 	std::string bad_checksum = good;
 	bad_checksum[good.size() - 1] ^= 1;
 	std::string huge_size = good;
@@ -82,7 +70,7 @@ TEST(MoraleSetTest, HostileBlobsBuildNothing) {
 		const char* error;
 	} cases[] = {
 		{"empty", "", "buffer ends prematurely (while reading header)"},
-		{"six levels", good.substr(0, good.size() - MoraleStringItem("Demon Boil").size()),
+		{"six levels", good.substr(0, good.size() - StringItem("Demon Boil").size()),
 			"buffer ends prematurely (while reading header)"},
 		{"cut inside a level", good.substr(0, good.size() - 3), "buffer ends prematurely (while reading data)"},
 		{"int for a level", wrong_tag, "unexpected type on buffer read ( "},

@@ -7,32 +7,15 @@
 
 #include "game/backend/unit/Render.h"
 #include "game/backend/unit/SpriteRender.h"
+#include "support/BufferItems.h"
 #include "types/Buffer.h"
 
 namespace {
 
 using game::backend::unit::Render;
 using game::backend::unit::SpriteRender;
-
-std::string RenderItem(char tag, const std::string& data) {
-	std::string item(1, tag);
-	const uint32_t size = data.size();
-	for (int i = 0; i < 4; i++) {
-		item += static_cast<char>((size >> (8 * i)) & 0xff);
-	}
-	uint8_t checksum = 0;
-	for (const char c : data) {
-		checksum ^= static_cast<uint8_t>(c);
-	}
-	return item + data + static_cast<char>(checksum);
-}
-std::string RenderIntItem(uint64_t value) {
-	std::string data;
-	for (int i = 0; i < 8; i++) {
-		data += static_cast<char>((value >> (8 * i)) & 0xff);
-	}
-	return RenderItem('\x02', data);
-}
+using test::IntItem;
+using test::Item;
 
 std::unique_ptr<Render> ReadRender(const std::string& bytes) {
 	types::Buffer buf(bytes);
@@ -52,8 +35,8 @@ TEST(RenderTest, SpriteBlobBytes) {
 	const SpriteRender render("units.pcx", 2, 233, 100, 75, 53, 284, 102);
 	types::Buffer buf;
 	Render::Serialize(buf, &render);
-	EXPECT_EQ(buf.ToString(), RenderIntItem(0) + RenderItem('\x04', "units.pcx") + RenderIntItem(2) + RenderIntItem(233) + RenderIntItem(100) +
-		RenderIntItem(75) + RenderIntItem(53) + RenderIntItem(284) + RenderIntItem(102));
+	EXPECT_EQ(buf.ToString(), IntItem(0) + Item('\x04', "units.pcx") + IntItem(2) + IntItem(233) + IntItem(100) +
+		IntItem(75) + IntItem(53) + IntItem(284) + IntItem(102));
 }
 
 TEST(RenderTest, RoundTripKeepsEveryField) {
@@ -80,8 +63,8 @@ TEST(RenderTest, RoundTripKeepsEveryField) {
 }
 
 TEST(RenderTest, ReaderKeepsTheLowBits) {
-	const std::string bytes = RenderIntItem(0xffffffff00000000ull) + RenderItem('\x04', "u.pcx") + RenderIntItem(0x100000002ull) +
-		RenderIntItem(3) + RenderIntItem(4) + RenderIntItem(5) + RenderIntItem(6) + RenderIntItem(7) + RenderIntItem(0xffffffffffffffffull);
+	const std::string bytes = IntItem(0xffffffff00000000ull) + Item('\x04', "u.pcx") + IntItem(0x100000002ull) +
+		IntItem(3) + IntItem(4) + IntItem(5) + IntItem(6) + IntItem(7) + IntItem(0xffffffffffffffffull);
 	const auto render = ReadRender(bytes);
 	const auto* sprite = static_cast<const SpriteRender*>(render.get());
 	EXPECT_EQ(sprite->x, 2u);
@@ -97,7 +80,7 @@ TEST(RenderTest, UnknownTypes) {
 	} catch (const std::runtime_error& e) {
 		EXPECT_STREQ(e.what(), "unknown render type on write: -3");
 	}
-	EXPECT_EQ(buf.ToString(), RenderIntItem(0xfffffffdull));
+	EXPECT_EQ(buf.ToString(), IntItem(0xfffffffdull));
 
 	// The type is refused before the file name is looked at.
 	const struct {
@@ -110,7 +93,7 @@ TEST(RenderTest, UnknownTypes) {
 	};
 	for (const auto& c : cases) {
 		try {
-			ReadRender(RenderIntItem(c.type) + RenderIntItem(5));
+			ReadRender(IntItem(c.type) + IntItem(5));
 			ADD_FAILURE() << c.type;
 		} catch (const std::runtime_error& e) {
 			EXPECT_STREQ(e.what(), c.error);
@@ -129,11 +112,11 @@ TEST(RenderTest, HostileBlobs) {
 		const char* error;
 	} cases[] = {
 		{"empty", "", "buffer ends prematurely (while reading header)"},
-		{"type only", RenderIntItem(0), "buffer ends prematurely (while reading header)"},
-		{"last field missing", bytes.substr(0, bytes.size() - RenderIntItem(0).size()),
+		{"type only", IntItem(0), "buffer ends prematurely (while reading header)"},
+		{"last field missing", bytes.substr(0, bytes.size() - IntItem(0).size()),
 			"buffer ends prematurely (while reading header)"},
-		{"int for the file", RenderIntItem(0) + RenderIntItem(1), "unexpected type on buffer read ( "},
-		{"short int", RenderIntItem(0) + RenderItem('\x04', "f") + RenderItem('\x02', "1234"), "buffer read size mismatch ( "},
+		{"int for the file", IntItem(0) + IntItem(1), "unexpected type on buffer read ( "},
+		{"short int", IntItem(0) + Item('\x04', "f") + Item('\x02', "1234"), "buffer read size mismatch ( "},
 	};
 	for (const auto& c : cases) {
 		try {

@@ -15,6 +15,7 @@
 #include "game/backend/unit/SpriteRender.h"
 #include "game/backend/unit/StaticDef.h"
 #include "game/backend/unit/Unit.h"
+#include "support/ErrorClasses.h"
 #include "types/Buffer.h"
 
 namespace {
@@ -24,13 +25,12 @@ using game::backend::unit::Def;
 using game::backend::unit::MoraleSet;
 using game::backend::unit::StaticDef;
 using game::backend::unit::Unit;
-
-const std::string kInvalid = "OSKInvalidCall";
-const std::string kGame = "OSKGameError";
-const std::string kReadOnly = "Game state is read-only. Try using events?";
-
+using test::kGameError;
+using test::kInvalidCall;
 using test::kMoraleSet;
 using test::UnitDef;
+
+const std::string kReadOnly = "Game state is read-only. Try using events?";
 
 class UnitManagerTest : public ::testing::Test {
 protected:
@@ -40,7 +40,7 @@ protected:
 		world.Requests();
 	}
 
-	void ExpectError(const test::UnitOutcome& outcome, const std::string& error_class, const std::string& reason,
+	void ExpectError(const test::ScriptOutcome& outcome, const std::string& error_class, const std::string& reason,
 		const std::string& what) {
 		EXPECT_EQ(outcome.reason, reason) << what;
 		EXPECT_EQ(outcome.error_class, error_class) << what;
@@ -83,14 +83,14 @@ TEST_F(UnitManagerTest, EventMethods) {
 		{ "um.get_moraleset();", "Expected 1 arguments, found 0" },
 	};
 	for (const auto& c : cases) {
-		ExpectError(world.Try(c.source), kInvalid, c.reason, c.source);
+		ExpectError(world.Try(c.source), kInvalidCall, c.reason, c.source);
 	}
 }
 
 TEST_F(UnitManagerTest, ChangingMethodsNeedAnEventStepEvenWithWrongArguments) {
 	for (const char* source : { "um.define_moraleset();", "um.undefine_moraleset(1);", "um.define_unit();",
 			 "um.undefine_unit(5);", "um.spawn_unit();", "um.despawn_unit();" }) {
-		ExpectError(world.Try(source), kGame, kReadOnly, source);
+		ExpectError(world.Try(source), kGameError, kReadOnly, source);
 	}
 	// The reading methods work at any time.
 	EXPECT_EQ(world.Try("return [ #sizeof(um.get_moraleset('NATIVE')), um.has_unit(1) ];").value, "[ 7, false ]");
@@ -103,25 +103,25 @@ TEST_F(UnitManagerTest, MoraleSets) {
 		std::string reason;
 	} cases[] = {
 		// A taken name is reported before the levels are looked at.
-		{ "um.define_moraleset('NATIVE', 5);", kInvalid, "Argument 1 is expected to be Array, found: Int" },
-		{ "um.define_moraleset('NATIVE', []);", kGame, "Moraleset \"NATIVE\" already exists" },
+		{ "um.define_moraleset('NATIVE', 5);", kInvalidCall, "Argument 1 is expected to be Array, found: Int" },
+		{ "um.define_moraleset('NATIVE', []);", kGameError, "Moraleset \"NATIVE\" already exists" },
 		{ "um.define_moraleset('X', [ {name: 'a'}, {name: 'b'}, {name: 'c'}, {name: 'd'}, {name: 'e'}, "
 		  "{name: 'f'} ]);",
-			kInvalid, "Moraleset must have exactly 7 values (found 6)" },
+			kInvalidCall, "Moraleset must have exactly 7 values (found 6)" },
 		{ "um.define_moraleset('X', [ {name: 'a'}, {name: 'b'}, {name: 'c'}, {name: 'd'}, {name: 'e'}, "
 		  "{name: 'f'}, {name: 'g'}, {name: 'h'} ]);",
-			kInvalid, "Moraleset must have exactly 7 values (found 8)" },
+			kInvalidCall, "Moraleset must have exactly 7 values (found 8)" },
 		{ "um.define_moraleset('X', [ {name: 'a'}, 'b', {name: 'c'}, {name: 'd'}, {name: 'e'}, {name: 'f'}, "
 		  "{name: 'g'} ]);",
-			kInvalid, "Moraleset elements must be objects" },
+			kInvalidCall, "Moraleset elements must be objects" },
 		{ "um.define_moraleset('X', [ {name: 'a'}, {}, {name: 'c'}, {name: 'd'}, {name: 'e'}, {name: 'f'}, "
 		  "{name: 'g'} ]);",
-			kInvalid, "Property 'name' is expected but not found" },
+			kInvalidCall, "Property 'name' is expected but not found" },
 		{ "um.define_moraleset('X', [ {name: 'a'}, {name: 2}, {name: 'c'}, {name: 'd'}, {name: 'e'}, "
 		  "{name: 'f'}, {name: 'g'} ]);",
-			kInvalid, "Property 'name' is expected to be String, found: Int" },
-		{ "um.undefine_moraleset('X');", kGame, "Moraleset \"X\" not found" },
-		{ "um.get_moraleset('X');", kGame, "Moraleset \"X\" not found" },
+			kInvalidCall, "Property 'name' is expected to be String, found: Int" },
+		{ "um.undefine_moraleset('X');", kGameError, "Moraleset \"X\" not found" },
+		{ "um.get_moraleset('X');", kGameError, "Moraleset \"X\" not found" },
 	};
 	for (const auto& c : cases) {
 		ExpectError(world.Write(c.source), c.error_class, c.reason, c.source);
@@ -142,7 +142,7 @@ TEST_F(UnitManagerTest, MoraleSets) {
 	EXPECT_EQ(world.um->GetMoraleSet("NATIVE"), nullptr);
 	EXPECT_EQ(world.um->GetUnitDef("MindWorms")->moraleset, native);
 	EXPECT_EQ(native->morales.at(6), "Demon Boil");
-	ExpectError(world.Write("um.define_unit('Other', " + UnitDef() + ");"), kInvalid,
+	ExpectError(world.Write("um.define_unit('Other', " + UnitDef() + ");"), kInvalidCall,
 		"Morale type 'NATIVE' is not defined", "after undefine");
 
 	// A set given for a taken name is not registered.
@@ -159,27 +159,27 @@ TEST_F(UnitManagerTest, DefinitionChecksInOrder) {
 		std::string error_class;
 		std::string reason;
 	} cases[] = {
-		{ { { "name", "-" } }, "New", kInvalid, "Property 'name' is expected but not found" },
-		{ { { "morale", "1" } }, "New", kInvalid, "Property 'morale' is expected to be String, found: Int" },
+		{ { { "name", "-" } }, "New", kInvalidCall, "Property 'name' is expected but not found" },
+		{ { { "morale", "1" } }, "New", kInvalidCall, "Property 'morale' is expected to be String, found: Int" },
 		// Name, morale and type are checked before the duplicate; the
 		// duplicate before the type's value.
-		{ { { "type", "-" } }, "MindWorms", kInvalid, "Property 'type' is expected but not found" },
-		{ { { "type", "'dynamic'" } }, "MindWorms", kGame, "Unit def 'MindWorms' already exists" },
-		{ { { "type", "'dynamic'" } }, "New", kGame, "Unsupported unit type: dynamic" },
-		{ { { "movement_type", "'Land'" } }, "New", kInvalid,
+		{ { { "type", "-" } }, "MindWorms", kInvalidCall, "Property 'type' is expected but not found" },
+		{ { { "type", "'dynamic'" } }, "MindWorms", kGameError, "Unit def 'MindWorms' already exists" },
+		{ { { "type", "'dynamic'" } }, "New", kGameError, "Unsupported unit type: dynamic" },
+		{ { { "movement_type", "'Land'" } }, "New", kInvalidCall,
 			"Invalid movement type: Land. Specify one of: land water air immovable" },
-		{ { { "movement_per_turn", "2.0" } }, "New", kInvalid,
+		{ { { "movement_per_turn", "2.0" } }, "New", kInvalidCall,
 			"Property 'movement_per_turn' is expected to be Int, found: Float" },
-		{ { { "cost", "-" } }, "New", kInvalid, "Property 'cost' is expected but not found" },
-		{ { { "render", "'x'" } }, "New", kInvalid, "Property 'render' is expected to be Object, found: String" },
-		{ { { "render", "{ type: 'mesh' }" } }, "New", kGame, "Unsupported render type: mesh" },
-		{ { { "render", "{ type: 'sprite', file: 'u.pcx', x: 1, y: 2, w: 3, h: 4, cx: 5 }" } }, "New", kInvalid,
+		{ { { "cost", "-" } }, "New", kInvalidCall, "Property 'cost' is expected but not found" },
+		{ { { "render", "'x'" } }, "New", kInvalidCall, "Property 'render' is expected to be Object, found: String" },
+		{ { { "render", "{ type: 'mesh' }" } }, "New", kGameError, "Unsupported render type: mesh" },
+		{ { { "render", "{ type: 'sprite', file: 'u.pcx', x: 1, y: 2, w: 3, h: 4, cx: 5 }" } }, "New", kInvalidCall,
 			"Property 'cy' is expected but not found" },
 		{ { { "render", "{ type: 'sprite', file: 'u.pcx', x: 1, y: 2, w: 3, h: 4, cx: 5, cy: 6, "
 						"morale_based_xshift: 'a' }" } },
-			"New", kInvalid, "Property 'morale_based_xshift' is expected to be Int, found: String" },
+			"New", kInvalidCall, "Property 'morale_based_xshift' is expected to be Int, found: String" },
 		// The morale set is looked up last.
-		{ { { "morale", "'NONE'" } }, "New", kInvalid, "Morale type 'NONE' is not defined" },
+		{ { { "morale", "'NONE'" } }, "New", kInvalidCall, "Morale type 'NONE' is not defined" },
 	};
 	for (const auto& c : cases) {
 		ExpectError(world.Write("um.define_unit('" + c.id + "', " + UnitDef(c.changes) + ");"), c.error_class,
@@ -211,7 +211,7 @@ TEST_F(UnitManagerTest, DefiningAndUndefiningTellTheView) {
 	ASSERT_EQ(requests[0].type, FrontendRequest::FR_UNIT_DEFINE);
 	EXPECT_EQ(*requests[0].data.unit_define.serialized_unitdef, Def::Serialize(boat).ToString());
 
-	ExpectError(world.Write("um.undefine_unit('Ship');"), kGame, "Unit def 'Ship' not found", "unknown");
+	ExpectError(world.Write("um.undefine_unit('Ship');"), kGameError, "Unit def 'Ship' not found", "unknown");
 	ASSERT_EQ(world.Write("um.undefine_unit('Boat');").reason, "");
 	EXPECT_EQ(world.um->GetUnitDef("Boat"), nullptr);
 	requests = world.Requests();
@@ -233,26 +233,28 @@ TEST_F(UnitManagerTest, SpawnChecks) {
 		std::string error_class;
 		std::string reason;
 	} cases[] = {
-		{ "id: 1.0, " + good, kInvalid, "Property 'id' is expected to be Int, found: Float" },
-		{ "owner: p0, tile: tile(2, 2), morale: 3, health: 1.0", kInvalid, "Property 'def' is expected but not found" },
-		{ "def: 'MindWorms', owner: 3, tile: tile(2, 2), morale: 3, health: 1.0", kInvalid,
+		{ "id: 1.0, " + good, kInvalidCall, "Property 'id' is expected to be Int, found: Float" },
+		{ "owner: p0, tile: tile(2, 2), morale: 3, health: 1.0", kInvalidCall,
+			"Property 'def' is expected but not found" },
+		{ "def: 'MindWorms', owner: 3, tile: tile(2, 2), morale: 3, health: 1.0", kInvalidCall,
 			"Property 'owner' is expected to be Object, found: Int" },
-		{ "def: 'MindWorms', owner: tile(2, 2), tile: tile(2, 2), morale: 3, health: 1.0", kInvalid,
+		{ "def: 'MindWorms', owner: tile(2, 2), tile: tile(2, 2), morale: 3, health: 1.0", kInvalidCall,
 			"Value is expected to be object of class Player, found class: Tile" },
-		{ "def: 'MindWorms', owner: p0, tile: p1, morale: 3, health: 1.0", kInvalid,
+		{ "def: 'MindWorms', owner: p0, tile: p1, morale: 3, health: 1.0", kInvalidCall,
 			"Value is expected to be object of class Tile, found class: Player" },
-		{ "def: 'MindWorms', owner: p0, tile: tile(2, 2), morale: 7, health: 1.0", kInvalid,
+		{ "def: 'MindWorms', owner: p0, tile: tile(2, 2), morale: 7, health: 1.0", kInvalidCall,
 			"Invalid morale value: 7 (should be between 0 and 6, inclusive)" },
-		{ "def: 'MindWorms', owner: p0, tile: tile(2, 2), morale: -1, health: 1.0", kInvalid,
+		{ "def: 'MindWorms', owner: p0, tile: tile(2, 2), morale: -1, health: 1.0", kInvalidCall,
 			"Invalid morale value: -1 (should be between 0 and 6, inclusive)" },
-		{ "def: 'MindWorms', owner: p0, tile: tile(2, 2), morale: 3, health: 1", kInvalid,
+		{ "def: 'MindWorms', owner: p0, tile: tile(2, 2), morale: 3, health: 1", kInvalidCall,
 			"Property 'health' is expected to be Float, found: Int" },
-		{ "def: 'Boat', owner: p0, tile: tile(2, 2), morale: 3, health: 1.0", kGame, "Unit type 'Boat' is not defined" },
+		{ "def: 'Boat', owner: p0, tile: tile(2, 2), morale: 3, health: 1.0", kGameError,
+			"Unit type 'Boat' is not defined" },
 	};
 	for (const auto& c : cases) {
 		ExpectError(world.Write("um.spawn_unit({ " + c.data + " });"), c.error_class, c.reason, c.data);
 	}
-	ExpectError(world.Write("um.spawn_unit(1, 2);"), kInvalid, "Expected 1 arguments, found 2", "count");
+	ExpectError(world.Write("um.spawn_unit(1, 2);"), kInvalidCall, "Expected 1 arguments, found 2", "count");
 	EXPECT_TRUE(world.Tile(2, 2)->units.empty());
 }
 
@@ -272,11 +274,11 @@ TEST_F(UnitManagerTest, UnitsWaitUntilTheGameRuns) {
 	EXPECT_EQ(unit->GetId(), next);
 	EXPECT_EQ(world.um->GetUnit(next), nullptr);
 	EXPECT_FALSE(world.Logged("Spawning unit #" + std::to_string(next) + " ( MindWorms ) at @[ 2 2 ]"));
-	ExpectError(world.Try("um.get_unit(" + std::to_string(next) + ");"), kGame,
+	ExpectError(world.Try("um.get_unit(" + std::to_string(next) + ");"), kGameError,
 		"Unit id " + std::to_string(next) + " not found", "get queued");
-	ExpectError(world.Write("um.despawn_unit(" + std::to_string(next) + ");"), kGame,
+	ExpectError(world.Write("um.despawn_unit(" + std::to_string(next) + ");"), kGameError,
 		"Unit id " + std::to_string(next) + " not found", "despawn queued");
-	ExpectError(world.Try("um.get_unit(-5);"), kGame, "Unit id -5 not found", "negative");
+	ExpectError(world.Try("um.get_unit(-5);"), kGameError, "Unit id -5 not found", "negative");
 	EXPECT_TRUE(world.Requests().empty());
 
 	// Explicit ids raise the counter; a taken one is refused.
@@ -287,7 +289,7 @@ TEST_F(UnitManagerTest, UnitsWaitUntilTheGameRuns) {
 	EXPECT_EQ(Unit::GetNextId(), next + 11);
 	ExpectError(world.Write("um.spawn_unit({ id: " + std::to_string(next) +
 					", def: 'MindWorms', owner: p0, tile: tile(4, 2), morale: 0, health: 1.0 });"),
-		kGame, "Unit id " + std::to_string(next) + " already exists", "taken");
+		kGameError, "Unit id " + std::to_string(next) + " already exists", "taken");
 	ASSERT_EQ(world.Write("um.spawn_unit({ id: 0, def: 'MindWorms', owner: p0, tile: tile(4, 2), morale: 0, "
 						  "health: 1.0 });")
 				  .reason,
@@ -321,10 +323,10 @@ TEST_F(UnitManagerTest, UnitPropertySetter) {
 			1.0f, false },
 		{ "u.morale = 3;", assignment, "Invalid assignment value type, expected: Float, got: Int", 2.0f, 3, 1.0f,
 			false },
-		{ "u.morale = 7.0;", kInvalid, "Invalid morale value: 7 (should be between 0 and 6, inclusive)", 2.0f, 3,
+		{ "u.morale = 7.0;", kInvalidCall, "Invalid morale value: 7 (should be between 0 and 6, inclusive)", 2.0f, 3,
 			1.0f, false },
-		{ "u.morale = 0.0 - 1.0;", kInvalid, "Invalid morale value: -1 (should be between 0 and 6, inclusive)", 2.0f,
-			3, 1.0f, false },
+		{ "u.morale = 0.0 - 1.0;", kInvalidCall, "Invalid morale value: -1 (should be between 0 and 6, inclusive)",
+			2.0f, 3, 1.0f, false },
 		{ "u.id = 5;", assignment, "Property does not exist", 2.0f, 3, 1.0f, false },
 		{ "u.tile = 5;", assignment, "Property does not exist", 2.0f, 3, 1.0f, false },
 		{ "u.is_land = false;", assignment, "Property does not exist", 2.0f, 3, 1.0f, false },

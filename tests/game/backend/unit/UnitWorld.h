@@ -32,6 +32,7 @@
 #include "osk/program/Program.h"
 #include "osk/runner/Interpreter.h"
 #include "support/NullGraphics.h"
+#include "support/ScriptOutcome.h"
 #include "support/SmallMap.h"
 #include "support/TempDir.h"
 
@@ -74,13 +75,6 @@ inline std::string UnitDef(const std::map<std::string, std::string>& changes = {
 		},
 		changes);
 }
-
-// What a script gave: the text of its value, or its error.
-struct UnitOutcome {
-	std::string value;
-	std::string error_class;
-	std::string reason;
-};
 
 // A game with a linked state, a small initialised map (8 by 8 tiles), the
 // tile, unit and animation managers in the state's space and linked to the
@@ -195,8 +189,8 @@ public:
 		return result;
 	}
 
-	UnitOutcome Try(const std::string& source) {
-		UnitOutcome outcome;
+	ScriptOutcome Try(const std::string& source) {
+		ScriptOutcome outcome;
 		try {
 			const auto* value = Execute(source);
 			outcome.value = value ? value->ToString() : "null";
@@ -207,8 +201,8 @@ public:
 		return outcome;
 	}
 	// As an event's apply step runs it.
-	UnitOutcome Write(const std::string& source) {
-		UnitOutcome outcome;
+	ScriptOutcome Write(const std::string& source) {
+		ScriptOutcome outcome;
 		game.WithRW([&]() { outcome = Try(source); });
 		return outcome;
 	}

@@ -44,8 +44,8 @@ protected:
 		});
 	}
 
-	test::Outcome Read(const std::string& source) { return w.Try(source, Objects()); }
-	test::Outcome Write(const std::string& source) { return w.TryRW(source, Objects()); }
+	test::ScriptOutcome Read(const std::string& source) { return w.Try(source, Objects()); }
+	test::ScriptOutcome Write(const std::string& source) { return w.TryRW(source, Objects()); }
 	std::map<std::string, osk::Wrappable*> Objects() {
 		return { { "tile", tiles.At(3, 1) }, { "same", tiles.At(3, 1) }, { "west", tiles.At(1, 1) } };
 	}

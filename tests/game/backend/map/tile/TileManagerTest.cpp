@@ -30,7 +30,7 @@ protected:
 	}
 
 	Tile* T(size_t x, size_t y) { return tiles.At(x, y); }
-	test::Outcome Run(const std::string& source) { return w.Try(source, { { "tm", tm } }); }
+	test::ScriptOutcome Run(const std::string& source) { return w.Try(source, { { "tm", tm } }); }
 	bool Logged(const std::string& text) {
 		const auto lines = w.world.LogLines();
 		return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {

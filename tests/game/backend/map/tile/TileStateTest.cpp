@@ -25,7 +25,7 @@ Texture* MakeTexture(const std::string& name, uint32_t seed, uint64_t size = 56)
 }
 
 // Distinct values everywhere, so a field read into its neighbour shows.
-void Fill(TileState& ts, const bool with_river) {
+void FillTileState(TileState& ts, const bool with_river) {
 	float f = 1.5f;
 	const auto next = [&f]() { return f += 0.25f; };
 	uint32_t i = 100;
@@ -167,7 +167,7 @@ TEST(TileStateTest, RoundTripKeepsEveryFieldWithAndWithoutRiver) {
 	for (const bool river : { true, false }) {
 		SCOPED_TRACE(river ? "river" : "no river");
 		TileState original;
-		Fill(original, river);
+		FillTileState(original, river);
 		TileState copy;
 		copy.Unserialize(original.Serialize());
 		ExpectEqual(original, copy);
@@ -175,7 +175,7 @@ TEST(TileStateTest, RoundTripKeepsEveryFieldWithAndWithoutRiver) {
 		// sanitizer sees a leak otherwise), and a river goes when the form
 		// has none.
 		TileState other;
-		Fill(other, !river);
+		FillTileState(other, !river);
 		other.Unserialize(original.Serialize());
 		ExpectEqual(original, other);
 	}
@@ -197,7 +197,7 @@ TEST(TileStateTest, IndicesAreWrittenCentreLeftTopRightBottom) {
 
 TEST(TileStateTest, WithoutRiverTheFlagIsFollowedByTheSpriteCount) {
 	TileState ts;
-	Fill(ts, false);
+	FillTileState(ts, false);
 	ts.sprites.clear();
 	const std::string bytes = ts.Serialize().ToString();
 	// The last items: Bool false, then Int 0 (no texture item between).
@@ -208,13 +208,13 @@ TEST(TileStateTest, WithoutRiverTheFlagIsFollowedByTheSpriteCount) {
 
 TEST(TileStateTest, RefusedFormsLeaveTheRecordAsItWas) {
 	TileState original;
-	Fill(original, true);
+	FillTileState(original, true);
 	const std::string bytes = original.Serialize().ToString();
 
 	TileState state;
-	Fill(state, false);
+	FillTileState(state, false);
 	TileState reference;
-	Fill(reference, false);
+	FillTileState(reference, false);
 
 	// Cut inside every part of the form: the head, the layers, the textures,
 	// the sprites.
@@ -237,7 +237,7 @@ TEST(TileStateTest, RefusedLayerCountTextureSizeAndSpriteCount) {
 
 	// A stored moisture texture of another size than a terrain cell.
 	TileState small;
-	Fill(small, false);
+	FillTileState(small, false);
 	delete small.moisture_texture;
 	small.moisture_texture = MakeTexture("MoistureOriginal", 1, 8);
 	try {
@@ -250,7 +250,7 @@ TEST(TileStateTest, RefusedLayerCountTextureSizeAndSpriteCount) {
 
 	// A sprite count far above what the bytes can hold, and a negative one.
 	TileState plain;
-	Fill(plain, false);
+	FillTileState(plain, false);
 	plain.sprites.clear();
 	const std::string bytes = plain.Serialize().ToString();
 	const std::string head = bytes.substr(0, bytes.size() - (6 + 8));

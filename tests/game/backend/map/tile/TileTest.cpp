@@ -8,6 +8,7 @@
 
 #include "game/backend/map/tile/Tile.h"
 #include "game/backend/map/tile/Tiles.h"
+#include "support/BufferItems.h"
 #include "types/Buffer.h"
 
 namespace {
@@ -16,6 +17,7 @@ using game::backend::map::tile::direction_t;
 using game::backend::map::tile::Tile;
 using game::backend::map::tile::Tiles;
 namespace tile = game::backend::map::tile;
+using test::IntItem;
 
 TEST(TileTest, NeighbourByDirection) {
 	Tiles tiles(nullptr, 8, 6);
@@ -131,18 +133,6 @@ TEST(TileTest, LocksHaveOneOwnerAndNoCount) {
 }
 
 // Twelve Int items as a reader outside the engine would write them.
-std::string IntItem(int64_t value) {
-	std::string item(1, '\x02');
-	item += std::string("\x08\x00\x00\x00", 4);
-	uint8_t check = 0;
-	for (int i = 0; i < 8; i++) {
-		const auto byte = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
-		item += static_cast<char>(byte);
-		check ^= byte;
-	}
-	return item + static_cast<char>(check);
-}
-
 std::string TileItem(const std::vector<int64_t>& values) {
 	std::string bytes;
 	for (int64_t value : values) {

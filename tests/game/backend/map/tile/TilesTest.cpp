@@ -10,6 +10,7 @@
 
 #include "game/backend/map/tile/Tile.h"
 #include "game/backend/map/tile/Tiles.h"
+#include "support/BufferItems.h"
 #include "support/LogCapture.h"
 #include "types/Buffer.h"
 #include "util/random/Random.h"
@@ -18,14 +19,16 @@ namespace {
 
 using game::backend::map::tile::Tile;
 using game::backend::map::tile::Tiles;
+using test::IntItem;
+using test::Item;
 
 // Every tile in grid order.
-std::vector<Tile*> All(Tiles& tiles) {
+std::vector<Tile*> GridTiles(Tiles& tiles) {
 	return tiles.GetTilePointers(nullptr);
 }
 
 // Distinct values on every corner, shared or not, and every terrain field.
-void Fill(Tiles& tiles) {
+void FillTiles(Tiles& tiles) {
 	int64_t next = -1000;
 	for (size_t x = 0; x < 2 * tiles.GetWidth(); x++) {
 		*tiles.TopVertexAt(x % tiles.GetWidth(), x / tiles.GetWidth()) = next++;
@@ -33,7 +36,7 @@ void Fill(Tiles& tiles) {
 	for (size_t x = 0; x < tiles.GetWidth(); x++) {
 		*tiles.TopRightVertexAt(x) = next++;
 	}
-	for (Tile* t : All(tiles)) {
+	for (Tile* t : GridTiles(tiles)) {
 		t->elevation_data.bottom = next += 37;
 		t->moisture = next % 4;
 		t->rockiness = (next / 4) % 4;
@@ -41,7 +44,7 @@ void Fill(Tiles& tiles) {
 		t->features = static_cast<uint16_t>(next * 131);
 		t->terraforming = static_cast<uint16_t>(next * 7);
 	}
-	for (Tile* t : All(tiles)) {
+	for (Tile* t : GridTiles(tiles)) {
 		t->Update();
 	}
 }
@@ -60,7 +63,7 @@ TEST(TilesTest, LayoutOfAFourByFourGrid) {
 	EXPECT_EQ(tiles.GetRecordCount(), 16u);
 	EXPECT_EQ(tiles.GetVector().size(), 16u);
 	std::vector<std::pair<size_t, size_t>> coordinates;
-	for (const Tile* t : All(tiles)) {
+	for (const Tile* t : GridTiles(tiles)) {
 		coordinates.emplace_back(t->x, t->y);
 		EXPECT_EQ(t->tiles, &tiles);
 	}
@@ -108,7 +111,7 @@ TEST(TilesTest, LinksAreConsistentOnEveryTile) {
 	for (const auto& [w, h] : std::vector<std::pair<uint32_t, uint32_t>>{ { 2, 1 }, { 2, 3 }, { 8, 6 }, { 10, 7 }, { 6, 2 } }) {
 		Tiles tiles(nullptr, w, h);
 		std::set<const Tile*> seen;
-		for (Tile* t : All(tiles)) {
+		for (Tile* t : GridTiles(tiles)) {
 			const size_t x = t->x, y = t->y;
 			SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " at " + t->ToString());
 			seen.insert(t);
@@ -234,7 +237,7 @@ TEST(TilesTest, ValidateReportsOnceAndStopsWhenCancelled) {
 TEST(TilesTest, RandomizeEdgesSetsTheOuterRowsCorners) {
 	Tiles tiles(nullptr, 8, 6);
 	tiles.Clear();
-	for (Tile* t : All(tiles)) {
+	for (Tile* t : GridTiles(tiles)) {
 		t->elevation_data.bottom = 9;
 		t->Update();
 	}
@@ -266,36 +269,16 @@ TEST(TilesTest, RandomizeEdgesSetsTheOuterRowsCorners) {
 	// The rows between keep their corners.
 	EXPECT_EQ(*tiles.At(2, 2)->elevation.top, 9);
 	EXPECT_EQ(*tiles.At(3, 3)->elevation.right, 9);
-	for (const Tile* t : All(tiles)) {
+	for (const Tile* t : GridTiles(tiles)) {
 		const int64_t sum = *t->elevation.left + *t->elevation.top + *t->elevation.right + *t->elevation.bottom;
 		EXPECT_EQ(*t->elevation.center, sum / 4) << t->ToString();
 	}
 }
 
-// Items written by hand, independent of the buffer's writer.
-std::string Item(char tag, const std::string& data) {
-	std::string item(1, tag);
-	const auto size = static_cast<uint32_t>(data.size());
-	for (int i = 0; i < 4; i++) {
-		item += static_cast<char>(size >> (8 * i));
-	}
-	uint8_t check = 0;
-	for (char c : data) {
-		check ^= static_cast<uint8_t>(c);
-	}
-	return item + data + static_cast<char>(check);
-}
-std::string Int(int64_t value) {
-	std::string data;
-	for (int i = 0; i < 8; i++) {
-		data += static_cast<char>(static_cast<uint64_t>(value) >> (8 * i));
-	}
-	return Item('\x02', data);
-}
 std::string TileListItem(const std::vector<int64_t>& values) {
 	std::string data;
 	for (int64_t value : values) {
-		data += Int(value);
+		data += IntItem(value);
 	}
 	return Item('\x04', data);
 }
@@ -316,12 +299,12 @@ TEST(TilesTest, BodyOfATinyGridByteForByte) {
 	tiles.At(3, 1)->bonus = 3;
 	tiles.At(3, 1)->features = 0x4001;
 	tiles.At(0, 0)->terraforming = 0x1000;
-	for (Tile* t : All(tiles)) {
+	for (Tile* t : GridTiles(tiles)) {
 		t->Update();
 	}
 	// Corners: (0,0) left is (2,0)'s right -4; (1,1) top is (0,0)'s right 2,
 	// its right (2,0)'s bottom -6, its left (3,1)'s right, (0,0)'s bottom 5.
-	const std::string expected = Int(4) + Int(2) +
+	const std::string expected = IntItem(4) + IntItem(2) +
 		TileListItem({ 0, 0, 0, -4, -1, 2, 5, 0, 0, 0, 0, 0x1000 }) +
 		TileListItem({ 2, 0, -1, 2, 3, -4, -6, 1, 0, 0, 0, 0 }) +
 		TileListItem({ 1, 1, 2, 5, 2, -6, 7, 0, 2, 0, 0, 0 }) +
@@ -333,7 +316,7 @@ TEST(TilesTest, BodyOfATinyGridByteForByte) {
 TEST(TilesTest, RoundTripsRestoreEveryValue) {
 	for (const auto& [w, h] : std::vector<std::pair<uint32_t, uint32_t>>{ { 4, 4 }, { 10, 7 }, { 2, 1 }, { 0, 0 }, { 6, 0 } }) {
 		Tiles source(nullptr, w, h);
-		Fill(source);
+		FillTiles(source);
 		const std::string bytes = source.Serialize().ToString();
 		Tiles copy(nullptr, 0, 0);
 		types::Buffer buffer(bytes);
@@ -343,7 +326,7 @@ TEST(TilesTest, RoundTripsRestoreEveryValue) {
 		EXPECT_EQ(copy.Serialize().ToString(), bytes) << w << "x" << h;
 		// The trailing flag stays unread.
 		EXPECT_EQ(buffer.GetRemaining(), 7u);
-		std::vector<Tile*> a = All(source), b = All(copy);
+		std::vector<Tile*> a = GridTiles(source), b = GridTiles(copy);
 		ASSERT_EQ(a.size(), b.size());
 		for (size_t i = 0; i < a.size(); i++) {
 			for (size_t c = 0; c < 4; c++) {
@@ -380,7 +363,7 @@ TEST(TilesTest, ReadingRecomputesCentresAndForgetsValidation) {
 
 TEST(TilesTest, HostileBodiesAreRefusedAndChangeNothing) {
 	Tiles tiles(nullptr, 4, 2);
-	Fill(tiles);
+	FillTiles(tiles);
 	const std::string good = tiles.Serialize().ToString();
 	std::string bad_coordinates = good;
 	bad_coordinates.replace(28 + 174, 174, TileListItem({ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
@@ -388,19 +371,19 @@ TEST(TilesTest, HostileBodiesAreRefusedAndChangeNothing) {
 	bad_checksum[28 + 3 * 174 + 100] ^= 0x10;
 	const std::vector<std::pair<std::string, std::string>> cases = {
 		{ "empty", "" },
-		{ "width only", Int(4) },
-		{ "huge size", Int(1ll << 31) + Int(1ll << 31) + good.substr(28) },
-		{ "size beyond 32 bits", Int((1ll << 32) + 4) + Int(2) + good.substr(28) },
-		{ "negative width", Int(-4) + Int(2) + good.substr(28) },
-		{ "negative height", Int(4) + Int(-2) + good.substr(28) },
-		{ "odd width", Int(3) + Int(2) + good.substr(28) },
-		{ "too many records", Int(2048) + Int(1024) + good.substr(28) },
-		{ "more tiles than bytes", Int(40) + Int(40) + good.substr(28) },
+		{ "width only", IntItem(4) },
+		{ "huge size", IntItem(1ll << 31) + IntItem(1ll << 31) + good.substr(28) },
+		{ "size beyond 32 bits", IntItem((1ll << 32) + 4) + IntItem(2) + good.substr(28) },
+		{ "negative width", IntItem(-4) + IntItem(2) + good.substr(28) },
+		{ "negative height", IntItem(4) + IntItem(-2) + good.substr(28) },
+		{ "odd width", IntItem(3) + IntItem(2) + good.substr(28) },
+		{ "too many records", IntItem(2048) + IntItem(1024) + good.substr(28) },
+		{ "more tiles than bytes", IntItem(40) + IntItem(40) + good.substr(28) },
 		{ "one tile short", good.substr(0, 28 + 3 * 174) },
 		{ "cut in the last tile", good.substr(0, good.size() - 20) },
 		{ "tile at the wrong place", bad_coordinates },
 		{ "bad checksum", bad_checksum },
-		{ "width as a string", Item('\x04', "4") + Int(2) + good.substr(28) },
+		{ "width as a string", Item('\x04', "4") + IntItem(2) + good.substr(28) },
 	};
 	for (const auto& [name, bytes] : cases) {
 		types::Buffer buffer(bytes);
