@@ -669,17 +669,6 @@ void Game::ProcessRequest(const FrontendRequest& request) {
 	const auto& d = request.data;
 	switch (request.type) {
 		case FrontendRequest::FR_QUIT: {
-			// A reason (the host gone) is shown before the game goes, so
-			// the player learns why it ended.
-			const std::string reason = Text(d.quit.reason);
-			if (!reason.empty()) {
-				m_app->ShowError(reason, [this]() {
-					ExitGame([this]() {
-						Quit();
-					});
-				});
-				break;
-			}
 			ExitGame([this]() {
 				Quit();
 			});

@@ -354,26 +354,6 @@ TEST_F(GameTest, QuitEndsTheBatchAndReturnsToTheMainMenu) {
 	EXPECT_EQ(app.Take(), (std::vector<std::string>{ "HideLoader", "ReturnToMainMenu" }));
 }
 
-// A quit with a reason (the host gone) shows it over the game first; the
-// game exits once the player closes it.
-TEST_F(GameTest, AQuitWithAReasonShowsItBeforeReturningToTheMainMenu) {
-	MapData map(16, 8);
-	StartRunning(map);
-	std::vector<FrontendRequest> batch;
-	batch.emplace_back(FrontendRequest::FR_QUIT);
-	batch.back().data.quit.reason = new std::string("Lost connection to server");
-	backend.batches.push_back(std::move(batch));
-	app.Take();
-	Step();
-	Step();
-	EXPECT_EQ(app.Take(), (std::vector<std::string>{ "ShowError Lost connection to server" }));
-	ASSERT_TRUE(app.on_close);
-	app.on_close();
-	EXPECT_EQ(app.Take(), (std::vector<std::string>{ "ShowLoader Exiting game" }));
-	Step();
-	EXPECT_EQ(app.Take(), (std::vector<std::string>{ "HideLoader", "ReturnToMainMenu" }));
-}
-
 TEST_F(GameTest, UnknownRequestsAreFatal) {
 	MapData map(16, 8);
 	StartRunning(map);
