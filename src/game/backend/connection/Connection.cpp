@@ -94,7 +94,7 @@ Connection::~Connection() {
 		m_network->MT_Cancel(m_events_request_id.load());
 		m_events_request_id = 0;
 	}
-	m_game_events.clear();
+	DropGameEvents();
 }
 
 void Connection::ClearOpenCallback() {
@@ -175,6 +175,7 @@ void Connection::HandleDeferredErrors() {
 }
 
 bool Connection::IterateAndMaybeDelete(bool flush) {
+	m_polling_thread = std::this_thread::get_id();
 	if (m_connect_request_id.load()) {
 		const auto response = m_network->MT_GetResponse(m_connect_request_id.load());
 		if (response.result != network::R_NONE) {
@@ -240,12 +241,11 @@ bool Connection::IterateAndMaybeDelete(bool flush) {
 			m_events_request_id = m_network->MT_GetEvents();
 		}
 		OnPoll();
-		if (!m_game_events.empty()) {
-			if (flush) {
-				SendGameEvents(m_game_events);
-			}
-			m_game_events.clear();
+		{
+			std::lock_guard guard(m_game_events_mutex);
+			CloseBatch();
 		}
+		SendClosedBatches(flush);
 	}
 
 	if (!m_disconnect_request_id.load()) {
@@ -262,7 +262,7 @@ bool Connection::IterateAndMaybeDelete(bool flush) {
 		m_network->MT_Cancel(m_events_request_id.load());
 		m_events_request_id = 0;
 	}
-	m_game_events.clear();
+	DropGameEvents();
 	std::string reason;
 	{
 		std::lock_guard guard(m_mutex);
@@ -291,22 +291,96 @@ bool Connection::IterateAndMaybeDelete(bool flush) {
 void Connection::ProcessEvent(const network::Event&) {}
 
 void Connection::SendGameEvent(event::Event* event) {
-	if (m_game_events.size() >= m_max_game_events) {
-		SendGameEvents(m_game_events);
-		m_game_events.clear();
-	}
 	game_event_t entry;
 	entry.caller_slot = event->GetCaller();
 	entry.event_name = event->GetEventName();
 	entry.serialized_event = event->Serialize().ToString();
-	m_game_events.push_back(std::move(entry));
+	bool send = false;
+	{
+		std::lock_guard guard(m_game_events_mutex);
+		if (m_game_events.size() >= m_max_game_events) {
+			CloseBatch();
+			send = OnPollingThread();
+		}
+		m_game_events.push_back(std::move(entry));
+	}
+	if (send) {
+		SendClosedBatches(true);
+	}
 }
 
 void Connection::FlushGameEvents() {
-	if (!m_game_events.empty()) {
-		SendGameEvents(m_game_events);
-		m_game_events.clear();
+	{
+		std::lock_guard guard(m_game_events_mutex);
+		CloseBatch();
+		m_flushed_batch = m_last_batch;
 	}
+	if (OnPollingThread()) {
+		SendClosedBatches(true);
+	}
+}
+
+uint64_t Connection::FlushedBatch() const {
+	std::lock_guard guard(m_game_events_mutex);
+	return m_flushed_batch;
+}
+
+uint64_t Connection::LastBatch() const {
+	std::lock_guard guard(m_game_events_mutex);
+	return m_last_batch;
+}
+
+bool Connection::OnPollingThread() const {
+	const std::thread::id polling = m_polling_thread.load();
+	return polling == std::thread::id() || polling == std::this_thread::get_id();
+}
+
+void Connection::CloseBatch() {
+	if (m_game_events.empty()) {
+		return;
+	}
+	closed_batch_t batch;
+	batch.number = ++m_last_batch;
+	batch.events.swap(m_game_events);
+	m_closed_batches.push_back(std::move(batch));
+}
+
+void Connection::SendClosedBatches(bool flush) {
+	// A hook run by a send may batch and close more: the loop that is
+	// sending already takes those next, so the order holds.
+	if (m_sending_batches) {
+		return;
+	}
+	m_sending_batches = true;
+	try {
+		for (;;) {
+			std::vector<closed_batch_t> batches;
+			{
+				std::lock_guard guard(m_game_events_mutex);
+				batches.swap(m_closed_batches);
+			}
+			if (batches.empty()) {
+				break;
+			}
+			for (const auto& batch : batches) {
+				if (flush) {
+					m_sending_batch = batch.number;
+					SendGameEvents(batch.events);
+				}
+			}
+		}
+	}
+	catch (...) {
+		m_sending_batches = false;
+		throw;
+	}
+	m_sending_batches = false;
+}
+
+void Connection::DropGameEvents() {
+	std::lock_guard guard(m_game_events_mutex);
+	m_game_events.clear();
+	m_closed_batches.clear();
 }
 
 void Connection::WTrigger(const std::string& event, const f_args_t& f_args, const std::function<void()>& on_done) {

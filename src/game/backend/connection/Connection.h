@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -107,10 +108,14 @@ public:
 	// more while a disconnect is pending.
 	void Disconnect(const std::string& reason);
 
+	// Safe from any thread. Events batched on another thread than the
+	// polling one are sent by the next poll, in the order they were batched:
+	// the relay reads the seats, which only the polling thread changes.
 	void SendGameEvent(event::Event* event);
-	// Sends the batched game events now. The host does so in the script
-	// context right before it builds a world snapshot, so that what stays
-	// batched afterwards is exactly what the snapshot does not hold.
+	// Closes the batch now (sending it at once on the polling thread). The
+	// host does so in the script context right before it builds a world
+	// snapshot, so that what is batched afterwards is exactly what the
+	// snapshot does not hold.
 	void FlushGameEvents();
 
 	// Triggers a script event of the connection in the game state's script
@@ -153,6 +158,16 @@ protected:
 	// Once per poll of an open connection, after the received events.
 	virtual void OnPoll() {}
 	virtual void SendGameEvents(const std::vector<game_event_t>& game_events) = 0;
+	// The number of the batch SendGameEvents is sending. Batches are counted
+	// from 1 in the order they were closed.
+	uint64_t SendingBatch() const { return m_sending_batch; }
+	// The number of the last batch closed by the last FlushGameEvents: every
+	// event batched before that flush is in a batch up to this one.
+	uint64_t FlushedBatch() const;
+	// The last batch closed so far; 0 before the first.
+	uint64_t LastBatch() const;
+	// The thread that polls, or any thread before the first poll.
+	bool OnPollingThread() const;
 	// A refusal found by a task that ran outside ProcessEvent (on the scripts'
 	// thread, say): handled by the side on the game thread at the next poll.
 	virtual void HandleDeferredError(uint32_t cid, const std::string& text) = 0;
@@ -172,13 +187,35 @@ private:
 	void Connect();
 	void ClearOpenCallback();
 	void HandleDeferredErrors();
+	// With m_game_events_mutex held: the open batch, when it holds events,
+	// becomes the next closed one.
+	void CloseBatch();
+	// On the polling thread: sends (or, flush false, drops) the closed
+	// batches in order, until none is left.
+	void SendClosedBatches(bool flush);
+	void DropGameEvents();
 
 	std::atomic<bool> m_is_connected{ false };
 	std::atomic<uint64_t> m_connect_request_id{ 0 };
 	std::atomic<uint64_t> m_events_request_id{ 0 };
 	std::atomic<uint64_t> m_disconnect_request_id{ 0 };
 	const uint64_t m_max_game_events = 256;
+	struct closed_batch_t {
+		uint64_t number = 0;
+		std::vector<game_event_t> events;
+	};
+	// Guards the open batch, the closed ones waiting for the polling thread
+	// and their numbers: the game module batches on the scripts' thread.
+	// Never held while sending.
+	mutable common::Mutex m_game_events_mutex;
 	std::vector<game_event_t> m_game_events;
+	std::vector<closed_batch_t> m_closed_batches;
+	uint64_t m_last_batch = 0;
+	uint64_t m_flushed_batch = 0;
+	// Polling thread only.
+	uint64_t m_sending_batch = 0;
+	bool m_sending_batches = false;
+	std::atomic<std::thread::id> m_polling_thread{};
 	std::unordered_set<uint32_t> m_ignored_cids;
 
 	// Guards the open callback, the disconnect reason and the deferred

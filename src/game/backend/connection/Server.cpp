@@ -60,6 +60,14 @@ bool Server::TakeJoinAnnouncement(size_t slot_num) {
 
 void Server::OnPoll() {
 	m_step_snapshot.reset();
+	std::vector<std::pair<size_t, std::shared_ptr<Packet>>> responses;
+	{
+		std::lock_guard guard(m_pending_responses_mutex);
+		responses.swap(m_pending_responses);
+	}
+	for (const auto& response : responses) {
+		SendResponse(response.first, *response.second);
+	}
 	if (m_unauthenticated.empty()) {
 		return;
 	}
@@ -433,13 +441,15 @@ void Server::DownloadRequest(uint32_t cid) {
 	}
 	Packet response(Packet::PT_DOWNLOAD_RESPONSE);
 	if (m_on_download_request) {
-		// Events sent since the snapshot was made are not in it, and a
-		// client that asks now would not get them: that one needs a new one.
-		if (!m_step_snapshot || m_step_snapshot_batches != m_sent_batches.load()) {
+		// What was batched so far goes out now, to the receivers it has now.
+		FlushGameEvents();
+		// A batch closed since the snapshot was made is not in it, and a
+		// client that asks now would not get it: that one needs a new one.
+		if (!m_step_snapshot || m_step_snapshot_batch != LastBatch()) {
 			m_step_snapshot.reset();
 			std::string snapshot = m_on_download_request();
 			m_step_snapshot = std::make_shared<const std::string>(std::move(snapshot));
-			m_step_snapshot_batches = m_sent_batches.load();
+			m_step_snapshot_batch = FlushedBatch();
 		}
 		if (m_on_download_events) {
 			for (const auto& serialized : m_on_download_events()) {
@@ -455,7 +465,7 @@ void Server::DownloadRequest(uint32_t cid) {
 		state.data = m_step_snapshot;
 		response.num = static_cast<int64_t>(state.data->size());
 		if (m_game_state.load() != GS_LOBBY) {
-			m_joining_cids.insert(cid);
+			m_joining_cids[cid] = m_step_snapshot_batch;
 		}
 	}
 	else {
@@ -562,7 +572,6 @@ void Server::SendGameEvents(const std::vector<game_event_t>& game_events) {
 	if (!m_backend_state) {
 		return;
 	}
-	m_sent_batches++;
 	bool clear_ready = false;
 	const bool lobby = m_game_state.load() == GS_LOBBY;
 	const uint64_t slot_count = m_backend_state->slots->GetCount();
@@ -576,9 +585,14 @@ void Server::SendGameEvents(const std::vector<game_event_t>& game_events) {
 				m_backend_state->slots->GetSlot(entry.caller_slot)->GetCid() == static_cast<int32_t>(cid)) {
 				continue;
 			}
-			if (!lobby && (!receiver || (!receiver->HasPlayerFlag(slot::Slot::PF_GAME_SYNCED) &&
-										   !m_joining_cids.count(cid)))) {
+			if (!lobby && !receiver) {
 				continue;
+			}
+			if (!lobby && !receiver->HasPlayerFlag(slot::Slot::PF_GAME_SYNCED)) {
+				const auto joining = m_joining_cids.find(cid);
+				if (joining == m_joining_cids.end() || SendingBatch() <= joining->second) {
+					continue;
+				}
 			}
 			types::Buffer buffer;
 			buffer.WriteString(entry.serialized_event);
@@ -593,6 +607,24 @@ void Server::SendGameEvents(const std::vector<game_event_t>& game_events) {
 }
 
 void Server::SendGameEventResponse(size_t slot_num, const std::string& event_id, bool result, osk::Value* resolved) {
+	auto packet = std::make_shared<Packet>(Packet::PT_GAME_EVENT_RESPONSE);
+	packet->str = event_id;
+	packet->boolean = result;
+	if (resolved) {
+		// Serialized here, in the script context that owns the value.
+		types::Buffer buffer;
+		osk::Value::Serialize(&buffer, resolved);
+		packet->str2 = buffer.ToString();
+	}
+	if (!OnPollingThread()) {
+		std::lock_guard guard(m_pending_responses_mutex);
+		m_pending_responses.emplace_back(slot_num, std::move(packet));
+		return;
+	}
+	SendResponse(slot_num, *packet);
+}
+
+void Server::SendResponse(size_t slot_num, const Packet& packet) {
 	if (!m_backend_state || slot_num >= m_backend_state->slots->GetCount()) {
 		return;
 	}
@@ -600,14 +632,6 @@ void Server::SendGameEventResponse(size_t slot_num, const std::string& event_id,
 	// The host's own events need no answer over the network.
 	if (slot->GetCid() <= 0) {
 		return;
-	}
-	Packet packet(Packet::PT_GAME_EVENT_RESPONSE);
-	packet.str = event_id;
-	packet.boolean = result;
-	if (resolved) {
-		types::Buffer buffer;
-		osk::Value::Serialize(&buffer, resolved);
-		packet.str2 = buffer.ToString();
 	}
 	Send(packet, static_cast<uint32_t>(slot->GetCid()));
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "game/backend/connection/Connection.h"
 
@@ -112,6 +114,7 @@ private:
 	void SendGameStateTo(uint32_t cid);
 	void SendGlobalSettingsTo(uint32_t cid);
 	void Send(const types::Packet& packet, uint32_t cid);
+	void SendResponse(size_t slot_num, const types::Packet& packet);
 	// Triggers the event with a copy of the player, deleted afterwards.
 	void TriggerPlayerEvent(const std::string& event, const Player* player);
 	// The seat of a cid, or null when it has none.
@@ -119,17 +122,19 @@ private:
 
 	std::unordered_map<uint32_t, download_state_t> m_download_states;
 	// Clients that took a snapshot of the running game and may not have
-	// told that they are synced yet: they get the game events from that
-	// snapshot on, which they apply once the snapshot is read.
-	std::unordered_set<uint32_t> m_joining_cids;
+	// told that they are synced yet, each with the last batch of game events
+	// its snapshot holds: they get the batches after it, which they apply
+	// once the snapshot is read.
+	std::unordered_map<uint32_t, uint64_t> m_joining_cids;
 	// The snapshot made in this game step: the world does not change while
 	// the received events of one poll are handled, so every download asked
-	// for meanwhile gets the same one.
+	// for meanwhile gets the same one, while no batch has been closed since.
 	std::shared_ptr<const std::string> m_step_snapshot;
-	// The batches of game events sent so far (the game may send one from
-	// the scripts' thread), and how many had gone when the snapshot was made.
-	std::atomic<uint64_t> m_sent_batches{ 0 };
-	uint64_t m_step_snapshot_batches = 0;
+	uint64_t m_step_snapshot_batch = 0;
+	// Answers to clients' events given on another thread than the polling
+	// one: sent by the next poll, which alone reads the seats.
+	common::Mutex m_pending_responses_mutex;
+	std::vector<std::pair<size_t, std::shared_ptr<types::Packet>>> m_pending_responses;
 	std::unordered_set<size_t> m_announced_joins;
 	// Since when each connection that has not authenticated is waiting.
 	std::map<uint32_t, std::chrono::steady_clock::time_point> m_unauthenticated;

@@ -347,7 +347,7 @@ types::Buffer Slot::Serialize() const {
 		buf.WriteString(
 			m_player ? m_player->Serialize().ToString()
 					 : Player("", Player::PR_NONE, nullptr, "").Serialize().ToString());
-		buf.WriteInt(m_player_flags);
+		buf.WriteInt(m_player_flags.load());
 	}
 	buf.WriteString(m_linked_tvid);
 	buf.WriteInt(static_cast<int64_t>(m_production_choice_order.size()));

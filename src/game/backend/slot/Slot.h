@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -81,8 +82,8 @@ public:
 	void SetLinkedTVID(const std::string& tvid);
 	void UnsetLinkedTVID();
 
-	player_flag_t GetPlayerFlags() const { return m_player_flags; }
-	bool HasPlayerFlag(player_flag_t mask) const { return (m_player_flags & mask) != 0; }
+	player_flag_t GetPlayerFlags() const { return m_player_flags.load(); }
+	bool HasPlayerFlag(player_flag_t mask) const { return (m_player_flags.load() & mask) != 0; }
 	// These three run Update when, and only when, the flags change.
 	void SetPlayerFlags(player_flag_t flags);
 	void SetPlayerFlag(player_flag_t flag);
@@ -145,7 +146,9 @@ private:
 	Player* m_player = nullptr;
 	int32_t m_cid = 0;
 	std::string m_remote_address;
-	player_flag_t m_player_flags = 0;
+	// Read by the relay of game events on the game thread while event steps
+	// on the scripts' thread may set the ready flag.
+	std::atomic<player_flag_t> m_player_flags{ 0 };
 	std::string m_linked_tvid;
 	production_choices_t m_production_choices;
 	// The names of the choices in the order they were added, so the form

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ConnectionWorld.h"
@@ -246,6 +248,63 @@ TEST_F(ServerEventsTest, BatchFlushesAtItsLimitAndIsDroppedWithoutFlush) {
 	world.Run([&]() { server->IterateAndMaybeDelete(false); });
 	world.Pump(state);
 	EXPECT_EQ(EventsTo(1).size(), 256u);
+}
+
+// The game module batches events and answers them on the scripts' thread
+// while the game thread polls, seats and unseats clients and sends: every
+// event reaches every seated client once, in the order it was batched, and
+// every answer its initiator; nothing is sent but from the polling thread.
+TEST_F(ServerEventsTest, EventsBatchedOnAnotherThreadGoOutInOrderFromThePoll) {
+	const int count = 1500;
+	std::vector<GameEvent*> made;
+	std::vector<std::string> expected;
+	for (int i = 0; i < count; i++) {
+		made.push_back(events.Make(0, "e" + std::to_string(i)));
+		expected.push_back("e" + std::to_string(i));
+	}
+	std::vector<std::string> answers;
+	for (int i = 0; i < count; i += 100) {
+		answers.push_back("1_" + std::to_string(i));
+	}
+	world.Pump(state, 1);
+	std::atomic<bool> done{ false };
+	std::thread scripts([&]() {
+		for (int i = 0; i < count; i++) {
+			server->SendGameEvent(made[i]);
+			if (i % 100 == 0) {
+				server->SendGameEventResponse(1, "1_" + std::to_string(i), true, nullptr);
+			}
+			if (i % 333 == 0) {
+				server->FlushGameEvents();
+			}
+		}
+		done = true;
+	});
+	// A third client comes and goes meanwhile, which changes the seats and
+	// the cid map that the relay walks.
+	Packet auth(Packet::PT_AUTH);
+	auth.vec = { "tvid-3", "P3" };
+	for (int round = 0; !done.load() || round < 8; round++) {
+		if (round % 4 == 0) {
+			world.net.PushType(3, network::Event::ET_CLIENT_CONNECT, "10.0.0.3");
+			world.net.PushPacket(3, auth, "10.0.0.3");
+		}
+		else if (round % 4 == 2) {
+			world.net.PushType(3, network::Event::ET_CLIENT_DISCONNECT, "10.0.0.3");
+		}
+		world.Pump(state, 1);
+	}
+	scripts.join();
+	world.Pump(state);
+	EXPECT_EQ(EventsTo(1), expected);
+	EXPECT_EQ(EventsTo(2), expected);
+	std::vector<std::string> answered;
+	for (const auto& packet : world.net.SentTo(1)) {
+		if (packet.type == Packet::PT_GAME_EVENT_RESPONSE) {
+			answered.push_back(packet.str);
+		}
+	}
+	EXPECT_EQ(answered, answers);
 }
 
 TEST_F(ServerEventsTest, AnswersGoToTheInitiatorsClient) {
