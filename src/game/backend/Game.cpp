@@ -9,6 +9,7 @@
 #include "config/Config.h"
 #include "engine/Engine.h"
 #include "game/BackendRequest.h"
+#include "game/backend/JoinCatchUp.h"
 #include "game/backend/Player.h"
 #include "game/backend/Random.h"
 #include "game/backend/State.h"
@@ -204,6 +205,7 @@ void Game::FailInitialization(const uint64_t init_serial, const std::string& err
 		std::lock_guard guard(m_unprocessed_events_mutex);
 		m_unprocessed_events.clear();
 		m_events_before_snapshot.clear();
+		m_events_after_snapshot.clear();
 	}
 }
 
@@ -445,6 +447,11 @@ void Game::ResetGame(gc::Space* script_space) {
 		std::lock_guard guard(m_unprocessed_events_mutex);
 		m_unprocessed_events.clear();
 		m_events_before_snapshot.clear();
+		m_events_after_snapshot.clear();
+	}
+	{
+		std::lock_guard guard(m_download_catch_up_mutex);
+		m_download_catch_up.clear();
 	}
 	{
 		std::lock_guard guard(m_facility_events_mutex);
@@ -774,6 +781,9 @@ void Game::InitComplete(gc::Space* space, osk::context::Context* ctx, const osk:
 	if (auto* bm = GetBM()) {
 		RunReported([&]() { bm->SpawnQueuedBases(space, ctx, si, ep); });
 	}
+	if (m_state && m_state->IsSlave()) {
+		QueueKeptEventsAfterSnapshot(space, ctx, si, ep);
+	}
 	if (m_state && m_state->GetConnection()) {
 		m_state->GetConnection()->IfServer([](connection::Server* server) {
 			server->SetGameState(connection::Connection::GS_RUNNING);
@@ -868,6 +878,60 @@ void Game::DropFacilityEvent(const std::string& id) {
 			return;
 		}
 	}
+}
+
+void Game::QueueEventAfterSnapshot(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+	osk::ExecutionPointer& ep, const std::string& packed) {
+	{
+		std::lock_guard guard(m_unprocessed_events_mutex);
+		if (m_game_state.load() != GS_RUNNING) {
+			m_events_after_snapshot.push_back(packed);
+			return;
+		}
+	}
+	types::Buffer buffer(packed);
+	QueueEvent(event::Event::Unserialize(this, event::Event::EO_SERVER, space, ctx, si, ep, &buffer));
+}
+
+void Game::QueueKeptEventsAfterSnapshot(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	std::vector<std::string> kept;
+	{
+		std::lock_guard guard(m_unprocessed_events_mutex);
+		kept.swap(m_events_after_snapshot);
+	}
+	for (const auto& packed : kept) {
+		try {
+			types::Buffer buffer(packed);
+			QueueEvent(event::Event::Unserialize(this, event::Event::EO_SERVER, space, ctx, si, ep, &buffer));
+		}
+		catch (const std::exception& e) {
+			// The host's bytes that do not read end the connection, as any
+			// it sends.
+			Log(std::string("Network protocol error: ") + e.what());
+			if (connection::Connection* connection = m_state ? m_state->GetConnection() : nullptr) {
+				connection->Disconnect("Network protocol error");
+			}
+			return;
+		}
+	}
+}
+
+std::string Game::GetDownloadCatchUp() const {
+	std::lock_guard guard(m_download_catch_up_mutex);
+	return m_download_catch_up;
+}
+
+std::string Game::PackCatchUp(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	if (!m_state) {
+		return "";
+	}
+	const event::Event::data_t data = { { JoinCatchUp::DATA_KEY,
+		new osk::value::String(space, JoinCatchUp::Write(m_state, GetBM())) } };
+	const auto* event = new event::Event(
+		this, event::Event::EO_LOCAL, 0, space, ctx, si, ep, JoinCatchUp::EVENT_NAME, data, JoinCatchUp::EVENT_NAME);
+	return event->Serialize().ToString();
 }
 
 std::vector<std::string> Game::GetFacilityEvents() const {
@@ -1317,6 +1381,17 @@ void Game::ProcessBatch(const std::vector<event::Event*>& batch, backend::State*
 	for (size_t i = 0; i < batch.size(); i++) {
 		event::Event* event = batch[i];
 		try {
+			if (event->GetEventName() == JoinCatchUp::EVENT_NAME && event->GetOrigin() == event::Event::EO_SERVER &&
+				!state->IsMaster()) {
+				const auto data = event->GetData().find(JoinCatchUp::DATA_KEY);
+				if (data == event->GetData().end() || !data->second ||
+					data->second->Deref()->type != osk::Value::T_STRING) {
+					throw std::runtime_error("catch-up event without its data");
+				}
+				const std::string bytes = static_cast<const osk::value::String*>(data->second->Deref())->value;
+				WithRW([&]() { JoinCatchUp::Apply(state, GetBM(), bytes, space, ctx, si, ep); });
+				continue;
+			}
 			osk::value::Object* args_object = StepArgs(space, ctx, si, ep, event);
 			const std::vector<osk::Value*> args = { args_object };
 			event::EventHandler* handler = FindHandler(event->GetEventName());
@@ -1498,6 +1573,7 @@ void Game::InstallConnectionCallbacks(connection::Connection* connection) {
 		};
 		server->m_on_download_request = [this]() { return BuildDownloadSnapshot(); };
 		server->m_on_download_events = [this]() { return GetFacilityEvents(); };
+		server->m_on_download_catch_up = [this]() { return GetDownloadCatchUp(); };
 		server->SetGameState(connection::Connection::GS_INITIALIZING);
 	});
 	connection->IfClient([this](connection::Client* client) {
@@ -1583,10 +1659,13 @@ std::string Game::BuildDownloadSnapshot() {
 		std::condition_variable done_cv;
 		bool done = false;
 		std::string snapshot;
+		std::string catch_up;
 	};
 	const auto pending = std::make_shared<pending_t>();
-	m_state->WithOSK(this, [this, pending](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
+	m_state->WithOSK(this, [this, pending](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+							   osk::ExecutionPointer& ep) {
 		std::string snapshot;
+		std::string catch_up;
 		try {
 			// Events applied so far are in the snapshot: they leave before
 			// the new client is counted among their receivers.
@@ -1594,6 +1673,8 @@ std::string Game::BuildDownloadSnapshot() {
 				connection->FlushGameEvents();
 			}
 			snapshot = SerializeSnapshot();
+			// Made in the same step: what it tells is the snapshot's moment.
+			catch_up = PackCatchUp(space, ctx, si, ep);
 		}
 		catch (const std::exception& e) {
 			// The client then gets an empty snapshot, which it refuses.
@@ -1601,13 +1682,20 @@ std::string Game::BuildDownloadSnapshot() {
 		}
 		std::lock_guard guard(pending->mutex);
 		pending->snapshot = std::move(snapshot);
+		pending->catch_up = std::move(catch_up);
 		pending->done = true;
 		pending->done_cv.notify_all();
 	});
 	std::unique_lock lock(pending->mutex);
 	if (!pending->done_cv.wait_for(lock, kSnapshotBuildWait, [&pending]() { return pending->done; })) {
 		Log("WARNING: the world snapshot was not built in time");
+		std::lock_guard guard(m_download_catch_up_mutex);
+		m_download_catch_up.clear();
 		return "";
+	}
+	{
+		std::lock_guard guard(m_download_catch_up_mutex);
+		m_download_catch_up = pending->catch_up;
 	}
 	return std::move(pending->snapshot);
 }

@@ -247,6 +247,16 @@ public:
 	void DropFacilityEvent(const std::string& id);
 	// The kept events, serialized, in the order of their definitions.
 	std::vector<std::string> GetFacilityEvents() const;
+	// A client: an event the host sent after the snapshot this client
+	// downloads, packed. It may name units and bases of the snapshot, which
+	// stand only once the game runs: until then it is kept as it came, and
+	// read and queued in order when they are spawned. A packed event that
+	// does not read is a std::runtime_error.
+	void QueueEventAfterSnapshot(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep, const std::string& packed);
+	// The host: the packed catch-up event (JoinCatchUp) made with the last
+	// snapshot built for a download; empty when there is none.
+	std::string GetDownloadCatchUp() const;
 	// What waits for the next step, as peers queued it (read by tests).
 	const std::vector<event::Event*>& GetQueuedEvents() const { return m_unprocessed_events; }
 	const std::vector<event_response_t>& GetQueuedEventResponses() const { return m_event_responses; }
@@ -349,6 +359,14 @@ private:
 	// the script context.
 	void ProcessBatch(const std::vector<event::Event*>& batch, backend::State* state, gc::Space* space,
 		osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+	// A client, once the snapshot's units and bases stand: reads and queues
+	// the events kept by QueueEventAfterSnapshot.
+	void QueueKeptEventsAfterSnapshot(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep);
+	// The host, in the script context: the catch-up of a joining client, as
+	// a packed event.
+	std::string PackCatchUp(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
 	// One answer of the master, with m_unconfirmed_events_mutex held.
 	void ProcessEventResponse(const event_response_t& response);
 	// The apply or rollback step that the answer asks for.
@@ -403,6 +421,9 @@ private:
 	std::vector<event::Event*> m_unprocessed_events;
 	// Guarded by m_unprocessed_events_mutex too.
 	std::vector<event::Event*> m_events_before_snapshot;
+	std::vector<std::string> m_events_after_snapshot;
+	std::string m_download_catch_up;
+	mutable common::Mutex m_download_catch_up_mutex;
 	common::Mutex m_unprocessed_events_mutex;
 	// The master's event whose apply step runs, on the game thread.
 	event::Event* m_applying_event = nullptr;

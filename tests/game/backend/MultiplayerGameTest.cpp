@@ -20,7 +20,9 @@
 #include "game/backend/Game.h"
 #include "game/backend/Player.h"
 #include "game/backend/Random.h"
+#include "game/backend/base/Base.h"
 #include "game/backend/base/BaseManager.h"
+#include "game/backend/base/production/Production.h"
 #include "game/backend/State.h"
 #include "game/backend/connection/Client.h"
 #include "game/backend/connection/Server.h"
@@ -360,6 +362,21 @@ protected:
 		ASSERT_TRUE(PumpUntil([&]() { return Downloading(second); }));
 	}
 
+	// Both clients seated, the game started on the host, and a base with a
+	// facility founded for the host's player before any client takes part.
+	void HostAWorldWithABase() {
+	Host();
+	for (Side* side : { first, second }) {
+		Join(side);
+	}
+	InitHost();
+	Event(host, "game.event('define_tower', {}); game.event('found_base', {});");
+	ASSERT_TRUE(PumpUntil([&]() {
+		Current(host);
+		return host->game()->GetBM()->GetBases().size() == 1;
+	}));
+	}
+
 	// Joins both clients to the hosted lobby, starts the game on the host
 	// and lets both clients download it.
 	void StartGame() {
@@ -530,16 +547,10 @@ TEST_F(MultiplayerGameTest, EventsDuringADownloadReachTheJoiningClient) {
 // does not carry facility definitions. Each client gets that event ahead of
 // its snapshot, defines the facility once and builds the same world.
 TEST_F(MultiplayerGameTest, ClientsJoinAWorldWithBases) {
-	Host();
-	for (Side* side : { first, second }) {
-		Join(side);
+	HostAWorldWithABase();
+	if (HasFatalFailure()) {
+		return;
 	}
-	InitHost();
-	Event(host, "game.event('define_tower', {}); game.event('found_base', {});");
-	ASSERT_TRUE(PumpUntil([&]() {
-		Current(host);
-		return host->game()->GetBM()->GetBases().size() == 1;
-	}));
 	for (Side* side : { first, second }) {
 		InitClient(side);
 		Synced(side);
@@ -557,6 +568,48 @@ TEST_F(MultiplayerGameTest, ClientsJoinAWorldWithBases) {
 						  return line.find("Defining base facility ('TOWER')") != std::string::npos;
 					  }),
 			1) << side->name;
+	}
+	ExpectSameWorld("after the clients joined");
+}
+
+// What the world gave the seats and bases before a client took part is not
+// in its snapshot: the seats' production choices and values, and the bases'
+// production. Each client has them once it plays, and an event about a base
+// that comes while a client still downloads waits until that base stands.
+TEST_F(MultiplayerGameTest, JoiningClientsGetTheSeatsAndProductionOfTheWorld) {
+	HostAWorldWithABase();
+	if (HasFatalFailure()) {
+		return;
+	}
+	InitClient(first);
+	Synced(first);
+	InitClient(second);
+	ASSERT_TRUE(PumpUntil([&]() { return Downloading(second); }));
+	Event(host, "let bases = game.get_bm().get_bases(); game.event('hold', { base: bases[0] });");
+	const auto production = [this](Side* side) -> std::string {
+		Current(side);
+		const auto& bases = side->game()->GetBM()->GetBases();
+		if (bases.empty() || !bases.begin()->second->m_production) {
+			return "";
+		}
+		return bases.begin()->second->m_production->id;
+	};
+	ASSERT_TRUE(PumpUntil([&]() { return production(host) == "HOLD"; }));
+	Synced(second);
+	ASSERT_TRUE(PumpUntil([&]() { return production(first) == "HOLD" && production(second) == "HOLD"; }))
+		<< "first: '" << production(first) << "', second: '" << production(second) << "'";
+	Settle();
+	for (Side* side : { first, second }) {
+		Current(side);
+		EXPECT_TRUE(side->state()->GetConnection() != nullptr) << side->name;
+		EXPECT_FALSE(side->world->LoggedContaining("base not found")) << side->name;
+		const auto* slots = side->state()->slots;
+		for (size_t index = 0; index < 3; index++) {
+			const auto* slot = slots->GetSlot(index);
+			EXPECT_EQ(slot->GetValue("ENERGY"), 10.5) << side->name << " seat " << index;
+			EXPECT_NE(slot->FindProductionChoice("HOLD"), nullptr) << side->name << " seat " << index;
+			EXPECT_EQ(slot->FindProductionChoice("STOCK") != nullptr, index == 0) << side->name << " seat " << index;
+		}
 	}
 	ExpectSameWorld("after the clients joined");
 }

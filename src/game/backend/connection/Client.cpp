@@ -83,6 +83,7 @@ void Client::RequestDownload() {
 	Log("Requesting download from server");
 	m_is_downloading = true;
 	m_awaiting_download_size = true;
+	m_events_follow_snapshot = false;
 	Send(Packet(Packet::PT_DOWNLOAD_REQUEST));
 }
 
@@ -380,6 +381,7 @@ void Client::DownloadResponse(const Packet& packet) {
 		return;
 	}
 	m_download_size = static_cast<int32_t>(packet.num);
+	m_events_follow_snapshot = true;
 	m_download_offset = 0;
 	m_download_buffer.clear();
 	Log("Allocating download buffer (" + std::to_string(m_download_size) + " bytes)");
@@ -452,12 +454,18 @@ void Client::Chunk(const Packet& packet) {
 void Client::GameEvent(const Packet& packet) {
 	const std::string data = packet.str;
 	const bool before_snapshot = m_awaiting_download_size;
-	m_backend_state->WithOSK(this, [this, data, before_snapshot](gc::Space* space, osk::context::Context* ctx,
-									   const osk::si_t& si, osk::ExecutionPointer& ep) {
+	const bool after_snapshot = m_events_follow_snapshot;
+	m_backend_state->WithOSK(this, [this, data, before_snapshot, after_snapshot](gc::Space* space,
+									   osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
 		try {
 			types::Buffer outer(data);
-			types::Buffer packed(outer.ReadString());
+			const std::string inner = outer.ReadString();
 			Game* game = g_engine ? g_engine->GetGame() : nullptr;
+			if (game && after_snapshot && !before_snapshot) {
+				game->QueueEventAfterSnapshot(space, ctx, si, ep, inner);
+				return;
+			}
+			types::Buffer packed(inner);
 			event::Event* received =
 				event::Event::Unserialize(game, event::Event::EO_SERVER, space, ctx, si, ep, &packed);
 			if (game && before_snapshot) {

@@ -61,6 +61,9 @@ private:
 	// From the download request to the host's answer: the game events that
 	// come meanwhile are older than the snapshot.
 	bool m_awaiting_download_size = false;
+	// From the host's answer with the snapshot's size on: the game events
+	// that come are newer than the snapshot.
+	bool m_events_follow_snapshot = false;
 	int32_t m_download_size = 0;
 	int32_t m_download_offset = 0;
 	std::string m_download_buffer;

@@ -44,6 +44,7 @@ Server::~Server() {
 	m_on_listen = nullptr;
 	m_on_download_request = nullptr;
 	m_on_download_events = nullptr;
+	m_on_download_catch_up = nullptr;
 }
 
 void Server::ResetHandlers() {
@@ -51,6 +52,7 @@ void Server::ResetHandlers() {
 	m_on_listen = nullptr;
 	m_on_download_request = nullptr;
 	m_on_download_events = nullptr;
+	m_on_download_catch_up = nullptr;
 	m_step_snapshot.reset();
 }
 
@@ -473,6 +475,16 @@ void Server::DownloadRequest(uint32_t cid) {
 		response.num = 0;
 	}
 	Send(response, cid);
+	if (response.num > 0 && m_on_download_catch_up) {
+		const std::string catch_up = m_on_download_catch_up();
+		if (!catch_up.empty()) {
+			types::Buffer buffer;
+			buffer.WriteString(catch_up);
+			Packet packet(Packet::PT_GAME_EVENTS);
+			packet.str = buffer.ToString();
+			Send(packet, cid);
+		}
+	}
 }
 
 void Server::NextChunkRequest(uint32_t cid, const Packet& packet) {

@@ -338,6 +338,34 @@ double Slot::GetValue(const std::string& name) const {
 	return it == m_values.end() ? 0.0 : it->second;
 }
 
+void Slot::SetValue(const std::string& name, double value) {
+	m_values[name] = value;
+}
+
+void Slot::WriteProductionChoices(types::Buffer& buf) const {
+	buf.WriteInt(static_cast<int64_t>(m_production_choice_order.size()));
+	for (const auto& name : m_production_choice_order) {
+		buf.WriteString(name);
+		m_production_choices.at(name)->Serialize(buf);
+	}
+}
+
+void Slot::ReadProductionChoices(types::Buffer& buf) {
+	const int64_t count = buf.ReadInt();
+	// Each choice takes its name and the four items of its head at least.
+	if (count < 0 || static_cast<uint64_t>(count) > buf.GetRemaining() / (5 * types::Buffer::kItemOverhead)) {
+		throw std::runtime_error("invalid production choice count: " + std::to_string(count));
+	}
+	for (int64_t i = 0; i < count; i++) {
+		const std::string name = buf.ReadString();
+		std::unique_ptr<base::production::Production> choice(base::production::Production::Unserialize(buf));
+		// A name the seat holds already keeps its choice.
+		if (!m_production_choices.count(name)) {
+			InsertProductionChoice(name, choice.release());
+		}
+	}
+}
+
 types::Buffer Slot::Serialize() const {
 	types::Buffer buf;
 	buf.WriteInt(m_slot_state);
@@ -350,11 +378,7 @@ types::Buffer Slot::Serialize() const {
 		buf.WriteInt(m_player_flags.load());
 	}
 	buf.WriteString(m_linked_tvid);
-	buf.WriteInt(static_cast<int64_t>(m_production_choice_order.size()));
-	for (const auto& name : m_production_choice_order) {
-		buf.WriteString(name);
-		m_production_choices.at(name)->Serialize(buf);
-	}
+	WriteProductionChoices(buf);
 	return buf;
 }
 
@@ -391,19 +415,7 @@ void Slot::Unserialize(types::Buffer& buf) {
 		m_player_flags = static_cast<player_flag_t>(flags);
 	}
 	m_linked_tvid = buf.ReadString();
-	const int64_t count = buf.ReadInt();
-	// Each choice takes its name and the four items of its head at least.
-	if (count < 0 || static_cast<uint64_t>(count) > buf.GetRemaining() / (5 * types::Buffer::kItemOverhead)) {
-		throw std::runtime_error("invalid production choice count: " + std::to_string(count));
-	}
-	for (int64_t i = 0; i < count; i++) {
-		const std::string name = buf.ReadString();
-		std::unique_ptr<base::production::Production> choice(base::production::Production::Unserialize(buf));
-		// A name the seat holds already keeps its choice.
-		if (!m_production_choices.count(name)) {
-			InsertProductionChoice(name, choice.release());
-		}
-	}
+	ReadProductionChoices(buf);
 }
 
 osk::Value* Slot::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {

@@ -110,6 +110,14 @@ public:
 	// A name not yet present starts at 0.0.
 	double AddValue(const std::string& name, double delta);
 	double GetValue(const std::string& name) const;
+	void SetValue(const std::string& name, double value);
+	const std::unordered_map<std::string, double>& GetValues() const { return m_values; }
+
+	// The choices as the slot's form carries them: their count, then each
+	// name with its record, in the order they were added. The reader adds
+	// them to the choices held; a name held already keeps its choice.
+	void WriteProductionChoices(types::Buffer& buffer) const;
+	void ReadProductionChoices(types::Buffer& buffer);
 
 	// An id already present keeps its entry.
 	void AddBase(base::Base* base);

@@ -4,8 +4,9 @@
 // is refused for a unit of another seat; "complete_turn" ends the caller's
 // turn, and once every player has ended it the host advances the turn with
 // "advance_turn"; "define_tower" and "found_base" give the host's player a
-// base with a facility, when the test asks for them. What the test looks at
-// is noted in t.log.
+// base with a facility (and every player a choice and some energy), and
+// "hold" switches a base's production, when the test asks for them. What the
+// test looks at is noted in t.log.
 t.log = [];
 let note = (text) => {
 	t.log :+ text;
@@ -45,7 +46,14 @@ game.on('configure', (e) => {
 		}
 		player.add_production_choice('STOCK', { type: 'custom', name: 'Stock', hint: 'Keep it',
 			render: { type: 'sprite', file: 'units.pcx', x: 0, y: 0, w: 10, h: 10 } });
+		for (seated of g.get_players()) {
+			seated.add_production_choice('HOLD', { type: 'facility', id: 'TOWER' });
+			seated.add_value('ENERGY', 10.5);
+		}
 		g.bm.spawn_base(player, g.tm.get_tile(10, 6), { facilities: ['TOWER'], production: 'STOCK' });
+	} });
+	g.register_event('hold', { validate: accept, rollback: nothing, apply: (e) => {
+		e.data.base.set_production('HOLD');
 	} });
 	g.register_event('move_unit', {
 		validate: (e) => {

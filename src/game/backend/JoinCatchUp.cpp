@@ -1,0 +1,126 @@
+#include "game/backend/JoinCatchUp.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "game/backend/Player.h"
+#include "game/backend/State.h"
+#include "game/backend/base/Base.h"
+#include "game/backend/base/BaseManager.h"
+#include "game/backend/base/production/Production.h"
+#include "game/backend/slot/Slot.h"
+#include "game/backend/slot/Slots.h"
+#include "osk/value/Float.h"
+#include "osk/value/String.h"
+#include "types/Buffer.h"
+
+namespace game {
+namespace backend {
+
+const std::string JoinCatchUp::EVENT_NAME = "#join_catch_up";
+const std::string JoinCatchUp::DATA_KEY = "world";
+
+namespace {
+
+int64_t Bits(double value) {
+	int64_t bits;
+	std::memcpy(&bits, &value, sizeof bits);
+	return bits;
+}
+
+double FromBits(int64_t bits) {
+	double value;
+	std::memcpy(&value, &bits, sizeof value);
+	return value;
+}
+
+// A count read from a peer: no more entries than the bytes left could hold.
+uint64_t ReadCount(types::Buffer& buf, uint32_t min_items, const char* what) {
+	const int64_t count = buf.ReadInt();
+	if (count < 0 || static_cast<uint64_t>(count) > buf.GetRemaining() / (min_items * types::Buffer::kItemOverhead)) {
+		throw std::runtime_error(std::string("invalid ") + what + " count: " + std::to_string(count));
+	}
+	return static_cast<uint64_t>(count);
+}
+
+}  // namespace
+
+std::string JoinCatchUp::Write(const State* state, const base::BaseManager* bm) {
+	types::Buffer buf;
+	std::vector<const slot::Slot*> seats;
+	for (const auto* slot : state->slots->GetSlots()) {
+		if (slot->GetState() == slot::Slot::SS_PLAYER) {
+			seats.push_back(slot);
+		}
+	}
+	buf.WriteInt(static_cast<int64_t>(seats.size()));
+	for (const auto* slot : seats) {
+		buf.WriteInt(static_cast<int64_t>(slot->GetIndex()));
+		std::vector<std::pair<std::string, double>> values(slot->GetValues().begin(), slot->GetValues().end());
+		std::sort(values.begin(), values.end());
+		buf.WriteInt(static_cast<int64_t>(values.size()));
+		for (const auto& value : values) {
+			buf.WriteString(value.first);
+			buf.WriteInt(Bits(value.second));
+		}
+		slot->WriteProductionChoices(buf);
+	}
+	std::vector<const base::Base*> producing;
+	if (bm) {
+		for (const auto& it : bm->GetBases()) {
+			if (it.second->m_production) {
+				producing.push_back(it.second);
+			}
+		}
+	}
+	buf.WriteInt(static_cast<int64_t>(producing.size()));
+	for (const auto* base : producing) {
+		buf.WriteInt(static_cast<int64_t>(base->m_id));
+		buf.WriteString(base->m_production->id);
+	}
+	return buf.ToString();
+}
+
+void JoinCatchUp::Apply(State* state, base::BaseManager* bm, const std::string& bytes, gc::Space* space,
+	osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	types::Buffer buf(bytes);
+	const uint64_t seats = ReadCount(buf, 3, "seat");
+	for (uint64_t i = 0; i < seats; i++) {
+		const int64_t index = buf.ReadInt();
+		if (index < 0 || static_cast<uint64_t>(index) >= state->slots->GetCount()) {
+			throw std::runtime_error("invalid seat index: " + std::to_string(index));
+		}
+		slot::Slot* slot = state->slots->GetSlot(static_cast<size_t>(index));
+		const uint64_t values = ReadCount(buf, 2, "value");
+		for (uint64_t v = 0; v < values; v++) {
+			const std::string key = buf.ReadString();
+			const double value = FromBits(buf.ReadInt());
+			slot->SetValue(key, value);
+			// Whatever shows the value hears of it as of any change.
+			if (Player* player = slot->GetPlayer()) {
+				player->Trigger(space, ctx, si, ep, "value_update",
+					[&key, value](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+						std::map<std::string, osk::Value*>& out) {
+						out.emplace("key", new osk::value::String(space, key));
+						out.emplace("value", new osk::value::Float(space, static_cast<float>(value)));
+					});
+			}
+		}
+		slot->ReadProductionChoices(buf);
+	}
+	const uint64_t bases = ReadCount(buf, 2, "base");
+	for (uint64_t i = 0; i < bases; i++) {
+		const int64_t id = buf.ReadInt();
+		const std::string choice = buf.ReadString();
+		base::Base* base = bm && id > 0 ? bm->GetBase(static_cast<size_t>(id)) : nullptr;
+		if (!base) {
+			throw std::runtime_error("base not found: " + std::to_string(id));
+		}
+		base->SetProduction(space, ctx, si, ep, choice);
+	}
+}
+
+}  // namespace backend
+}  // namespace game

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+
+#include "osk/Types.h"
+
+namespace gc {
+class Space;
+}
+namespace osk {
+class ExecutionPointer;
+namespace context {
+class Context;
+}
+}  // namespace osk
+
+namespace game {
+namespace backend {
+
+class State;
+
+namespace base {
+class BaseManager;
+}
+
+// What the host's world holds that a joining client's world snapshot does
+// not carry: every seat's values and production choices, and every base's
+// current production. The host writes it together with the snapshot, in the
+// same script-context step, and sends it as one game event right after the
+// snapshot's size; the client applies it once the snapshot's bases stand, so
+// it tells exactly the world of the snapshot's moment, and the events relayed
+// after it change that world as they change the host's.
+//
+// The form: an int with the number of seats, then for each seat in index
+// order its index, an int with the number of values, each value as its name
+// and the bits of its 64-bit float, in name order, then its choices as the
+// seat's form carries them; then an int with the number of bases that
+// produce something, each as its id and the id of its choice, by id.
+class JoinCatchUp {
+public:
+	// The name of the event that carries it: a client takes an event of this
+	// name from the host only, and never hands it to a script.
+	static const std::string EVENT_NAME;
+	// The key of the event data that holds the bytes.
+	static const std::string DATA_KEY;
+
+	static std::string Write(const State* state, const base::BaseManager* bm);
+	// Values are set to the host's; choices the seat holds already stay;
+	// each base listed gets its production. Bytes that do not read are a
+	// std::runtime_error, a base or choice this side does not know one too;
+	// what was applied before stays.
+	static void Apply(State* state, base::BaseManager* bm, const std::string& bytes, gc::Space* space,
+		osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+};
+
+}  // namespace backend
+}  // namespace game
