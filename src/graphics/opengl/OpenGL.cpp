@@ -357,13 +357,20 @@ void OpenGL::UploadPartial(const types::texture::Texture* texture) {
 		if (area.right <= area.left || area.bottom <= area.top) {
 			continue;
 		}
-		unsigned char* pixels = texture->CopyBitmap(area.left, area.top, area.right, area.bottom);
+		// Read in place from the bitmap's rows: a copy of the area would cost
+		// an allocation and a pass over it on every update.
+		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+		glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(width));
+		glPixelStorei(GL_UNPACK_SKIP_PIXELS, static_cast<GLint>(area.left));
+		glPixelStorei(GL_UNPACK_SKIP_ROWS, static_cast<GLint>(area.top));
 		glTexSubImage2D(
 			GL_TEXTURE_2D, 0, static_cast<GLint>(area.left), static_cast<GLint>(area.top),
 			static_cast<GLsizei>(area.right - area.left), static_cast<GLsizei>(area.bottom - area.top), GL_RGBA,
-			GL_UNSIGNED_BYTE, pixels);
-		std::free(pixels);
+			GL_UNSIGNED_BYTE, texture->GetBitmap());
 	}
+	glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+	glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+	glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
 }
 
 void OpenGL::UnloadTexture(const types::texture::Texture* texture) {
