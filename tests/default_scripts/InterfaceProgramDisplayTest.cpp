@@ -4,6 +4,7 @@
 // the window shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +13,9 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -19,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/PortLock.h"
 #include "support/Subprocess.h"
 #include "support/SyntheticInstall.h"
 #include "support/TempDir.h"
@@ -56,6 +61,17 @@ public:
 			throw std::runtime_error("the program did not print \"" + text + "\"; it printed:\n" + m_text);
 		}
 	}
+	// Whether the text has been printed `count` times within the timeout.
+	bool Printed(const std::string& text, size_t count, std::chrono::milliseconds timeout) {
+		std::unique_lock guard(m_mutex);
+		return m_changed.wait_for(guard, timeout, [&] { return Count(m_text, text) >= count; });
+	}
+	// Waits until more has been printed, at most for the timeout.
+	void WaitForChange(std::chrono::milliseconds timeout) {
+		std::unique_lock guard(m_mutex);
+		const size_t size = m_text.size();
+		m_changed.wait_for(guard, timeout, [&] { return m_text.size() != size; });
+	}
 	std::string Text() {
 		std::lock_guard guard(m_mutex);
 		return m_text;
@@ -89,15 +105,21 @@ public:
 		m_dir.WriteFile("TORVIN_data/mods/observer/main.trv.js", mod_script);
 	}
 
-	test::ProgramResult Start(const std::vector<std::string>& args, const drive_t& drive) {
-		// Thirty steps a second unless the test's arguments give another
-		// rate (the last one counts): on a software renderer each frame
-		// costs, and the waits are for what the window shows.
+	// The program with these arguments after its own, in the run's
+	// directory: thirty steps a second unless the test's arguments give
+	// another rate (the last one counts), since on a software renderer each
+	// frame costs and the waits are for what the window shows.
+	test::ProgramRun Program(const std::vector<std::string>& args) const {
 		std::vector<std::string> all = { "--windowed", "--prefix", m_dir.Join("prefix"), "--mods", "observer",
 			"--maxips", "30" };
 		all.insert(all.end(), args.begin(), args.end());
 		test::ProgramRun run = { TORVIN_PROGRAM, all, { { "APPDATA", m_dir.Path() } }, m_dir.Path() };
 		run.timeout_seconds = 240;
+		return run;
+	}
+
+	test::ProgramResult Start(const std::vector<std::string>& args, const drive_t& drive) {
+		auto run = Program(args);
 		Output output;
 		std::thread driver;
 		std::exception_ptr failure;
@@ -488,9 +510,8 @@ TEST_F(InterfaceTest, PathPromptTakesATypedPath) {
 	EXPECT_EQ(run.Dir().ReadFile("prefix/config.yml"), "nebupath: " + path + "\r\n");
 }
 
-// What the UI demo printed, without the positions of its print calls.
-std::vector<std::string> DemoLines(const std::string& output) {
-	const std::string mark = "uidemo.trv.js:";
+// The lines of a program's output, without their line breaks.
+std::vector<std::string> LinesOf(const std::string& output) {
 	std::vector<std::string> lines;
 	size_t begin = 0;
 	while (begin < output.size()) {
@@ -498,13 +519,22 @@ std::vector<std::string> DemoLines(const std::string& output) {
 		if (end == std::string::npos) {
 			end = output.size();
 		}
-		const std::string line = output.substr(begin, end - begin);
+		lines.push_back(output.substr(begin, end - begin));
+		begin = end + 1;
+	}
+	return lines;
+}
+
+// What the UI demo printed, without the positions of its print calls.
+std::vector<std::string> DemoLines(const std::string& output) {
+	const std::string mark = "uidemo.trv.js:";
+	std::vector<std::string> lines;
+	for (const auto& line : LinesOf(output)) {
 		const size_t at = line.find(mark);
 		const size_t close = line.find("] ", at);
 		if (at != std::string::npos && close != std::string::npos) {
 			lines.push_back(line.substr(close + 2));
 		}
-		begin = end + 1;
 	}
 	return lines;
 }
@@ -852,6 +882,504 @@ TEST_F(InterfaceTest, AGameIsPlayedByInput) {
 	EXPECT_EQ(Output::Count(result.output, "turn 2103 unit at " + moved + "\n"), 1u) << result.output;
 	EXPECT_EQ(Output::Count(result.output, "update_base MIND_WORMS\n"), 1u) << result.output;
 	EXPECT_EQ(Output::Count(result.output, "turn 2104"), 0u) << result.output;
+}
+
+
+
+// What the observer of a multiplayer run printed with this mark, in order,
+// without the positions of the print calls.
+std::vector<std::string> Marked(const std::string& output, const std::string& mark) {
+	std::vector<std::string> lines;
+	for (const auto& line : LinesOf(output)) {
+		const size_t at = line.find("] " + mark);
+		if (at != std::string::npos) {
+			lines.push_back(line.substr(at + 2));
+		}
+	}
+	return lines;
+}
+
+// One program of a multiplayer run, on a thread of its own from its start
+// to its end; a program still running when the seat goes is killed.
+class Seat {
+public:
+	Seat(const std::string& mod_script, const std::vector<std::string>& args)
+		: m_run(mod_script) {
+		auto run = m_run.Program(args);
+		// A whole game of two programs on a loaded machine takes minutes;
+		// the test run as a whole is given ten.
+		run.timeout_seconds = 540;
+		run.on_output = [this](const std::string& piece) { m_output.Append(piece); };
+		run.on_started = [this](int pid) { m_pid.store(pid); };
+		m_thread = std::thread([this, run] { m_result = test::RunProgram(run); });
+	}
+	~Seat() {
+		// What went wrong shows in what the programs printed.
+		if (std::uncaught_exceptions() || ::testing::Test::HasFailure()) {
+			std::cerr << "The program printed:\n" << m_output.Text() << "\n";
+		}
+		if (m_thread.joinable()) {
+			if (const int pid = m_pid.load(); pid && !test::HasEnded(pid)) {
+				kill(pid, SIGKILL);
+			}
+			m_thread.join();
+		}
+	}
+	test::XWindow& Window() {
+		if (!m_window) {
+			const auto until = std::chrono::steady_clock::now() + LONG;
+			while (!m_pid.load() && std::chrono::steady_clock::now() < until) {
+				std::this_thread::sleep_for(10ms);
+			}
+			m_window = test::XWindow::Find(m_pid.load(), LONG);
+		}
+		return *m_window;
+	}
+	Output& Out() { return m_output; }
+	int Pid() const { return m_pid.load(); }
+	// Waits for the program's end.
+	const test::ProgramResult& Result() {
+		if (m_thread.joinable()) {
+			m_thread.join();
+		}
+		return m_result;
+	}
+
+private:
+	InterfaceRun m_run;
+	Output m_output;
+	std::atomic<int> m_pid{ 0 };
+	std::unique_ptr<test::XWindow> m_window;
+	test::ProgramResult m_result{ -1, "" };
+	std::thread m_thread;
+};
+
+// Both sides print the lobby's chat (the lobby does), the settings the game
+// reports, the errors shown, the turn statuses, each selection of a unit
+// with a neighbour it can walk onto at full cost, each turn's year with
+// every unit and where it stands, every move of a unit known since the turn
+// began, and each base whenever its owner, tile or size change.
+const std::string MULTIPLAYER_OBSERVER = R"(
+#main((torvin) => {
+	#print('observer ready');
+	torvin.on('mainmenu_show', (e) => {
+		#print('mainmenu_show');
+	});
+	torvin.ui.on('error', (e) => {
+		#print('error', e.error);
+	});
+	torvin.ui.on('error_popup', (e) => {
+		#print('error popup', e.text);
+	});
+	let game = torvin.game;
+	game.on('error', (e) => {
+		#print('game error', e.error);
+	});
+	let units = [];
+	let places = {};
+	let place = (object) => {
+		let tile = object.get_tile();
+		return #to_string(tile.x) + ' ' + #to_string(tile.y);
+	};
+	game.on('game_settings', (e) => {
+		for (pair of e.settings) {
+			#print('settings', pair[0], pair[1]);
+		}
+	});
+	game.on('turn_status', (e) => {
+		#print('turn_status', e.status);
+	});
+	// A neighbour of the unit's kind of surface without units, fungus or
+	// river (a move there costs the whole point), else any of its kind
+	// without units.
+	game.on('unit_select', (e) => {
+		let unit = e.unit;
+		let tile = unit.get_tile();
+		let plain = 'none';
+		let any = 'none';
+		for (d of ['N', 'NE', 'E', 'SE', 'S', 'SW', 'W', 'NW']) {
+			let next = tile['get_' + d]();
+			if (next.is_land == unit.is_land && #is_empty(next.get_units())) {
+				if (any == 'none') {
+					any = d;
+				}
+				if (plain == 'none' && !next.features.xenofungus && !next.features.river) {
+					plain = d;
+				}
+			}
+		}
+		if (plain == 'none') {
+			plain = any;
+		}
+		#print('select', unit.id, 'at', place(unit), 'free', plain);
+	});
+	// Each turn's units are looked for until there are some: the world's
+	// may come after its first turn begins.
+	let year = 0;
+	let listed = false;
+	let list_units = () => {
+		let tm = game.get_tm();
+		units = [];
+		places = {};
+		let y = 0;
+		while (y < tm.get_map_height()) {
+			let x = y % 2;
+			while (x < tm.get_map_width()) {
+				for (unit of tm.get_tile(x, y).get_units()) {
+					units :+ unit;
+				}
+				x += 2;
+			}
+			y++;
+		}
+		if (!#is_empty(units)) {
+			listed = true;
+			for (unit of units) {
+				let key = #to_string(unit.id);
+				places[key] = place(unit);
+				#print('unit', year, unit.id, 'owner', unit.owner, 'at', place(unit));
+			}
+			#print('listed', year);
+		}
+	};
+	let bases = {};
+	let describe = (base) => {
+		return 'owner ' + #to_string(base.get_owner().id) + ' at ' + place(base) + ' size ' +
+			#to_string(base.get_size());
+	};
+	// The game's turn event reaches the host's scripts alone: each side
+	// looks at its game's year instead, from the start of its game until
+	// it is back in the menu (its units then go; what a look at them throws
+	// meanwhile is of no interest).
+	let started = false;
+	game.on('start', (e) => {
+		started = true;
+	});
+	torvin.on('mainmenu_show', (e) => {
+		started = false;
+		units = [];
+		bases = {};
+	});
+	#async(300, () => {
+		if (!started) {
+			return true;
+		}
+		try {
+			if (game.get_year() != year) {
+				year = game.get_year();
+				listed = false;
+				units = [];
+				#print('turn', year, 'local', game.get_player().id);
+			}
+			if (!listed) {
+				list_units();
+			}
+			for (unit of units) {
+				let now = place(unit);
+				let key = #to_string(unit.id);
+				if (now != places[key]) {
+					places[key] = now;
+					#print('moved', unit.id, 'owner', unit.owner, 'to', now);
+				}
+			}
+			for (base of game.get_bm().get_bases()) {
+				let key = #to_string(base.id);
+				let now = describe(base);
+				if (!#is_defined(bases[key]) || bases[key] != now) {
+					bases[key] = now;
+					#print('base', base.id, now);
+				}
+			}
+		} catch {
+			: (e) => {}
+		};
+		return true;
+	});
+});
+)";
+
+// Where the lobby's elements are in a 1024 x 768 window.
+constexpr int ADDRESS_X = 580, ADDRESS_Y = 368;
+constexpr int NAME_X = 580, NAME_Y = 395;
+constexpr int CHAT_INPUT_X = 661, CHAT_INPUT_Y = 456;
+constexpr int READY_X = 541, READY_Y = 300;
+constexpr int PLANET_SIZE_X = 334, PLANET_SIZE_Y = 269;
+constexpr int TINY_PLANET_X = 334, TINY_PLANET_Y = 290;
+constexpr int OCEAN_X = 334, OCEAN_Y = 297;
+// The tiny planet's width, across which the map wraps.
+constexpr int TINY_WIDTH = 68;
+
+// The units that the observer last listed for a year, each as "id owner
+// at x y".
+std::vector<std::string> UnitsOf(const std::string& output, const std::string& year) {
+	std::vector<std::string> units;
+	for (const auto& line : Marked(output, "unit " + year + " ")) {
+		units.push_back(line.substr(std::string("unit " + year + " ").size()));
+	}
+	return units;
+}
+
+// Each base as the observer last described it, by id.
+std::map<std::string, std::string> BasesOf(const std::string& output) {
+	std::map<std::string, std::string> bases;
+	for (const auto& line : Marked(output, "base ")) {
+		const size_t id_end = line.find(' ', 5);
+		bases[line.substr(5, id_end - 5)] = line.substr(id_end + 1);
+	}
+	return bases;
+}
+
+bool ShowsMap(const test::Screenshot& shot) {
+	std::set<uint32_t> seen;
+	for (uint32_t y = HEIGHT / 4; y < HEIGHT * 3 / 4; y += 3) {
+		for (uint32_t x = WIDTH / 4; x < WIDTH * 3 / 4; x += 3) {
+			const auto& p = shot.At(x, y);
+			seen.insert((uint32_t(p.r) << 16) | (uint32_t(p.g) << 8) | p.b);
+		}
+	}
+	return seen.size() > 200;
+}
+
+// The top edge of the frame of a centred window of this height, as the
+// menu's windows and the error window draw it.
+bool ShowsWindow(const test::Screenshot& shot, uint32_t height) {
+	const uint32_t top = (HEIGHT - height) / 2;
+	const synthinstall::Rgb frame = { 73, 108, 61 };
+	return shot.width == WIDTH && Near(shot.At(WIDTH / 2 - 100, top), frame, 12) &&
+		!Near(shot.At(WIDTH / 2 - 100, top - 1), frame, 12);
+}
+constexpr uint32_t ERROR_HEIGHT = 120;
+
+// A window of the menu's window view, found by the top edge of its frame:
+// its windows are centred, and those of the multiplayer steps differ in
+// height.
+void WaitForWindow(const test::XWindow& window, uint32_t height) {
+	window.WaitFor([&](const test::Screenshot& shot) { return ShowsWindow(shot, height); }, LONG,
+		"a window " + std::to_string(height) + " pixels high");
+}
+
+// Waits for the condition on what the programs printed, checked whenever
+// one of them prints; throws with both outputs when it does not come true.
+void WaitUntil(Seat& a, Seat& b, const std::function<bool()>& condition, const std::string& what) {
+	const auto until = std::chrono::steady_clock::now() + LONG;
+	while (!condition()) {
+		if (std::chrono::steady_clock::now() > until) {
+			throw std::runtime_error("not in time: " + what + "; the programs printed:\n" + a.Out().Text() +
+				"\n---\n" + b.Out().Text());
+		}
+		a.Out().WaitForChange(100ms);
+	}
+}
+
+// Plays the seat's turn by keys: the direction key that walks the seat's
+// unit onto the free neighbour its selection named, once that selection
+// was printed; Space then skips whatever moves the unit has left, and
+// Enter ends the finished turn. Both programs must see the unit arrive;
+// returns the tile it walked to, as "x y".
+std::string PlayTurn(Seat& seat, Seat& other, const std::string& unit) {
+	auto& window = seat.Window();
+	window.Raise();
+	seat.Out().WaitFor("] select " + unit + " at ");
+	const size_t completed = seat.Out().CountOf("] turn_status turn_complete");
+	std::istringstream in(After(seat.Out().Text(), "] select " + unit + " at "));
+	int x = -1, y = -1;
+	std::string free, way;
+	in >> x >> y >> free >> way;
+	size_t d = 0;
+	while (d < 8 && way != DIRECTIONS[d].name) {
+		d++;
+	}
+	if (d == 8) {
+		throw std::runtime_error("no free tile around unit " + unit + " at " + std::to_string(x) + " " +
+			std::to_string(y) + ":\n" + seat.Out().Text());
+	}
+	const std::string to = std::to_string((x + DIRECTIONS[d].dx + TINY_WIDTH) % TINY_WIDTH) + " " +
+		std::to_string(y + DIRECTIONS[d].dy);
+	window.Key(DIRECTIONS[d].key);
+	for (auto* side : { &seat, &other }) {
+		side->Out().WaitFor("] moved " + unit + " owner ");
+		const std::string moved = After(side->Out().Text(), "] moved " + unit + " owner ");
+		EXPECT_EQ(moved.substr(moved.find(" to ") + 4), to) << side->Out().Text();
+	}
+	// A move at full cost leaves no moves, which finishes the turn; moves
+	// left after a cheaper one are skipped.
+	if (!seat.Out().Printed("] turn_status turn_complete", completed + 1, 10s)) {
+		window.Key("space");
+		seat.Out().WaitFor("] turn_status turn_complete", completed + 1);
+	}
+	// Enter ends the finished turn once the interface knows it is finished,
+	// which may be a moment after the scripts hear it.
+	const size_t statuses = seat.Out().CountOf("] turn_status ");
+	do {
+		window.Key("Return");
+	} while (!seat.Out().Printed("] turn_status ", statuses + 1, 10s));
+	return to;
+}
+
+// Two programs on this machine: one hosts from the command line, the other
+// joins through the menu. The chat and the settings travel, everyone ready
+// starts the game on both, a turn played on each side shows the same units
+// on the same tiles and the same bases on both, and closing the host brings
+// the other back to its menu under an error.
+// A suite of its own: it runs beside the others.
+class MultiplayerTest : public InterfaceTest {
+protected:
+	// One game of the two programs; `world_failed` tells that the host's
+	// world found no place for a starting base.
+	void PlayTogether(bool& world_failed);
+};
+
+// On a tiny planet the default world may find no tile far enough from the
+// first base for the second; its error asks to try again, and so does the
+// test, with new programs.
+TEST_F(MultiplayerTest, TwoProgramsPlayTogether) {
+	test::PortLock port;
+	ASSERT_TRUE(port.Acquire());
+	for (int attempt = 0; attempt < 4; attempt++) {
+		bool world_failed = false;
+		PlayTogether(world_failed);
+		if (!world_failed || HasFailure()) {
+			return;
+		}
+	}
+	FAIL() << "the host's world found no places for the bases in four games";
+}
+
+void MultiplayerTest::PlayTogether(bool& world_failed) {
+	const std::vector<std::string> common = { "--nebupath", m_install.GetDirectory(), "--skipintro" };
+	auto with = [&](std::vector<std::string> more) {
+		more.insert(more.begin(), common.begin(), common.end());
+		return more;
+	};
+	Seat host(MULTIPLAYER_OBSERVER, with({ "--host", "--gamename", "Planet", "--playername", "Hostess" }));
+	host.Out().WaitFor("Lobby chat: Hostess joined the game.");
+	Seat guest(MULTIPLAYER_OBSERVER, with({}));
+	auto& window = guest.Window();
+	WaitForList(window, 7, 0);
+	// Multiplayer, the internet service, Join, then the address and name;
+	// each key once the one before has shown, since a loaded machine may
+	// take a while over each.
+	for (size_t i = 1; i <= 4; i++) {
+		window.Key("Down");
+		WaitForList(window, 7, i);
+	}
+	window.Key("Return");
+	// The first service is chosen at first; Down chooses the second role.
+	WaitForWindow(window, 140);
+	window.Key("Return");
+	WaitForWindow(window, 126);
+	window.Key("Down");
+	window.Key("Return");
+	WaitForWindow(window, 130);
+	// Whatever the new account holds goes first.
+	const auto type_into = [&](int x, int y, const std::string& text) {
+		window.Click(x, y);
+		for (int i = 0; i < 40; i++) {
+			window.Key("BackSpace");
+		}
+		window.Type(text);
+	};
+	type_into(ADDRESS_X, ADDRESS_Y, "127.0.0.1");
+	type_into(NAME_X, NAME_Y, "Guest");
+	window.Key("Return");
+	WaitForWindow(window, 600);
+	for (auto* seat : { &host, &guest }) {
+		seat->Out().WaitFor("Lobby chat: Guest joined the game.");
+	}
+	window.Click(CHAT_INPUT_X, CHAT_INPUT_Y);
+	window.Type("hello there");
+	window.Key("Return");
+	for (auto* seat : { &host, &guest }) {
+		seat->Out().WaitFor("Lobby chat: Guest: hello there");
+	}
+	// The guest's settings do not open; the host's do, and its choice
+	// reaches both.
+	window.Click(OCEAN_X, OCEAN_Y);
+	window.Click(OCEAN_X, OCEAN_Y + 44);
+	auto& host_window = host.Window();
+	host_window.Click(PLANET_SIZE_X, PLANET_SIZE_Y);
+	host_window.Click(TINY_PLANET_X, TINY_PLANET_Y);
+	for (auto* seat : { &host, &guest }) {
+		seat->Out().WaitFor("] settings planet_size 68x34");
+		EXPECT_EQ(seat->Out().CountOf("] settings "), 1u);
+	}
+	host_window.Click(READY_X, READY_Y);
+	window.Click(READY_X, READY_Y);
+	for (auto* seat : { &host, &guest }) {
+		seat->Out().WaitFor("Lobby chat: All players are ready. Starting game in 3 seconds...");
+	}
+	const auto until = std::chrono::steady_clock::now() + 240s;
+	while (host.Out().CountOf("] turn 2101 ") == 0 && std::chrono::steady_clock::now() < until) {
+		if (host.Out().CountOf("Failed to find good tile for base") > 0) {
+			world_failed = true;
+			return;
+		}
+		host.Out().WaitForChange(100ms);
+	}
+	for (auto* seat : { &host, &guest }) {
+		seat->Out().WaitFor("] turn 2101 ", 1, 240s);
+		seat->Out().WaitFor("] listed 2101");
+	}
+	// Each side plays its own unit: the one its seat owns.
+	std::map<Seat*, std::string> own;
+	for (auto* seat : { &host, &guest }) {
+		const auto output = seat->Out().Text();
+		const auto local = Marked(output, "turn 2101 local ");
+		ASSERT_EQ(local.size(), 1u) << output;
+		const std::string id = local[0].substr(std::string("turn 2101 local ").size());
+		for (const auto& unit : UnitsOf(output, "2101")) {
+			if (unit.find(" owner " + id + " ") != std::string::npos) {
+				own[seat] = unit.substr(0, unit.find(' '));
+			}
+		}
+		ASSERT_TRUE(own.count(seat)) << output;
+	}
+	EXPECT_NE(own[&host], own[&guest]);
+	EXPECT_EQ(UnitsOf(host.Out().Text(), "2101"), UnitsOf(guest.Out().Text(), "2101"));
+	std::map<std::string, std::string> moved;
+	moved[own[&host]] = PlayTurn(host, guest, own[&host]);
+	// The host's turn is over: the guest's unit has not moved meanwhile.
+	EXPECT_EQ(guest.Out().CountOf("] moved " + own[&guest] + " "), 0u) << guest.Out().Text();
+	moved[own[&guest]] = PlayTurn(guest, host, own[&guest]);
+
+	// The next turn on both, with the same units, each moved unit where it
+	// went, and the same bases.
+	for (auto* seat : { &host, &guest }) {
+		seat->Out().WaitFor("] listed 2102");
+	}
+	const auto units = UnitsOf(host.Out().Text(), "2102");
+	EXPECT_EQ(units, UnitsOf(guest.Out().Text(), "2102"));
+	for (const auto& [id, to] : moved) {
+		EXPECT_EQ(std::count_if(units.begin(), units.end(),
+					  [&](const std::string& unit) {
+						  return unit.rfind(id + " ", 0) == 0 && unit.substr(unit.find(" at ") + 4) == to;
+					  }),
+			1)
+			<< id << " at " << to;
+	}
+	WaitUntil(host, guest, [&] { return BasesOf(host.Out().Text()) == BasesOf(guest.Out().Text()); },
+		"the same bases on both");
+	EXPECT_EQ(BasesOf(host.Out().Text()).size(), 2u) << host.Out().Text();
+	// What both windows show: the map, no error over it.
+	for (auto* seat : { &host, &guest }) {
+		seat->Window().Raise();
+		const auto shot = seat->Window().WaitFor(ShowsMap, LONG, "the map");
+		EXPECT_FALSE(ShowsWindow(shot, ERROR_HEIGHT));
+		EXPECT_EQ(seat->Out().CountOf("] error"), 0u) << seat->Out().Text();
+		EXPECT_EQ(seat->Out().CountOf("] game error"), 0u) << seat->Out().Text();
+	}
+
+	// Closing the host ends the guest's game with the connection's reason,
+	// which the game does not show: the guest is back at its main menu.
+	kill(host.Pid(), SIGTERM);
+	EXPECT_EQ(host.Result().exit_code, 0);
+	// The menu the guest began in showed before the observer listened.
+	guest.Out().WaitFor("mainmenu_show");
+	guest.Window().Raise();
+	WaitForList(window, 7, 0);
+	window.Key("Escape");
+	EXPECT_FALSE(guest.Result().timed_out);
+	EXPECT_EQ(guest.Result().exit_code, 0) << guest.Result().output;
 }
 
 }  // namespace

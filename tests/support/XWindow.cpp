@@ -241,6 +241,12 @@ void XWindow::Click(int x, int y) {
 	SendButton(false);
 }
 
+void XWindow::Raise() {
+	XRaiseWindow(m_connection->display, m_window);
+	XSetInputFocus(m_connection->display, m_window, RevertToParent, CurrentTime);
+	XSync(m_connection->display, False);
+}
+
 Screenshot XWindow::Capture() const {
 	Display* display = m_connection->display;
 	Screenshot shot;

@@ -46,6 +46,11 @@ public:
 	void Move(int x, int y);
 	void Click(int x, int y);
 
+	// Puts the window above the others on the display and gives it the
+	// keyboard: what it draws next is what a capture reads, and the program
+	// takes the keys sent to it.
+	void Raise();
+
 	Screenshot Capture() const;
 	// Captures until one satisfies the condition and returns it; throws
 	// std::runtime_error when none does within the timeout.
