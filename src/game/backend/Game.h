@@ -279,7 +279,9 @@ public:
 	// owns the space); empty when that did not come within
 	// kSnapshotBuildWait.
 	std::string BuildDownloadSnapshot();
-	static constexpr std::chrono::seconds kSnapshotBuildWait{ 10 };
+	// Generous: a busy or small machine can take over ten seconds to reach
+	// the step, and giving up turns the joining player away.
+	static constexpr std::chrono::seconds kSnapshotBuildWait{ 60 };
 	// Reads the snapshot; a snapshot that cannot be read closes the client's
 	// connection.
 	void UnserializeSnapshot(const std::string& snapshot, connection::Client* client, gc::Space* space,
