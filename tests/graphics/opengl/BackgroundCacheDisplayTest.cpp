@@ -1,23 +1,18 @@
 // The world's first mesh put back from the kept picture: the same pixels and
 // depths as drawing it, and a new drawing as soon as anything it depends on
 // changed.
-#include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "graphics/opengl/BackgroundCache.h"
-#include "graphics/opengl/OpenGL.h"
-#include "graphics/opengl/routine/World.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
-#include "scene/Scene.h"
 #include "scene/actor/Instanced.h"
 #include "scene/actor/Mesh.h"
+#include "support/LitWorld.h"
 #include "types/Color.h"
 #include "types/mesh/Render.h"
 #include "types/texture/Texture.h"
@@ -68,29 +63,15 @@ types::mesh::Render* Cover(float z) {
 class BackgroundCacheDisplayTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		m_gl = std::make_unique<graphics::opengl::OpenGL>("background", kW, kH, false, false);
-		m_gl->Start();
-		m_camera.SetAspectRatio(static_cast<float>(kH) / kW);
-		m_camera.SetAngle({ 0.0f, 0.0f, 0.0f });
-		m_world.SetCamera(&m_camera);
-		m_light.SetPosition({ 0.4f, 1.0f, 0.6f });
-		m_light.SetColor(types::Color(1.0f, 0.9f, 0.8f, 0.6f));
-		m_world.AddLight(&m_light);
-		m_texture.SetPixel(0, 0, 0xff2080e0u);
-		m_texture.SetPixel(1, 0, 0xff40c020u);
-		m_texture.SetPixel(0, 1, 0xffe0a010u);
-		m_texture.SetPixel(1, 1, 0x80ffffffu);
 		m_white.Fill(0, 0, 0, 0, types::Color(1.0f, 1.0f, 1.0f, 1.0f));
-		m_gl->AddScene(&m_world);
-
 		// The terrain: instances of a lit, textured tile, first in depth order.
 		auto* tile = new scene::actor::Mesh("tile", Tile(0.3f));
-		tile->SetTexture(&m_texture);
+		tile->SetTexture(&m_view.texture);
 		m_terrain = new scene::actor::Instanced(tile);
 		m_first = m_terrain->AddInstance({ -0.6f, 0.1f, 0.2f }, { 0.0f, 0.0f, 0.0f });
 		m_terrain->AddInstance({ 0.1f, 0.1f, 0.5f }, { 0.0f, 0.0f, 0.0f });
 		m_terrain->SetZIndex(0.1f);
-		m_world.AddActor(m_terrain);
+		m_view.world.AddActor(m_terrain);
 		// Then a red cover far back: it shows only where the terrain left the
 		// depth buffer empty.
 		m_cover = new scene::actor::Mesh("cover", Cover(0.999f));
@@ -98,37 +79,20 @@ protected:
 		m_cover->SetRenderFlags(Actor::RF_IGNORE_CAMERA | Actor::RF_IGNORE_LIGHTING | Actor::RF_USE_TINT);
 		m_cover->SetTintColor(types::Color(1.0f, 0.0f, 0.0f, 1.0f));
 		m_cover->SetPosition({ 0.0f, 0.0f, 0.9f });
-		m_world.AddActor(m_cover);
+		m_view.world.AddActor(m_cover);
 	}
 	void TearDown() override {
-		m_gl->RemoveScene(&m_world);
-		m_world.RemoveActor(m_cover);
-		m_world.RemoveActor(m_terrain);
+		m_view.world.RemoveActor(m_cover);
+		m_view.world.RemoveActor(m_terrain);
 		delete m_cover;
 		delete m_terrain;
-		m_gl->Stop();
 	}
 
-	uint64_t Restores() const {
-		return static_cast<graphics::opengl::routine::World*>(m_gl->GetRoutines().front())
-			->GetBackgroundCache()
-			.GetRestoreCount();
-	}
+	uint64_t Restores() const { return m_view.Restores(); }
 
-	// One frame as the module draws it, read back before any swap.
 	picture_t Frame() {
-		m_gl->WithRenderLock([this]() {
-			glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-			for (auto* routine : m_gl->GetRoutines()) {
-				routine->Iterate();
-			}
-		});
-		EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-		picture_t pixels(static_cast<size_t>(kW) * kH * 4);
-		glReadBuffer(GL_BACK);
-		glPixelStorei(GL_PACK_ALIGNMENT, 1);
-		glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-		return pixels;
+		m_view.Draw();
+		return m_view.ReadColors();
 	}
 	static size_t Count(const picture_t& picture, const std::function<bool(const unsigned char*)>& test) {
 		size_t n = 0;
@@ -157,11 +121,10 @@ protected:
 		return drawn;
 	}
 
-	std::unique_ptr<graphics::opengl::OpenGL> m_gl;
-	scene::Scene m_world { "world", scene::SCENE_TYPE_WORLD };
-	scene::Camera m_camera { scene::Camera::CT_ORTHOGRAPHIC };
-	scene::Light m_light;
-	Texture m_texture { "terrain", 2, 2 };
+	test::LitWorld m_view { "background", kW, kH };
+	scene::Camera& m_camera = m_view.camera;
+	scene::Light& m_light = m_view.light;
+	Texture& m_texture = m_view.texture;
 	Texture m_white { "white", 1, 1 };
 	scene::actor::Instanced* m_terrain = nullptr;
 	scene::actor::Instanced::instance_id_t m_first = 0;

@@ -3,22 +3,16 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/ObjectLink.h"
 #include "graphics/opengl/Mesh.h"
-#include "graphics/opengl/OpenGL.h"
-#include "graphics/opengl/routine/World.h"
-#include "scene/Camera.h"
-#include "scene/Light.h"
-#include "scene/Scene.h"
 #include "scene/actor/Instanced.h"
 #include "scene/actor/Mesh.h"
+#include "support/LitWorld.h"
 #include "types/Color.h"
 #include "types/mesh/Render.h"
-#include "types/texture/Texture.h"
 
 namespace mesh_culling {
 
@@ -65,33 +59,18 @@ struct View {
 class MeshCullingDisplayTest : public ::testing::TestWithParam<View> {
 protected:
 	void SetUp() override {
-		m_gl = std::make_unique<graphics::opengl::OpenGL>("culling", kW, kH, false, false);
-		m_gl->Start();
-		m_camera.SetAspectRatio(static_cast<float>(kH) / kW);
-		m_camera.SetAngle({ 0.0f, 0.0f, 0.0f });
-		m_world.SetCamera(&m_camera);
-		m_light.SetPosition({ 0.4f, 1.0f, 0.6f });
-		m_light.SetColor(types::Color(1.0f, 0.9f, 0.8f, 0.6f));
-		m_world.AddLight(&m_light);
-		m_texture.SetPixel(0, 0, 0xff2080e0u);
-		m_texture.SetPixel(1, 0, 0xff40c020u);
-		m_texture.SetPixel(0, 1, 0xffe0a010u);
-		m_texture.SetPixel(1, 1, 0x80ffffffu);
-		m_gl->AddScene(&m_world);
 		auto* grid = new scene::actor::Mesh("grid", Grid());
-		grid->SetTexture(&m_texture);
+		grid->SetTexture(&m_view.texture);
 		m_terrain = new scene::actor::Instanced(grid);
 		// Copies side by side, as the map repeats around the world.
 		for (const float x : { -kSpan, 0.0f, kSpan }) {
 			m_terrain->AddInstance({ x, 0.0f, 0.0f }, { 0.0f, 0.0f, 0.0f });
 		}
-		m_world.AddActor(m_terrain);
+		m_view.world.AddActor(m_terrain);
 	}
 	void TearDown() override {
-		m_gl->RemoveScene(&m_world);
-		m_world.RemoveActor(m_terrain);
+		m_view.world.RemoveActor(m_terrain);
 		delete m_terrain;
-		m_gl->Stop();
 	}
 
 	struct Frame {
@@ -105,22 +84,12 @@ protected:
 		GLuint query = 0;
 		glGenQueries(1, &query);
 		glBeginQuery(GL_PRIMITIVES_GENERATED, query);
-		m_gl->WithRenderLock([this]() {
-			glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-			for (auto* routine : m_gl->GetRoutines()) {
-				routine->Iterate();
-			}
-		});
+		m_view.Draw();
 		glEndQuery(GL_PRIMITIVES_GENERATED);
 		glGetQueryObjectuiv(query, GL_QUERY_RESULT, &frame.primitives);
 		glDeleteQueries(1, &query);
-		EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-		frame.colors.resize(static_cast<size_t>(kW) * kH * 4);
-		frame.depths.resize(static_cast<size_t>(kW) * kH);
-		glReadBuffer(GL_BACK);
-		glPixelStorei(GL_PACK_ALIGNMENT, 1);
-		glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, frame.colors.data());
-		glReadPixels(0, 0, kW, kH, GL_DEPTH_COMPONENT, GL_FLOAT, frame.depths.data());
+		frame.colors = m_view.ReadColors();
+		frame.depths = m_view.ReadDepths();
 		return frame;
 	}
 
@@ -129,35 +98,25 @@ protected:
 		return link ? static_cast<graphics::opengl::Mesh*>(link->GetDstObject<graphics::opengl::Actor>()) : nullptr;
 	}
 
-	uint64_t Restores() const {
-		return static_cast<graphics::opengl::routine::World*>(m_gl->GetRoutines().front())
-			->GetBackgroundCache()
-			.GetRestoreCount();
-	}
-
-	std::unique_ptr<graphics::opengl::OpenGL> m_gl;
-	scene::Scene m_world { "world", scene::SCENE_TYPE_WORLD };
-	scene::Camera m_camera { scene::Camera::CT_ORTHOGRAPHIC };
-	scene::Light m_light;
-	types::texture::Texture m_texture { "terrain", 2, 2 };
+	test::LitWorld m_view { "culling", kW, kH };
 	scene::actor::Instanced* m_terrain = nullptr;
 };
 
 TEST_P(MeshCullingDisplayTest, TheCutDrawingEqualsTheWholeOne) {
 	// The first frame makes the mesh's GPU side.
-	m_camera.SetScale({ 0.01f, 0.01f, 0.01f });
+	m_view.camera.SetScale({ 0.01f, 0.01f, 0.01f });
 	Draw();
 	auto* mesh = GpuMesh();
 	ASSERT_NE(mesh, nullptr);
 
 	const auto& view = GetParam();
-	m_camera.SetPosition(view.camera_position);
-	m_camera.SetScale({ view.scale, view.scale, view.scale });
+	m_view.camera.SetPosition(view.camera_position);
+	m_view.camera.SetScale({ view.scale, view.scale, view.scale });
 	const Frame cut = Draw();
 	mesh->SetCulling(false);
 	const Frame whole = Draw();
 	// Both were drawn: the kept background picture was never put back.
-	ASSERT_EQ(Restores(), 0u);
+	ASSERT_EQ(m_view.Restores(), 0u);
 
 	size_t drawn = 0;
 	for (size_t i = 3; i < whole.colors.size(); i += 4) {
