@@ -15,7 +15,6 @@
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
 #include "gc/Space.h"
-#include "osk/Exception.h"
 #include "osk/ExecutionPointer.h"
 #include "osk/OSK.h"
 #include "osk/Types.h"
@@ -34,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		try {
 			game::backend::JoinCatchUp::Apply(world.state, bm, bytes, space, world.global, osk::si_t(), ep);
 		} catch (const std::runtime_error&) {
-		} catch (const osk::Exception&) {
+			// A refusal, script exceptions included.
 		}
 		// What was read writes again as the host would write it.
 		Check(!game::backend::JoinCatchUp::Write(world.state, bm).empty());
