@@ -32,8 +32,14 @@ test: deps
 	@$(MAKE) --no-print-directory test-build
 	@$(MAKE) --no-print-directory test-ctest
 
+# The sanitized test build uses clang: it compiles the suite in about half the
+# processor time g++ takes, with the same sanitizers.
+TEST_CXX ?= clang++
+TEST_CC ?= clang
+
 test-configure:
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_COMPILER=$(TEST_CXX) -DCMAKE_C_COMPILER=$(TEST_CC) \
 	  -DTORVIN_SANITIZE=ON -DTORVIN_TESTS=ON $(LAUNCHER) $(CMAKE_FLAGS)
 
 test-build:

@@ -50,7 +50,7 @@ struct value_world_t {
 // Made once and kept for the whole run; each input's values are collected.
 value_world_t& ValueWorld() {
 	static value_world_t* world = []() {
-		auto* w = new value_world_t{ new osk::OSK() };
+		auto* w = new value_world_t{ new osk::OSK(), nullptr, {}, {} };
 		w->osk->GetGCSpace()->Accumulate(w->osk, [w]() {
 			w->global = new osk::context::GlobalContext(w->osk, "");
 			w->osk->Persist(w->global);

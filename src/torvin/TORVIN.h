@@ -102,6 +102,8 @@ public:
 	// context, inside an accumulation; the result stays valid while the
 	// caller's own accumulation (or script call) lasts.
 	osk::Value* Trigger(osk::Wrappable* target, const std::string& event, const osk::Wrappable::f_args_t& f_args);
+	// The script object's own trigger stays callable beside it.
+	using osk::GCWrappable::Trigger;
 	// Script work in the application's context through the game state, with
 	// this object as the collector's root.
 	void WithOSK(const osk_f_t& f) override;

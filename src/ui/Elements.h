@@ -68,8 +68,8 @@ public:
 
 	// The root element's script object; none unless the tree has one.
 	virtual osk::Value* WrapRoot(
-		dom::Root* root, gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-		osk::ExecutionPointer& ep) {
+		dom::Root* /*root*/, gc::Space* /*space*/, osk::context::Context* /*ctx*/, const osk::si_t& /*si*/,
+		osk::ExecutionPointer& /*ep*/) {
 		return nullptr;
 	}
 

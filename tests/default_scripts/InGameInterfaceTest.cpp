@@ -742,7 +742,7 @@ TEST_F(InGameInterfaceTest, ObjectPreviewAndObjectsList) {
 	EXPECT_EQ(Texts("s.sections.object_preview.frame"), "Colony Pod|? - ? - 1|Green|Moves: 0.33|");
 	// A morale past the set.
 	EXPECT_EQ(Printed("s.preview(s.u10);"), std::vector<std::string>{ "Morale not found: NATIVE/7" });
-	EXPECT_EQ(Texts("s.sections.object_preview.frame"), "Colony Pod|? - ? - 1|(???)|Moves: 1.0|");
+	EXPECT_EQ(Texts("s.sections.object_preview.frame"), "Colony Pod|? - ? - 1|(?\?\?)|Moves: 1.0|");
 	// Both units are listed; a null preview empties the preview only.
 	EXPECT_EQ(ChildClasses("s.sections.objects_list.state.list.inner").size(), 2u);
 	ASSERT_EQ(Run("let d = {}; d.unit = null; s.map.trigger('unit_preview', d);"), "none");

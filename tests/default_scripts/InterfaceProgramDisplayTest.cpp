@@ -1349,7 +1349,9 @@ void MultiplayerTest::PlayTogether(bool& world_failed) {
 	}
 	const auto units = UnitsOf(host.Out().Text(), "2102");
 	EXPECT_EQ(units, UnitsOf(guest.Out().Text(), "2102"));
-	for (const auto& [id, to] : moved) {
+	for (const auto& move : moved) {
+		const std::string& id = move.first;
+		const std::string& to = move.second;
 		EXPECT_EQ(std::count_if(units.begin(), units.end(),
 					  [&](const std::string& unit) {
 						  return unit.rfind(id + " ", 0) == 0 && unit.substr(unit.find(" at ") + 4) == to;

@@ -420,10 +420,10 @@ TEST_F(ValueClassesTest, PointersShowTheVariableNow) {
 		EXPECT_TRUE(*n >= *I(-6));
 
 		// A NaN equals nothing, not even itself through another pointer.
-		EXPECT_FALSE(*f == *f2);
+		EXPECT_FALSE(*f == static_cast<const Value&>(*f2));
 		EXPECT_FALSE(*f <= *f2);
 		real = 1.5f;
-		EXPECT_TRUE(*f == *f2);
+		EXPECT_TRUE(*f == static_cast<const Value&>(*f2));
 		EXPECT_TRUE(*f <= *F(1.5f));
 
 		EXPECT_TRUE(*b < *new value::Bool(S(), true));

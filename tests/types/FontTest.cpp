@@ -30,7 +30,7 @@ TEST(FontTest, FreshFontMeasuresNothing) {
 	EXPECT_EQ(font.GetTextHeight("Hello"), 0u);
 	EXPECT_EQ(font.GetTextHeight(""), 0u);
 	EXPECT_EQ(font.m_link, nullptr);
-	EXPECT_EQ(font.m_glyphs['A'].bitmap, nullptr);
+	EXPECT_EQ(font.m_glyphs[u8'A'].bitmap, nullptr);
 }
 
 TEST(FontTest, WidthSumsAdvancesAndHeightHasAFloor) {

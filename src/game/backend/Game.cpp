@@ -1847,7 +1847,7 @@ osk::Value* Game::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 		return static_cast<osk::value::Int*>(osk::ExpectArgType(args, index, osk::Value::T_INT, ctx, si, ep))->value;
 	};
 	// A slot index from a script; a negative number names no slot.
-	const auto slot_index = [this](int64_t value, osk::context::Context* ctx, const osk::si_t& si,
+	const auto slot_index = [](int64_t value, osk::context::Context* ctx, const osk::si_t& si,
 								osk::ExecutionPointer& ep) -> size_t {
 		if (value < 0) {
 			throw osk::Exception(osk::EC_GAME, "Player id " + std::to_string(value) + " not found", ctx, si, ep);

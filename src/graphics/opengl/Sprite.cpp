@@ -50,7 +50,7 @@ void Sprite::LoadMesh() {
 	m_dimensions = sprite->GetDimensions();
 	m_tex_coords = sprite->GetTexCoords();
 	const auto* mesh = sprite->GenerateMesh();
-	m_opengl->WithBindBuffers(m_vertex_buffer, m_index_buffer, [this, mesh]() {
+	m_opengl->WithBindBuffers(m_vertex_buffer, m_index_buffer, [mesh]() {
 		glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->GetVertexDataSize()), mesh->GetVertexData(),
 			GL_STATIC_DRAW);
 		glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->GetIndexDataSize()), mesh->GetIndexData(),

@@ -5,7 +5,7 @@
 namespace osk::builtins {
 
 // Type inspection, emptiness, deep copies and the "#undefined" constant.
-class Common : public Bindings {
+class Common final : public Bindings {
 public:
 	void AddToContext(gc::Space* space, context::Context* ctx, ExecutionPointer& ep) override;
 };

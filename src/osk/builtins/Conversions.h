@@ -7,7 +7,7 @@ namespace builtins {
 
 // "#to_string", "#to_dump", "#to_int", "#to_float" and "#to_color". Holds no
 // state; its natives capture nothing.
-class Conversions : public Bindings {
+class Conversions final : public Bindings {
 public:
 	void AddToContext(gc::Space* space, context::Context* ctx, ExecutionPointer& ep) override;
 };

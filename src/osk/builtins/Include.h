@@ -5,7 +5,7 @@
 namespace osk::builtins {
 
 // "#include": runs another script file once per engine and gives its value.
-class Include : public Bindings {
+class Include final : public Bindings {
 public:
 	void AddToContext(gc::Space* space, context::Context* ctx, ExecutionPointer& ep) override;
 };

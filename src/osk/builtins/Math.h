@@ -17,7 +17,7 @@ namespace builtins {
 // "#random_int" and "#random_float". The random natives share the group's
 // generator, seeded from the system's random source, so every context of one
 // engine draws from one sequence; the natives must not outlive the group.
-class Math : public Bindings {
+class Math final : public Bindings {
 public:
 	Math();
 	~Math();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gc/Reachable.h"
 #include "gc/Space.h"
 #include "osk/runner/Runner.h"
 

@@ -42,19 +42,6 @@ constexpr uint32_t RGBA(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 	return r | (g << 8) | (b << 16) | (static_cast<uint32_t>(a) << 24);
 }
 
-std::array<int, 4> Channels(uint32_t rgba) {
-	return { static_cast<int>(rgba & 0xff), static_cast<int>((rgba >> 8) & 0xff),
-			 static_cast<int>((rgba >> 16) & 0xff), static_cast<int>(rgba >> 24) };
-}
-
-// Rounding of the last bit may differ between drivers.
-void ExpectNear(uint32_t actual, std::array<int, 4> expected) {
-	const auto got = Channels(actual);
-	for (size_t i = 0; i < 4; i++) {
-		EXPECT_NEAR(got[i], expected[i], 1) << "channel " << i << " of " << std::hex << actual;
-	}
-}
-
 class OpenGLDisplayTest : public ::testing::Test {
 protected:
 	void SetUp() override { Start(); }

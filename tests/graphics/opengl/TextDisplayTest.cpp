@@ -288,7 +288,7 @@ TEST_F(TextDisplayTest, EveryByteOutsideThePrintableRangeIsASpace) {
 TEST_F(TextDisplayTest, QuadsAreRebuiltOnlyWhenFontTextOrViewportChange) {
 	auto font = TwoLetterFont();
 	auto other = TwoLetterFont("other:10");
-	other->m_glyphs['A'].left = 3;
+	other->m_glyphs[u8'A'].left = 3;
 	auto* actor = NewText(font.get(), "AB");
 	graphics::opengl::Text text(m_gl.get(), actor, font.get());
 	const float sx = 2.0f / 800;
@@ -375,7 +375,7 @@ TEST_F(TextDisplayTest, AFontWithoutAnUsableAtlasLaysOutNothing) {
 	Frame();
 	// A glyph with a size but no bitmap is not copied: it stays empty.
 	auto font = TwoLetterFont();
-	font->m_glyphs['B'].bitmap.reset();
+	font->m_glyphs[u8'B'].bitmap.reset();
 	actor = PlacedText(font.get(), "AB", 100, 50);
 	actor->SetColor(types::Color(1.0f, 0.0f, 0.0f, 1.0f));
 	Frame();

@@ -181,7 +181,7 @@ TEST_F(FontLoaderTest, BuiltinFontPerSize) {
 	// It is monospaced: every printable character advances the same whole
 	// number of pixels, about six tenths of the size.
 	for (Font* font : { small, large }) {
-		const int32_t advance = font->m_glyphs['M'].ax;
+		const int32_t advance = font->m_glyphs[u8'M'].ax;
 		for (unsigned c = 32; c < 127; c++) {
 			ASSERT_EQ(font->m_glyphs[c].ax, advance) << font->m_name << " " << c;
 		}
@@ -202,7 +202,7 @@ TEST_F(FontLoaderTest, GlyphRecords) {
 		}
 		EXPECT_EQ(font->GetTextWidth("\t\n\x01"), 0);
 
-		const auto& space = font->m_glyphs[' '];
+		const auto& space = font->m_glyphs[u8' '];
 		EXPECT_GT(space.ax, 0);
 		EXPECT_EQ(space.width * space.rows, 0u);
 		EXPECT_EQ(space.bitmap, nullptr);
@@ -224,12 +224,12 @@ TEST_F(FontLoaderTest, GlyphRecords) {
 
 		// Glyphs sit on the baseline: a capital reaches above it and nothing
 		// below it, a "g" reaches below.
-		const auto& capital = font->m_glyphs['E'];
+		const auto& capital = font->m_glyphs[u8'E'];
 		EXPECT_EQ(capital.top, static_cast<int32_t>(capital.rows));
-		EXPECT_GT(static_cast<int32_t>(font->m_glyphs['g'].rows), font->m_glyphs['g'].top);
+		EXPECT_GT(static_cast<int32_t>(font->m_glyphs[u8'g'].rows), font->m_glyphs[u8'g'].top);
 		// A vertical bar looks the same on every row between its ends, which
 		// only holds when the rows are copied apart.
-		const auto& bar = font->m_glyphs['|'];
+		const auto& bar = font->m_glyphs[u8'|'];
 		ASSERT_GT(bar.rows, 6u);
 		const unsigned char* first = bar.bitmap.get() + 2 * bar.width;
 		EXPECT_GT(std::accumulate(first, first + bar.width, 0), 255);
@@ -242,7 +242,7 @@ TEST_F(FontLoaderTest, GlyphRecords) {
 TEST_F(FontLoaderTest, OneBitGlyphsBecomeFullCoverage) {
 	WriteDataFile("pixels.bdf", BITMAP_FONT);
 	Font* font = m_loader.GetFontByName("pixels.bdf", 8);
-	const auto& a = font->m_glyphs['A'];
+	const auto& a = font->m_glyphs[u8'A'];
 	ASSERT_EQ(a.width, 5u);
 	ASSERT_EQ(a.rows, 3u);
 	EXPECT_EQ(a.ax, 7);
@@ -253,8 +253,8 @@ TEST_F(FontLoaderTest, OneBitGlyphsBecomeFullCoverage) {
 	};
 	ASSERT_NE(a.bitmap, nullptr);
 	EXPECT_EQ(std::memcmp(a.bitmap.get(), expected, sizeof(expected)), 0);
-	EXPECT_EQ(font->m_glyphs[' '].ax, 6);
-	EXPECT_EQ(font->m_glyphs[' '].bitmap, nullptr);
+	EXPECT_EQ(font->m_glyphs[u8' '].ax, 6);
+	EXPECT_EQ(font->m_glyphs[u8' '].bitmap, nullptr);
 }
 
 TEST_F(FontLoaderTest, FailuresCacheNothing) {

@@ -30,7 +30,7 @@ namespace value = osk::value;
 
 // A style class reduced to what elements see of one: own-level values and
 // values per state, pushed and withdrawn by the rules elements rely on.
-class TestClass : public ClassLink {
+class TestClass final : public ClassLink {
 public:
 	properties_t own;
 	std::map<ui::class_modifier_t, properties_t> levels;

@@ -120,7 +120,7 @@ TEST_F(ServerTest, SeatCredentialsNeverLeaveTheHost) {
 	for (const auto& it : world.net.sent) {
 		wire += it.second.Serialize().ToString();
 	}
-	for (const std::string tvid : { state->settings.local.account.GetTVID(), std::string("tvid-one-0123456789"),
+	for (const std::string& tvid : { state->settings.local.account.GetTVID(), std::string("tvid-one-0123456789"),
 			 std::string("tvid-two-0123456789") }) {
 		EXPECT_EQ(wire.find(tvid), std::string::npos);
 	}
@@ -233,7 +233,7 @@ TEST_F(ServerTest, SlotAndFlagsUpdatesComeOnlyFromTheSendersSeat) {
 		flag_hooks.push_back(std::to_string(slot_num) + ":" + std::to_string(before) + ">" + std::to_string(after));
 	};
 	world.net.sent.clear();
-	world.net.PushPacket(2, Flags(0x105));
+	world.net.PushPacket(2, Flags(0x05));
 	world.Pump(state);
 	EXPECT_EQ(SlotAt(2)->GetPlayerFlags(), 5);
 	EXPECT_EQ(flag_hooks, std::vector<std::string>{ "2:0>5" });

@@ -78,7 +78,9 @@ std::string Literal(const properties_t& properties, const std::string& prefix = 
 std::string Definition(const std::map<std::string, std::string>& changes = {}) {
 	properties_t properties = kDefinition;
 	// A change of a whole object replaces everything under it.
-	for (const auto& [path, value] : changes) {
+	for (const auto& change : changes) {
+		const std::string& path = change.first;
+		const std::string& value = change.second;
 		const auto inside = [&](const auto& p) { return p.first.compare(0, path.size() + 1, path + ".") == 0; };
 		const auto first = std::find_if(properties.begin(), properties.end(), inside);
 		if (first != properties.end()) {
@@ -92,7 +94,9 @@ std::string Definition(const std::map<std::string, std::string>& changes = {}) {
 			value = it->second;
 		}
 	}
-	for (const auto& [path, value] : changes) {
+	for (const auto& change : changes) {
+		const std::string& path = change.first;
+		const std::string& value = change.second;
 		if (std::find_if(properties.begin(), properties.end(), [&](const auto& p) { return p.first == path; }) ==
 			properties.end()) {
 			properties.emplace_back(path, value);

@@ -18,7 +18,7 @@ void CalculateCoords::Run(tile::Tile*, tile::TileState* ts, MapState*) {
 	const float y = ts->coord.y;
 	const float hx = mc.half_tile_size.x;
 	const float hy = mc.half_tile_size.y;
-	const auto h = [&mc](int64_t e) { return mc.elevation_to_height.Clamp(static_cast<float>(e)); };
+	const auto h = [](int64_t e) { return map_constants.elevation_to_height.Clamp(static_cast<float>(e)); };
 	const auto& e = ts->elevations;
 
 	auto& land = ts->layers[tile::LAYER_LAND].coords;

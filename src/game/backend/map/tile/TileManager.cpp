@@ -52,12 +52,6 @@ TileManager* Live(const self_t& self, osk::context::Context* ctx, const osk::si_
 	return *self;
 }
 
-const std::string& StringArg(const std::vector<osk::Value*>& args, size_t index, osk::context::Context* ctx,
-	const osk::si_t& si, osk::ExecutionPointer& ep) {
-	return static_cast<osk::value::String*>(osk::ExpectArgType(args, index, osk::Value::T_STRING, ctx, si, ep))
-		->value;
-}
-
 int64_t IntArg(const std::vector<osk::Value*>& args, size_t index, osk::context::Context* ctx, const osk::si_t& si,
 	osk::ExecutionPointer& ep) {
 	return static_cast<osk::value::Int*>(osk::ExpectArgType(args, index, osk::Value::T_INT, ctx, si, ep))->value;
