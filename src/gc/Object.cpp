@@ -24,6 +24,11 @@ std::unordered_map<const Object*, std::unordered_set<Object*>>& Persisted() {
 	static auto* persisted = new std::unordered_map<const Object*, std::unordered_set<Object*>>();
 	return *persisted;
 }
+// The leaves among them, under the same lock.
+std::unordered_set<Object*>& PersistingLeaves() {
+	static auto* leaves = new std::unordered_set<Object*>();
+	return *leaves;
+}
 
 }  // namespace
 
@@ -36,10 +41,12 @@ void Space::AddAccumulated(Object* object) {
 	}
 #endif
 	// No lock: the running accumulation holds accumulated_objects_mutex.
-	object->m_gc_next = m_accumulated_head;
-	m_accumulated_head = object;
-	if (!m_accumulated_tail) {
-		m_accumulated_tail = object;
+	Object*& head = object->m_gc_leaf ? m_accumulated_leaf_head : m_accumulated_head;
+	object->m_gc_next = head;
+	head = object;
+	Object*& tail = object->m_gc_leaf ? m_accumulated_leaf_tail : m_accumulated_tail;
+	if (!tail) {
+		tail = object;
 	}
 	m_accumulated_count++;
 	m_accumulated_made++;
@@ -47,9 +54,12 @@ void Space::AddAccumulated(Object* object) {
 }
 
 Object::Object(Space* space)
-	: common::Class(deferred_id_t{}), m_gc_space(space) {
-	if (m_gc_space) {
-		m_gc_space->AddAccumulated(this);
+	: Object(space, false) {}
+
+Object::Object(Space* space, bool leaf)
+	: common::Class(deferred_id_t{}), m_gc_space_index(space ? space->m_index : 0), m_gc_leaf(leaf) {
+	if (space) {
+		space->AddAccumulated(this);
 	}
 }
 
@@ -58,18 +68,36 @@ Object::~Object() {
 	// still registered (the space unlinks everything it deletes): take the
 	// half-built object out again so the space never holds a dangling entry.
 	if (m_gc_linked) {
-		m_gc_space->RemoveAccumulated(this);
+		GetSpace()->RemoveAccumulated(this);
 	}
 	if (m_gc_persists) {
 		std::lock_guard guard(PersistedMutex());
 		Persisted().erase(this);
+		PersistingLeaves().erase(this);
 	}
+}
+
+Space* Object::GetSpace() const {
+	return Space::FromIndex(m_gc_space_index);
 }
 
 void Object::Persist(Object* object) {
 	std::lock_guard guard(PersistedMutex());
 	Persisted()[this].insert(object);
+	if (m_gc_leaf) {
+		PersistingLeaves().insert(this);
+	}
 	m_gc_persists = true;
+}
+
+void Object::VisitPersistingLeaves(uint16_t space_index, Reachable& reachable) {
+	std::lock_guard guard(PersistedMutex());
+	for (Object* leaf : PersistingLeaves()) {
+		if (leaf->m_gc_space_index == space_index) {
+			// Only scheduled: their walk takes this lock again.
+			reachable.Visit(leaf);
+		}
+	}
 }
 
 void Object::Unpersist(Object* object) {

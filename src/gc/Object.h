@@ -52,26 +52,36 @@ public:
 	// Overrides call this first, then visit what they refer to.
 	virtual void GetReachableObjects(Reachable& reachable);
 
-	// The space this object belongs to (null for a root outside every space).
-	Space* GetSpace() const { return m_gc_space; }
+	// The space this object belongs to (null for a root outside every space,
+	// and once its space is gone).
+	Space* GetSpace() const;
 
 protected:
 	// For classes whose objects never refer to collected objects of their
 	// own (plain values): marking then sets their mark and skips the walk,
 	// which a large array of them would otherwise fill the marking stack for.
-	// Persisted children are still visited.
+	// Persisted children are still visited. Made as a leaf, an object is also
+	// kept apart while its accumulation runs, so collecting a part of it
+	// never walks the older leaves; SetLeaf (for a constructor) skips that.
+	Object(Space* space, bool leaf);
 	void SetLeaf() { m_gc_leaf = true; }
 
 private:
 	friend class Space;
 	friend class Reachable;
 
-	Space* const m_gc_space;
+	// Schedules every leaf of the space that has persisted children.
+	static void VisitPersistingLeaves(uint16_t space_index, Reachable& reachable);
+
 	// Intrusive link in the space's list of accumulated or collectable objects,
 	// so registering an object never allocates.
 	Object* m_gc_next = nullptr;
-	// Last, so a derived class's small fields fill the padding behind them.
-	uint32_t m_gc_mark = 0;
+	// The rest fits one word with a derived class's first two bytes, so a
+	// script integer takes five words: the space is its number in the table
+	// of spaces (0 for none), and mark numbers are reused once all are
+	// taken (see Space::AdvanceMark).
+	uint16_t m_gc_mark = 0;
+	uint16_t m_gc_space_index;
 	// One byte with the leaf flag, which never changes after construction;
 	// only the space's own work writes either.
 	bool m_gc_linked : 1 = false;

@@ -16,8 +16,10 @@ namespace gc {
 // thread.
 class ObjectPool {
 public:
-	// Blocks are handed out in steps of this many bytes, up to MAX_SIZE.
-	static constexpr size_t GRANULE = 16;
+	// Blocks are handed out in steps of this many bytes, up to MAX_SIZE; a
+	// block whose size is a multiple of 16 is aligned to 16, so a type's
+	// size (a multiple of its alignment) gives it a block aligned for it.
+	static constexpr size_t GRANULE = 8;
 	static constexpr size_t MAX_SIZE = 512;
 
 	static void* Allocate(size_t size);

@@ -4,21 +4,21 @@
 
 namespace gc {
 
-Reachable::Reachable(const Space* space, uint32_t mark)
+Reachable::Reachable(uint16_t space, uint16_t mark)
 	: m_space(space), m_mark(mark) {}
 
 void Reachable::Visit(Object* object) {
+	m_visited++;
 	if (!object) {
 		return;
 	}
-	if (object->m_gc_space == m_space) {
+	if (object->m_gc_space_index == m_space) {
 		if (object->m_gc_mark == m_mark) {
 			return;
 		}
 		object->m_gc_mark = m_mark;
 		if (object->m_gc_leaf && !object->m_gc_persists) {
-			// Nothing to walk; counted as walked all the same.
-			m_drained++;
+			// Nothing to walk.
 			return;
 		}
 	}
@@ -32,7 +32,7 @@ bool Reachable::Contains(const Object* object) const {
 	if (!object) {
 		return false;
 	}
-	if (object->m_gc_space == m_space) {
+	if (object->m_gc_space_index == m_space) {
 		return object->m_gc_mark == m_mark;
 	}
 	return m_foreign.count(object) > 0;
@@ -42,7 +42,6 @@ void Reachable::Drain() {
 	while (!m_pending.empty()) {
 		Object* object = m_pending.back();
 		m_pending.pop_back();
-		m_drained++;
 		object->GetReachableObjects(*this);
 	}
 }

@@ -27,14 +27,15 @@ public:
 private:
 	friend class Space;
 
-	Reachable(const Space* space, uint32_t mark);
+	// space is the number of the space (see Object).
+	Reachable(uint16_t space, uint16_t mark);
 	// Walks everything scheduled until nothing is left.
 	void Drain();
 
-	const Space* const m_space;
-	const uint32_t m_mark;
-	// How many objects were walked.
-	size_t m_drained = 0;
+	const uint16_t m_space;
+	const uint16_t m_mark;
+	// How many times Visit was called, what marking cost.
+	size_t m_visited = 0;
 	std::vector<Object*> m_pending;
 	std::unordered_set<const Object*> m_foreign;
 };

@@ -17,9 +17,38 @@ namespace gc {
 
 namespace {
 
-// Mark numbers skip 0, the mark of an object that was never visited.
-uint32_t NextMark(uint32_t mark) {
-	return mark == UINT32_MAX ? 1 : mark + 1;
+// The numbers of the spaces that exist; a number is given again once its
+// space is gone.
+struct indices_t {
+	std::mutex mutex;
+	std::vector<uint16_t> free;
+	uint32_t next = 1;
+};
+
+indices_t& Indices() {
+	// Never destroyed: spaces may still go during static destruction.
+	static auto* indices = new indices_t();
+	return *indices;
+}
+
+uint16_t TakeIndex() {
+	auto& indices = Indices();
+	std::lock_guard guard(indices.mutex);
+	if (!indices.free.empty()) {
+		const uint16_t index = indices.free.back();
+		indices.free.pop_back();
+		return index;
+	}
+	if (indices.next > UINT16_MAX) {
+		throw std::runtime_error("too many collector spaces at once");
+	}
+	return static_cast<uint16_t>(indices.next++);
+}
+
+void GiveBackIndex(uint16_t index) {
+	auto& indices = Indices();
+	std::lock_guard guard(indices.mutex);
+	indices.free.push_back(index);
 }
 
 #ifndef NDEBUG
@@ -52,8 +81,11 @@ void DeleteGarbage(Object* garbage, Next next) {
 
 }  // namespace
 
+std::atomic<Space*> Space::s_spaces[UINT16_MAX + 1] = {};
+
 Space::Space(Object* owner)
-	: m_owner(owner) {
+	: m_owner(owner), m_index(TakeIndex()) {
+	s_spaces[m_index].store(this, std::memory_order_relaxed);
 	if (g_engine && g_engine->GetGC()) {
 		g_engine->GetGC()->AddSpace(this);
 	}
@@ -104,16 +136,35 @@ Space::~Space() {
 
 	// What the owner still reaches stays alive, but must not point back into a
 	// space that is gone.
-	for (Object** head : { &m_objects_head, &m_accumulated_head }) {
+	for (Object** head : { &m_objects_head, &m_accumulated_head, &m_accumulated_leaf_head }) {
 		for (Object* object = *head; object;) {
 			Object* next = object->m_gc_next;
 			object->m_gc_linked = false;
 			object->m_gc_next = nullptr;
+			object->m_gc_space_index = 0;
 			object = next;
 		}
 		*head = nullptr;
 	}
-	m_accumulated_tail = nullptr;
+	m_accumulated_tail = m_accumulated_leaf_tail = nullptr;
+	s_spaces[m_index].store(nullptr, std::memory_order_relaxed);
+	GiveBackIndex(m_index);
+}
+
+void Space::AdvanceMark() {
+	if (m_mark < UINT16_MAX) {
+		m_mark++;
+		return;
+	}
+	// The lists hold every object of the space; their locks are held or
+	// their writers kept out by the caller's.
+	for (Object* head : { m_objects_head, m_accumulated_head, m_accumulated_leaf_head }) {
+		for (Object* object = head; object; object = object->m_gc_next) {
+			object->m_gc_mark = 0;
+		}
+	}
+	// 0 stays the mark of an object not visited yet.
+	m_mark = 1;
 }
 
 void Space::SetOwnerThread(std::thread::id thread_id) {
@@ -231,12 +282,17 @@ void Space::EndAccumulation(std::thread::id thread_id) {
 			m_accumulating_threads.erase(it);
 		}
 	}
-	if (m_accumulated_head) {
+	if (m_accumulated_count) {
 		std::lock_guard guard(m_objects_mutex);
-		m_accumulated_tail->m_gc_next = m_objects_head;
-		m_objects_head = m_accumulated_head;
+		for (auto [head, tail] : { std::pair{ &m_accumulated_head, &m_accumulated_tail },
+				 std::pair{ &m_accumulated_leaf_head, &m_accumulated_leaf_tail } }) {
+			if (*head) {
+				(*tail)->m_gc_next = m_objects_head;
+				m_objects_head = *head;
+				*head = *tail = nullptr;
+			}
+		}
 		m_objects_count += m_accumulated_count;
-		m_accumulated_head = m_accumulated_tail = nullptr;
 		m_accumulated_count = 0;
 	}
 }
@@ -253,22 +309,28 @@ bool Space::IsAccumulating() {
 
 void Space::RemoveAccumulated(Object* object) {
 	// A failed constructor runs right after registering, so the object is at or
-	// near the head.
-	Object* previous = nullptr;
-	for (Object* it = m_accumulated_head; it; previous = it, it = it->m_gc_next) {
-		if (it != object) {
-			continue;
+	// near the head of its list (the other one when SetLeaf ran before the
+	// failure).
+	const auto remove = [&](Object*& head, Object*& tail) {
+		Object* previous = nullptr;
+		for (Object* it = head; it; previous = it, it = it->m_gc_next) {
+			if (it != object) {
+				continue;
+			}
+			(previous ? previous->m_gc_next : head) = it->m_gc_next;
+			if (tail == it) {
+				tail = previous;
+			}
+			m_accumulated_count--;
+			object->m_gc_linked = false;
+			object->m_gc_next = nullptr;
+			return true;
 		}
-		(previous ? previous->m_gc_next : m_accumulated_head) = it->m_gc_next;
-		if (m_accumulated_tail == it) {
-			m_accumulated_tail = previous;
-		}
-		m_accumulated_count--;
-		object->m_gc_linked = false;
-		object->m_gc_next = nullptr;
-		return;
+		return false;
+	};
+	if (!remove(m_accumulated_head, m_accumulated_tail) && !remove(m_accumulated_leaf_head, m_accumulated_leaf_tail)) {
+		RemoveCollectable(object);
 	}
-	RemoveCollectable(object);
 }
 
 void Space::RemoveCollectable(Object* object) {
@@ -295,8 +357,8 @@ bool Space::Collect() {
 	CheckInvariant();
 #endif
 
-	m_mark = NextMark(m_mark);
-	Reachable reachable(this, m_mark);
+	AdvanceMark();
+	Reachable reachable(m_index, m_mark);
 	reachable.m_pending.swap(m_mark_stack);
 	reachable.Visit(m_owner);
 	for (const auto& entry : m_accumulations_queue) {
@@ -311,18 +373,7 @@ bool Space::Collect() {
 	// Unlink first, so the list is consistent whatever a destructor does.
 	Object* garbage = nullptr;
 	size_t garbage_count = 0;
-	for (Object** link = &m_objects_head; *link;) {
-		Object* object = *link;
-		if (object->m_gc_mark == m_mark) {
-			link = &object->m_gc_next;
-			continue;
-		}
-		*link = object->m_gc_next;
-		object->m_gc_linked = false;
-		object->m_gc_next = garbage;
-		garbage = object;
-		garbage_count++;
-	}
+	UnlinkUnmarked(&m_objects_head, nullptr, garbage, garbage_count);
 	m_objects_count -= garbage_count;
 	if (!garbage) {
 		return false;
@@ -332,38 +383,9 @@ bool Space::Collect() {
 }
 
 
-size_t Space::CollectSince(const watermark_t& watermark, const std::function<void(Reachable&)>& roots) {
-	// The accumulation holds the reachable and accumulated locks already.
-	m_mark = NextMark(m_mark);
-	Reachable reachable(this, m_mark);
-	reachable.m_pending.swap(m_mark_stack);
-	reachable.Visit(m_owner);
-	{
-		// Not the queue's own lock, which comes before the ones held here.
-		std::lock_guard guard(m_queued_roots_mutex);
-		for (Object* root : m_queued_roots) {
-			reachable.Visit(root);
-		}
-	}
-	for (Object* object = watermark.head; object; object = object->m_gc_next) {
-		// One at a time: the older objects may be many, and most reach little
-		// that is not marked already.
-		reachable.Visit(object);
-		reachable.Drain();
-	}
-	if (roots) {
-		roots(reachable);
-	}
-	reachable.Drain();
-	reachable.m_pending.swap(m_mark_stack);
-	m_region_marked = reachable.m_drained;
-	m_made_at_collection = m_accumulated_made;
-
-	// The region is the front of the accumulated list, up to the watermark.
-	Object* garbage = nullptr;
-	size_t garbage_count = 0;
+Object* Space::UnlinkUnmarked(Object** head, Object* end, Object*& garbage, size_t& garbage_count) {
 	Object* last_kept = nullptr;
-	for (Object** link = &m_accumulated_head; *link != watermark.head;) {
+	for (Object** link = head; *link != end;) {
 		Object* object = *link;
 		if (object->m_gc_mark == m_mark) {
 			last_kept = object;
@@ -376,11 +398,57 @@ size_t Space::CollectSince(const watermark_t& watermark, const std::function<voi
 		garbage = object;
 		garbage_count++;
 	}
-	if (!watermark.head) {
-		m_accumulated_tail = last_kept;
+	return last_kept;
+}
+
+size_t Space::CollectSince(const watermark_t& watermark, const std::function<void(Reachable&)>& roots) {
+	// The accumulation holds the reachable and accumulated locks already.
+	AdvanceMark();
+	Reachable reachable(m_index, m_mark);
+	reachable.m_pending.swap(m_mark_stack);
+	reachable.Visit(m_owner);
+	{
+		// Not the queue's own lock, which comes before the ones held here.
+		std::lock_guard guard(m_queued_roots_mutex);
+		for (Object* root : m_queued_roots) {
+			reachable.Visit(root);
+		}
 	}
+	reachable.Drain();
+	m_region_owner_work = reachable.m_visited;
+	size_t walked = 0;
+	for (Object* object = watermark.head; object; object = object->m_gc_next) {
+		// One at a time: the older objects may be many, and most reach little
+		// that is not marked already.
+		walked++;
+		reachable.Visit(object);
+		reachable.Drain();
+	}
+	// Older objects are never swept here, so a leaf needs no mark unless it
+	// persists something; few do, and a leaf only gets the first one after
+	// it was made, so those are looked for apart.
+	Object::VisitPersistingLeaves(m_index, reachable);
+	if (roots) {
+		roots(reachable);
+	}
+	reachable.Drain();
+	reachable.m_pending.swap(m_mark_stack);
+	m_made_at_collection = m_accumulated_made;
+
+	// The region is the front of both accumulated lists, up to the watermark.
+	Object* garbage = nullptr;
+	size_t garbage_count = 0;
+	const auto sweep = [&](Object** head, Object** tail, Object* end) {
+		Object* last_kept = UnlinkUnmarked(head, end, garbage, garbage_count);
+		if (!end) {
+			*tail = last_kept;
+		}
+	};
+	sweep(&m_accumulated_head, &m_accumulated_tail, watermark.head);
+	sweep(&m_accumulated_leaf_head, &m_accumulated_leaf_tail, watermark.leaf_head);
 	m_accumulated_count -= garbage_count;
 	m_region_kept = m_accumulated_count - watermark.count;
+	m_region_work = walked + reachable.m_visited + m_region_kept;
 	if (garbage) {
 		DeleteGarbage(garbage, [](Object* object) { return object->m_gc_next; });
 	}
@@ -412,6 +480,7 @@ void Space::CheckInvariantLocked() const {
 	const auto fail = [](const std::string& text) {
 		throw std::logic_error("gc invariant broken: " + text);
 	};
+	// Returns the count and the last object.
 	const auto walk = [&](const Object* head, size_t expected, const char* name) {
 		size_t count = 0;
 		const Object* last = nullptr;
@@ -419,7 +488,7 @@ void Space::CheckInvariantLocked() const {
 			if (++count > expected) {
 				fail(std::string(name) + " list is longer than its count");
 			}
-			if (it->m_gc_space != this) {
+			if (it->m_gc_space_index != m_index) {
 				fail(std::string(name) + " list holds an object of another space");
 			}
 			if (!it->m_gc_linked) {
@@ -427,15 +496,24 @@ void Space::CheckInvariantLocked() const {
 			}
 			last = it;
 		}
-		if (count != expected) {
-			fail(std::string(name) + " list is shorter than its count");
-		}
-		return last;
+		return std::pair{ count, last };
 	};
-	walk(m_objects_head, m_objects_count, "objects");
-	const Object* last = walk(m_accumulated_head, m_accumulated_count, "accumulated");
-	if (last != m_accumulated_tail) {
+	if (walk(m_objects_head, m_objects_count, "objects").first != m_objects_count) {
+		fail("objects list is shorter than its count");
+	}
+	const auto [count, last] = walk(m_accumulated_head, m_accumulated_count, "accumulated");
+	const auto [leaf_count, leaf_last] =
+		walk(m_accumulated_leaf_head, m_accumulated_count - count, "accumulated leaves");
+	if (count + leaf_count != m_accumulated_count) {
+		fail("accumulated list is shorter than its count");
+	}
+	if (last != m_accumulated_tail || leaf_last != m_accumulated_leaf_tail) {
 		fail("accumulated list tail is wrong");
+	}
+	for (const Object* it = m_accumulated_leaf_head; it; it = it->m_gc_next) {
+		if (!it->m_gc_leaf) {
+			fail("accumulated leaves list holds an object that is no leaf");
+		}
 	}
 	if (m_accumulating_threads.empty() && m_accumulated_count != 0) {
 		fail("objects are left accumulated while no accumulation runs");

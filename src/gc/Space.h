@@ -17,7 +17,9 @@
 // variables until it ends; from then on they must be reachable from the owner
 // (or a queued root), or the next collection deletes them. The accumulated list
 // is empty whenever no accumulation runs, and no object is deleted by anyone
-// but its space (an object whose constructor failed unregisters itself).
+// but its space (an object whose constructor failed unregisters itself). It is
+// kept as two lists, each newest first: objects made as leaves (which refer to
+// no other collected object, see Object) and all others.
 //
 // Inside an accumulation, work that knows every object it still holds may
 // free what it made since a watermark (CollectSince): an object made after
@@ -35,6 +37,7 @@
 // collector's own mutex comes before all of them. Code holding the frame lock
 // must never start an accumulation or process the queue.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -68,7 +71,9 @@ public:
 	// A point in the running accumulation: what was made after it.
 	struct watermark_t {
 		Object* head;
+		Object* leaf_head;
 		size_t count;
+		size_t made;  // objects made in accumulations before it
 	};
 
 	explicit Space(Object* owner);
@@ -99,13 +104,18 @@ public:
 	void Release(Object*) {}
 
 	// Only on the thread that runs the accumulation.
-	watermark_t GetWatermark() const { return { m_accumulated_head, m_accumulated_count }; }
+	watermark_t GetWatermark() const {
+		return { m_accumulated_head, m_accumulated_leaf_head, m_accumulated_count, m_accumulated_made };
+	}
 	// Whether enough was made since the watermark to be worth a CollectSince:
-	// at least the threshold; since the last one at least as many as it kept
-	// of its region, so a growing live region is not walked again and again;
-	// and half as many as it marked, unless the region holds that many, so
-	// marking what stays alive costs a bounded share of the work while the
-	// leftovers of nested regions (a deep recursion's) cannot pile up.
+	// at least the threshold; when the region holds what the last one kept,
+	// since then at least as many as that, so a growing live region is not
+	// walked again and again (a region begun after it holds nothing it kept);
+	// and a sixteenth of what the last one cost, so collecting costs a bounded
+	// share of making while garbage waits for little, unless the region
+	// outweighs what else a collection walks (the older objects and what the
+	// owner reached last time), so the leftovers of nested regions (a deep
+	// recursion's) cannot pile up for their inner ones to walk.
 	bool IsWorthCollecting(const watermark_t& watermark) const {
 		const size_t region = m_accumulated_count - watermark.count;
 		if (region < m_region_threshold) {
@@ -115,7 +125,10 @@ public:
 			return true;
 		}
 		const size_t made = m_accumulated_made - m_made_at_collection;
-		return made >= m_region_kept && (made >= m_region_marked / 2 || region >= m_region_marked / 2);
+		if (watermark.made < m_made_at_collection && made < m_region_kept) {
+			return false;
+		}
+		return made >= m_region_work / 16 || 2 * region >= m_accumulated_count + m_region_owner_work;
 	}
 	// Deletes what was made since the watermark and is not reached (see
 	// above); roots reports the caller's own objects to Reachable::Visit.
@@ -128,6 +141,9 @@ public:
 		m_region_threshold = threshold;
 		m_region_bounded_by_live = bounded_by_live;
 	}
+
+	// The space with this number (see Object), or null.
+	static Space* FromIndex(uint16_t index) { return s_spaces[index].load(std::memory_order_relaxed); }
 
 	size_t GetObjectsCount();
 	size_t GetAccumulatedCount();
@@ -149,8 +165,18 @@ private:
 	void RemoveCollectable(Object* object);
 	void EndAccumulation(std::thread::id thread_id);
 	void CheckInvariantLocked() const;
+	// The next mark number; once all were used, every object's mark is
+	// cleared, so no mark left from before can pass for a new one.
+	void AdvanceMark();
+	// Moves the objects from head up to end that lack the current mark onto
+	// the garbage list; returns the last one kept.
+	Object* UnlinkUnmarked(Object** head, Object* end, Object*& garbage, size_t& garbage_count);
+
+	// Indexed by the number objects carry; 0 stands for no space.
+	static std::atomic<Space*> s_spaces[UINT16_MAX + 1];
 
 	Object* const m_owner;
+	const uint16_t m_index;
 
 	std::recursive_mutex m_accumulations_mutex;
 	// Almost always empty or the owner thread alone.
@@ -159,6 +185,10 @@ private:
 	common::Mutex m_accumulated_objects_mutex;
 	Object* m_accumulated_head = nullptr;
 	Object* m_accumulated_tail = nullptr;
+	// Leaves apart, so a region's older objects are walked without them.
+	Object* m_accumulated_leaf_head = nullptr;
+	Object* m_accumulated_leaf_tail = nullptr;
+	// Of both lists.
 	size_t m_accumulated_count = 0;
 
 	common::Mutex m_objects_mutex;
@@ -166,7 +196,7 @@ private:
 	size_t m_objects_count = 0;
 
 	common::Mutex m_reachable_objects_mutex;
-	uint32_t m_mark = 0;
+	uint16_t m_mark = 0;
 	// The marking stack, kept between collections so a large live graph does
 	// not grow a new one every time.
 	std::vector<Object*> m_mark_stack;
@@ -175,7 +205,11 @@ private:
 
 	size_t m_region_threshold = 4096;
 	size_t m_region_kept = 0;
-	size_t m_region_marked = 0;
+	// What the last CollectSince walked and visited, but for the garbage it
+	// swept (which it paid for once), and the part of that for what the owner
+	// and queued work reach.
+	size_t m_region_work = 0;
+	size_t m_region_owner_work = 0;
 	// Objects made in accumulations so far, and that count at the last
 	// CollectSince.
 	size_t m_accumulated_made = 0;

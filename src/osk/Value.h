@@ -52,13 +52,11 @@ public:
 	// The sixteen display names in code order, then "Unknown".
 	static const std::string type_names[17];
 
+	// What holds no other collected object needs no walk when marked.
 	Value(gc::Space* space, type_t type)
-		: gc::Object(space), type(type) {
-		// What holds no other collected object needs no walk when marked.
-		if ((type >= T_UNDEFINED && type <= T_STRING) || type == T_RANGE || type == T_LOOPCONTROL) {
-			SetLeaf();
-		}
-	}
+		: gc::Object(
+			  space, (type >= T_UNDEFINED && type <= T_STRING) || type == T_RANGE || type == T_LOOPCONTROL),
+		  type(type) {}
 
 	const std::string& GetTypeString() const { return GetTypeStringStatic(type); }
 	static const std::string& GetTypeStringStatic(type_t type);

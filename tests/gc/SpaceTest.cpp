@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -42,8 +43,9 @@ struct Tracker {
 
 class Node : public gc::Object {
 public:
-	Node(gc::Space* space, Tracker* tracker, const std::string& name = "")
-		: gc::Object(space), m_tracker(tracker), m_name(name) {
+	// A leaf from its construction on when leaf is set, as script values are.
+	Node(gc::Space* space, Tracker* tracker, const std::string& name = "", bool leaf = false)
+		: gc::Object(space, leaf), m_tracker(tracker), m_name(name) {
 		m_tracker->alive++;
 	}
 	~Node() override {
@@ -92,8 +94,8 @@ public:
 
 class Failing : public gc::Object {
 public:
-	explicit Failing(gc::Space* space)
-		: gc::Object(space) {
+	explicit Failing(gc::Space* space, bool leaf = false)
+		: gc::Object(space, leaf) {
 		throw std::runtime_error("constructor failed");
 	}
 };
@@ -222,6 +224,57 @@ TEST_F(SpaceTest, LeavesAreMarkedAndKeepWhatTheyPersist) {
 	});
 	EXPECT_EQ(Deleted(), (std::vector<std::string>{ "garbage", "young garbage" }));
 	EXPECT_EQ(m_tracker.alive, 6);
+}
+
+TEST_F(SpaceTest, LeavesMadeAsLeavesAreKeptApartAndCollectedAlike) {
+	m_space->SetRegionThreshold(1, false);
+	Node* holder = MakeNode("holder");
+	m_owner.children.push_back(holder);
+	m_space->Accumulate(nullptr, [&]() {
+		auto* old_leaf = new Node(m_space.get(), &m_tracker, "old leaf", true);
+		new Node(m_space.get(), &m_tracker, "old garbage leaf", true);
+		EXPECT_THROW(new Failing(m_space.get(), true), std::runtime_error);
+		const auto watermark = m_space->GetWatermark();
+		// An older leaf that persists something only now keeps it, though the
+		// older leaves themselves are not walked.
+		old_leaf->Persist(new Node(m_space.get(), &m_tracker, "persisted by an old leaf"));
+		holder->children.push_back(new Node(m_space.get(), &m_tracker, "young leaf", true));
+		new Node(m_space.get(), &m_tracker, "young garbage leaf", true);
+		new Node(m_space.get(), &m_tracker, "young garbage");
+		EXPECT_EQ(m_space->CollectSince(watermark, nullptr), 2u);
+		EXPECT_NO_THROW(m_space->CheckInvariant());
+		EXPECT_EQ(m_space->GetAccumulatedCount(), 4u);
+	});
+	EXPECT_EQ(Deleted(), (std::vector<std::string>{ "young garbage", "young garbage leaf" }));
+	EXPECT_NO_THROW(m_space->CheckInvariant());
+	EXPECT_EQ(m_space->GetObjectsCount(), 5u);
+	// Once the accumulation ended, both kinds are collected by reachability.
+	EXPECT_TRUE(m_space->Collect());
+	EXPECT_EQ(Deleted(), (std::vector<std::string>{ "old garbage leaf", "old leaf", "persisted by an old leaf",
+							 "young garbage", "young garbage leaf" }));
+	EXPECT_EQ(m_tracker.alive, 2);
+}
+
+TEST_F(SpaceTest, AnObjectLeftUnvisitedForARoundOfAllMarkNumbersIsWalkedAgain) {
+	Node* holder = MakeNode("holder");
+	m_owner.children.push_back(holder);
+	EXPECT_FALSE(m_space->Collect());
+	// Only this test holds it now: regions are collected around it, and it is
+	// neither swept nor visited while the mark numbers go round once.
+	m_owner.children.clear();
+	m_space->SetRegionThreshold(1, false);
+	m_space->Accumulate(nullptr, [&]() {
+		for (int i = 0; i < UINT16_MAX - 1; i++) {
+			m_space->CollectSince(m_space->GetWatermark(), nullptr);
+		}
+		m_owner.children.push_back(holder);
+		const auto watermark = m_space->GetWatermark();
+		holder->children.push_back(new Node(m_space.get(), &m_tracker, "child"));
+		EXPECT_EQ(m_space->CollectSince(watermark, nullptr), 0u);
+	});
+	EXPECT_EQ(m_tracker.alive, 2);
+	EXPECT_FALSE(m_space->Collect());
+	EXPECT_EQ(m_tracker.alive, 2);
 }
 
 TEST_F(SpaceTest, ObjectsOfARunningAccumulationWaitForItsEnd) {

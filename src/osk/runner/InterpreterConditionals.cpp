@@ -133,10 +133,9 @@ Value* Interpreter::EvaluateFor(
 			auto* loop_ctx = ctx->ForkContext(space, ctx, si, ep, false, NO_CALLBACK);
 			const std::string& name = header->variable->name;
 			const size_t hash = header->variable->hash;
-			// The items still to come, which the body may have dropped from the
-			// container.
-			const std::vector<Value*>* items = nullptr;
-			size_t next = 0;
+			// Taken once the items are known, so the passes never free them nor
+			// walk them again: they stay with what the watermark leaves alone.
+			auto passes = watermark;
 			const auto run = [&](Value* item) {
 				loop_ctx->CreateConst(name, hash, item, si, ep);
 				last = RunBody(*this, loop_ctx, ep, node->body, &stop, &is_loop_control, returned);
@@ -144,21 +143,13 @@ Value* Interpreter::EvaluateFor(
 				if (stop) {
 					return true;
 				}
-				CollectSince(watermark, [&](gc::Reachable& reachable) {
-					reachable.Visit(last);
-					reachable.Visit(loop_ctx);
-					reachable.Visit(iterated);
-					if (items) {
-						for (size_t i = next; i < items->size(); i++) {
-							reachable.Visit((*items)[i]);
-						}
-					}
-				});
+				CollectSince(passes, [&](gc::Reachable& reachable) { reachable.Visit(last); });
 				return false;
 			};
 			if (iterated && iterated->type == Value::T_ARRAY) {
 				auto* array = static_cast<value::Array*>(iterated);
 				if (is_in) {
+					passes = space->GetWatermark();
 					for (size_t i = 0; i < array->elements.size(); i++) {
 						if (run(MakeInt(static_cast<int64_t>(i)))) {
 							break;
@@ -168,9 +159,8 @@ Value* Interpreter::EvaluateFor(
 					// The body may change the array; the passes walk the elements
 					// it held when the loop began.
 					const std::vector<Value*> snapshot = array->elements;
-					items = &snapshot;
+					passes = space->GetWatermark();
 					for (auto* element : snapshot) {
-						next++;
 						if (run(element)) {
 							break;
 						}
@@ -181,14 +171,8 @@ Value* Interpreter::EvaluateFor(
 				const std::vector<std::pair<std::string, Value*>> snapshot(
 					static_cast<value::Object*>(iterated)->value->begin(),
 					static_cast<value::Object*>(iterated)->value->end());
-				std::vector<Value*> values;
-				values.reserve(snapshot.size());
+				passes = space->GetWatermark();
 				for (const auto& property : snapshot) {
-					values.push_back(property.second);
-				}
-				items = &values;
-				for (const auto& property : snapshot) {
-					next++;
 					if (run(is_in ? new value::String(space, property.first) : property.second)) {
 						break;
 					}

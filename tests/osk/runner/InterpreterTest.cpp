@@ -417,6 +417,25 @@ TEST(InterpreterTest, SharedResultsSurviveEveryCollection) {
 	EXPECT_EQ(second->ToString(), expected);
 }
 
+TEST(InterpreterTest, ALoopOverLargeKeptDataFreesWhatItsPassesMake) {
+	Runner runner;
+	const int items = 20000;
+	const std::string source = "let a = []; for (let i = 0; i < " + std::to_string(items) +
+		"; i++) { a :+ i * 2; } let s = 0; for (v of a) { s += v; let t = [v, s, v + 1, s + 1]; } "
+		"let n = 0; for (k in a) { n += k; let t = [k + 1, n - 1]; } return [s, n];";
+	size_t accumulated = 0;
+	runner.World().Run([&]() {
+		auto* result = runner.Execute(source);
+		ASSERT_NE(result, nullptr);
+		EXPECT_EQ(result->ToString(), "[ 399980000, 199990000 ]");
+		accumulated = runner.World().GetSpace()->GetAccumulatedCount();
+	});
+	// The passes made over a hundred thousand values; the array and its items
+	// stay, and of the rest no more than a few thousand wait.
+	EXPECT_GT(accumulated, static_cast<size_t>(items));
+	EXPECT_LT(accumulated, static_cast<size_t>(items) + 12000);
+}
+
 TEST(InterpreterTest, ClosuresKeepTheirContextAcrossCollection) {
 	Runner runner;
 	auto* f = runner.Execute("let make = (n) => { let k = n * 2; return () => { return k + n; }; }; return make(4);");
