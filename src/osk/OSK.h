@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -106,8 +107,15 @@ public:
 
 	void GetReachableObjects(gc::Reachable& reachable) override;
 
+	// Orders the forks and declarations of this engine's contexts, which
+	// only work of its space changes, one accumulation at a time: a plain
+	// count, not a shared atomic one that every call would step.
+	uint64_t NextMoment() { return ++m_moments; }
+
 private:
 	friend struct include_t;
+
+	uint64_t m_moments = 0;
 
 	std::unique_ptr<gc::Space> m_space;
 	std::unordered_set<context::Context*> m_contexts;

@@ -58,8 +58,9 @@ Context::~Context() {
 	m_first_child = m_last_child = nullptr;
 }
 
-uint64_t Context::NextMoment() {
-	return g_moment.fetch_add(1, std::memory_order_relaxed) + 1;
+uint64_t Context::NextMoment() const {
+	// Contexts fork from their own engine's, so one tree counts alike.
+	return m_engine ? m_engine->NextMoment() : g_moment.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 const std::string& Context::EmptyLine() {

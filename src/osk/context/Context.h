@@ -103,7 +103,7 @@ public:
 
 protected:
 	Context(OSK* engine, bool is_child);
-	static uint64_t NextMoment();
+	uint64_t NextMoment() const;
 	static const std::string& EmptyLine();
 
 	const bool m_is_child;
