@@ -188,6 +188,16 @@ bool Game::RunInitStep(const uint64_t init_serial, const std::function<void()>& 
 	return false;
 }
 
+std::string Game::GetInitializationError() const {
+	std::lock_guard guard(m_initialization_error_mutex);
+	return m_initialization_error;
+}
+
+void Game::SetInitializationError(const std::string& error) {
+	std::lock_guard guard(m_initialization_error_mutex);
+	m_initialization_error = error;
+}
+
 void Game::FailInitialization(const uint64_t init_serial, const std::string& error) {
 	{
 		std::lock_guard guard(m_script_failure_mutex);
@@ -538,11 +548,11 @@ void Game::InitGame(MT_Response& response, const std::atomic<bool>& canceled) {
 	});
 	ClearFrontendRequests();
 	m_game_state.store(GS_INITIALIZING);
-	m_initialization_error.clear();
+	SetInitializationError("");
 	const auto fail = [&](const std::string& error) {
 		InitFailed(error);
 		response.result = R_ERROR;
-		response.data.error_text = new std::string(m_initialization_error);
+		response.data.error_text = new std::string(GetInitializationError());
 	};
 	if (!m_state) {
 		fail("Game state is not linked");
@@ -552,7 +562,7 @@ void Game::InitGame(MT_Response& response, const std::atomic<bool>& canceled) {
 	// failed already.
 	if (HandleScriptFailure()) {
 		response.result = R_ERROR;
-		response.data.error_text = new std::string(m_initialization_error);
+		response.data.error_text = new std::string(GetInitializationError());
 		return;
 	}
 	connection::Connection* connection = m_state->GetConnection();
@@ -745,8 +755,8 @@ void Game::InitializeMap() {
 	const uint64_t init_serial = m_init_serial.load();
 	state->WithOSK(this, [this, state, init_serial](gc::Space* space, osk::context::Context* ctx,
 							 const osk::si_t& si, osk::ExecutionPointer& ep) {
-		if (init_serial != m_init_serial.load()) {
-			// Reset before the script context got here.
+		if (init_serial != m_init_serial.load() || IsInitializationFailing()) {
+			// Reset, or failing, before the script context got here.
 			return;
 		}
 		if (state->IsMaster()) {
@@ -832,7 +842,7 @@ void Game::InitFailed(const std::string& error) {
 	}
 	ResetGame();
 	m_state = nullptr;
-	m_initialization_error = error;
+	SetInitializationError(error);
 	// After the reset, which empties the queue: the view must still hide
 	// its loader.
 	HideLoader();
@@ -993,9 +1003,9 @@ MT_Response Game::ProcessRequest(const MT_Request& request, const std::atomic<bo
 			else if (state == GS_RUNNING && m_init_cancel.load()) {
 				response.result = R_CANCELED;
 			}
-			else if (state == GS_RUNNING || !m_initialization_error.empty()) {
+			else if (std::string error = GetInitializationError(); state == GS_RUNNING || !error.empty()) {
 				response.result = R_ERROR;
-				response.data.error_text = new std::string(m_initialization_error);
+				response.data.error_text = new std::string(std::move(error));
 			}
 			else {
 				response.result = R_PENDING;
@@ -1582,15 +1592,22 @@ void Game::InstallConnectionCallbacks(connection::Connection* connection) {
 			if (m_state) {
 				m_state->DetachConnection();
 			}
-			if (m_game_state.load() == GS_RUNNING) {
+			const state_t state = m_game_state.load();
+			if (state == GS_RUNNING) {
 				Quit("Lost connection to server");
+				return;
 			}
-			else {
-				m_initialization_error = "Lost connection to server";
+			SetInitializationError("Lost connection to server");
+			if (state != GS_NONE) {
+				// Without its host the game cannot start: its steps still
+				// queued would run it as the master, on seats that go with
+				// the connection. It fails on the game thread's next check,
+				// outside this poll, which may run inside map work.
+				FailInitialization(m_init_serial.load(), "Lost connection to server");
 			}
 		};
 		client->m_on_error = [this](const std::string& text) {
-			m_initialization_error = text;
+			SetInitializationError(text);
 			return true;
 		};
 	});

@@ -188,7 +188,9 @@ public:
 	// Asked of the linked state each time; without one, neither.
 	bool IsMaster() const;
 	bool IsSlave() const;
-	const std::string& GetInitializationError() const { return m_initialization_error; }
+	// A copy: the connection's hooks may set it from the thread that
+	// destroys the connection.
+	std::string GetInitializationError() const;
 
 	// Own slot index, "_", then the next number of this game (the first is 1).
 	std::string NewEventId();
@@ -323,6 +325,7 @@ private:
 	bool RunInitStep(uint64_t init_serial, const std::function<void()>& f);
 	// Records the failure and drops the events queued for that game.
 	void FailInitialization(uint64_t init_serial, const std::string& error);
+	void SetInitializationError(const std::string& error);
 	// A script step of the current initialisation failed, and the game
 	// thread has not handled it yet.
 	bool IsInitializationFailing();
@@ -383,6 +386,7 @@ private:
 	std::atomic<state_t> m_game_state{ GS_NONE };
 	std::atomic<bool> m_init_cancel{ false };
 	std::string m_initialization_error;
+	mutable std::mutex m_initialization_error_mutex;
 
 	backend::State* m_state = nullptr;
 	std::mutex m_state_mutex;

@@ -69,6 +69,12 @@ struct Side {
 	Connection* connection = nullptr;
 	// The frontend requests fetched so far.
 	std::vector<FrontendRequest> requests;
+	// Whether the script work its game posts waits for the space's owner, as
+	// it does when the main thread owns the space and the game runs on its
+	// own; the owner then runs it once a step.
+	bool queued = false;
+	// While this holds, the owner leaves the queued work waiting.
+	std::function<bool()> owner_busy;
 
 	Game* game() const { return world->GetGame(); }
 	game::backend::State* state() const { return world->GetState(); }
@@ -81,6 +87,9 @@ protected:
 		, m_resources(m_data.Path())
 		, m_loader(std::make_unique<loader::texture::SDL2>()) {
 		m_resources.Init({ m_install.GetDirectory() }, resource::IT_AUTO);
+		std::thread other([]() {});
+		m_other_thread_id = other.get_id();
+		other.join();
 	}
 	void SetUp() override {
 		if (!m_lock.Acquire()) {
@@ -142,6 +151,22 @@ protected:
 
 	void Current(Side* side) { g_engine = side->engine; }
 
+	// Runs f as the game thread does: on a queued side the script work it
+	// posts waits, and the space's owner runs it afterwards.
+	void GameThread(Side* side, const std::function<void()>& f) {
+		gc::Space* space = side->world->GetSpace();
+		if (side->queued) {
+			space->SetOwnerThread(m_other_thread_id);
+		}
+		f();
+		if (side->queued) {
+			space->SetOwnerThread(std::this_thread::get_id());
+			if (!side->owner_busy || !side->owner_busy()) {
+				space->ProcessPendingAccumulations();
+			}
+		}
+	}
+
 	// A connection of the kind on the side's state, shown to its scripts as
 	// "conn", and opened.
 	template <typename T>
@@ -176,10 +201,10 @@ protected:
 			}
 			Current(side);
 			side->net->Iterate();
-			side->game()->Iterate();
+			GameThread(side, [&]() { side->game()->Iterate(); });
 			MT_Response response;
 			const Game::mt_id_t id = side->game()->MT_GetFrontendRequests();
-			side->game()->Iterate();
+			GameThread(side, [&]() { side->game()->Iterate(); });
 			response = side->game()->MT_GetResponse(id);
 			std::vector<BackendRequest> finished;
 			if (response.data.frontend_requests) {
@@ -401,6 +426,8 @@ protected:
 	Side* host = nullptr;
 	Side* first = nullptr;
 	Side* second = nullptr;
+	// Owns a queued side's space while its game steps.
+	std::thread::id m_other_thread_id;
 };
 
 TEST_F(MultiplayerGameTest, ThreePlayersKeepTheSameWorld) {
@@ -506,7 +533,9 @@ TEST_F(MultiplayerGameTest, AClientLeavingMidDownloadGetsTheSameWorldOnRejoining
 		second->game()->DestroyResponse(response);
 		return done;
 	}));
+	// The game and its state are linked anew, as the menu links them.
 	second->state()->SetGame(second->game());
+	second->game()->SetState(second->state());
 	second->world->Execute(
 		ReadFile(std::string(TORVIN_SOURCE_DIR) + "/tests/game/backend/scripts/multiplayer_game.trv.js"));
 	Join(second);
@@ -612,6 +641,81 @@ TEST_F(MultiplayerGameTest, JoiningClientsGetTheSeatsAndProductionOfTheWorld) {
 		}
 	}
 	ExpectSameWorld("after the clients joined");
+}
+
+// The host goes away while a client's game waits for its world: before the
+// host's game runs, or halfway through the download. The client's view,
+// which asks for the map data until it is ready, is told of the loss; the
+// client's game does not wait on.
+class HostLeavingTest : public MultiplayerGameTest {
+protected:
+	void HostLeaves() {
+		Current(host);
+		host->connection->Disconnect("");
+		Current(first);
+		Game::mt_id_t id = first->game()->MT_GetMapData();
+		MT_Response response;
+		const bool answered = PumpUntil([&]() {
+			Current(first);
+			response = first->game()->MT_GetResponse(id);
+			if (response.result == game::backend::R_PENDING) {
+				first->game()->DestroyResponse(response);
+				id = first->game()->MT_GetMapData();
+				return false;
+			}
+			return response.result != game::backend::R_NONE;
+		});
+		ASSERT_TRUE(answered) << "the client still waits for its world";
+		EXPECT_EQ(response.result, game::backend::R_ERROR);
+		ASSERT_NE(response.data.error_text, nullptr);
+		EXPECT_EQ(*response.data.error_text, "Lost connection to server");
+		first->game()->DestroyResponse(response);
+		EXPECT_EQ(first->state()->GetConnection(), nullptr);
+		// Its game has ended, and ran nothing of a master's start.
+		EXPECT_EQ(first->game()->GetGameState(), Game::GS_NONE);
+		EXPECT_FALSE(first->world->LoggedContaining("Advancing turn"));
+	}
+};
+
+TEST_F(HostLeavingTest, BeforeItsGameRuns) {
+	Host();
+	Join(first);
+	if (HasFatalFailure()) {
+		return;
+	}
+	InitClient(first);
+	HostLeaves();
+}
+
+TEST_F(HostLeavingTest, MidDownload) {
+	Host();
+	Join(first);
+	if (HasFatalFailure()) {
+		return;
+	}
+	InitHost();
+	InitClient(first);
+	ASSERT_TRUE(PumpUntil([&]() { return Downloading(first); }));
+	HostLeaves();
+}
+
+// The world is in, the map made, and the client's start step waits for the
+// space's owner when the host goes.
+TEST_F(HostLeavingTest, WhileTheClientsGameStarts) {
+	Host();
+	Join(first);
+	if (HasFatalFailure()) {
+		return;
+	}
+	InitHost();
+	first->queued = true;
+	// The owner is busy until the client knows the host has gone.
+	first->owner_busy = [this]() {
+		return first->game()->GetGameState() == Game::GS_STARTING && first->state()->GetConnection() != nullptr;
+	};
+	InitClient(first);
+	ASSERT_TRUE(PumpUntil([&]() { return first->game()->GetGameState() == Game::GS_STARTING; }));
+	HostLeaves();
 }
 
 }  // namespace
