@@ -2,16 +2,23 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
+#include "game/backend/Game.h"
+#include "game/backend/ManagerMethods.h"
 #include "game/backend/Player.h"
 #include "game/backend/State.h"
 #include "game/backend/base/Base.h"
 #include "game/backend/base/BaseManager.h"
+#include "game/backend/base/Pop.h"
 #include "game/backend/base/production/Production.h"
+#include "game/backend/map/Map.h"
+#include "game/backend/map/tile/Tile.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
+#include "osk/Value.h"
 #include "osk/value/Float.h"
 #include "osk/value/String.h"
 #include "types/Buffer.h"
@@ -43,6 +50,68 @@ uint64_t ReadCount(types::Buffer& buf, uint32_t min_items, const char* what) {
 		throw std::runtime_error(std::string("invalid ") + what + " count: " + std::to_string(count));
 	}
 	return static_cast<uint64_t>(count);
+}
+
+// The custom values under the keys, those that can travel.
+void WriteValues(types::Buffer& buf, osk::Wrappable* object, const std::set<std::string>& keys) {
+	std::vector<std::pair<std::string, std::string>> values;
+	for (const auto& key : keys) {
+		const osk::Value* value = object->GetCustomValue(key);
+		if (!value) {
+			continue;
+		}
+		types::Buffer packed;
+		try {
+			osk::Value::Serialize(&packed, value);
+		}
+		catch (const std::runtime_error&) {
+			continue;
+		}
+		values.emplace_back(key, packed.ToString());
+	}
+	buf.WriteInt(static_cast<int64_t>(values.size()));
+	for (const auto& it : values) {
+		buf.WriteString(it.first);
+		buf.WriteString(it.second);
+	}
+}
+
+void ReadValues(types::Buffer& buf, osk::Wrappable* object, std::set<std::string>& keys, Game* game,
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	const uint64_t count = ReadCount(buf, 2, "custom value");
+	for (uint64_t i = 0; i < count; i++) {
+		const std::string key = buf.ReadString();
+		types::Buffer packed(buf.ReadString());
+		methods::SetCustomValue(object, keys, key, osk::Value::Unserialize(space, ctx, si, ep, &packed, game));
+	}
+}
+
+bool HoldsScriptState(const base::Base* base) {
+	if (!base->m_worked_tiles.empty() || !base->m_custom_keys.empty()) {
+		return true;
+	}
+	for (const auto& it : base->m_pops) {
+		if (!it.second.custom_keys.empty()) {
+			return true;
+		}
+	}
+	return false;
+}
+
+map::tile::Tile* ReadTile(types::Buffer& buf, Game* game) {
+	const int64_t x = buf.ReadInt();
+	const int64_t y = buf.ReadInt();
+	map::Map* map = game ? game->GetMap() : nullptr;
+	if (!map || x < 0 || y < 0 || static_cast<uint64_t>(x) >= map->GetWidth() ||
+		static_cast<uint64_t>(y) >= map->GetHeight()) {
+		throw std::runtime_error("tile not found: " + std::to_string(x) + " " + std::to_string(y));
+	}
+	map::tile::Tile* tile = map->GetTile(static_cast<size_t>(x), static_cast<size_t>(y));
+	// Between two tiles of a row the grid would give a neighbour.
+	if (tile->x != static_cast<size_t>(x) || tile->y != static_cast<size_t>(y)) {
+		throw std::runtime_error("tile not found: " + std::to_string(x) + " " + std::to_string(y));
+	}
+	return tile;
 }
 
 }  // namespace
@@ -79,6 +148,35 @@ std::string JoinCatchUp::Write(const State* state, const base::BaseManager* bm) 
 	for (const auto* base : producing) {
 		buf.WriteInt(static_cast<int64_t>(base->m_id));
 		buf.WriteString(base->m_production->id);
+	}
+	std::vector<base::Base*> scripted;
+	if (bm) {
+		for (const auto& it : bm->GetBases()) {
+			if (HoldsScriptState(it.second)) {
+				scripted.push_back(it.second);
+			}
+		}
+	}
+	buf.WriteInt(static_cast<int64_t>(scripted.size()));
+	for (auto* base : scripted) {
+		buf.WriteInt(static_cast<int64_t>(base->m_id));
+		buf.WriteInt(static_cast<int64_t>(base->m_worked_tiles.size()));
+		for (const auto* tile : base->m_worked_tiles) {
+			buf.WriteInt(static_cast<int64_t>(tile->x));
+			buf.WriteInt(static_cast<int64_t>(tile->y));
+		}
+		WriteValues(buf, base, base->m_custom_keys);
+		std::vector<base::Pop*> pops;
+		for (auto& it : base->m_pops) {
+			if (!it.second.custom_keys.empty()) {
+				pops.push_back(&it.second);
+			}
+		}
+		buf.WriteInt(static_cast<int64_t>(pops.size()));
+		for (auto* pop : pops) {
+			buf.WriteInt(static_cast<int64_t>(pop->id));
+			WriteValues(buf, pop, pop->custom_keys);
+		}
 	}
 	return buf.ToString();
 }
@@ -119,6 +217,32 @@ void JoinCatchUp::Apply(State* state, base::BaseManager* bm, const std::string& 
 			throw std::runtime_error("base not found: " + std::to_string(id));
 		}
 		base->SetProduction(space, ctx, si, ep, choice);
+	}
+	Game* game = bm ? bm->GetGame() : nullptr;
+	const uint64_t scripted = ReadCount(buf, 4, "base");
+	for (uint64_t i = 0; i < scripted; i++) {
+		const int64_t id = buf.ReadInt();
+		base::Base* base = bm && id > 0 ? bm->GetBase(static_cast<size_t>(id)) : nullptr;
+		if (!base) {
+			throw std::runtime_error("base not found: " + std::to_string(id));
+		}
+		const uint64_t tiles = ReadCount(buf, 2, "worked tile");
+		base::Base::worked_tiles_t worked;
+		for (uint64_t t = 0; t < tiles; t++) {
+			worked.insert(ReadTile(buf, game));
+		}
+		base->m_worked_tiles = std::move(worked);
+		bm->QueueBaseUpdate(base);
+		ReadValues(buf, base, base->m_custom_keys, game, space, ctx, si, ep);
+		const uint64_t pops = ReadCount(buf, 2, "pop");
+		for (uint64_t p = 0; p < pops; p++) {
+			const int64_t pop_id = buf.ReadInt();
+			const auto it = pop_id >= 0 ? base->m_pops.find(static_cast<size_t>(pop_id)) : base->m_pops.end();
+			if (it == base->m_pops.end()) {
+				throw std::runtime_error("pop not found: " + std::to_string(pop_id));
+			}
+			ReadValues(buf, &it->second, it->second.custom_keys, game, space, ctx, si, ep);
+		}
 	}
 }
 

@@ -35,7 +35,13 @@ class BaseManager;
 // order its index, an int with the number of values, each value as its name
 // and the bits of its 64-bit float, in name order, then its choices as the
 // seat's form carries them; then an int with the number of bases that
-// produce something, each as its id and the id of its choice, by id.
+// produce something, each as its id and the id of its choice, by id; then
+// an int with the number of bases that work tiles or hold custom values,
+// each by id as its id, an int with the number of worked tiles, each as its
+// x and y in map order, its values, an int with the number of its pops that
+// hold values, each by id as its id and its values. Values are an int with
+// their number, each as its key and a string with the serialized value, in
+// key order; a value that cannot be serialized (a function) stays behind.
 class JoinCatchUp {
 public:
 	// The name of the event that carries it: a client takes an event of this
@@ -46,9 +52,10 @@ public:
 
 	static std::string Write(const State* state, const base::BaseManager* bm);
 	// Values are set to the host's; choices the seat holds already stay;
-	// each base listed gets its production. Bytes that do not read are a
-	// std::runtime_error, a base or choice this side does not know one too;
-	// what was applied before stays.
+	// each base listed gets its production, then its worked tiles and its
+	// and its pops' custom values. Bytes that do not read are a
+	// std::runtime_error, a base, pop, tile or choice this side does not
+	// know one too; what was applied before stays.
 	static void Apply(State* state, base::BaseManager* bm, const std::string& bytes, gc::Space* space,
 		osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
 };

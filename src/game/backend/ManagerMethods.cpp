@@ -29,6 +29,17 @@ osk::callable::Native* Method(gc::Space* space, osk::context::Context* ctx, osk:
 	return new osk::callable::Native(space, ctx, std::move(f));
 }
 
+void SetCustomValue(
+	osk::Wrappable* object, std::set<std::string>& keys, const std::string& key, osk::Value* value) {
+	object->SetCustomValue(key, value);
+	if (object->HasCustomValue(key)) {
+		keys.insert(key);
+	}
+	else {
+		keys.erase(key);
+	}
+}
+
 const std::string& StringArg(const std::vector<osk::Value*>& args, size_t index, osk::context::Context* ctx,
 	const osk::si_t& si, osk::ExecutionPointer& ep) {
 	return static_cast<osk::value::String*>(osk::ExpectArgType(args, index, osk::Value::T_STRING, ctx, si, ep))

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,11 @@ int64_t IntArg(const std::vector<osk::Value*>& args, size_t index, osk::context:
 	osk::ExecutionPointer& ep);
 osk::value::Object* ObjectArg(const std::vector<osk::Value*>& args, size_t index, osk::context::Context* ctx,
 	const osk::si_t& si, osk::ExecutionPointer& ep);
+
+// Sets a custom value of the object, an Undefined value removing the key,
+// and keeps the set of the keys it holds, which a joining player is sent.
+void SetCustomValue(
+	osk::Wrappable* object, std::set<std::string>& keys, const std::string& key, osk::Value* value);
 
 // Property readers of an object argument. A property counts as absent when
 // it is missing or Undefined; its value is looked at through references.

@@ -643,12 +643,62 @@ TEST_F(MultiplayerGameTest, JoiningClientsGetTheSeatsAndProductionOfTheWorld) {
 	ExpectSameWorld("after the clients joined");
 }
 
+// What the scripts gave a base before a client took part is not in its
+// snapshot either: the tiles it works and the custom values of the base and
+// its pops. Each client has them once it plays.
+TEST_F(MultiplayerGameTest, JoiningClientsGetTheWorkedTilesAndValuesOfBases) {
+	HostAWorldWithABase();
+	if (HasFatalFailure()) {
+		return;
+	}
+	Event(host, "let bases = game.get_bm().get_bases(); game.event('settle', { base: bases[0] });");
+	const auto base_of = [this](Side* side) -> game::backend::base::Base* {
+		Current(side);
+		const auto& bases = side->game()->GetBM()->GetBases();
+		return bases.empty() ? nullptr : bases.begin()->second;
+	};
+	ASSERT_TRUE(PumpUntil([&]() { return !base_of(host)->m_pops.empty(); }));
+	for (Side* side : { first, second }) {
+		InitClient(side);
+		Synced(side);
+	}
+	Settle();
+	for (Side* side : { first, second }) {
+		auto* base = base_of(side);
+		ASSERT_NE(base, nullptr) << side->name;
+		ASSERT_EQ(base->m_worked_tiles.size(), 1u) << side->name;
+		const auto* tile = *base->m_worked_tiles.begin();
+		EXPECT_EQ(tile->x, 12u) << side->name;
+		EXPECT_EQ(tile->y, 6u) << side->name;
+		ASSERT_TRUE(base->HasCustomValue("accumulated_nutrients")) << side->name;
+		EXPECT_EQ(base->GetCustomValue("accumulated_nutrients")->ToString(), "7") << side->name;
+		// A value that names a game object names the client's own.
+		ASSERT_TRUE(base->HasCustomValue("home")) << side->name;
+		EXPECT_EQ(game::backend::base::Base::Unwrap(base->GetCustomValue("home")), base) << side->name;
+		EXPECT_FALSE(base->HasCustomValue("gone")) << side->name;
+		ASSERT_EQ(base->m_pops.size(), 1u) << side->name;
+		auto& pop = base->m_pops.begin()->second;
+		ASSERT_TRUE(pop.HasCustomValue("worked_tile")) << side->name;
+		EXPECT_EQ(game::backend::map::tile::Tile::Unwrap(pop.GetCustomValue("worked_tile")), tile) << side->name;
+		ASSERT_TRUE(pop.HasCustomValue("mood")) << side->name;
+		EXPECT_EQ(pop.GetCustomValue("mood")->ToString(), "calm") << side->name;
+		EXPECT_TRUE(side->state()->GetConnection() != nullptr) << side->name;
+	}
+	ExpectSameWorld("after the clients joined");
+}
+
 // The host goes away while a client's game waits for its world: before the
 // host's game runs, or halfway through the download. The client's view,
 // which asks for the map data until it is ready, is told of the loss; the
 // client's game does not wait on.
 class HostLeavingTest : public MultiplayerGameTest {
 protected:
+	// The host's lobby with the first client seated.
+	bool Seated() {
+		Host();
+		Join(first);
+		return !HasFatalFailure();
+	}
 	void HostLeaves() {
 		Current(host);
 		host->connection->Disconnect("");
@@ -678,9 +728,7 @@ protected:
 };
 
 TEST_F(HostLeavingTest, BeforeItsGameRuns) {
-	Host();
-	Join(first);
-	if (HasFatalFailure()) {
+	if (!Seated()) {
 		return;
 	}
 	InitClient(first);
@@ -688,9 +736,7 @@ TEST_F(HostLeavingTest, BeforeItsGameRuns) {
 }
 
 TEST_F(HostLeavingTest, MidDownload) {
-	Host();
-	Join(first);
-	if (HasFatalFailure()) {
+	if (!Seated()) {
 		return;
 	}
 	InitHost();
@@ -702,9 +748,7 @@ TEST_F(HostLeavingTest, MidDownload) {
 // The world is in, the map made, and the client's start step waits for the
 // space's owner when the host goes.
 TEST_F(HostLeavingTest, WhileTheClientsGameStarts) {
-	Host();
-	Join(first);
-	if (HasFatalFailure()) {
+	if (!Seated()) {
 		return;
 	}
 	InitHost();

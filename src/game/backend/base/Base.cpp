@@ -393,13 +393,15 @@ osk::Value* Base::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 	BASE_MEMBER("set", {
 		Base* base = writer(space, ctx, si, ep);
 		osk::ExpectArgs(args, 2, ctx, si, ep);
-		base->SetCustomValue(StringArg(args, 0, ctx, si, ep), args[1]);
+		methods::SetCustomValue(base, base->m_custom_keys, StringArg(args, 0, ctx, si, ep), args[1]);
 		return new osk::value::Undefined(space);
 	});
 	BASE_MEMBER("unset", {
 		Base* base = writer(space, ctx, si, ep);
 		osk::ExpectArgs(args, 1, ctx, si, ep);
-		base->UnsetCustomValue(StringArg(args, 0, ctx, si, ep));
+		const std::string key = StringArg(args, 0, ctx, si, ep);
+		base->UnsetCustomValue(key);
+		base->m_custom_keys.erase(key);
 		return new osk::value::Undefined(space);
 	});
 	BASE_MEMBER("has", {

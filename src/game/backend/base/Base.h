@@ -107,6 +107,9 @@ public:
 	Game* const m_game;
 	worked_tiles_t m_worked_tiles;
 	size_t m_next_pop_id;
+	// The keys of the custom values the scripts have set, so that they can
+	// be sent to a joining player.
+	std::set<std::string> m_custom_keys;
 
 private:
 	static size_t next_id;

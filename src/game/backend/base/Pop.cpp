@@ -100,7 +100,7 @@ osk::Value* Pop::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::s
 			Pop* pop = Live(self, ctx, si, ep);
 			CheckRW(pop->m_game, space, ctx, si, ep);
 			osk::ExpectArgs(args, 2, ctx, si, ep);
-			pop->SetCustomValue(StringArg(args, 0, ctx, si, ep), args[1]);
+			methods::SetCustomValue(pop, pop->custom_keys, StringArg(args, 0, ctx, si, ep), args[1]);
 			return new osk::value::Undefined(space);
 		}));
 	members.emplace("unset",
@@ -109,7 +109,9 @@ osk::Value* Pop::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::s
 			Pop* pop = Live(self, ctx, si, ep);
 			CheckRW(pop->m_game, space, ctx, si, ep);
 			osk::ExpectArgs(args, 1, ctx, si, ep);
-			pop->UnsetCustomValue(StringArg(args, 0, ctx, si, ep));
+			const std::string key = StringArg(args, 0, ctx, si, ep);
+			pop->UnsetCustomValue(key);
+			pop->custom_keys.erase(key);
 			return new osk::value::Undefined(space);
 		}));
 	members.emplace("has",

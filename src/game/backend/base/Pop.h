@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "game/backend/GameObject.h"
 #include "osk/Wrappable.h"
@@ -50,6 +52,9 @@ public:
 	size_t id = 0;
 	const PopDef* def = nullptr;
 	uint8_t variant = 0;
+	// The keys of the custom values the scripts have set; a copy starts
+	// without any, as it starts without the values.
+	std::set<std::string> custom_keys;
 
 private:
 	// The script members reach the pop through this, so a member kept by a

@@ -5,7 +5,8 @@
 // turn, and once every player has ended it the host advances the turn with
 // "advance_turn"; "define_tower" and "found_base" give the host's player a
 // base with a facility (and every player a choice and some energy), and
-// "hold" switches a base's production, when the test asks for them. What the
+// "hold" switches a base's production, and "settle" gives a base a pop that
+// works a tile, with custom values on both, when the test asks for them. What the
 // test looks at is noted in t.log.
 t.log = [];
 let note = (text) => {
@@ -54,6 +55,22 @@ game.on('configure', (e) => {
 	} });
 	g.register_event('hold', { validate: accept, rollback: nothing, apply: (e) => {
 		e.data.base.set_production('HOLD');
+	} });
+	g.register_event('settle', { validate: accept, rollback: nothing, apply: (e) => {
+		let g = e.game;
+		let base = e.data.base;
+		g.bm.define_pop('WORKER', { name: 'Worker', renders_human: [ { type: 'sprite', file: 'pops.pcx', x: 1,
+			y: 2, w: 38, h: 48 } ], renders_progenitor: [ { type: 'sprite', file: 'alien.pcx', x: 0, y: 0, w: 0,
+			h: 10 } ], tile_worker: true });
+		let tile = g.tm.get_tile(12, 6);
+		let pop = base.create_pop({ type: 'WORKER' });
+		pop.set('worked_tile', tile);
+		pop.set('mood', 'calm');
+		base.add_worked_tile(tile);
+		base.set('accumulated_nutrients', 7);
+		base.set('home', base);
+		base.set('gone', 1);
+		base.unset('gone');
 	} });
 	g.register_event('move_unit', {
 		validate: (e) => {
