@@ -16,6 +16,7 @@
 #include "game/backend/base/production/Production.h"
 #include "game/backend/map/Map.h"
 #include "game/backend/map/tile/Tile.h"
+#include "game/backend/map/tile/Tiles.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
 #include "osk/Value.h"
@@ -178,6 +179,22 @@ std::string JoinCatchUp::Write(const State* state, const base::BaseManager* bm) 
 			WriteValues(buf, pop, pop->custom_keys);
 		}
 	}
+	// The tiles' values, which may name the pops that work them.
+	std::vector<map::tile::Tile*> tiles;
+	map::Map* map = bm && bm->GetGame() ? bm->GetGame()->GetMap() : nullptr;
+	if (map && map->GetTiles()) {
+		for (auto& tile : map->GetTiles()->GetVector()) {
+			if (!tile.custom_keys.empty()) {
+				tiles.push_back(&tile);
+			}
+		}
+	}
+	buf.WriteInt(static_cast<int64_t>(tiles.size()));
+	for (auto* tile : tiles) {
+		buf.WriteInt(static_cast<int64_t>(tile->x));
+		buf.WriteInt(static_cast<int64_t>(tile->y));
+		WriteValues(buf, tile, tile->custom_keys);
+	}
 	return buf.ToString();
 }
 
@@ -243,6 +260,11 @@ void JoinCatchUp::Apply(State* state, base::BaseManager* bm, const std::string& 
 			}
 			ReadValues(buf, &it->second, it->second.custom_keys, game, space, ctx, si, ep);
 		}
+	}
+	const uint64_t tiles = ReadCount(buf, 3, "tile");
+	for (uint64_t i = 0; i < tiles; i++) {
+		map::tile::Tile* tile = ReadTile(buf, game);
+		ReadValues(buf, tile, tile->custom_keys, game, space, ctx, si, ep);
 	}
 }
 

@@ -42,6 +42,8 @@ class BaseManager;
 // hold values, each by id as its id and its values. Values are an int with
 // their number, each as its key and a string with the serialized value, in
 // key order; a value that cannot be serialized (a function) stays behind.
+// Last an int with the number of tiles that hold custom values, each in the
+// grid's order as its x, its y and its values.
 class JoinCatchUp {
 public:
 	// The name of the event that carries it: a client takes an event of this
@@ -53,7 +55,7 @@ public:
 	static std::string Write(const State* state, const base::BaseManager* bm);
 	// Values are set to the host's; choices the seat holds already stay;
 	// each base listed gets its production, then its worked tiles and its
-	// and its pops' custom values. Bytes that do not read are a
+	// and its pops' custom values; each tile listed its custom values. Bytes that do not read are a
 	// std::runtime_error, a base, pop, tile or choice this side does not
 	// know one too; what was applied before stays.
 	static void Apply(State* state, base::BaseManager* bm, const std::string& bytes, gc::Space* space,

@@ -29,6 +29,13 @@ osk::callable::Native* Method(gc::Space* space, osk::context::Context* ctx, osk:
 	return new osk::callable::Native(space, ctx, std::move(f));
 }
 
+void RegisterValueClass(const std::string& object_class, osk::ValueSerializer::serializer_t writer,
+	osk::ValueSerializer::unserializer_t reader) {
+	if (!osk::ValueSerializer::IsRegistered(object_class)) {
+		osk::ValueSerializer::Register(object_class, std::move(writer), std::move(reader));
+	}
+}
+
 void SetCustomValue(
 	osk::Wrappable* object, std::set<std::string>& keys, const std::string& key, osk::Value* value) {
 	object->SetCustomValue(key, value);

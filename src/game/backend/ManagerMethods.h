@@ -9,6 +9,7 @@
 
 #include "osk/Types.h"
 #include "osk/Value.h"
+#include "osk/ValueSerializer.h"
 #include "osk/callable/Native.h"
 #include "osk/value/Object.h"
 
@@ -60,6 +61,11 @@ int64_t IntArg(const std::vector<osk::Value*>& args, size_t index, osk::context:
 	osk::ExecutionPointer& ep);
 osk::value::Object* ObjectArg(const std::vector<osk::Value*>& args, size_t index, osk::context::Context* ctx,
 	const osk::si_t& si, osk::ExecutionPointer& ep);
+
+// Registers the writer and reader of a class's script values, unless the
+// class has them already.
+void RegisterValueClass(const std::string& object_class, osk::ValueSerializer::serializer_t writer,
+	osk::ValueSerializer::unserializer_t reader);
 
 // Sets a custom value of the object, an Undefined value removing the key,
 // and keeps the set of the keys it holds, which a joining player is sent.

@@ -644,8 +644,8 @@ TEST_F(MultiplayerGameTest, JoiningClientsGetTheSeatsAndProductionOfTheWorld) {
 }
 
 // What the scripts gave a base before a client took part is not in its
-// snapshot either: the tiles it works and the custom values of the base and
-// its pops. Each client has them once it plays.
+// snapshot either: the tiles it works and the custom values of the base, its
+// pops and the tiles. Each client has them once it plays.
 TEST_F(MultiplayerGameTest, JoiningClientsGetTheWorkedTilesAndValuesOfBases) {
 	HostAWorldWithABase();
 	if (HasFatalFailure()) {
@@ -667,7 +667,7 @@ TEST_F(MultiplayerGameTest, JoiningClientsGetTheWorkedTilesAndValuesOfBases) {
 		auto* base = base_of(side);
 		ASSERT_NE(base, nullptr) << side->name;
 		ASSERT_EQ(base->m_worked_tiles.size(), 1u) << side->name;
-		const auto* tile = *base->m_worked_tiles.begin();
+		auto* tile = *base->m_worked_tiles.begin();
 		EXPECT_EQ(tile->x, 12u) << side->name;
 		EXPECT_EQ(tile->y, 6u) << side->name;
 		ASSERT_TRUE(base->HasCustomValue("accumulated_nutrients")) << side->name;
@@ -682,6 +682,8 @@ TEST_F(MultiplayerGameTest, JoiningClientsGetTheWorkedTilesAndValuesOfBases) {
 		EXPECT_EQ(game::backend::map::tile::Tile::Unwrap(pop.GetCustomValue("worked_tile")), tile) << side->name;
 		ASSERT_TRUE(pop.HasCustomValue("mood")) << side->name;
 		EXPECT_EQ(pop.GetCustomValue("mood")->ToString(), "calm") << side->name;
+		ASSERT_TRUE(tile->HasCustomValue("working_pop")) << side->name;
+		EXPECT_EQ(game::backend::base::Pop::Unwrap(tile->GetCustomValue("working_pop")), &pop) << side->name;
 		EXPECT_TRUE(side->state()->GetConnection() != nullptr) << side->name;
 	}
 	ExpectSameWorld("after the clients joined");

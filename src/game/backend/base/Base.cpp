@@ -638,10 +638,7 @@ Base* Base::Unwrap(osk::Value* value) {
 void Base::RegisterValueSerializer() {
 	static std::once_flag once;
 	std::call_once(once, []() {
-		if (osk::ValueSerializer::IsRegistered(CLASS_NAME)) {
-			return;
-		}
-		osk::ValueSerializer::Register(
+		methods::RegisterValueClass(
 			CLASS_NAME,
 			[](types::Buffer* buf, osk::Wrappable* wrapobj) {
 				buf->WriteInt(static_cast<int64_t>(static_cast<Base*>(wrapobj)->m_id));

@@ -123,6 +123,7 @@ BaseManager::BaseManager(Game* game)
 	, m_game(game)
 	, m_self(std::make_shared<BaseManager*>(this)) {
 	Base::RegisterValueSerializer();
+	Pop::RegisterValueSerializer();
 }
 
 BaseManager::~BaseManager() {

@@ -1,6 +1,8 @@
 #include "game/backend/base/Pop.h"
 
+#include <mutex>
 #include <stdexcept>
+#include <string>
 
 #include "game/backend/Game.h"
 #include "game/backend/ManagerMethods.h"
@@ -9,6 +11,7 @@
 #include "game/backend/base/PopDef.h"
 #include "osk/Bindings.h"
 #include "osk/ErrorClass.h"
+#include "osk/ValueSerializer.h"
 #include "osk/Exception.h"
 #include "osk/callable/Native.h"
 #include "osk/value/Bool.h"
@@ -74,6 +77,36 @@ Pop& Pop::operator=(const Pop& other) {
 		variant = other.variant;
 	}
 	return *this;
+}
+
+void Pop::RegisterValueSerializer() {
+	static std::once_flag once;
+	std::call_once(once, []() {
+		methods::RegisterValueClass(
+			CLASS_NAME,
+			[](types::Buffer* buf, osk::Wrappable* wrapobj) {
+				const auto* pop = static_cast<const Pop*>(wrapobj);
+				if (!pop || !pop->base) {
+					throw std::runtime_error("pop without a base for serialization");
+				}
+				buf->WriteInt(static_cast<int64_t>(pop->base->m_id));
+				buf->WriteInt(static_cast<int64_t>(pop->id));
+			},
+			[](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				Game* game, types::Buffer* buf) -> osk::Value* {
+				const int64_t base_id = buf->ReadInt();
+				const int64_t pop_id = buf->ReadInt();
+				Base* base = game && game->GetBM() && base_id > 0 ? game->GetBM()->GetBase(static_cast<size_t>(base_id))
+																  : nullptr;
+				if (base && pop_id >= 0) {
+					const auto it = base->m_pops.find(static_cast<size_t>(pop_id));
+					if (it != base->m_pops.end()) {
+						return it->second.Wrap(space, ctx, si, ep);
+					}
+				}
+				throw std::runtime_error("pop not found: " + std::to_string(base_id) + " " + std::to_string(pop_id));
+			});
+	});
 }
 
 Pop::~Pop() {

@@ -39,6 +39,10 @@ public:
 	// The pop behind a script object of class "Pop"; the caller checks the class.
 	static Pop* Unwrap(osk::Value* value);
 
+	// The script-side writer and reader of "Pop" values, registered once: a
+	// pop travels as its base's id and its own.
+	static void RegisterValueSerializer();
+
 	// Three items into the caller's buffer: id, definition id, variant.
 	void Serialize(types::Buffer& buf) const;
 	// Throws std::runtime_error when the definition id is not defined in the

@@ -66,6 +66,7 @@ game.on('configure', (e) => {
 		let pop = base.create_pop({ type: 'WORKER' });
 		pop.set('worked_tile', tile);
 		pop.set('mood', 'calm');
+		tile.set('working_pop', pop);
 		base.add_worked_tile(tile);
 		base.set('accumulated_nutrients', 7);
 		base.set('home', base);

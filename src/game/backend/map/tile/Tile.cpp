@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/backend/Game.h"
+#include "game/backend/ManagerMethods.h"
 #include "game/backend/Player.h"
 #include "game/backend/State.h"
 #include "game/backend/base/Base.h"
@@ -297,7 +298,7 @@ osk::Value* Tile::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 			  check_rw(space, ctx, si, ep);
 			  osk::ExpectArgs(args, 2, ctx, si, ep);
 			  const auto* key = osk::ExpectArgType(args, 0, osk::Value::T_STRING, ctx, si, ep);
-			  SetCustomValue(static_cast<const osk::value::String*>(key)->value, args[1]);
+			  methods::SetCustomValue(this, custom_keys, static_cast<const osk::value::String*>(key)->value, args[1]);
 			  return new osk::value::Undefined(space);
 		  }) },
 		{ "unset", method([this, check_rw](
@@ -307,6 +308,7 @@ osk::Value* Tile::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 			  osk::ExpectArgs(args, 1, ctx, si, ep);
 			  const auto* key = osk::ExpectArgType(args, 0, osk::Value::T_STRING, ctx, si, ep);
 			  UnsetCustomValue(static_cast<const osk::value::String*>(key)->value);
+			  custom_keys.erase(static_cast<const osk::value::String*>(key)->value);
 			  return new osk::value::Undefined(space);
 		  }) },
 		{ "has", method([this](

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -114,6 +115,10 @@ public:
 
 	bool is_locked = false;
 	uint64_t locked_by = 0;
+
+	// The keys of the custom values the scripts have set, so that they can
+	// be sent to a joining player.
+	std::set<std::string> custom_keys;
 
 	// The neighbour in a direction, the tile itself for D_NONE; any other
 	// value throws std::runtime_error.
