@@ -18,23 +18,6 @@ namespace {
 
 std::atomic<uint64_t> g_moment{ 0 };
 
-// Names are short and a hash match almost always means the same name: a
-// plain loop costs less than a library call.
-bool SameName(const std::string& a, const std::string& b) {
-	const size_t size = a.size();
-	if (size != b.size()) {
-		return false;
-	}
-	const char* x = a.data();
-	const char* y = b.data();
-	for (size_t i = 0; i < size; i++) {
-		if (x[i] != y[i]) {
-			return false;
-		}
-	}
-	return true;
-}
-
 const std::string THIS = "this";
 const std::string PARENT = "parent";
 
@@ -72,7 +55,7 @@ Value* Context::GetVariable(const std::string& name, const si_t& si, ExecutionPo
 	return GetVariable(name, NameHash(name), si, ep);
 }
 
-Value* Context::GetVariable(const std::string& name, size_t hash, const si_t& si, ExecutionPointer& ep) {
+Value* Context::LookUp(const std::string& name, size_t hash, bool skip_own, const si_t& si, ExecutionPointer& ep) {
 	if (m_this_value && name == THIS) {
 		return m_this_value;
 	}
@@ -80,7 +63,7 @@ Value* Context::GetVariable(const std::string& name, size_t hash, const si_t& si
 		return m_parent_value;
 	}
 	Context* last;
-	if (var_t* var = Find(name, hash, last)) {
+	if (var_t* var = Find(name, hash, last, skip_own)) {
 		return var->value;
 	}
 	throw Exception(EC_REFERENCE, "Variable '" + name + "' is not defined", last, si, ep);
@@ -145,8 +128,7 @@ void Context::UpdateVariable(const std::string& name, Value* value, const si_t& 
 	UpdateVariable(name, NameHash(name), value, si, ep);
 }
 
-void Context::UpdateVariable(
-	const std::string& name, size_t hash, Value* value, const si_t& si, ExecutionPointer& ep) {
+void Context::Update(const std::string& name, size_t hash, Value* value, const si_t& si, ExecutionPointer& ep) {
 	CheckReserved(name, si, ep);
 	Context* last;
 	var_t* var = Find(name, hash, last);
@@ -159,11 +141,11 @@ void Context::UpdateVariable(
 	var->value = value;
 }
 
-Context::var_t* Context::FindVariable(const std::string& name, size_t hash, Context*& holder) {
+Context::var_t* Context::FindHeld(const std::string& name, size_t hash, bool skip_own, Context*& holder) {
 	if (name == THIS || name == PARENT) {
 		return nullptr;
 	}
-	return Find(name, hash, holder);
+	return Find(name, hash, holder, skip_own);
 }
 
 void Context::DestroyVariable(const std::string& name, const si_t& si, ExecutionPointer& ep) {
@@ -188,9 +170,9 @@ void Context::CheckReserved(const std::string& name, const si_t& si, ExecutionPo
 	}
 }
 
-Context::var_t* Context::Find(const std::string& name, size_t hash, Context*& last) {
+Context::var_t* Context::Find(const std::string& name, size_t hash, Context*& last, bool skip_own) {
 	last = this;
-	const ptrdiff_t own = FindOwn(name, hash);
+	const ptrdiff_t own = skip_own ? -1 : FindOwn(name, hash);
 	if (own >= 0) {
 		return &m_slots[static_cast<size_t>(own)].var;
 	}

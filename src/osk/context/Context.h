@@ -55,8 +55,17 @@ public:
 	// "OSKInvalidAssignment" for a constant, a name declared twice and the
 	// reserved words "this" and "parent".
 	Value* GetVariable(const std::string& name, const si_t& si, ExecutionPointer& ep);
-	// The same with the name's NameHash, which the caller keeps.
-	Value* GetVariable(const std::string& name, size_t hash, const si_t& si, ExecutionPointer& ep);
+	// The same with the name's NameHash, which the caller keeps. A name of
+	// this scope itself is the commonest case and costs no call.
+	Value* GetVariable(const std::string& name, size_t hash, const si_t& si, ExecutionPointer& ep) {
+		if (m_index) {
+			return LookUp(name, hash, false, si, ep);
+		}
+		if (var_t* own = FindOwnSmall(name, hash)) {
+			return own->value;
+		}
+		return LookUp(name, hash, true, si, ep);
+	}
 	void CreateVariable(const std::string& name, Value* value, const si_t& si, ExecutionPointer& ep);
 	// The same with the name's NameHash, which the caller keeps.
 	void CreateVariable(const std::string& name, size_t hash, Value* value, const si_t& si, ExecutionPointer& ep);
@@ -64,13 +73,29 @@ public:
 	void CreateConst(const std::string& name, size_t hash, Value* value, const si_t& si, ExecutionPointer& ep);
 	// Assigns the variable here or in the enclosing scope that holds it.
 	void UpdateVariable(const std::string& name, Value* value, const si_t& si, ExecutionPointer& ep);
-	void UpdateVariable(const std::string& name, size_t hash, Value* value, const si_t& si, ExecutionPointer& ep);
+	void UpdateVariable(const std::string& name, size_t hash, Value* value, const si_t& si, ExecutionPointer& ep) {
+		var_t* own = m_index ? nullptr : FindOwnSmall(name, hash);
+		if (own && !own->is_const) {
+			own->value = value;
+			return;
+		}
+		Update(name, hash, value, si, ep);
+	}
 	// For a read followed by a write of one name: the variable a lookup from
 	// here finds and the scope that holds it, or null (also for "this" and
 	// "parent") where GetVariable and UpdateVariable give the answer. The
 	// variable stays where it is while neither this scope's nor the holder's
 	// layout changes (see GetLayout).
-	var_t* FindVariable(const std::string& name, size_t hash, Context*& holder);
+	var_t* FindVariable(const std::string& name, size_t hash, Context*& holder) {
+		if (m_index) {
+			return FindHeld(name, hash, false, holder);
+		}
+		if (var_t* own = FindOwnSmall(name, hash)) {
+			holder = this;
+			return own;
+		}
+		return FindHeld(name, hash, true, holder);
+	}
 	// Changes whenever the scope declares or removes a name.
 	uint32_t GetLayout() const { return m_layout; }
 	// Removes a variable or constant of this scope only.
@@ -124,12 +149,44 @@ private:
 	};
 	static constexpr size_t INDEXED_FROM = 32;
 
+	// A scope's own names never include "this" and "parent" (Declare refuses
+	// them), so a name found among them is the answer of every lookup; a
+	// scope without an index is scanned here, one with it by FindOwn.
+	var_t* FindOwnSmall(const std::string& name, size_t hash) {
+		for (auto& slot : m_slots) {
+			if (slot.hash == hash && SameName(slot.name, name)) {
+				return &slot.var;
+			}
+		}
+		return nullptr;
+	}
+	// Names are short and a hash match almost always means the same name: a
+	// plain loop costs less than a library call.
+	static bool SameName(const std::string& a, const std::string& b) {
+		const size_t size = a.size();
+		if (size != b.size()) {
+			return false;
+		}
+		const char* x = a.data();
+		const char* y = b.data();
+		for (size_t i = 0; i < size; i++) {
+			if (x[i] != y[i]) {
+				return false;
+			}
+		}
+		return true;
+	}
+	// The lookups past the inline scan; skip_own when it found nothing here.
+	Value* LookUp(const std::string& name, size_t hash, bool skip_own, const si_t& si, ExecutionPointer& ep);
+	void Update(const std::string& name, size_t hash, Value* value, const si_t& si, ExecutionPointer& ep);
+	var_t* FindHeld(const std::string& name, size_t hash, bool skip_own, Context*& holder);
+
 	void Declare(
 		const std::string& name, size_t hash, Value* value, bool is_const, const si_t& si, ExecutionPointer& ep);
 	void CheckReserved(const std::string& name, const si_t& si, ExecutionPointer& ep);
 	// The variable a lookup from here finds, and the last context it looked
 	// at (where a failure is reported).
-	var_t* Find(const std::string& name, size_t hash, Context*& last);
+	var_t* Find(const std::string& name, size_t hash, Context*& last, bool skip_own = false);
 	// The slot of this scope's own variable, or -1.
 	ptrdiff_t FindOwn(const std::string& name, size_t hash) const;
 	bool HeldAt(const std::string& name, const var_t* current, uint64_t moment) const;

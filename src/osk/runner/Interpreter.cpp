@@ -186,33 +186,6 @@ private:
 	}
 };
 
-// A block that declares nothing and makes nothing that keeps its scope can
-// run in the enclosing one: an empty scope in between changes no lookup, as
-// nothing declares into the enclosing scope while the block runs. Errors name
-// the scope's file, so the block must be in the same one.
-bool NeedsOwnContext(const context::Context* ctx, const program::Scope* scope) {
-	int8_t needs = scope->needs_context.load(std::memory_order_relaxed);
-	if (needs < 0) {
-		needs = DeclaresOrCaptures(scope) ? 1 : 0;
-		scope->needs_context.store(needs, std::memory_order_relaxed);
-	}
-	if (needs) {
-		return true;
-	}
-	// Mostly the same short name: a plain loop costs less than a library call.
-	const std::string& a = ctx->GetSI().file;
-	const std::string& b = scope->si.file;
-	if (a.size() != b.size()) {
-		return true;
-	}
-	for (size_t i = 0; i < a.size(); i++) {
-		if (a[i] != b[i]) {
-			return true;
-		}
-	}
-	return false;
-}
-
 }  // namespace
 
 Interpreter::Interpreter(gc::Space* space)
@@ -237,6 +210,33 @@ Value* Interpreter::MakeBool(bool value) {
 		shared->is_interned = true;
 	}
 	return shared;
+}
+
+// A block that declares nothing and makes nothing that keeps its scope can
+// run in the enclosing one: an empty scope in between changes no lookup, as
+// nothing declares into the enclosing scope while the block runs. Errors name
+// the scope's file, so the block must be in the same one.
+bool Interpreter::NeedsOwnContext(const context::Context* ctx, const program::Scope* scope) {
+	int8_t needs = scope->needs_context.load(std::memory_order_relaxed);
+	if (needs < 0) {
+		needs = DeclaresOrCaptures(scope) ? 1 : 0;
+		scope->needs_context.store(needs, std::memory_order_relaxed);
+	}
+	if (needs) {
+		return true;
+	}
+	// Mostly the same short name: a plain loop costs less than a library call.
+	const std::string& a = ctx->GetSI().file;
+	const std::string& b = scope->si.file;
+	if (a.size() != b.size()) {
+		return true;
+	}
+	for (size_t i = 0; i < a.size(); i++) {
+		if (a[i] != b[i]) {
+			return true;
+		}
+	}
+	return false;
 }
 
 void Interpreter::GetReachableObjects(gc::Reachable& reachable) {
@@ -272,8 +272,12 @@ Value* Interpreter::ExecuteHeld(context::Context* ctx, ExecutionPointer& ep, con
 
 Value* Interpreter::EvaluateScope(
 	context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned) {
-	context::Context* child =
-		NeedsOwnContext(ctx, scope) ? ctx->ForkContext(space, ctx, scope->si, ep, false, NO_CALLBACK) : ctx;
+	return EvaluateBlock(ctx, ep, scope, NeedsOwnContext(ctx, scope), returned);
+}
+
+Value* Interpreter::EvaluateBlock(
+	context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool own_context, bool* returned) {
+	context::Context* child = own_context ? ctx->ForkContext(space, ctx, scope->si, ep, false, NO_CALLBACK) : ctx;
 	Value* result = nullptr;
 	for (const auto* element : scope->body) {
 		const auto watermark = space->GetWatermark();

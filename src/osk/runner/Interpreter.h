@@ -57,6 +57,12 @@ public:
 	Value* Execute(context::Context* ctx, ExecutionPointer& ep, const program::Program* program) override;
 
 	Value* EvaluateScope(context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned);
+	// The same with the caller's answer of NeedsOwnContext: a loop asks once
+	// for all its passes, which run in one context.
+	Value* EvaluateBlock(
+		context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool own_context, bool* returned);
+	// Whether the block must run in a scope of its own below ctx.
+	static bool NeedsOwnContext(const context::Context* ctx, const program::Scope* scope);
 	Value* EvaluateStatement(
 		context::Context* ctx, ExecutionPointer& ep, const program::Statement* statement, bool* returned);
 	Value* EvaluateConditional(

@@ -43,10 +43,10 @@ namespace {
 // its end may still have a value (a catch handler's result, when its last
 // element is a try that caught an error), and the loop goes on after it.
 Value* RunBody(
-	Interpreter& interpreter, context::Context* ctx, ExecutionPointer& ep, const program::Scope* body, bool* stop,
-	bool* is_loop_control, bool* returned) {
+	Interpreter& interpreter, context::Context* ctx, ExecutionPointer& ep, const program::Scope* body,
+	bool own_context, bool* stop, bool* is_loop_control, bool* returned) {
 	bool interrupted = false;
-	Value* value = interpreter.EvaluateScope(ctx, ep, body, &interrupted);
+	Value* value = interpreter.EvaluateBlock(ctx, ep, body, own_context, &interrupted);
 	*stop = false;
 	*is_loop_control = false;
 	if (interrupted) {
@@ -84,10 +84,11 @@ Value* Interpreter::EvaluateConditional(
 			const auto* node = static_cast<const program::While*>(conditional);
 			Value* result = nullptr;
 			const auto watermark = space->GetWatermark();
+			const bool own_context = NeedsOwnContext(ctx, node->body);
 			while (EvaluateBool(ctx, ep, node->condition->expression)) {
 				bool stop = false;
 				bool is_loop_control = false;
-				Value* value = RunBody(*this, ctx, ep, node->body, &stop, &is_loop_control, returned);
+				Value* value = RunBody(*this, ctx, ep, node->body, own_context, &stop, &is_loop_control, returned);
 				result = is_loop_control ? nullptr : value;
 				if (stop) {
 					break;
@@ -115,8 +116,8 @@ Value* Interpreter::EvaluateFor(
 	bool is_loop_control = false;
 	const auto watermark = space->GetWatermark();
 	// One body pass; true when the loop ends.
-	const auto pass = [&](context::Context* loop_ctx) {
-		last = RunBody(*this, loop_ctx, ep, node->body, &stop, &is_loop_control, returned);
+	const auto pass = [&](context::Context* loop_ctx, bool own_context) {
+		last = RunBody(*this, loop_ctx, ep, node->body, own_context, &stop, &is_loop_control, returned);
 		return stop;
 	};
 	switch (node->condition->for_condition_type) {
@@ -131,6 +132,7 @@ Value* Interpreter::EvaluateFor(
 					"unexpected for in_of condition type: " + std::to_string(header->for_inof_condition_type));
 			}
 			auto* loop_ctx = ctx->ForkContext(space, ctx, si, ep, false, NO_CALLBACK);
+			const bool own_context = NeedsOwnContext(loop_ctx, node->body);
 			const std::string& name = header->variable->name;
 			const size_t hash = header->variable->hash;
 			// Taken once the items are known, so the passes never free them nor
@@ -138,7 +140,7 @@ Value* Interpreter::EvaluateFor(
 			auto passes = watermark;
 			const auto run = [&](Value* item) {
 				loop_ctx->CreateConst(name, hash, item, si, ep);
-				last = RunBody(*this, loop_ctx, ep, node->body, &stop, &is_loop_control, returned);
+				pass(loop_ctx, own_context);
 				loop_ctx->DestroyVariable(name, hash, si, ep);
 				if (stop) {
 					return true;
@@ -190,8 +192,9 @@ Value* Interpreter::EvaluateFor(
 		case program::ForCondition::FCT_EXPRESSIONS: {
 			const auto* header = static_cast<const program::ForConditionExpressions*>(node->condition);
 			EvaluateExpression(ctx, ep, header->init, nullptr);
+			const bool own_context = NeedsOwnContext(ctx, node->body);
 			while (!header->check || EvaluateBool(ctx, ep, header->check)) {
-				if (pass(ctx)) {
+				if (pass(ctx, own_context)) {
 					break;
 				}
 				EvaluateExpression(ctx, ep, header->iterate, nullptr);
