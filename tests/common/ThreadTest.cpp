@@ -18,10 +18,12 @@ namespace {
 typedef std::chrono::steady_clock::duration duration_t;
 
 // Records its Start/Stop calls in a shared journal, counts iterations and
-// keeps the shortest time from one iteration's start to the next. Load on
-// the machine lengthens some loops but shortens none: a lower bound on the
-// shortest holds however busy the machine is, and an upper bound needs only
-// one loop that was not held up.
+// keeps the shortest time from one iteration's start to the next and the
+// time from the first start to the last. An upper bound on the shortest
+// needs only one loop that was not held up. A single loop may look short,
+// when the one before it was held up between the thread's own clock reading
+// and this module's: the lower bound is on the mean, which such a delay
+// shortens only by its share of the whole run.
 class JournalModule : public common::Module {
 public:
 	JournalModule(const std::string& name, std::vector<std::string>& journal, std::mutex& mutex)
@@ -35,6 +37,9 @@ public:
 		if (iterations.load() > 0) {
 			shortest_loop = std::min(shortest_loop, now - m_last_start);
 		}
+		else {
+			m_first_start = now;
+		}
 		m_last_start = now;
 		iterations++;
 		if (throw_on_iteration && iterations == throw_on_iteration) {
@@ -46,6 +51,7 @@ public:
 	int throw_on_iteration = 0;
 	// Written by the thread; read once it has been joined.
 	duration_t shortest_loop = duration_t::max();
+	duration_t MeanLoop() const { return (m_last_start - m_first_start) / std::max(iterations.load() - 1, 1); }
 
 private:
 	void Note(const std::string& s) {
@@ -55,6 +61,7 @@ private:
 	std::string m_tag;
 	std::vector<std::string>& m_journal;
 	std::mutex& m_mutex;
+	std::chrono::steady_clock::time_point m_first_start;
 	std::chrono::steady_clock::time_point m_last_start;
 };
 
@@ -89,11 +96,11 @@ TEST(ThreadTest, StartsInOrderIteratesAtItsRateAndStopsInReverse) {
 	WaitStopped(thread);
 	EXPECT_FALSE(thread.IsRunning());
 
-	// 100 per second: no loop is shorter than its 10 ms share (the clocks of
-	// the thread and of the test may differ a little), and a loop that slept
-	// twice its share would never come back within 20 ms.
+	// 100 per second: the loops take their 10 ms share on the mean (the
+	// clocks of the thread and of the test may differ a little), and a loop
+	// that slept twice its share would never come back within 20 ms.
 	ASSERT_GE(a.iterations.load(), 50);
-	EXPECT_GE(a.shortest_loop, std::chrono::microseconds(9500));
+	EXPECT_GE(a.MeanLoop(), std::chrono::microseconds(9500));
 	EXPECT_LT(a.shortest_loop, std::chrono::milliseconds(20));
 	EXPECT_EQ(a.iterations.load(), c.iterations.load());
 	EXPECT_EQ(journal, (std::vector<std::string>{ "start a", "start b", "start c", "stop c", "stop b", "stop a" }));
