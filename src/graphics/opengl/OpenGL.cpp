@@ -4,9 +4,11 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "graphics/opengl/FBO.h"
 #include "graphics/opengl/UpdatedAreas.h"
@@ -328,11 +330,80 @@ void OpenGL::LoadTexture(types::texture::Texture* texture, const bool linear) {
 	DiscardGLErrors();
 }
 
+uint64_t OpenGL::GetMaxTextureSize() {
+	if (!m_max_texture_size) {
+		GLint size = 0;
+		glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+		// A driver that does not answer is not second-guessed.
+		m_max_texture_size = size > 0 ? static_cast<uint64_t>(size) : UINT64_MAX;
+	}
+	return m_max_texture_size;
+}
+
+uint64_t OpenGL::GetScale(const types::texture::Texture* texture) {
+	const uint64_t max_size = GetMaxTextureSize();
+	uint64_t scale = 1;
+	while ((texture->GetWidth() + scale - 1) / scale > max_size ||
+		(texture->GetHeight() + scale - 1) / scale > max_size) {
+		scale *= 2;
+	}
+	return scale;
+}
+
+void OpenGL::UploadScaled(const types::texture::Texture* texture, const uint64_t scale, const uint64_t x0,
+	const uint64_t y0, const uint64_t x1, const uint64_t y1, const bool full) {
+	const uint64_t width = texture->GetWidth();
+	const uint64_t height = texture->GetHeight();
+	const uint64_t w = x1 - x0;
+	const uint64_t h = y1 - y0;
+	const auto* in = static_cast<const uint8_t*>(texture->GetBitmap());
+	std::vector<uint8_t> out(w * h * 4);
+	std::vector<uint64_t> sums(w * 4);
+	const uint64_t sx_begin = x0 * scale;
+	const uint64_t sx_end = std::min(width, x1 * scale);
+	for (uint64_t y = 0; y < h; y++) {
+		std::fill(sums.begin(), sums.end(), 0);
+		const uint64_t sy_begin = (y0 + y) * scale;
+		const uint64_t sy_end = std::min(height, sy_begin + scale);
+		for (uint64_t sy = sy_begin; sy < sy_end; sy++) {
+			const uint8_t* row = in + sy * width * 4;
+			for (uint64_t sx = sx_begin; sx < sx_end; sx++) {
+				uint64_t* sum = &sums[(sx / scale - x0) * 4];
+				for (int c = 0; c < 4; c++) {
+					sum[c] += row[sx * 4 + c];
+				}
+			}
+		}
+		for (uint64_t x = 0; x < w; x++) {
+			const uint64_t left = (x0 + x) * scale;
+			const uint64_t count = (sy_end - sy_begin) * (std::min(width, left + scale) - left);
+			for (int c = 0; c < 4; c++) {
+				out[(y * w + x) * 4 + c] = static_cast<uint8_t>((sums[x * 4 + c] + count / 2) / count);
+			}
+		}
+	}
+	if (full) {
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_RGBA,
+			GL_UNSIGNED_BYTE, out.data());
+	}
+	else {
+		glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x0), static_cast<GLint>(y0), static_cast<GLsizei>(w),
+			static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+	}
+}
+
 void OpenGL::UploadFull(const types::texture::Texture* texture, const bool linear) {
 	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-	glTexImage2D(
-		GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(texture->GetWidth()),
-		static_cast<GLsizei>(texture->GetHeight()), 0, GL_RGBA, GL_UNSIGNED_BYTE, texture->GetBitmap());
+	const uint64_t scale = GetScale(texture);
+	if (scale > 1) {
+		UploadScaled(texture, scale, 0, 0, (texture->GetWidth() + scale - 1) / scale,
+			(texture->GetHeight() + scale - 1) / scale, true);
+	}
+	else {
+		glTexImage2D(
+			GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(texture->GetWidth()),
+			static_cast<GLsizei>(texture->GetHeight()), 0, GL_RGBA, GL_UNSIGNED_BYTE, texture->GetBitmap());
+	}
 	if (texture->HasFlag(types::texture::Texture::TF_MIPMAPS)) {
 		glGenerateMipmap(GL_TEXTURE_2D);
 		glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, -0.5f);
@@ -349,12 +420,19 @@ void OpenGL::UploadFull(const types::texture::Texture* texture, const bool linea
 void OpenGL::UploadPartial(const types::texture::Texture* texture) {
 	const uint64_t width = texture->GetWidth();
 	const uint64_t height = texture->GetHeight();
+	const uint64_t scale = GetScale(texture);
 	for (auto area : MergeUpdatedAreas(texture->GetUpdatedAreas())) {
 		// An area reaching past the texture is cut to it: copying it whole
 		// would throw in the middle of the frame.
 		area.right = std::min(area.right, width);
 		area.bottom = std::min(area.bottom, height);
 		if (area.right <= area.left || area.bottom <= area.top) {
+			continue;
+		}
+		if (scale > 1) {
+			// The blocks the area touches, as texels of the scaled copy.
+			UploadScaled(texture, scale, area.left / scale, area.top / scale, (area.right + scale - 1) / scale,
+				(area.bottom + scale - 1) / scale, false);
 			continue;
 		}
 		// Read in place from the bitmap's rows: a copy of the area would cost

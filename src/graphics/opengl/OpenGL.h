@@ -121,6 +121,9 @@ private:
 		uint64_t width;
 		uint64_t height;
 	};
+	// The largest side the driver takes, asked for once.
+	uint64_t GetMaxTextureSize();
+	uint64_t m_max_texture_size = 0;
 
 	const std::string m_title;
 	const uint16_t m_initial_width;
@@ -158,6 +161,14 @@ private:
 
 	void UpdateViewport(uint16_t width, uint16_t height);
 	void UploadFull(const types::texture::Texture* texture, bool linear);
+	// A texture with a side beyond the driver's limit goes up scaled down by
+	// the least power of two that fits, each texel the mean of its block:
+	// texture coordinates are relative, so it still covers what it covered.
+	uint64_t GetScale(const types::texture::Texture* texture);
+	// The texels from (x0, y0) to before (x1, y1) of the scaled copy; with
+	// full, as a new image, else into the one there.
+	void UploadScaled(const types::texture::Texture* texture, uint64_t scale, uint64_t x0, uint64_t y0, uint64_t x1,
+		uint64_t y1, bool full);
 	void UploadPartial(const types::texture::Texture* texture);
 };
 

@@ -519,6 +519,48 @@ TEST_F(OpenGLDisplayTest, ATextureLoadedAfterItsUnloadWasQueuedKeepsItsCopyUploa
 	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(OpenGLDisplayTest, ATextureBeyondTheDriversLimitGoesUpScaledDownByBlockMeans) {
+	GLint max = 0;
+	glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
+	ASSERT_GT(max, 2);
+	// One column and one row past a block of two: the edge texels take the
+	// mean of what their block holds.
+	const uint64_t width = static_cast<uint64_t>(max) + 1;
+	Texture texture("wide", width, 3);
+	for (uint64_t y = 0; y < 3; y++) {
+		for (uint64_t x = 0; x < width; x++) {
+			texture.SetPixel(x, y, y == 2 ? RGBA(0, 0, 0, 0) : RGBA(10, 20, 30, 40));
+		}
+	}
+	texture.SetPixel(width - 1, 0, RGBA(200, 100, 50, 250));
+	texture.SetPixel(width - 1, 1, RGBA(200, 100, 50, 250));
+	texture.SetPixel(2, 0, RGBA(30, 40, 50, 60));
+	m_gl->LoadTexture(&texture, false);
+	const size_t w = static_cast<size_t>(max) / 2 + 1;
+	auto pixels = GPUPixels(&texture, w, 2);
+	EXPECT_EQ(pixels[0], RGBA(10, 20, 30, 40));
+	EXPECT_EQ(pixels[1], RGBA(15, 25, 35, 45));
+	EXPECT_EQ(pixels[w - 1], RGBA(200, 100, 50, 250));
+	EXPECT_EQ(pixels[w], RGBA(0, 0, 0, 0));
+
+	// Changed areas reach the scaled copy block by block, also an area that
+	// covers part of a block; what lies outside them stays.
+	for (uint64_t y = 0; y < 2; y++) {
+		texture.SetPixel(0, y, RGBA(100, 100, 100, 100));
+		texture.SetPixel(1, y, RGBA(100, 100, 100, 100));
+	}
+	texture.SetPixel(3, 1, RGBA(50, 60, 70, 80));
+	texture.SetPixel(width - 1, 2, RGBA(4, 4, 4, 4));
+	texture.AddUpdatedArea({ 0, 0, 2, 2 });
+	texture.AddUpdatedArea({ 3, 1, 4, 2 });
+	m_gl->LoadTexture(&texture, false);
+	pixels = GPUPixels(&texture, w, 2);
+	EXPECT_EQ(pixels[0], RGBA(100, 100, 100, 100));
+	EXPECT_EQ(pixels[1], RGBA(25, 35, 45, 55));
+	EXPECT_EQ(pixels[2 * w - 1], RGBA(0, 0, 0, 0));
+	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(OpenGLDisplayTest, MipmappedTexturesGetTheirFilters) {
 	Texture texture("m", 4, 4, Texture::TF_MIPMAPS);
 	for (const bool linear : { true, false }) {
