@@ -137,8 +137,10 @@ bool Async::StopTimer(timer_id_t id) {
 }
 
 void Async::StopTimers() {
-	m_timers.clear();
-	m_timer_due.clear();
+	GetSpace()->RunExclusive([this]() {
+		m_timers.clear();
+		m_timer_due.clear();
+	});
 }
 
 void Async::Iterate(ExecutionPointer& ep) {
@@ -161,6 +163,13 @@ void Async::Iterate(ExecutionPointer& ep) {
 
 void Async::ProcessTimers(const timers_t::iterator& batch, ExecutionPointer& ep) {
 	std::lock_guard guard(m_mutex);
+	// One accumulation from taking a timer out to putting it back: the
+	// collector marks what the tables hold, so it must never see a handler
+	// that is in neither.
+	GetSpace()->RunExclusive([&]() { RunBatch(batch, ep); });
+}
+
+void Async::RunBatch(const timers_t::iterator& batch, ExecutionPointer& ep) {
 	if (batch->second.empty()) {
 		return;
 	}
@@ -204,41 +213,31 @@ void Async::RunTimer(batch_t::node_type node, ExecutionPointer& ep) {
 	m_running = &timer;
 
 	try {
-		struct call_t {
-			Async* async;
-			timer_t* timer;
-			ExecutionPointer* ep;
-			std::optional<uint64_t>* again;
-		} call{ this, &timer, &ep, &again };
-		// One pointer: the function keeps it inline, without allocating.
-		GetSpace()->Accumulate(this, [c = &call]() {
-			timer_t& timer = *c->timer;
-			Value* result = timer.callable->Run(c->async->GetSpace(), timer.context, timer.si, *c->ep, {});
-			const Value::type_t type = result ? result->type : Value::T_UNDEFINED;
-			switch (type) {
-				case Value::T_UNDEFINED:
-				case Value::T_NULL:
-					break;
-				case Value::T_BOOL:
-					if (static_cast<value::Bool*>(result)->value) {
-						*c->again = timer.ms;
-					}
-					break;
-				case Value::T_INT: {
-					const int64_t ms = static_cast<value::Int*>(result)->value;
-					ValidateMs(ms, timer.context, timer.si, *c->ep);
-					timer.ms = static_cast<uint64_t>(ms);
-					*c->again = timer.ms;
-					break;
+		Value* result = timer.callable->Run(GetSpace(), timer.context, timer.si, ep, {});
+		const Value::type_t type = result ? result->type : Value::T_UNDEFINED;
+		switch (type) {
+			case Value::T_UNDEFINED:
+			case Value::T_NULL:
+				break;
+			case Value::T_BOOL:
+				if (static_cast<value::Bool*>(result)->value) {
+					again = timer.ms;
 				}
-				default:
-					throw Exception(
-						EC_UNNAMED_2,
-						"Unexpected async return type. Expected: Nothing, Undefined, Null, Bool or Int,, got: " +
-							result->GetTypeString(),
-						timer.context, timer.si, *c->ep);
+				break;
+			case Value::T_INT: {
+				const int64_t ms = static_cast<value::Int*>(result)->value;
+				ValidateMs(ms, timer.context, timer.si, ep);
+				timer.ms = static_cast<uint64_t>(ms);
+				again = timer.ms;
+				break;
 			}
-		});
+			default:
+				throw Exception(
+					EC_UNNAMED_2,
+					"Unexpected async return type. Expected: Nothing, Undefined, Null, Bool or Int,, got: " +
+						result->GetTypeString(),
+					timer.context, timer.si, ep);
+		}
 	}
 	catch (const Exception& e) {
 		// Reported, and the end of this timer only.

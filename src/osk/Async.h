@@ -100,6 +100,8 @@ protected:
 private:
 	class Step;
 
+	// ProcessTimers inside its accumulation.
+	void RunBatch(const timers_t::iterator& batch, ExecutionPointer& ep);
 	// Runs the extracted timer and reschedules it when it asks to.
 	void RunTimer(batch_t::node_type node, ExecutionPointer& ep);
 	bool IsOfThisStep(const timer_t& timer) const { return m_step != 0 && timer.step == m_step; }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gc/Space.h"
@@ -339,6 +341,28 @@ TEST_F(AsyncTest, PendingHandlersStayReachable) {
 	const size_t before = S()->GetObjectsCount();
 	m_world.CollectAll();
 	EXPECT_LT(S()->GetObjectsCount(), before);
+}
+
+// The collector runs on its own thread: a handler that only its timer
+// reaches must stay reachable from the moment the step takes it out of its
+// batch until it has run and been put back.
+TEST_F(AsyncTest, ACollectorBesideTheStepsNeverFreesAHandlerAboutToRun) {
+	std::atomic<bool> done{ false };
+	std::thread collector([&]() {
+		while (!done.load()) {
+			S()->Collect();
+		}
+	});
+	const int rounds = 20000;
+	for (int i = 0; i < rounds; i++) {
+		Create(0, "h", i % 2 ? Times(2) : nullptr);
+		StepAt(0);
+		StepAt(0);
+	}
+	done.store(true);
+	collector.join();
+	EXPECT_EQ(m_runs.size(), rounds / 2 * 3u);
+	EXPECT_EQ(m_async->GetTimersCount(), 0u);
 }
 
 }  // namespace
