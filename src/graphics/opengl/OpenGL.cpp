@@ -17,6 +17,8 @@
 #include "graphics/opengl/shader_program/Orthographic.h"
 #include "graphics/opengl/shader_program/OrthographicData.h"
 #include "graphics/opengl/shader_program/Picture.h"
+#include "scene/Camera.h"
+#include "scene/Scene.h"
 #include "types/texture/Texture.h"
 
 namespace graphics {
@@ -532,6 +534,15 @@ void OpenGL::UpdateViewport(const uint16_t width, const uint16_t height) {
 	Log("Resizing viewport to " + std::to_string(w) + "x" + std::to_string(h));
 	glViewport(0, 0, w, h);
 	OnWindowResize();
+	// The cameras' projections read the aspect ratio only when asked to.
+	for (auto* routine : m_routines) {
+		for (auto* scene : routine->GetScenes()) {
+			if (auto* camera = scene->GetCamera()) {
+				camera->UpdateProjection();
+				camera->UpdateMatrix();
+			}
+		}
+	}
 }
 
 void OpenGL::WithRenderLock(const std::function<void()>& f) {

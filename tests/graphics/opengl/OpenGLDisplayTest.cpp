@@ -11,6 +11,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -21,6 +22,8 @@
 #include "graphics/opengl/shader_program/Orthographic.h"
 #include "graphics/opengl/shader_program/OrthographicData.h"
 #include "graphics/opengl/shader_program/Picture.h"
+#include "scene/Camera.h"
+#include "scene/Scene.h"
 #include "support/ChildOutput.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -339,6 +342,45 @@ TEST_F(OpenGLDisplayTest, ResizeRoundsTheViewportToEvenAndLogsIt) {
 	EXPECT_EQ(Lines(), std::vector<std::string>{ Line(*m_gl, "Destroyed FBO " + name) });
 	m_gl->RemoveOnWindowResizeHandler(&owner);
 	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Cameras take the viewport's aspect ratio into their projection only when
+// told to: every resize of the viewport tells the camera of every scene,
+// and a camera of its own ratio keeps it.
+TEST(OpenGLCameraDisplayTest, AResizeRefreshesTheProjectionOfEveryScenesCamera) {
+	OpenGL gl("cameras", 200, 100, false, false);
+	Engine engine(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &gl, nullptr,
+		nullptr, nullptr);
+	gl.Start();
+	scene::Scene world("World", scene::SCENE_TYPE_WORLD);
+	scene::Scene other("Other", scene::SCENE_TYPE_WORLD);
+	scene::Scene ui("UI", scene::SCENE_TYPE_UI);
+	scene::Camera camera(scene::Camera::CT_ORTHOGRAPHIC);
+	scene::Camera fixed(scene::Camera::CT_ORTHOGRAPHIC);
+	fixed.SetAspectRatio(0.25f);
+	world.SetCamera(&camera);
+	other.SetCamera(&fixed);
+	for (auto* scene : { &world, &other, &ui }) {
+		gl.AddScene(scene);
+	}
+	// 2 x the height over the width in the first column.
+	EXPECT_FLOAT_EQ(camera.GetProjectionMatrix()[0], 1.0f);
+	for (const auto& [width, height, ratio] : std::vector<std::tuple<uint16_t, uint16_t, float>>{
+			 { 100, 100, 1.0f }, { 400, 100, 0.25f }, { 200, 300, 1.5f } }) {
+		gl.ResizeWindow(width, height);
+		EXPECT_FLOAT_EQ(camera.GetProjectionMatrix()[0], 2.0f * ratio) << width << "x" << height;
+		// The camera matrix too: as a camera made at this size has it.
+		const scene::Camera fresh(scene::Camera::CT_ORTHOGRAPHIC);
+		EXPECT_EQ(camera.GetMatrix(), fresh.GetMatrix()) << width << "x" << height;
+		EXPECT_FLOAT_EQ(fixed.GetProjectionMatrix()[0], 0.5f);
+	}
+
+	for (auto* scene : { &world, &other, &ui }) {
+		gl.RemoveScene(scene);
+	}
+	world.SetCamera(nullptr);
+	other.SetCamera(nullptr);
+	gl.Stop();
 }
 
 // Paints solid blocks with scissored clears; y counts from the bottom.

@@ -40,6 +40,7 @@ public:
 	void RemoveScene(scene::Scene* scene);
 	virtual void OnWindowResize();
 
+	const std::vector<scene::Scene*>& GetScenes() const { return m_scenes; }
 	const std::vector<Scene*>& GetGLScenes() const { return m_gl_scenes; }
 
 protected:
