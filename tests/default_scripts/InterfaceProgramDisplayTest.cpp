@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -23,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/InterfaceRun.h"
 #include "support/PortLock.h"
 #include "support/Subprocess.h"
 #include "support/SyntheticInstall.h"
@@ -39,125 +39,10 @@ using namespace std::chrono_literals;
 constexpr uint32_t WIDTH = 1024;
 constexpr uint32_t HEIGHT = 768;
 
-// Under the sanitizers, on a machine that builds at the same time, a step of
-// the program can take long: waits are for what the window shows, never for
-// a time, and generous.
-constexpr auto LONG = 120s;
+constexpr auto LONG = test::kProgramStepWait;
 
-// What the program printed so far, for the thread that drives it.
-class Output {
-public:
-	void Append(const std::string& piece) {
-		{
-			std::lock_guard guard(m_mutex);
-			m_text += piece;
-		}
-		m_changed.notify_all();
-	}
-	// Waits until the text has been printed `count` times.
-	void WaitFor(const std::string& text, size_t count = 1, std::chrono::milliseconds timeout = LONG) {
-		std::unique_lock guard(m_mutex);
-		if (!m_changed.wait_for(guard, timeout, [&] { return Count(m_text, text) >= count; })) {
-			throw std::runtime_error("the program did not print \"" + text + "\"; it printed:\n" + m_text);
-		}
-	}
-	// Whether the text has been printed `count` times within the timeout.
-	bool Printed(const std::string& text, size_t count, std::chrono::milliseconds timeout) {
-		std::unique_lock guard(m_mutex);
-		return m_changed.wait_for(guard, timeout, [&] { return Count(m_text, text) >= count; });
-	}
-	// Waits until more has been printed, at most for the timeout.
-	void WaitForChange(std::chrono::milliseconds timeout) {
-		std::unique_lock guard(m_mutex);
-		const size_t size = m_text.size();
-		m_changed.wait_for(guard, timeout, [&] { return m_text.size() != size; });
-	}
-	std::string Text() {
-		std::lock_guard guard(m_mutex);
-		return m_text;
-	}
-	size_t CountOf(const std::string& text) {
-		std::lock_guard guard(m_mutex);
-		return Count(m_text, text);
-	}
-	static size_t Count(const std::string& haystack, const std::string& text) {
-		size_t count = 0;
-		for (size_t at = haystack.find(text); at != std::string::npos; at = haystack.find(text, at + 1)) {
-			count++;
-		}
-		return count;
-	}
-
-private:
-	std::mutex m_mutex;
-	std::condition_variable m_changed;
-	std::string m_text;
-};
-
-using drive_t = std::function<void(test::XWindow& window, Output& output)>;
-
-// One run of the program in a temporary working directory, with the
-// embedded default scripts and, as a mod, a script of the test that prints
-// what it hears (its entry runs after the default one).
-class InterfaceRun {
-public:
-	explicit InterfaceRun(const std::string& mod_script) {
-		m_dir.WriteFile("TORVIN_data/mods/observer/main.trv.js", mod_script);
-	}
-
-	// The program with these arguments after its own, in the run's
-	// directory: thirty steps a second unless the test's arguments give
-	// another rate (the last one counts), since on a software renderer each
-	// frame costs and the waits are for what the window shows.
-	test::ProgramRun Program(const std::vector<std::string>& args) const {
-		std::vector<std::string> all = { "--windowed", "--prefix", m_dir.Join("prefix"), "--mods", "observer",
-			"--maxips", "30" };
-		all.insert(all.end(), args.begin(), args.end());
-		test::ProgramRun run = { TORVIN_PROGRAM, all, { { "APPDATA", m_dir.Path() } }, m_dir.Path() };
-		run.timeout_seconds = 240;
-		return run;
-	}
-
-	test::ProgramResult Start(const std::vector<std::string>& args, const drive_t& drive) {
-		auto run = Program(args);
-		Output output;
-		std::thread driver;
-		std::exception_ptr failure;
-		run.on_output = [&output](const std::string& piece) { output.Append(piece); };
-		run.on_started = [&](int pid) {
-			m_pid = pid;
-			driver = std::thread([&, pid] {
-				try {
-					const auto window = test::XWindow::Find(pid, LONG);
-					drive(*window, output);
-				}
-				catch (...) {
-					failure = std::current_exception();
-					kill(pid, SIGKILL);
-				}
-			});
-		};
-		auto result = test::RunProgram(run);
-		driver.join();
-		if (failure) {
-			try {
-				std::rethrow_exception(failure);
-			}
-			catch (const std::exception& e) {
-				ADD_FAILURE() << e.what();
-			}
-		}
-		return result;
-	}
-
-	const test::TempDir& Dir() const { return m_dir; }
-	// The running program's process id.
-	int Pid() const { return m_pid; }
-
-private:
-	test::TempDir m_dir;
-	std::atomic<int> m_pid{ 0 };
-};
+using test::InterfaceRun;
+using test::Output;
 
 bool Near(const test::Pixel& a, const synthinstall::Rgb& b, int tolerance = 6) {
 	return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;

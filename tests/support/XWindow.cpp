@@ -241,6 +241,12 @@ void XWindow::Click(int x, int y) {
 	SendButton(false);
 }
 
+void XWindow::Resize(int width, int height) {
+	XMoveResizeWindow(
+		m_connection->display, m_window, 0, 0, static_cast<unsigned int>(width), static_cast<unsigned int>(height));
+	XSync(m_connection->display, False);
+}
+
 void XWindow::Raise() {
 	XRaiseWindow(m_connection->display, m_window);
 	XSetInputFocus(m_connection->display, m_window, RevertToParent, CurrentTime);

@@ -46,6 +46,12 @@ public:
 	void Move(int x, int y);
 	void Click(int x, int y);
 
+	// Asks the server for a new size of the window, as a user dragging its
+	// border would, with its top left corner moved to the display's, so that
+	// the whole window stays on the display and can be captured; the
+	// program hears of it as a resize of its window.
+	void Resize(int width, int height);
+
 	// Puts the window above the others on the display and gives it the
 	// keyboard: what it draws next is what a capture reads, and the program
 	// takes the keys sent to it.
