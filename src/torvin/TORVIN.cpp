@@ -173,14 +173,16 @@ void TORVIN::Iterate() {
 	if (m_frontend) {
 		m_frontend->Iterate();
 	}
-	// Asked for from inside the frontend's step, which must end first.
+	// Asked for from inside the frontend's step, which must end first. The
+	// road is the reset's, so the next game's interface finds no handlers,
+	// elements or classes of this one.
 	if (m_is_main_menu_requested) {
 		m_is_main_menu_requested = false;
 		EndGame();
 		Accumulate([this]() {
 			const osk::si_t si;
 			osk::ExecutionPointer ep;
-			S_MainMenu(m_space, m_context, si, ep);
+			RequestReset(m_space, m_context, si, ep);
 		});
 	}
 	if (m_is_reset_requested.load()) {
@@ -192,6 +194,18 @@ void TORVIN::Iterate() {
 	if (m_console) {
 		m_console->Iterate();
 	}
+}
+
+void TORVIN::RequestReset(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	auto* game = g_engine->GetGame();
+	ClearHandlers();
+	m_ui->Clear(space, ctx, si, ep);
+	game->ClearHandlers();
+	game->ClearEventHandlers();
+	// The game module's reset and the new run of the main callbacks follow
+	// in the next Iterate.
+	m_is_reset_requested.store(true);
+	std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
 void TORVIN::ResetGameModule() {

@@ -108,8 +108,14 @@ public:
 	// this object as the collector's root.
 	void WithOSK(const osk_f_t& f) override;
 	// The game has ended (the frontend's quit road): once the frontend's
-	// step is over, the game ends on this side and the main menu shows.
+	// step is over, the game ends on this side and the reset follows, as
+	// the script member `reset` asks for it.
 	void ReturnToMainMenu() override;
+	// Back to the start, the one road for every return to the main menu:
+	// the handlers of the `torvin` object and of the game module go, the UI
+	// root is emptied and its classes dropped, and the next Iterate resets
+	// the game module and runs the main callbacks again.
+	void RequestReset(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
 
 	osk::Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
 		override;

@@ -125,16 +125,9 @@ osk::Value* TORVIN::Wrap(gc::Space* space, osk::context::Context* ctx, const osk
 			}));
 	members.emplace("reset",
 		new osk::callable::Native(space, ctx,
-			[this, game, undefined](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+			[this, undefined](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 				osk::ExecutionPointer& ep, const std::vector<osk::Value*>&) -> osk::Value* {
-				ClearHandlers();
-				m_ui->Clear(space, ctx, si, ep);
-				game->ClearHandlers();
-				game->ClearEventHandlers();
-				// The game module's reset and the new run of the main
-				// callbacks follow in the next Iterate.
-				m_is_reset_requested.store(true);
-				std::atomic_thread_fence(std::memory_order_seq_cst);
+				RequestReset(space, ctx, si, ep);
 				return undefined(space);
 			}));
 	members.emplace("game", game->Wrap(space, ctx, si, ep));

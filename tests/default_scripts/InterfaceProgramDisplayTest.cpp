@@ -1260,8 +1260,9 @@ void MultiplayerTest::PlayTogether(bool& world_failed) {
 	// which the game does not show: the guest is back at its main menu.
 	kill(host.Pid(), SIGTERM);
 	EXPECT_EQ(host.Result().exit_code, 0);
-	// The menu the guest began in showed before the observer listened.
-	guest.Out().WaitFor("mainmenu_show");
+	// Back at the start, as a reset goes: the entries run again, the
+	// default one shows the menu before the observer's listens.
+	guest.Out().WaitFor("observer ready", 2);
 	guest.Window().Raise();
 	WaitForList(window, 7, 0);
 	window.Key("Escape");

@@ -265,28 +265,37 @@ TEST_F(TORVINTest, WithoutEntriesRunMainDoesNothing) {
 }
 
 // The frontend's quit road asks for the main menu from inside its own step:
-// the menu shows at the application's next step, with the game ended.
-TEST_F(TORVINTest, ReturnToMainMenuWaitsForTheNextStep) {
+// at the application's next step the game has ended and the reset's road
+// follows: the entries run again on an emptied UI, whose classes went too,
+// so an entry that defines its classes defines them again, and the menu
+// shows.
+TEST_F(TORVINTest, ReturnToMainMenuTakesTheResetsRoad) {
 	const test::SyntheticInstall install(synthinstall::Layout::GOG_STEAM);
 	App app(
+		"let runs = 0;\n"
 		"#main((torvin) => {\n"
-		"\ttorvin.on('mainmenu_show', (e) => { torvin.ui.trigger('heard', { text: 'menu' }); });\n"
+		"\truns++;\n"
+		"\ttorvin.ui.class('entry-class', { width: 1 });\n"
+		"\ttorvin.on('mainmenu_show', (e) => { torvin.ui.class('menu-' + #to_string(runs), { width: 1 }); });\n"
 		"\ttorvin.run();\n"
 		"});\n",
 		{ "--nebupath", install.GetDirectory(), "--skipintro" });
-	app.Listen({ "heard", "loader_hide" });
+	app.Listen({ "loader_hide" });
 	auto* torvin = app.Torvin();
 	torvin->RunMain();
-	EXPECT_EQ(app.Take(), (std::vector<std::string>{ "heard:menu" }));
+	EXPECT_TRUE(app.Logged("> Creating UI class: menu-1"));
 	torvin->ShowLoader("Exiting game");
 	torvin->ReturnToMainMenu();
-	EXPECT_TRUE(app.Take().empty());
+	EXPECT_FALSE(app.Logged("> Creating UI class: menu-2"));
 	torvin->Iterate();
-	EXPECT_EQ(app.Take(), (std::vector<std::string>{ "loader_hide", "heard:menu" }));
+	EXPECT_EQ(app.Take(), (std::vector<std::string>{ "loader_hide" }));
+	EXPECT_TRUE(app.Logged("> Clearing UI classes"));
+	// One handler of the menu: the first run's went with the reset.
+	EXPECT_TRUE(app.Logged("> Creating UI class: menu-2"));
 	EXPECT_FALSE(torvin->IsLoaderVisible());
 	EXPECT_FALSE(torvin->IsGameRunning());
 	torvin->Iterate();
-	EXPECT_TRUE(app.Take().empty());
+	EXPECT_FALSE(app.Logged("> Creating UI class: menu-3"));
 }
 
 }  // namespace
