@@ -1259,7 +1259,12 @@ void Game::CompleteTurn(const size_t slot_index) {
 			player->CompleteTurn();
 		}
 	}
-	SetTurnStatus(turn::TS_WAITING_FOR_PLAYERS);
+	// Only the own turn's end waits for the others: another player's left
+	// this player's turn running, and a waiting status would make its turn
+	// button take back a turn it never ended.
+	if (slot_index == m_slot_num) {
+		SetTurnStatus(turn::TS_WAITING_FOR_PLAYERS);
+	}
 }
 
 void Game::UncompleteTurn(const size_t slot_index) {

@@ -163,16 +163,20 @@ TEST_F(GameScriptTest, AdvanceTurnStartsTheTurnForEveryone) {
 	world.GetGame()->CheckTurnComplete();
 	EXPECT_TRUE(Fetch().empty());
 
-	// Another player's completion also shows the own status as waiting.
+	// Another player's completion or its undoing changes only that player:
+	// the own status stays (its button would otherwise wait for the others
+	// and take back a turn that this player never ended).
 	ASSERT_EQ(TryRW("game.complete_turn(2);").reason, "");
 	EXPECT_TRUE(lal->IsTurnCompleted());
-	const auto waiting = Fetch();
-	ASSERT_EQ(waiting.size(), 1u);
-	EXPECT_EQ(waiting[0].data.turn_status.status, game::backend::turn::TS_WAITING_FOR_PLAYERS);
-	// Uncompleting another player's turn changes only that player.
+	EXPECT_TRUE(Fetch().empty());
 	ASSERT_EQ(TryRW("game.uncomplete_turn(2);").reason, "");
 	EXPECT_FALSE(lal->IsTurnCompleted());
 	EXPECT_TRUE(Fetch().empty());
+	// The own completion waits for the others.
+	ASSERT_EQ(TryRW("game.complete_turn(0);").reason, "");
+	const auto waiting = Fetch();
+	ASSERT_EQ(waiting.size(), 1u);
+	EXPECT_EQ(waiting[0].data.turn_status.status, game::backend::turn::TS_WAITING_FOR_PLAYERS);
 }
 
 TEST_F(GameScriptTest, TurnStatusReachesTheScripts) {
