@@ -22,6 +22,7 @@
 #include "game/backend/map/tile/Tile.h"
 #include "game/backend/map/tile/Tiles.h"
 #include "game/backend/settings/GlobalSettings.h"
+#include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
 #include "game/backend/unit/UnitManager.h"
 #include "gc/Space.h"
@@ -559,6 +560,9 @@ TEST(GameEventsTest, HandlersRefuseBadInputs) {
 		{ "set_base_production", 0, "{ base: 2, id: 'STOCKPILE_ENERGY' }", "Invalid base" },
 		{ "set_base_production", 1, "{ base: t.b0, id: 'STOCKPILE_ENERGY' }",
 			"Only base owner can control base production" },
+		{ "set_base_production", 1, "{ base: t.b1, id: 'NO_SUCH_CHOICE' }", "Invalid production choice" },
+		{ "set_base_production", 1, "{ base: t.b1, id: 7 }", "Invalid production choice" },
+		{ "set_base_production", 1, "{ base: t.b1 }", "Invalid production choice" },
 		{ "set_base_production", 1, "{ base: t.b1, id: 'STOCKPILE_ENERGY' }", "" },
 
 		{ "uncomplete_turn", 0, "{}", "Turn not completed by this player" },
@@ -589,6 +593,18 @@ TEST(GameEventsTest, HandlersRefuseBadInputs) {
 		const std::string text = elements[i]->ToString();
 		EXPECT_EQ(text == "undefined" ? "" : text, cases[i].refusal);
 	}
+
+	// A base whose seat its player has left is nobody's: orders for it are
+	// refused, not failed.
+	auto* seat = g.world->GetState()->slots->GetSlot(1);
+	const int32_t cid = seat->GetCid();
+	auto* ann = seat->UnsetPlayer();
+	EXPECT_EQ(g.Work("return #to_string(t.ev('set_base_production').validate({ game: g, caller: 1, "
+					 "data: { base: t.b1, id: 'STOCKPILE_ENERGY' } }));")
+				  ->ToString(),
+		"Only base owner can control base production");
+	seat->SetPlayer(ann, cid, "");
+	ASSERT_EQ(g.errors, std::vector<std::string>{});
 
 	// Sent as events, refusals are logged and change nothing.
 	const std::string before = g.StateBytes();
@@ -778,8 +794,29 @@ game.on('player_update', (e) => {
 	EXPECT_EQ(g.Text("t.ev('game_settings').validate({ game: game, caller: 1, data: { changes: [] } })"),
 		"Only master is allowed to change game settings");
 	EXPECT_EQ(g.Text("t.ev('game_settings').validate({ game: game, caller: 0, data: { changes: [] } })"), "undefined");
-	EXPECT_EQ(g.Text("t.ev('select_faction').validate({ game: game, caller: 1, data: { faction: 'HIVE' } })"),
-		"undefined");
+	// What a player sends in the lobby: a faction the game knows, or
+	// "RANDOM", and a Bool for readiness.
+	struct Refusal {
+		const char* event;
+		const char* data;
+		const char* refusal;
+	};
+	for (const auto& c : std::vector<Refusal>{
+			 { "select_faction", "{ faction: 'HIVE' }", "undefined" },
+			 { "select_faction", "{ faction: 'RANDOM' }", "undefined" },
+			 { "select_faction", "{ faction: 'NOBODY' }", "Invalid faction" },
+			 { "select_faction", "{ faction: 3 }", "Invalid faction" },
+			 { "select_faction", "{}", "Invalid faction" },
+			 { "ready_or_not", "{ ready: false }", "undefined" },
+			 { "ready_or_not", "{ ready: 'yes' }", "Invalid ready state" },
+			 { "ready_or_not", "{ ready: 1 }", "Invalid ready state" },
+			 { "ready_or_not", "{}", "Invalid ready state" },
+		 }) {
+		SCOPED_TRACE(std::string(c.event) + " " + c.data);
+		EXPECT_EQ(g.Text(std::string("t.ev('") + c.event + "').validate({ game: game, caller: 1, data: " + c.data +
+					  " })"),
+			c.refusal);
+	}
 
 	// A planet size stands for both sizes; an unknown key is ignored; every
 	// player has to confirm again, and the rollback gives back who had.

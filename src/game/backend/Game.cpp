@@ -1410,32 +1410,61 @@ void Game::ProcessBatch(const std::vector<event::Event*>& batch, backend::State*
 			osk::value::Object* args_object = StepArgs(space, ctx, si, ep, event);
 			const std::vector<osk::Value*> args = { args_object };
 			event::EventHandler* handler = FindHandler(event->GetEventName());
-			std::string reason;
-			if (!handler) {
-				reason = "Unknown event: " + event->GetEventName();
-			}
-			else if (std::string* refused = handler->Validate(space, ctx, si, ep, args)) {
-				reason = *refused;
-				delete refused;
-			}
 			connection::Connection* connection = state->GetConnection();
-			if (!reason.empty()) {
+			// What another seat sent is the host's to judge: a check that
+			// fails on its data refuses the event, as a refusal text does,
+			// rather than failing a step of the host's game.
+			const bool from_peer = state->IsMaster() && event->GetCaller() != 0;
+			const auto refuse = [&](const std::string& reason) {
 				Log("Event rejected: " + reason);
-				if (connection && state->IsMaster() && event->GetCaller() != 0) {
+				if (connection && from_peer) {
 					connection->IfServer([event](connection::Server* server) {
 						server->SendGameEventResponse(event->GetCaller(), event->GetEventId(), false, nullptr);
 					});
 				}
+			};
+			const auto judged = [&](const std::function<void()>& step) {
+				if (!from_peer) {
+					step();
+					return true;
+				}
+				try {
+					step();
+					return true;
+				}
+				catch (const osk::Exception& e) {
+					refuse(e.reason);
+				}
+				catch (const std::runtime_error& e) {
+					refuse(e.what());
+				}
+				return false;
+			};
+			std::string reason;
+			if (!handler) {
+				reason = "Unknown event: " + event->GetEventName();
+			}
+			else if (!judged([&]() {
+						 if (std::string* refused = handler->Validate(space, ctx, si, ep, args)) {
+							 reason = *refused;
+							 delete refused;
+						 }
+					 })) {
+				continue;
+			}
+			if (!reason.empty()) {
+				refuse(reason);
 				continue;
 			}
 			if (state->IsMaster()) {
 				osk::Value* resolved = nullptr;
-				if (handler->HasResolve()) {
-					resolved = handler->Resolve(space, ctx, si, ep, args);
-					if (resolved) {
-						event->SetResolved(resolved);
-						args_object->Assign("resolved", resolved);
-					}
+				if (handler->HasResolve() &&
+					!judged([&]() { resolved = handler->Resolve(space, ctx, si, ep, args); })) {
+					continue;
+				}
+				if (resolved) {
+					event->SetResolved(resolved);
+					args_object->Assign("resolved", resolved);
 				}
 				if (connection) {
 					if (event->GetCaller() != 0) {

@@ -497,10 +497,23 @@ TEST_F(MultiplayerGameTest, AnEventForAnotherSeatsUnitIsRefused) {
 		first->connection->SendGameEvent(event);
 	});
 	ASSERT_TRUE(PumpUntil([&]() { return host->world->Logged("Event rejected: Not your unit"); }));
+	// A check that fails on what the client sent (a unit that does not
+	// exist) refuses the event too: the host's game shows no error, and the
+	// client hears the refusal.
+	Current(first);
+	first->world->Run([&](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+						  osk::ExecutionPointer& ep) {
+		auto* event = new game::backend::event::Event(first->game(), game::backend::event::Event::EO_LOCAL, 1,
+			space, ctx, si, ep, "move_unit", { { "unit", new osk::value::Int(space, 999) } }, "");
+		first->connection->SendGameEvent(event);
+	});
+	ASSERT_TRUE(PumpUntil([&]() { return host->world->Logged("Event rejected: Unit id 999 not found"); }));
+	ASSERT_TRUE(PumpUntil([&]() { return first->world->Logged(" ignored"); }));
 	Settle();
 	for (Side* side : { host, first, second }) {
 		for (const auto& request : side->requests) {
 			EXPECT_NE(request.type, FrontendRequest::FR_UNIT_MOVE) << side->name;
+			EXPECT_NE(request.type, FrontendRequest::FR_ERROR) << side->name;
 		}
 	}
 	EXPECT_TRUE(Snapshot(host) == before);

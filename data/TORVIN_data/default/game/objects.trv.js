@@ -45,10 +45,11 @@ let same_tile = (a, b) => {
 	return a.x == b.x && a.y == b.y;
 };
 
-// Whether the caller's slot holds the base's owner.
+// Whether the caller's slot holds the base's owner; a base whose player has
+// left is nobody's.
 let owns_base = (base, caller) => {
 	let owner = base.get_owner();
-	return owner != null && owner.id == caller;
+	return #is_defined(owner) && owner != null && owner.id == caller;
 };
 
 // Whether the pop lives in the base.

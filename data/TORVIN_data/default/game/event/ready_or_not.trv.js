@@ -3,6 +3,9 @@ return {
 		if (e.game.is_started()) {
 			return 'Game has already started';
 		}
+		if (#typeof(e.data.ready) != 'Bool') {
+			return 'Invalid ready state';
+		}
 	},
 	apply: (e) => {
 		let player = e.game.get_player(e.caller);

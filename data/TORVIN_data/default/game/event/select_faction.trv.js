@@ -7,10 +7,29 @@ let select = (game, player, faction) => {
 	game.trigger('player_update', { player: player });
 };
 
+// "RANDOM" or the id of a faction the game knows.
+let is_faction = (game, faction) => {
+	if (#typeof(faction) != 'String') {
+		return false;
+	}
+	if (faction == 'RANDOM') {
+		return true;
+	}
+	for (known of game.get_fm().list()) {
+		if (known.id == faction) {
+			return true;
+		}
+	}
+	return false;
+};
+
 return {
 	validate: (e) => {
 		if (e.game.is_started()) {
 			return 'Game has already started';
+		}
+		if (!is_faction(e.game, e.data.faction)) {
+			return 'Invalid faction';
 		}
 	},
 	apply: (e) => {

@@ -1,5 +1,19 @@
 let owns_base = #include('../objects').owns_base;
 
+// Only what the base's owner may build: another id would fail the apply on
+// every seat that the event reached.
+let is_choice = (base, id) => {
+	if (#typeof(id) != 'String') {
+		return false;
+	}
+	for (choice of base.get_production_choices()) {
+		if (choice.id == id) {
+			return true;
+		}
+	}
+	return false;
+};
+
 return {
 	validate: (e) => {
 		let base = e.data.base;
@@ -8,6 +22,9 @@ return {
 		}
 		if (!owns_base(base, e.caller)) {
 			return 'Only base owner can control base production';
+		}
+		if (!is_choice(base, e.data.id)) {
+			return 'Invalid production choice';
 		}
 	},
 	apply: (e) => {
