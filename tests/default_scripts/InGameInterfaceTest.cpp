@@ -233,8 +233,12 @@ TEST_F(InGameInterfaceTest, BottomBarLayout) {
 	}
 	EXPECT_EQ(Run("return s.sections.mini_map.year.text;"), "Mission Year 2101");
 	EXPECT_EQ(Run("return s.sections.mini_map.energy.text;"), "Energy: 13");
-	ASSERT_EQ(Run("s.player.trigger('value_update', {key: 'ENERGY', value: 20.2}); s.player.trigger('value_update', {key: 'OTHER', value: 1.0}); s.game.trigger('turn', {year: 2102});"), "none");
+	ASSERT_EQ(Run("s.player.trigger('value_update', {key: 'ENERGY', value: 20.2}); s.player.trigger('value_update', {key: 'OTHER', value: 1.0}); s.game.trigger('turn_advance', {turn: 2, year: 2102});"), "none");
 	EXPECT_EQ(Run("return s.sections.mini_map.energy.text;"), "Energy: 20");
+	EXPECT_EQ(Run("return s.sections.mini_map.year.text;"), "Mission Year 2102");
+	// The rules' own turn event, which the host alone hears, is not the
+	// view's: the year follows the turn advance on every seat.
+	ASSERT_EQ(Run("s.game.trigger('turn', {year: 2109});"), "none");
 	EXPECT_EQ(Run("return s.sections.mini_map.year.text;"), "Mission Year 2102");
 }
 
@@ -759,6 +763,12 @@ TEST_F(InGameInterfaceTest, ObjectPreviewAndObjectsList) {
 	// Nothing more while a unit is selected, nor outside the player's turn.
 	EXPECT_TRUE(Key(input::K_ENTER));
 	EXPECT_EQ(Sent(), "[ select_unit 10 ]");
+	// A new turn forgets the selection, and Enter selects anew.
+	ASSERT_EQ(Run("s.game.trigger('turn_advance', {turn: 2, year: 2102});"), "none");
+	EXPECT_EQ(Run("return s.sections.objects_list.state.active_item == null;"), "true");
+	EXPECT_TRUE(Key(input::K_ENTER));
+	EXPECT_EQ(Sent(), "[ select_unit 10, select_unit 10 ]");
+	ASSERT_EQ(Run("let d = {}; d.unit = s.u9; s.game.trigger('unit_select', d);"), "none");
 	ASSERT_EQ(Run("s.game.trigger('tile_select', {}); s.game.trigger('turn_status', {status: 'please_wait'});"), "none");
 	EXPECT_FALSE(Key(input::K_ENTER));
 	ASSERT_EQ(Run("s.game.trigger('turn_status', {status: 'active'});"), "none");

@@ -49,6 +49,7 @@
 #include "graphics/Graphics.h"
 #include "input/Event.h"
 #include "loader/texture/TextureLoader.h"
+#include "osk/value/Int.h"
 #include "osk/value/Null.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
@@ -80,6 +81,8 @@ constexpr float kZoomStep = 0.3f;
 constexpr int64_t kBottomBarHeight = 256;
 constexpr int64_t kBottomOverlap = 32;
 constexpr uint64_t kEdgeScrollIntervalMs = 2;
+// A turn's year: its id plus 2100, as the game's own year reads.
+constexpr int64_t kFirstYear = 2100;
 
 static_assert(widget::UnitPreview::kType == Services::WT_UNIT_PREVIEW);
 static_assert(widget::BasePreview::kType == Services::WT_BASE_PREVIEW);
@@ -708,6 +711,17 @@ void Game::ProcessRequest(const FrontendRequest& request) {
 		}
 		case FrontendRequest::FR_TURN_ADVANCE: {
 			m_turn_id = d.turn_advance.turn_id;
+			// The game's "turn" is the rules' and fires on the master alone;
+			// every seat's interface follows the turn from here.
+			if (m_game) {
+				const auto turn = static_cast<int64_t>(m_turn_id);
+				Trigger(m_game, "turn_advance",
+					[turn](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+						std::map<std::string, osk::Value*>& args) {
+						args.emplace("turn", new osk::value::Int(space, turn));
+						args.emplace("year", new osk::value::Int(space, turn + kFirstYear));
+					});
+			}
 			break;
 		}
 		case FrontendRequest::FR_FACTION_DEFINE: {

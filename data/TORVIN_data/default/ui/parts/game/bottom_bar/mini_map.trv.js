@@ -69,7 +69,9 @@ section.init = (pp) => {
 			show_energy(e.value);
 		}
 	});
-	game.on('turn', (e) => {
+	// The turn advance every seat's view receives: the game's own "turn" is
+	// the rules' and comes on the host alone.
+	game.on('turn_advance', (e) => {
 		year.text = 'Mission Year ' + #to_string(e.year);
 	});
 

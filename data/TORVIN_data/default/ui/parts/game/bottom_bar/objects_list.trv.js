@@ -208,7 +208,7 @@ section.init = (pp) => {
 		state.selected_object = null;
 		clear_active();
 	});
-	game.on('turn', (e) => {
+	game.on('turn_advance', (e) => {
 		state.selected_object = null;
 		clear_active();
 	});
