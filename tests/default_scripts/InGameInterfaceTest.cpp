@@ -22,6 +22,10 @@ s.um = {};
 s.um.get_moraleset = (name) => { return ['Very Green', 'Green', 'Disciplined']; };
 s.bm = {};
 s.bm.get_pop_renders = (player) => {
+	// As the game's: a player is needed.
+	if (!#is_defined(player) || player == null) {
+		throw GameError('Argument 0 is expected to be Object');
+	}
 	return { WORKER: ['interface.pcx:crop(1, 1, 38, 48)', 'interface.pcx:crop(40, 1, 77, 48)'], TALENT: ['interface.pcx:crop(80, 1, 117, 48)'] };
 };
 s.values = { map_growth_base: 4 };
@@ -523,6 +527,16 @@ TEST_F(InGameInterfaceTest, BaseScreenPanels) {
 	EXPECT_EQ(Run("return s.sec.economy.header.text;"), "COMMERCE");
 	ASSERT_EQ(Run("let d = {}; d.base = s.b; s.game.trigger('update_base', d);"), "none");
 	EXPECT_EQ(Run("return s.sec.economy.header.text;"), "ENERGY GRID");
+	// A base whose player has left has no owner: a commerce, and its pops
+	// keep their places without pictures.
+	ASSERT_EQ(Run("s.owner = undefined; let d = {}; d.base = s.b; s.game.trigger('update_base', d);"), "none");
+	EXPECT_EQ(Run("return s.sec.economy.header.text;"), "COMMERCE");
+	EXPECT_EQ(ChildClasses("s.sec.bottom_bar.parts.middle_area.pops"),
+		(std::vector<std::string>{ "base-screen-bottombar-pop", "base-screen-bottombar-pop" }));
+	// A cost short of a row of eight cells gets one row.
+	ASSERT_EQ(Run("s.production.cost = 5; let d = {}; d.base = s.b; s.game.trigger('update_base', d);"), "none");
+	EXPECT_EQ(ChildClasses("s.sec.bottom_bar.parts.production.cells").size(), 8u);
+	EXPECT_EQ(Texts("s.sec.bottom_bar.parts.production.time"), "COMPLETE|");
 	// OK leaves the screen without an answer.
 	Key(input::K_ENTER);
 	Advance(200);
@@ -754,6 +768,13 @@ TEST_F(InGameInterfaceTest, ObjectPreviewAndObjectsList) {
 	EXPECT_EQ(ChildClasses("s.sections.object_preview.frame").size(), 0u);
 	EXPECT_EQ(ChildClasses("s.sections.objects_list.state.list.inner").size(), 2u);
 	EXPECT_EQ(Run("s.sections.object_preview.show({});"), "error (GameError): Unknown object class: ");
+	// A base gone meanwhile comes as null: its preview and its selection
+	// leave the list as it was and open nothing.
+	ASSERT_EQ(Run("let d = {}; d.base = null; s.map.trigger('base_preview', d); s.game.trigger('base_select', d);"),
+		"none");
+	Advance(10);
+	EXPECT_EQ(ChildClasses("s.sections.objects_list.state.list.inner").size(), 2u);
+	EXPECT_EQ(Run("return s.popups.is_shown();"), "false");
 
 	// Enter without a base selects the first unit by its id as text.
 	EXPECT_TRUE(Key(input::K_ENTER));

@@ -166,7 +166,11 @@ section.init = (pp) => {
 			}
 		}
 	});
+	// A base gone meanwhile comes as null: the list stays as it was.
 	pp.map.on('base_preview', (e) => {
+		if (e.base == null) {
+			return;
+		}
 		let tile = e.base.get_tile();
 		if (!same_tile(tile, state.selected_tile)) {
 			fill(tile);
@@ -186,6 +190,9 @@ section.init = (pp) => {
 	game.on('base_select', (e) => {
 		let base = e.base;
 		clear_active();
+		if (base == null) {
+			return;
+		}
 		// Once the list has settled on the base's tile.
 		frame.timer(0, () => {
 			activate_object(base);

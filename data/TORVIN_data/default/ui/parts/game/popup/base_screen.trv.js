@@ -263,7 +263,13 @@ screen.set = (data) => {
 		filled: filled,
 		pending: pending_growth(base)
 	});
-	if (base.get_owner().get_faction().is_progenitor) {
+	// A base whose player has left has no owner.
+	let owner = base.get_owner();
+	let faction = undefined;
+	if (#is_defined(owner) && owner != null) {
+		faction = owner.get_faction();
+	}
+	if (#is_defined(faction) && faction.is_progenitor) {
 		sections.economy.set_energy_grid({});
 	} else {
 		sections.economy.set_commerce({});

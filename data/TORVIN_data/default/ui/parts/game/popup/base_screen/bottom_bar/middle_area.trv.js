@@ -74,10 +74,14 @@ part.init = (c) => {
 };
 
 // The class of a population unit's picture; variant 0 stands in for one the
-// owner has no picture of.
+// owner has no picture of, and a kind without pictures (a base whose player
+// has left has no owner to see any) keeps its place without one.
 part.pop_class = (renders, type, variant) => {
 	let pictures = renders[type];
-	if (!#is_defined(pictures) || variant < 0 || variant >= #sizeof(pictures)) {
+	if (!#is_defined(pictures) || #is_empty(pictures)) {
+		return 'base-screen-bottombar-pop';
+	}
+	if (variant < 0 || variant >= #sizeof(pictures)) {
 		variant = 0;
 	}
 	return 'base-screen-bottombar-pop-' + type + '-' + #to_string(variant);
@@ -85,7 +89,10 @@ part.pop_class = (renders, type, variant) => {
 
 part.set = (data) => {
 	part.name.text = data.name;
-	let renders = part.game.get_bm().get_pop_renders(data.owner);
+	let renders = {};
+	if (#is_defined(data.owner) && data.owner != null) {
+		renders = part.game.get_bm().get_pop_renders(data.owner);
+	}
 	for (type in renders) {
 		let index = 0;
 		for (picture of renders[type]) {

@@ -64,7 +64,12 @@ part.set = (data) => {
 		if (!#is_defined(filled) || filled == null) {
 			filled = 0;
 		}
-		part.set_cells(108, 60, COLUMNS, production.cost / COLUMNS, filled, minerals_per_turn, part.cells,
+		// A cost short of a whole row still gets one.
+		let rows = production.cost / COLUMNS;
+		if (rows < 1) {
+			rows = 1;
+		}
+		part.set_cells(108, 60, COLUMNS, rows, filled, minerals_per_turn, part.cells,
 			'base-screen-bottombar-production-cell', part.time, (turns) => {
 				return part.time_text(minerals_per_turn, turns);
 			});
