@@ -280,13 +280,21 @@ void Object::RemovePropertyValue(
 			}
 		}
 	}
+	osk::Value* const old = it->second;
 	values.erase(it);
 	if (layer == PL_CURRENT) {
 		if (m_wrapobj) {
 			m_wrapobj->Assign(name, nullptr);
 		}
 		if (m_is_initialised && m_properties.find(name) != m_properties.end()) {
-			UnsetProperty(space, ctx, si, ep, name);
+			try {
+				UnsetProperty(space, ctx, si, ep, name);
+			}
+			catch (const osk::Exception&) {
+				// As a refused value: the old one stays in force.
+				RestoreValue(m_current, name, old);
+				throw;
+			}
 		}
 	}
 }

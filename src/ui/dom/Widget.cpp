@@ -61,9 +61,9 @@ Widget::Widget(
 		if (!ui) {
 			return;
 		}
-		// No data is what every element starts with, so taking it away is
-		// never refused.
-		if (m_type && data) {
+		// A typed element's data is checked against its type; none at all
+		// fails there too, so only an untyped element can lose its data.
+		if (m_type) {
 			ui->ValidateWidgetData(space, ctx, si, ep, m_type, data);
 		}
 		if (data == m_data) {
@@ -74,11 +74,7 @@ Widget::Widget(
 		if (m_type && IsVisible()) {
 			ui->SetWidgetData(this, m_data);
 			m_is_data_changed = false;
-			// Also without data: the handler decides what an emptied element
-			// shows.
-			if (m_update_handler) {
-				m_update_handler(this, m_data);
-			}
+			RunUpdateHandler();
 		}
 	};
 	Property(
@@ -146,8 +142,9 @@ void Widget::Attach() {
 			RunUpdateHandler();
 		}
 	}
-	else {
-		RunUpdateHandler();
+	else if (m_update_handler) {
+		// Also without data: an attached element always hears of it once.
+		m_update_handler(this, m_data);
 	}
 }
 

@@ -74,30 +74,49 @@ TEST_F(WidgetTest, TypeDataAndAttachment) {
 	EXPECT_EQ(updated, 1);
 }
 
-TEST_F(WidgetTest, DataCanBeTakenAwayAndGivenBack) {
-	ASSERT_EQ(Script("s.w = ui.root.widget({width: 30, height: 20, type: 'minimap', data: {tile: {}}});"), "none");
+// A typed element's data cannot be taken away: the check against its type
+// refuses none at all and the element keeps what it had. An element without
+// data still hears its update handler, with none, each time it is attached.
+TEST_F(WidgetTest, DataOfATypedElementStaysAndAnAttachmentUpdatesWithoutData) {
+	ASSERT_EQ(Script("s.d = {tile: {}}; s.w = ui.root.widget({width: 30, height: 20, type: 'minimap', data: s.d});"),
+		"none");
 	auto* widget = Element<ui::dom::Widget>("s.w");
 	std::string updates;
-	widget->SetUpdateHandler([&updates](ui::dom::Widget*, osk::value::Object* data) {
+	const auto record = [&updates](ui::dom::Widget*, osk::value::Object* data) {
 		updates += data ? "data " : "none ";
-	});
+	};
+	widget->SetUpdateHandler(record);
 	EXPECT_EQ(updates, "data ");
-	// Taken away from a shown element: accepted, and the handler hears of it.
-	EXPECT_EQ(Script("s.w.data = undefined;"), "none");
-	EXPECT_EQ(widget->GetDataObject(), nullptr);
-	EXPECT_EQ(updates, "data none ");
-	EXPECT_EQ(Script("return s.w.data;"), "undefined");
-	// Data that does not fit the type is still refused; data that fits is
-	// taken again.
-	EXPECT_EQ(Script("s.w.data = {};"), "error (): Widget data missing: tile");
-	EXPECT_EQ(widget->GetDataObject(), nullptr);
-	ASSERT_EQ(Script("s.w.data = {tile: {}};"), "none");
-	EXPECT_NE(widget->GetDataObject(), nullptr);
-	// Taken away while hidden: shown again without data.
-	ASSERT_EQ(Script("s.w.hide(); s.w.data = undefined; s.w.show();"), "none");
-	EXPECT_EQ(widget->GetDataObject(), nullptr);
-	EXPECT_TRUE(widget->IsAttached());
+	auto* data = widget->GetDataObject();
+	for (const char* script : { "s.w.data = undefined;", "s.w.hide(); s.w.data = undefined;" }) {
+		SCOPED_TRACE(script);
+		EXPECT_EQ(Script(script), "error (): Widget data missing");
+		EXPECT_EQ(widget->GetDataObject(), data);
+		EXPECT_EQ(Script("return s.w.data == s.d;"), "true");
+	}
+	ASSERT_EQ(Script("s.w.show();"), "none");
+	EXPECT_EQ(updates, "data data ");
 	ASSERT_EQ(Script("s.w.remove();"), "none");
+
+	// Untyped, the element can lose its data. Typed without any, it hands
+	// the registry its none on the first attachment; its handler runs with
+	// none on every later one, and is not run when set without data.
+	ASSERT_EQ(Script("s.u = ui.root.widget({width: 30, height: 20, data: {x: 1}}); s.u.data = undefined;"),
+		"none");
+	auto* untyped = Element<ui::dom::Widget>("s.u");
+	EXPECT_EQ(untyped->GetDataObject(), nullptr);
+	updates.clear();
+	untyped->SetUpdateHandler(record);
+	ASSERT_EQ(Script("s.u.type = 'preview';"), "none");
+	untyped->SetUpdateHandler(record);
+	EXPECT_EQ(updates, "");
+	ASSERT_EQ(Script("s.u.hide(); s.u.show();"), "none");
+	EXPECT_EQ(updates, "none ");
+	ASSERT_EQ(Script("s.u.hide(); s.u.show();"), "none");
+	EXPECT_EQ(updates, "none none ");
+	ASSERT_EQ(Script("s.u.data = {x: 2};"), "none");
+	EXPECT_EQ(updates, "none none data ");
+	ASSERT_EQ(Script("s.u.remove();"), "none");
 }
 
 TEST_F(WidgetTest, AnUpdateHandlerSetOnAttachRunsOutsideTheRegistryLock) {

@@ -447,13 +447,13 @@ TEST_F(WidgetTest, TheTilePreviewShowsTheTerrainLayersAndSprites) {
 	ASSERT_EQ(Actors(land).size(), 1u);
 	EXPECT_EQ(Actors(land)[0]->GetTexture(), game->GetTerrainTexture());
 
-	// The same data again leaves the picture (a mark on it stays), and so
-	// does taking the data away; other data redraws.
+	// The same data again leaves the picture (a mark on it stays), and the
+	// data cannot be taken away; other data redraws.
 	const types::Color mark(2.0f, 0.0f, 0.0f, 1.0f);
 	ASSERT_EQ(Script("s.d = {tile: tile(4, 2)}; s.l.data = s.d;"), "none");
 	Actors(land)[0]->SetTintColor(mark);
 	ASSERT_EQ(Script("s.l.data = s.d;"), "none");
-	EXPECT_EQ(Script("s.l.data = undefined;"), "none");
+	EXPECT_EQ(Script("s.l.data = undefined;"), "error (): Widget data missing");
 	ASSERT_EQ(Actors(land).size(), 1u);
 	EXPECT_EQ(Actors(land)[0]->GetTintColor(), mark);
 	ASSERT_EQ(Script("s.l.data = {tile: tile(2, 2)};"), "none");
