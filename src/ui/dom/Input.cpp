@@ -1,8 +1,14 @@
 #include "ui/dom/Input.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "engine/Engine.h"
 #include "input/Input.h"
 #include "osk/value/String.h"
+#include "scene/actor/Text.h"
+#include "types/Font.h"
 #include "ui/UI.h"
 #include "ui/dom/Text.h"
 #include "ui/geometry/Geometry.h"
@@ -16,6 +22,24 @@ namespace {
 typedef geometry::Geometry G;
 
 constexpr uint64_t BLINK_INTERVAL_MS = 250;
+
+// How far the font's printable glyphs reach above and below the baseline.
+struct line_t {
+	int64_t ascent = 0;
+	int64_t descent = 0;
+};
+line_t LineOf(const types::Font& font) {
+	line_t line;
+	for (size_t c = 32; c < types::Font::kGlyphCount; c++) {
+		const auto& glyph = font.m_glyphs[c];
+		if (!glyph.rows) {
+			continue;
+		}
+		line.ascent = std::max<int64_t>(line.ascent, glyph.top);
+		line.descent = std::max<int64_t>(line.descent, static_cast<int64_t>(glyph.rows) - glyph.top);
+	}
+	return line;
+}
 
 }  // namespace
 
@@ -51,6 +75,8 @@ Input::Input(
 		}
 	});
 	AddGeometryHandler(G::GH_ON_AREA_UPDATE, [this]() { Align(); });
+	// A new font changes where the line stands.
+	m_label->AddGeometryHandler(G::GH_ON_AREA_UPDATE, [this]() { Align(); });
 }
 
 void Input::UpdateLabel() {
@@ -59,12 +85,21 @@ void Input::UpdateLabel() {
 
 void Input::Align() {
 	auto* label = m_label->GetGeometry();
-	if (GetGeometry()->GetArea().width > label->GetArea().width) {
-		label->SetAlign(G::ALIGN_LEFT | G::ALIGN_VCENTER);
+	const auto& area = GetGeometry()->GetArea();
+	const G::align_t side = area.width > label->GetArea().width ? G::ALIGN_LEFT : G::ALIGN_RIGHT;
+	const auto* font = m_label->GetActor()->GetFont();
+	if (!font) {
+		label->SetAlign(side | G::ALIGN_VCENTER);
+		return;
 	}
-	else {
-		label->SetAlign(G::ALIGN_RIGHT | G::ALIGN_VCENTER);
-	}
+	// The text stands on the bottom of its area and its descenders hang
+	// below it: centred by its area, an underscore fell off the field. The
+	// whole line is centred instead, the baseline on a whole pixel.
+	const line_t line = LineOf(*font);
+	const float baseline =
+		std::floor((area.height - static_cast<float>(line.ascent + line.descent)) * 0.5f) + line.ascent;
+	label->SetAlign(side | G::ALIGN_TOP);
+	label->SetTop(baseline - label->GetHeight());
 }
 
 void Input::Show() {

@@ -3,6 +3,12 @@
 // cursor.
 #include "ElementFixture.h"
 
+#include <cmath>
+#include <string>
+
+#include "scene/actor/Text.h"
+#include "types/Font.h"
+
 #include "ui/dom/Input.h"
 #include "ui/dom/Text.h"
 #include "util/Timer.h"
@@ -126,6 +132,42 @@ TEST_F(InputTest, ALongTextKeepsItsEndInView) {
 	EXPECT_LT(label.left, 10.0f);
 	ASSERT_EQ(Script("s.i.value = 'short';"), "none");
 	EXPECT_EQ(label.left, 14.0f);
+}
+
+// Every glyph a field can show, the cursor's underscore among them, lies
+// inside the field, at the sizes the interfaces use and with its font
+// changed after the field was made; the text's area is left as measured.
+TEST_F(InputTest, EveryCharacterShowsInsideTheField) {
+	struct Case {
+		const char* font;
+		int height;
+	};
+	for (const auto& c : { Case{ ":12", 20 }, Case{ ":16", 20 }, Case{ ":22", 24 }, Case{ ":16", 17 } }) {
+		const std::string sizes = std::string(c.font) + " in " + std::to_string(c.height);
+		SCOPED_TRACE(sizes);
+		ASSERT_EQ(Script(std::string("s.f = ui.root.input({left: 10, top: 41, width: 300, height: ") +
+					  std::to_string(c.height) + ", font: ':30'}); s.f.value = 'path_to/the game|'; s.f.font = '" +
+					  c.font + "';"),
+			"none");
+		auto* field = Element<ui::dom::Input>("s.f");
+		const auto& area = field->GetGeometry()->GetArea();
+		const auto* label = field->GetLabel();
+		const auto* font = label->GetActor()->GetFont();
+		ASSERT_NE(font, nullptr);
+		EXPECT_EQ(label->GetGeometry()->GetArea().height, static_cast<float>(font->GetTextHeight(label->GetText().c_str())));
+		// The text stands on the bottom of its area, on a whole pixel.
+		const float baseline = std::round(label->GetGeometry()->GetArea().bottom);
+		for (char ch = 32; ch < 127; ch++) {
+			const auto& glyph = font->m_glyphs[static_cast<unsigned char>(ch)];
+			if (!glyph.rows) {
+				continue;
+			}
+			const float top = baseline - static_cast<float>(glyph.top);
+			EXPECT_GE(top, area.top) << ch;
+			EXPECT_LE(top + static_cast<float>(glyph.rows), area.bottom) << ch;
+		}
+		ASSERT_EQ(Script("s.f.remove();"), "none");
+	}
 }
 
 }  // namespace
