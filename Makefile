@@ -13,7 +13,7 @@ endif
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps build run test test-configure test-build test-ctest bench fuzz clean
+.PHONY: deps build run test test-configure test-build test-ctest tsan bench fuzz clean
 
 deps:
 	@tools/install-deps.sh
@@ -48,6 +48,15 @@ test-build:
 test-ctest:
 	cd build/test && xvfb-run -a -s "-screen 0 1280x1024x24" \
 	  ctest --output-on-failure --timeout 600 -j $(JOBS)
+
+# The threaded tests under ThreadSanitizer, in a build of their own.
+tsan: deps
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_COMPILER=$(TEST_CXX) -DCMAKE_C_COMPILER=$(TEST_CC) \
+	  -DTORVIN_TSAN=ON -DTORVIN_TESTS=ON $(LAUNCHER) $(CMAKE_FLAGS)
+	cmake --build build/tsan -j $(JOBS)
+	cd build/tsan && xvfb-run -a -s "-screen 0 1280x1024x24" \
+	  ctest --output-on-failure --timeout 1200 -j $(JOBS)
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -168,24 +168,43 @@ void Space::AdvanceMark() {
 }
 
 void Space::SetOwnerThread(std::thread::id thread_id) {
-	m_owner_thread = thread_id;
+	m_owner_thread.store(thread_id);
 }
 
 void Space::Accumulate(
 	Object* root, const std::function<void()>& f, const std::function<void()>& on_done, bool) {
-	if (m_owner_thread && *m_owner_thread == std::this_thread::get_id()) {
+	if (m_owner_thread.load() == std::this_thread::get_id()) {
 		RunAccumulation(f);
 		if (on_done) {
 			on_done();
 		}
 		return;
 	}
-	std::lock_guard guard(m_accumulations_queue_mutex);
+	std::unique_lock guard(m_accumulations_queue_mutex, std::defer_lock);
+	if (m_queue_holder.load() != std::this_thread::get_id()) {
+		guard.lock();
+	}
 	m_accumulations_queue.push_back({ f, root, on_done });
 	if (root) {
 		std::lock_guard roots_guard(m_queued_roots_mutex);
 		m_queued_roots.insert(root);
 	}
+}
+
+void Space::RunExclusive(const std::function<void()>& f) {
+	const auto thread_id = std::this_thread::get_id();
+	if (m_queue_holder.load() == thread_id || IsAccumulating()) {
+		// What this thread holds keeps the others out already.
+		f();
+		return;
+	}
+	std::lock_guard queue_guard(m_accumulations_queue_mutex);
+	m_queue_holder.store(thread_id);
+	struct Release {
+		Space* space;
+		~Release() { space->m_queue_holder.store(std::thread::id()); }
+	} release{ this };
+	RunAccumulation(f);
 }
 
 void Space::ProcessPendingAccumulations() {

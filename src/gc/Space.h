@@ -91,9 +91,12 @@ public:
 		bool unused_flag = false);
 	// Runs f on the calling thread, on any thread, once no accumulation runs
 	// elsewhere, and keeps others out until it returns; nested in one of
-	// this thread it just runs. For native work that deletes what script
-	// objects wrap, which must not happen while a script reads them.
-	void RunExclusive(const std::function<void()>& f) { RunAccumulation(f); }
+	// this thread it just runs. For native work that changes or deletes what
+	// script objects wrap, which must not happen while a script reads them.
+	// It holds the queue as well (the queue's lock comes first), so work f
+	// queues for the owner waits behind it, and neither the owner's step nor
+	// a collection runs meanwhile.
+	void RunExclusive(const std::function<void()>& f);
 	// Runs the queued work on the calling (owner) thread: every f in order, then
 	// every on_done. Entries leave the queue before they run, so an error in
 	// one entry never runs the others twice; entries after it stay queued.
@@ -201,7 +204,9 @@ private:
 	// not grow a new one every time.
 	std::vector<Object*> m_mark_stack;
 
-	std::optional<std::thread::id> m_owner_thread;
+	// None until set (a default id is no thread's); tests move it between
+	// threads while others queue.
+	std::atomic<std::thread::id> m_owner_thread{};
 
 	size_t m_region_threshold = 4096;
 	size_t m_region_kept = 0;
@@ -217,6 +222,9 @@ private:
 	bool m_region_bounded_by_live = true;
 
 	common::Mutex m_accumulations_queue_mutex;
+	// The thread whose exclusive work holds the queue's lock: what it queues
+	// does not lock again.
+	std::atomic<std::thread::id> m_queue_holder{};
 	std::vector<accumulation_t> m_accumulations_queue;
 	// The roots of the entries that wait, for CollectSince; a leaf lock.
 	common::Mutex m_queued_roots_mutex;

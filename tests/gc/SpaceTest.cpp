@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -377,6 +379,51 @@ TEST_F(SpaceTest, ExclusiveWorkWaitsForTheRunningAccumulationAndKeepsOthersOut) 
 	EXPECT_TRUE(owner_ran);
 	EXPECT_EQ(order, (std::vector<std::string>{ "script reads", "script done", "native deletes", "nested" }));
 	EXPECT_FALSE(m_space->IsAccumulating());
+}
+
+// Exclusive work on another thread may queue script work (a connection's
+// handler events) while the owner starts its step and the collector its
+// marking: each of them waits for it, none waits on the other.
+TEST_F(SpaceTest, ExclusiveWorkQueuesWhileTheOwnerAndTheCollectorWait) {
+	std::atomic<bool> finished{ false };
+	std::thread watchdog([&]() {
+		for (int i = 0; i < 300 && !finished; i++) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		if (!finished) {
+			std::fprintf(stderr, "deadlock: exclusive work queueing beside the owner's step\n");
+			std::_Exit(1);
+		}
+	});
+	std::vector<std::string> ran;
+	std::thread before([&]() { m_space->Accumulate(nullptr, [&]() { ran.push_back("queued before"); }); });
+	before.join();
+	std::atomic<bool> inside{ false };
+	std::atomic<bool> go{ false };
+	std::thread native([&]() {
+		m_space->RunExclusive([&]() {
+			inside = true;
+			while (!go) {
+				std::this_thread::yield();
+			}
+			// The owner's step and the collection have begun to wait.
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+			m_space->Accumulate(nullptr, [&]() { ran.push_back("queued by exclusive work"); });
+		});
+	});
+	while (!inside) {
+		std::this_thread::yield();
+	}
+	std::thread collector([&]() { m_space->Collect(); });
+	go = true;
+	m_space->ProcessPendingAccumulations();
+	native.join();
+	collector.join();
+	m_space->ProcessPendingAccumulations();
+	finished = true;
+	watchdog.join();
+	EXPECT_EQ(ran, (std::vector<std::string>{ "queued before", "queued by exclusive work" }));
+	EXPECT_EQ(m_space->GetQueuedCount(), 0u);
 }
 
 TEST_F(SpaceTest, WorkFromAnotherThreadRunsOnTheOwnerInOrder) {

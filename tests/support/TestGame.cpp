@@ -16,7 +16,7 @@
 #include "osk/context/GlobalContext.h"
 #include "osk/parser/JS.h"
 #include "osk/program/Program.h"
-#include "osk/runner/Interpreter.h"
+#include "osk/runner/Runner.h"
 #include "osk/value/Object.h"
 
 namespace test {
@@ -38,8 +38,6 @@ TestGame::TestGame(const size_t slots, const ScriptWorld::Modules& modules)
 	m_world.Run([&]() {
 		m_context = new osk::context::GlobalContext(m_world.GetOSK(), "");
 		m_world.Keep(m_context);
-		m_interpreter = new osk::runner::Interpreter(m_world.GetSpace());
-		m_world.Keep(m_interpreter);
 		m_state = new game::backend::State(m_world.GetSpace(), m_context, nullptr, m_prefix.Path() + "/");
 		m_world.Keep(m_state);
 	});
@@ -104,7 +102,9 @@ osk::Value* TestGame::Execute(const std::string& source) {
 		m_world.Keep(parser);
 		program.reset(parser->Parse());
 		osk::ExecutionPointer ep;
-		result = m_interpreter->Execute(m_context, ep, program.get());
+		// The engine's own runner: a second one would have an execution lock
+		// of its own, taken in either order with the engine's.
+		result = m_world.GetOSK()->GetRunner()->Execute(m_context, ep, program.get());
 		if (result) {
 			m_world.Keep(result);
 		}

@@ -23,9 +23,6 @@ class GlobalContext;
 namespace program {
 class Program;
 }
-namespace runner {
-class Interpreter;
-}
 namespace builtins {
 class Common;
 class Conversions;
@@ -89,7 +86,6 @@ private:
 	std::unique_ptr<game::backend::Game> m_game;
 	ScriptWorld m_world;
 	osk::context::GlobalContext* m_context = nullptr;
-	osk::runner::Interpreter* m_interpreter = nullptr;
 	game::backend::State* m_state = nullptr;
 	std::vector<std::unique_ptr<osk::program::Program>> m_programs;
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace test {
@@ -16,6 +17,14 @@ bool Screenshot::operator==(const Screenshot& other) const {
 	static_assert(sizeof(Pixel) == 3, "pixels are compared as bytes");
 	return width == other.width && height == other.height &&
 		(pixels.empty() || std::memcmp(pixels.data(), other.pixels.data(), pixels.size() * sizeof(Pixel)) == 0);
+}
+
+const Pixel& Screenshot::At(uint32_t x, uint32_t y) const {
+	if (x >= width || y >= height) {
+		throw std::out_of_range("no pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") in a screenshot of " +
+			std::to_string(width) + "x" + std::to_string(height));
+	}
+	return pixels[static_cast<size_t>(y) * width + x];
 }
 
 struct XWindow::Connection {
@@ -310,7 +319,8 @@ Screenshot XWindow::WaitFor(const std::function<bool(const Screenshot&)>& condit
 	auto pause = std::chrono::milliseconds(20);
 	for (;;) {
 		Screenshot shot = Capture();
-		if (condition(shot)) {
+		// No picture (the window is unmapped or gone) satisfies nothing.
+		if (!shot.pixels.empty() && condition(shot)) {
 			return shot;
 		}
 		if (std::chrono::steady_clock::now() > deadline) {

@@ -19,7 +19,9 @@ struct Screenshot {
 	uint32_t height = 0;
 	std::vector<Pixel> pixels;
 
-	const Pixel& At(uint32_t x, uint32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+	// std::out_of_range outside the picture (an empty one: the window is
+	// gone), so a test reads nothing past its end.
+	const Pixel& At(uint32_t x, uint32_t y) const;
 	bool operator==(const Screenshot& other) const;
 };
 
@@ -59,7 +61,8 @@ public:
 
 	Screenshot Capture() const;
 	// Captures until one satisfies the condition and returns it; throws
-	// std::runtime_error when none does within the timeout.
+	// std::runtime_error when none does within the timeout. An empty capture
+	// (the window is unmapped or gone) is not given to the condition.
 	Screenshot WaitFor(const std::function<bool(const Screenshot&)>& condition, std::chrono::milliseconds timeout,
 		const std::string& what) const;
 

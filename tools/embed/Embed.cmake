@@ -16,7 +16,7 @@ set(TORVIN_EMBED_BATCH 40 CACHE STRING "Most embedded files in one unity batch")
 # A build tool, run once per embedded file: the sanitizers would only make
 # each run slower.
 add_executable(torvin_embed ${CMAKE_CURRENT_LIST_DIR}/EmbedFile.cpp)
-if(TORVIN_SANITIZE OR TORVIN_FUZZ)
+if(TORVIN_SANITIZE OR TORVIN_TSAN OR TORVIN_FUZZ)
   target_compile_options(torvin_embed PRIVATE -fno-sanitize=all)
   target_link_options(torvin_embed PRIVATE -fno-sanitize=all)
 endif()

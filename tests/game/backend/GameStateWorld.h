@@ -38,7 +38,9 @@ public:
 		m_osk = std::make_unique<osk::OSK>();
 		Space()->SetOwnerThread(std::this_thread::get_id());
 		Run([&]() {
-			m_interpreter = new osk::runner::Interpreter(Space());
+			// The engine's own: a second interpreter would take its execution lock
+			// in either order with the engine's.
+			m_interpreter = static_cast<osk::runner::Interpreter*>(m_osk->GetRunner());
 			Keep(m_interpreter);
 			context = new osk::context::GlobalContext(m_osk.get(), "");
 			Keep(context);

@@ -31,7 +31,9 @@ public:
 	explicit BuiltinScripts(std::vector<osk::Bindings*> groups)
 		: m_groups(std::move(groups)) {
 		m_world.Run([&]() {
-			m_interpreter = new osk::runner::Interpreter(m_world.GetSpace());
+			// The engine's own: a second interpreter would take its execution lock
+			// in either order with the engine's.
+			m_interpreter = static_cast<osk::runner::Interpreter*>(m_world.GetOSK()->GetRunner());
 			m_world.Keep(m_interpreter);
 		});
 	}

@@ -31,7 +31,9 @@ protected:
 		m_world.Run([&]() {
 			m_global = new osk::context::GlobalContext(m_world.GetOSK(), "");
 			m_world.Keep(m_global);
-			m_interpreter = new osk::runner::Interpreter(S());
+			// The engine's own: a second interpreter would take its execution lock
+			// in either order with the engine's.
+			m_interpreter = static_cast<osk::runner::Interpreter*>(m_world.GetOSK()->GetRunner());
 			m_world.Keep(m_interpreter);
 			osk::ExecutionPointer ep;
 			m_ui = new ui::UI(S(), m_global, {}, ep);

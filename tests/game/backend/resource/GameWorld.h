@@ -36,7 +36,9 @@ public:
 			world.Keep(context);
 			state = new game::backend::State(world.GetSpace(), context, nullptr, m_prefix.Path() + "/");
 			world.Keep(state);
-			m_interpreter = new osk::runner::Interpreter(world.GetSpace());
+			// The engine's own: a second interpreter would take its execution lock
+			// in either order with the engine's.
+			m_interpreter = static_cast<osk::runner::Interpreter*>(world.GetOSK()->GetRunner());
 			world.Keep(m_interpreter);
 		});
 		game.SetState(state);

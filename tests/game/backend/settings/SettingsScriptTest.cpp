@@ -76,7 +76,9 @@ protected:
 		osk::runner::Interpreter* interpreter = nullptr;
 		std::unique_ptr<osk::program::Program> program;
 		m_world.Run([&]() {
-			interpreter = new osk::runner::Interpreter(S());
+			// The engine's own: a second interpreter would take its execution lock
+			// in either order with the engine's.
+			interpreter = static_cast<osk::runner::Interpreter*>(m_world.GetOSK()->GetRunner());
 			m_world.Keep(interpreter);
 			auto* parser = new osk::parser::JS(S(), "settings.js", source, 1);
 			m_world.Keep(parser);

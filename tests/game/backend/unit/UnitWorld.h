@@ -93,7 +93,9 @@ public:
 		game.Start();
 		map = m_small_map.Build(&game, 8, 8);
 		Run([&]() {
-			m_interpreter = new osk::runner::Interpreter(Space());
+			// The engine's own: a second interpreter would take its execution lock
+			// in either order with the engine's.
+			m_interpreter = static_cast<osk::runner::Interpreter*>(m_osk->GetRunner());
 			Keep(m_interpreter);
 			m_context = new osk::context::GlobalContext(m_osk.get(), "");
 			Keep(m_context);
