@@ -109,6 +109,9 @@ Player::Player(const Player* other)
 
 Player::~Player() {
 	*m_self = nullptr;
+	if (m_own_faction && m_on_release_faction) {
+		m_on_release_faction(m_own_faction.get());
+	}
 	// The seat must not keep pointing at a gone player. A snapshot never sat
 	// in it, and may outlive it (queued work holds snapshots).
 	if (m_slot && !m_is_snapshot) {
@@ -130,17 +133,6 @@ std::string Player::GetDisplayName() const {
 		return m_name;
 	}
 	return m_name + " (" + m_faction->name + ")";
-}
-
-void Player::SetFaction(faction::Faction* faction) {
-	m_faction = faction;
-	if (m_own_faction && m_own_faction.get() != faction) {
-		m_own_faction.reset();
-	}
-}
-
-void Player::ClearFaction() {
-	SetFaction(nullptr);
 }
 
 void Player::SetSlot(slot::Slot* slot) {
@@ -182,17 +174,30 @@ void Player::Unserialize(types::Buffer& buf) {
 	std::string name = buf.ReadString();
 	const auto role = static_cast<role_t>(buf.ReadInt());
 	std::unique_ptr<faction::Faction> faction;
+	std::string faction_form;
 	if (buf.ReadBool()) {
 		faction = std::make_unique<faction::Faction>();
-		types::Buffer faction_buf(buf.ReadString());
+		faction_form = buf.ReadString();
+		types::Buffer faction_buf(faction_form);
 		faction->Unserialize(faction_buf);
 	}
 	std::string difficulty_level = buf.ReadString();
 
 	m_name = std::move(name);
 	m_role = role;
-	m_faction = faction.get();
-	m_own_faction = std::move(faction);
+	if (!faction) {
+		m_faction = nullptr;
+	}
+	else if (m_own_faction) {
+		// The form has read once already, so it cannot fail now.
+		types::Buffer faction_buf(faction_form);
+		m_own_faction->Unserialize(faction_buf);
+		m_faction = m_own_faction.get();
+	}
+	else {
+		m_own_faction = std::move(faction);
+		m_faction = m_own_faction.get();
+	}
 	m_difficulty_level = std::move(difficulty_level);
 }
 

@@ -68,11 +68,17 @@ public:
 	void Disconnect() { m_is_connected = false; }
 	bool IsConnected() const { return m_is_connected; }
 
-	// A faction of the faction manager is never freed by the player; one the
-	// player read from a buffer is its own and goes when it is replaced.
-	void SetFaction(faction::Faction* faction);
-	void ClearFaction();
+	// A faction of the faction manager is never freed by the player. One the
+	// player read from a buffer is its own: bases point at it, so it stays
+	// for the player's whole life, and a later form updates it in place.
+	void SetFaction(faction::Faction* faction) { m_faction = faction; }
+	void ClearFaction() { m_faction = nullptr; }
 	faction::Faction* GetFaction() const { return m_faction; }
+	// Told of the player's own faction as the player goes, so that nothing
+	// keeps pointing at it; the game state sets it for the players it owns.
+	void SetOnReleaseFaction(const std::function<void(const faction::Faction*)>& on_release) {
+		m_on_release_faction = on_release;
+	}
 
 	void SetDifficultyLevel(const std::string& difficulty_level) { m_difficulty_level = difficulty_level; }
 	const std::string& GetDifficultyLevel() const { return m_difficulty_level; }
@@ -123,6 +129,7 @@ private:
 	// A faction read from a buffer (or copied from such a snapshot) belongs to
 	// the player; m_faction points at it while it is the chosen one.
 	std::unique_ptr<faction::Faction> m_own_faction;
+	std::function<void(const faction::Faction*)> m_on_release_faction;
 
 	// The natives of script objects reach the player through this, so a
 	// member kept by a script after the player is gone fails cleanly.

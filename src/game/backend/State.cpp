@@ -24,6 +24,17 @@ namespace {
 
 const std::string STATE = "State";
 
+// A faction that goes leaves the bases that have it.
+void ReleaseFactionOfBases(State* state, const faction::Faction* faction) {
+	for (uint64_t i = 0; i < state->slots->GetCount(); i++) {
+		for (const auto& it : state->slots->GetSlot(i)->GetBases()) {
+			if (it.second->m_faction == faction) {
+				it.second->m_faction = nullptr;
+			}
+		}
+	}
+}
+
 // A faction leaving the faction manager leaves the players and bases that
 // chose it.
 void ReleaseFaction(State* state, faction::Faction* faction) {
@@ -37,12 +48,8 @@ void ReleaseFaction(State* state, faction::Faction* faction) {
 		if (slot->GetPlayer() && slot->GetPlayer()->GetFaction() == faction) {
 			slot->GetPlayer()->ClearFaction();
 		}
-		for (const auto& it : slot->GetBases()) {
-			if (it.second->m_faction == faction) {
-				it.second->m_faction = nullptr;
-			}
-		}
 	}
+	ReleaseFactionOfBases(state, faction);
 }
 
 }  // namespace
@@ -132,6 +139,10 @@ void State::Iterate() {
 
 void State::AddPlayer(Player* player) {
 	Log("adding player: " + player->GetPlayerName());
+	// A faction the player read from a peer goes with it; the bases of its
+	// seat may have it.
+	player->SetOnReleaseFaction(
+		[this](const faction::Faction* faction) { ReleaseFactionOfBases(this, faction); });
 	std::lock_guard guard(m_links_mutex);
 	players.insert(player);
 }

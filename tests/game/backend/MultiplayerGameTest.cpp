@@ -75,6 +75,10 @@ struct Side {
 	bool queued = false;
 	// While this holds, the owner leaves the queued work waiting.
 	std::function<bool()> owner_busy;
+	// The ids the side's next unit and base get: each program has its own,
+	// while the sides share this process.
+	size_t next_unit_id = 1;
+	size_t next_base_id = 1;
 
 	Game* game() const { return world->GetGame(); }
 	game::backend::State* state() const { return world->GetState(); }
@@ -126,6 +130,7 @@ protected:
 			(*it)->world.reset();
 			(*it)->net->Stop();
 			it->reset();
+			m_current = nullptr;
 		}
 		m_loader.reset();
 	}
@@ -149,7 +154,18 @@ protected:
 		return m_sides.back().get();
 	}
 
-	void Current(Side* side) { g_engine = side->engine; }
+	void Current(Side* side) {
+		if (side != m_current) {
+			if (m_current) {
+				m_current->next_unit_id = game::backend::unit::Unit::GetNextId();
+				m_current->next_base_id = game::backend::base::Base::GetNextId();
+			}
+			game::backend::unit::Unit::SetNextId(side->next_unit_id);
+			game::backend::base::Base::SetNextId(side->next_base_id);
+			m_current = side;
+		}
+		g_engine = side->engine;
+	}
 
 	// Runs f as the game thread does: on a queued side the script work it
 	// posts waits, and the space's owner runs it afterwards.
@@ -279,11 +295,20 @@ protected:
 		Current(side);
 		return side->game()->SerializeSnapshot();
 	}
+	// Whether two worlds are the same bytes; where they part when not.
+	static ::testing::AssertionResult SameWorld(const std::string& world, const std::string& at_host) {
+		if (world == at_host) {
+			return ::testing::AssertionSuccess();
+		}
+		const auto at = std::mismatch(world.begin(), world.end(), at_host.begin(), at_host.end()).first - world.begin();
+		return ::testing::AssertionFailure() << "the worlds (" << world.size() << " and " << at_host.size()
+											 << " bytes) part at byte " << at << " [" << world.substr(at > 40 ? at - 40 : 0, 80) << "] [" << at_host.substr(at > 40 ? at - 40 : 0, 80) << "]";
+	}
 	void ExpectSameWorld(const std::string& when) {
 		const std::string at_host = Snapshot(host);
 		ASSERT_FALSE(at_host.empty()) << when;
-		EXPECT_TRUE(Snapshot(first) == at_host) << when << ": the first client's world differs";
-		EXPECT_TRUE(Snapshot(second) == at_host) << when << ": the second client's world differs";
+		EXPECT_TRUE(SameWorld(Snapshot(first), at_host)) << when << ": the first client's world differs";
+		EXPECT_TRUE(SameWorld(Snapshot(second), at_host)) << when << ": the second client's world differs";
 	}
 
 	// The id of the unit of the side's own slot.
@@ -426,6 +451,8 @@ protected:
 	Side* host = nullptr;
 	Side* first = nullptr;
 	Side* second = nullptr;
+	// The side whose program is stepped now.
+	Side* m_current = nullptr;
 	// Owns a queued side's space while its game steps.
 	std::thread::id m_other_thread_id;
 };
@@ -612,6 +639,37 @@ TEST_F(MultiplayerGameTest, ClientsJoinAWorldWithBases) {
 			1) << side->name;
 	}
 	ExpectSameWorld("after the clients joined");
+}
+
+// In a game of three a client that leaves is told to the other client as an
+// update of its seat, whose player reads its faction again: the bases that
+// player founded keep theirs on every side.
+TEST_F(MultiplayerGameTest, AClientLeavingMidGameLeavesItsBasesWhole) {
+	StartGame();
+	if (HasFatalFailure()) {
+		return;
+	}
+	Event(host, "game.event('define_tower', {}); game.event('found_base', { seat: 1 });");
+	ASSERT_TRUE(PumpUntil([&]() {
+		for (Side* side : { host, first, second }) {
+			Current(side);
+			if (side->game()->GetBM()->GetBases().size() != 1) {
+				return false;
+			}
+		}
+		return true;
+	}));
+	Settle();
+	ExpectSameWorld("with the base");
+	Current(first);
+	first->connection->Disconnect("");
+	ASSERT_TRUE(PumpUntil([&]() { return !host->state()->slots->GetSlot(1)->GetPlayer()->IsConnected(); }));
+	Settle();
+	Current(second);
+	const auto* base = second->game()->GetBM()->GetBases().begin()->second;
+	ASSERT_NE(base->m_faction, nullptr);
+	EXPECT_EQ(base->m_faction->id, second->state()->slots->GetSlot(1)->GetPlayer()->GetFaction()->id);
+	EXPECT_TRUE(SameWorld(Snapshot(second), Snapshot(host))) << "the staying client's world differs";
 }
 
 // What the world gave the seats and bases before a client took part is not

@@ -3,8 +3,8 @@
 // each seated player at the start; "move_unit" moves a unit one tile east and
 // is refused for a unit of another seat; "complete_turn" ends the caller's
 // turn, and once every player has ended it the host advances the turn with
-// "advance_turn"; "define_tower" and "found_base" give the host's player a
-// base with a facility (and every player a choice and some energy), and
+// "advance_turn"; "define_tower" and "found_base" give the host's player (or
+// the seat given) a base with a facility (and every player a choice and some energy), and
 // "hold" switches a base's production, and "settle" gives a base a pop that
 // works a tile, with custom values on both, when the test asks for them. What the
 // test looks at is noted in t.log.
@@ -39,9 +39,13 @@ game.on('configure', (e) => {
 	} });
 	g.register_event('found_base', { validate: accept, rollback: nothing, apply: (e) => {
 		let g = e.game;
+		let seat = 0;
+		if (#is_defined(e.data.seat)) {
+			seat = e.data.seat;
+		}
 		let player = null;
 		for (seated of g.get_players()) {
-			if (seated.id == 0) {
+			if (seated.id == seat) {
 				player = seated;
 			}
 		}
