@@ -8,6 +8,8 @@
 #include "game/backend/Player.h"
 #include "game/backend/State.h"
 #include "game/backend/event/Event.h"
+#include "game/backend/faction/Faction.h"
+#include "game/backend/faction/FactionManager.h"
 #include "game/backend/settings/LocalSettings.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
@@ -377,37 +379,49 @@ void Server::SlotOrFlagsUpdate(uint32_t cid, const Packet& packet) {
 	else {
 		Log("Got slot update from " + std::to_string(cid));
 		const bool was_ready = slot->HasPlayerFlag(slot::Slot::PF_READY);
-		{
-			// The seat stays the client's: a form that gives it up or that
-			// does not read is refused before the slot changes.
-			types::Buffer check(packet.str);
-			if (check.ReadInt() != slot::Slot::SS_PLAYER) {
-				ProtocolError(cid, "slot state mismatch");
-				return;
+		// The host keeps its record of the seat: from the client's form it
+		// takes only what a player chooses in the lobby (faction, difficulty
+		// level) and the flags. The name, role, linked tvid and production
+		// choices stay the host's.
+		types::Buffer form(packet.str);
+		if (form.ReadInt() != slot::Slot::SS_PLAYER) {
+			ProtocolError(cid, "slot state mismatch");
+			return;
+		}
+		Player* player = slot->GetPlayer();
+		types::Buffer player_form(form.ReadString());
+		const Player chosen(player_form);
+		if (!player || chosen.GetRole() != player->GetRole()) {
+			ProtocolError(cid, "slot player role mismatch");
+			return;
+		}
+		const int64_t flags = form.ReadInt();
+		if (flags < 0 || flags > 0xff) {
+			throw std::runtime_error("invalid player flags: " + std::to_string(flags));
+		}
+		faction::Faction* faction = player->GetFaction();
+		std::string difficulty_level = player->GetDifficultyLevel();
+		if (m_game_state.load() == GS_LOBBY) {
+			faction = nullptr;
+			if (const faction::Faction* named = chosen.GetFaction()) {
+				faction = m_backend_state->GetFM()->Get(named->id);
+				if (!faction) {
+					ProtocolError(cid, "unknown faction: " + named->id);
+					return;
+				}
 			}
-			// Nor may the player in it claim another role (the host's, say).
-			types::Buffer player(check.ReadString());
-			player.ReadString();
-			if (!slot->GetPlayer() || player.ReadInt() != static_cast<int64_t>(slot->GetPlayer()->GetRole())) {
-				ProtocolError(cid, "slot player role mismatch");
-				return;
+			if (m_backend_state->settings.global.rules.GetDifficultyLevelIds().count(chosen.GetDifficultyLevel())) {
+				difficulty_level = chosen.GetDifficultyLevel();
 			}
 		}
-		// The linked tvid stays the host's record; the client's copy of it
-		// is empty.
-		const std::string tvid = slot->GetLinkedTVID();
-		types::Buffer buffer(packet.str);
-		try {
-			slot->Unserialize(buffer);
+		const bool chose = faction != player->GetFaction() || difficulty_level != player->GetDifficultyLevel();
+		player->SetFaction(faction);
+		player->SetDifficultyLevel(difficulty_level);
+		if (static_cast<uint8_t>(flags) != slot->GetPlayerFlags()) {
+			slot->SetPlayerFlags(static_cast<uint8_t>(flags));
 		}
-		catch (...) {
-			if (slot->GetLinkedTVID() != tvid) {
-				slot->SetLinkedTVID(tvid);
-			}
-			throw;
-		}
-		if (slot->GetLinkedTVID() != tvid) {
-			slot->SetLinkedTVID(tvid);
+		else if (chose) {
+			slot->Update();
 		}
 		if (was_ready && slot->HasPlayerFlag(slot::Slot::PF_READY)) {
 			ProtocolError(cid, "slot update while ready");

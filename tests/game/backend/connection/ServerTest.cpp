@@ -5,6 +5,10 @@
 
 #include "ConnectionWorld.h"
 #include "game/backend/Player.h"
+#include "game/backend/base/SpriteRender.h"
+#include "game/backend/base/production/Custom.h"
+#include "game/backend/faction/Faction.h"
+#include "game/backend/faction/FactionManager.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
 
@@ -274,6 +278,84 @@ TEST_F(ServerTest, SlotAndFlagsUpdatesComeOnlyFromTheSendersSeat) {
 	EXPECT_EQ(world.CountLog("Network protocol error (cid: 8): slot player role mismatch"), 1u);
 	EXPECT_EQ(state->slots->GetSlot(state->GetCIDSlots().at(8))->GetPlayer()->GetRole(), Player::PR_CLIENT);
 	EXPECT_EQ(state->slots->GetSlot(state->GetCIDSlots().at(8))->GetPlayer()->GetPlayerName(), "C");
+}
+
+// A client's form of its seat as a client of its own making would send it:
+// its player under any name, with a faction record of its own, and whatever
+// tvid and production choices it likes.
+std::string ClientsForm(const std::string& name, const std::string& faction_id, const std::string& level,
+	uint8_t flags) {
+	game::backend::faction::Faction faction(faction_id, "Forged " + faction_id);
+	types::Buffer form;
+	form.WriteInt(Slot::SS_PLAYER);
+	form.WriteString(Player(name, Player::PR_CLIENT, faction_id.empty() ? nullptr : &faction, level)
+						 .Serialize()
+						 .ToString());
+	form.WriteInt(flags);
+	form.WriteString("tvid-of-someone-else");
+	form.WriteInt(1);
+	form.WriteString("FREE_LUNCH");
+	game::backend::base::production::Custom("FREE_LUNCH", game::backend::base::sprite_render_t(), "Free", "", "")
+		.Serialize(form);
+	return form.ToString();
+}
+
+// From a client's slot update the host takes the faction (its own object of
+// that id) and the difficulty level while in the lobby, and the flags; the
+// rest of its record of the seat stays.
+TEST_F(ServerTest, ASlotUpdateTakesOnlyWhatAPlayerChoosesInTheLobby) {
+	for (const char* id : { "gaians", "hive" }) {
+		state->GetFM()->Add(new game::backend::faction::Faction(id, id));
+	}
+	Join(1, "tvid-1", "A");
+	Join(2, "tvid-2", "B");
+	world.net.sent.clear();
+	const auto update = [&](const std::string& form) {
+		Packet packet(Packet::PT_UPDATE_SLOT);
+		packet.str = form;
+		world.net.PushPacket(1, packet);
+		world.Pump(state);
+	};
+	update(ClientsForm("Mallory", "gaians", "Thinker", Slot::PF_READY));
+	Player* player = SlotAt(1)->GetPlayer();
+	EXPECT_EQ(player->GetPlayerName(), "A");
+	EXPECT_EQ(player->GetRole(), Player::PR_CLIENT);
+	EXPECT_EQ(player->GetFaction(), state->GetFM()->Get("gaians"));
+	EXPECT_EQ(player->GetDifficultyLevel(), "Thinker");
+	EXPECT_TRUE(SlotAt(1)->HasPlayerFlag(Slot::PF_READY));
+	EXPECT_EQ(SlotAt(1)->GetLinkedTVID(), "tvid-1");
+	EXPECT_TRUE(SlotAt(1)->GetProductionChoices().empty());
+	// The others learn the host's record.
+	ASSERT_EQ(world.net.KindsTo(2), std::vector<int>{ Packet::PT_SLOT_UPDATE });
+	Slot told(1, nullptr);
+	types::Buffer told_form(world.net.SentTo(2)[0].str);
+	told.Unserialize(told_form);
+	EXPECT_EQ(told.GetPlayer()->GetPlayerName(), "A");
+	EXPECT_EQ(told.GetPlayer()->GetFaction()->name, "gaians");
+	EXPECT_TRUE(told.GetProductionChoices().empty());
+	delete told.UnsetPlayer();
+
+	// A level the rules do not know leaves the level; no faction is no faction.
+	update(ClientsForm("A", "", "Overlord", 0));
+	EXPECT_EQ(player->GetFaction(), nullptr);
+	EXPECT_EQ(player->GetDifficultyLevel(), "Thinker");
+
+	// A faction the host does not have is refused.
+	Packet unknown(Packet::PT_UPDATE_SLOT);
+	unknown.str = ClientsForm("B", "nobody", "Thinker", 0);
+	world.net.PushPacket(2, unknown);
+	world.Pump(state);
+	EXPECT_EQ(world.CountLog("Network protocol error (cid: 2): unknown faction: nobody"), 1u);
+	EXPECT_TRUE(Kicked(2, "Network protocol error"));
+
+	// Once the game has started, the seat's choices are made.
+	update(ClientsForm("A", "hive", "Thinker", 0));
+	server->SetGameState(Connection::GS_RUNNING);
+	update(ClientsForm("A", "gaians", "Citizen", Slot::PF_GAME_SYNCED));
+	EXPECT_EQ(player->GetFaction(), state->GetFM()->Get("hive"));
+	EXPECT_EQ(player->GetDifficultyLevel(), "Thinker");
+	EXPECT_TRUE(SlotAt(1)->HasPlayerFlag(Slot::PF_GAME_SYNCED));
+	EXPECT_EQ(SlotAt(1)->GetCid(), 1);
 }
 
 TEST_F(ServerTest, AReadyPlayerChangesItsSlotOnlyWhileClearingReady) {
