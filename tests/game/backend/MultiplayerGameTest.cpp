@@ -818,6 +818,35 @@ TEST_F(HostLeavingTest, MidDownload) {
 	HostLeaves();
 }
 
+// The host goes while the client plays: the client's view is told, and its
+// game keeps the world until the view resets it, though the seats its units
+// belong to went with the connection.
+TEST_F(HostLeavingTest, WhileTheGameRuns) {
+	if (!Seated()) {
+		return;
+	}
+	InitHost();
+	InitClient(first);
+	Synced(first);
+	Settle();
+	Current(host);
+	host->connection->Disconnect("");
+	ASSERT_TRUE(PumpUntil([&]() { return first->state()->GetConnection() == nullptr; }));
+	Settle();
+	Current(first);
+	EXPECT_EQ(first->state()->slots->GetCount(), 0u);
+	const bool told = std::any_of(first->requests.begin(), first->requests.end(), [](const FrontendRequest& r) {
+		return r.type == FrontendRequest::FR_QUIT && *r.data.quit.reason == "Lost connection to server";
+	});
+	EXPECT_TRUE(told);
+	ASSERT_EQ(first->game()->GetUM()->GetUnits().size(), 2u);
+	for (const auto& it : first->game()->GetUM()->GetUnits()) {
+		EXPECT_EQ(it.second->GetOwner(), nullptr);
+	}
+	EXPECT_EQ(first->game()->GetUM()->GetUnits().rbegin()->second->GetOwnerIndex(), 1u);
+	EXPECT_FALSE(first->game()->SerializeSnapshot().empty());
+}
+
 // The world is in, the map made, and the client's start step waits for the
 // space's owner when the host goes.
 TEST_F(HostLeavingTest, WhileTheClientsGameStarts) {

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "game/backend/Game.h"
+#include "game/backend/State.h"
 #include "game/backend/ManagerMethods.h"
 #include "game/backend/map/tile/Tile.h"
 #include "game/backend/slot/Slot.h"
+#include "game/backend/slot/Slots.h"
 #include "game/backend/unit/Def.h"
 #include "game/backend/unit/MoraleSet.h"
 #include "game/backend/unit/UnitManager.h"
@@ -60,7 +62,7 @@ Unit::Unit(gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionP
 	, MapObject(um->GetMap(), tile)
 	, m_id(id)
 	, m_def(def)
-	, m_owner(owner)
+	, m_owner_index(static_cast<size_t>(owner->GetIndex()))
 	, m_movement(movement)
 	, m_morale(morale)
 	, m_health(health)
@@ -76,6 +78,14 @@ Unit::Unit(gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionP
 
 Unit::~Unit() {
 	*m_self = nullptr;
+}
+
+slot::Slot* Unit::GetOwner() const {
+	const backend::State* state = m_um->GetGame()->GetState();
+	if (!state || m_owner_index >= state->slots->GetCount()) {
+		return nullptr;
+	}
+	return state->slots->GetSlot(m_owner_index);
 }
 
 bool Unit::HasMovesLeft() const {
@@ -116,7 +126,7 @@ osk::Value* Unit::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 	osk::value::Object::properties_t members;
 	members.emplace("id", new osk::value::Int(space, static_cast<int64_t>(m_id)));
 	members.emplace("def", new osk::value::String(space, m_def->id));
-	members.emplace("owner", new osk::value::Int(space, static_cast<int64_t>(m_owner->GetIndex())));
+	members.emplace("owner", new osk::value::Int(space, static_cast<int64_t>(m_owner_index)));
 	members.emplace("tile",
 		new osk::value::Object(space, ctx, si, ep,
 			{
@@ -139,9 +149,9 @@ osk::Value* Unit::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 		Method(space, ctx,
 			[live](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 				const args_t&) -> osk::Value* {
-				slot::Slot* owner = live(ctx, si, ep)->m_owner;
+				slot::Slot* owner = live(ctx, si, ep)->GetOwner();
 				// A slot without a seated player has no script object.
-				if (!owner->GetPlayer()) {
+				if (!owner || !owner->GetPlayer()) {
 					return new osk::value::Null(space);
 				}
 				return owner->Wrap(space, ctx, si, ep);
@@ -239,7 +249,7 @@ types::Buffer Unit::Serialize(const Unit* unit) {
 	types::Buffer buf;
 	buf.WriteInt(static_cast<int64_t>(unit->m_id));
 	buf.WriteString(Def::Serialize(unit->m_def).ToString());
-	buf.WriteInt(static_cast<int64_t>(unit->m_owner->GetIndex()));
+	buf.WriteInt(static_cast<int64_t>(unit->m_owner_index));
 	buf.WriteInt(static_cast<int64_t>(unit->m_tile->x));
 	buf.WriteInt(static_cast<int64_t>(unit->m_tile->y));
 	buf.WriteFloat(unit->m_movement);

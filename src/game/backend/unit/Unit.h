@@ -56,7 +56,10 @@ public:
 
 	size_t GetId() const { return m_id; }
 	Def* GetDef() const { return m_def; }
-	slot::Slot* GetOwner() const { return m_owner; }
+	// The owner's seat, found by its index: null once the seats are gone
+	// (a connection that ended), while the unit keeps the index.
+	slot::Slot* GetOwner() const;
+	size_t GetOwnerIndex() const { return m_owner_index; }
 	float GetMovement() const { return m_movement; }
 	long long GetMorale() const { return m_morale; }
 	float GetHealth() const { return m_health; }
@@ -87,7 +90,7 @@ public:
 private:
 	const size_t m_id;
 	Def* const m_def;
-	slot::Slot* const m_owner;
+	const size_t m_owner_index;
 	float m_movement;
 	long long m_morale;
 	float m_health;

@@ -395,7 +395,7 @@ void UnitManager::PushUpdates() {
 			auto& d = fr.data.unit_spawn;
 			d.unit_id = id;
 			d.unitdef_id = new std::string(unit->GetDef()->id);
-			d.slot_index = unit->GetOwner()->GetIndex();
+			d.slot_index = unit->GetOwnerIndex();
 			d.tile_x = unit->GetTile()->x;
 			d.tile_y = unit->GetTile()->y;
 			d.render_coords = unit->GetRenderCoords();
