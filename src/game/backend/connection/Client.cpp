@@ -189,7 +189,20 @@ void Client::ProcessPacket(const Packet& packet) {
 void Client::PlayersList(const Packet& packet) {
 	Log("Got players list from server");
 	auto* slots = m_backend_state->slots;
-	if (packet.num == 0) {
+	const game_state_t game_state = m_game_state.load();
+	if (game_state == GS_INITIALIZING || game_state == GS_RUNNING) {
+		// Once the game is under way its seats stay: units and bases belong
+		// to them. A list then updates them in place, and may not change how
+		// many there are.
+		types::Buffer count(packet.str);
+		const int64_t listed = count.ReadInt();
+		if (slots->GetCount() && listed != static_cast<int64_t>(slots->GetCount())) {
+			ProtocolError("slot count mismatch ( " + std::to_string(listed) + " != " +
+						  std::to_string(slots->GetCount()) + " )");
+			return;
+		}
+	}
+	else if (packet.num == 0) {
 		slots->Clear();
 	}
 	types::Buffer buffer(packet.str);
@@ -351,6 +364,13 @@ void Client::GameState(const Packet& packet) {
 		return;
 	}
 	if (game_state == m_game_state.load()) {
+		return;
+	}
+	// The host never goes back: a lobby after the game began would rebuild
+	// the seats that the game's units and bases belong to.
+	if (m_game_state.load() != GS_NONE && game_state < m_game_state.load()) {
+		ProtocolError("invalid game state change ( " + std::to_string(m_game_state.load()) + " -> " +
+					  std::to_string(game_state) + " )");
 		return;
 	}
 	m_game_state = static_cast<game_state_t>(game_state);

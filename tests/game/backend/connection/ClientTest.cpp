@@ -214,6 +214,33 @@ TEST_F(ClientTest, SecondSettingsOnceTheGameRunsIsRefused) {
 	EXPECT_TRUE(Closed());
 }
 
+// Once the game is under way its seats stay, since its units and bases
+// belong to them: a players list updates them in place, and one that
+// changes their number ends the connection, as does a host that takes the
+// game back to the lobby.
+TEST_F(ClientTest, TheSeatsOfAGameUnderWayStay) {
+	Players(1);
+	GameState(Connection::GS_LOBBY);
+	GameState(Connection::GS_RUNNING);
+	const auto seat = state->slots->GetSlot(1)->Finder();
+	Players(0);
+	EXPECT_NE(seat(), nullptr);
+	EXPECT_EQ(client->GetPlayer(), state->slots->GetSlot(1)->GetPlayer());
+	EXPECT_FALSE(Closed());
+	host->slots->Resize(4);
+	Players(0);
+	EXPECT_EQ(world.CountLog("Network protocol error: slot count mismatch ( 4 != 3 )"), 1u);
+	EXPECT_TRUE(Closed());
+}
+
+TEST_F(ClientTest, TheHostNeverTakesTheGameBack) {
+	GameState(Connection::GS_RUNNING);
+	GameState(Connection::GS_LOBBY);
+	EXPECT_EQ(world.CountLog("Network protocol error: invalid game state change ( 3 -> 1 )"), 1u);
+	EXPECT_TRUE(Closed());
+	EXPECT_EQ(*game_states, std::vector<std::string>{ "state=running" });
+}
+
 TEST_F(ClientTest, SlotAndFlagsUpdatesAreBoundedAndFollowTheReadyRules) {
 	Players(1);
 	GameState(1);
