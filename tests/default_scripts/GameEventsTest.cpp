@@ -34,6 +34,7 @@
 #include "osk/Value.h"
 #include "osk/value/Array.h"
 #include "osk/builtins/Include.h"
+#include "osk/builtins/String.h"
 #include "resource/ResourceManager.h"
 #include "support/Answer.h"
 #include "support/SyntheticInstall.h"
@@ -207,6 +208,7 @@ public:
 		world = std::make_unique<test::TestGame>(2, modules);
 		world->Run([&](gc::Space* space, osk::context::Context* ctx, const osk::si_t&, osk::ExecutionPointer& ep) {
 			m_include.AddToContext(space, ctx, ep);
+			m_strings.AddToContext(space, ctx, ep);
 		});
 		auto& map = world->GetState()->settings.global.map;
 		map.type = game::backend::settings::MapSettings::MAP_MAPFILE;
@@ -377,6 +379,7 @@ private:
 	loader::txt::TXTLoaders m_txt_loaders;
 	std::unique_ptr<loader::sound::SDL2> m_sound_loader = std::make_unique<loader::sound::SDL2>();
 	osk::builtins::Include m_include;
+	osk::builtins::String m_strings;
 };
 
 // The game entry on the application object: the factions for the game
@@ -573,6 +576,9 @@ TEST(GameEventsTest, HandlersRefuseBadInputs) {
 		{ "chat_message", 0, "{ text: '' }", "Chat message text can't be empty" },
 		{ "chat_message", 1, "{}", "Chat message text can't be empty" },
 		{ "chat_message", 1, "{ text: 'hello' }", "" },
+		{ "chat_message", 1, "{ text: #pad('', 'right', 200, 'x') }", "" },
+		{ "chat_message", 1, "{ text: #pad('', 'right', 201, 'x') }",
+			"Chat message is too long (at most 200 characters)" },
 	};
 	// One pass over all cases, with `mover` under way to (11, 7): both its
 	// tiles are locked meanwhile.

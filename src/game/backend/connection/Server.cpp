@@ -290,6 +290,12 @@ void Server::Authenticate(const network::Event& event, const Packet& packet) {
 		m_network->MT_DisconnectClient(cid);
 		return;
 	}
+	if (name.size() > MAX_NAME_LENGTH) {
+		Log("Player name from cid " + std::to_string(cid) + " is " + std::to_string(name.size()) +
+			" characters long, rejecting");
+		Kick(cid, "Player name is too long (at most " + std::to_string(MAX_NAME_LENGTH) + " characters)");
+		return;
+	}
 	// Cid 0 is the host's own seat: no peer may claim it.
 	if (cid == 0 || m_backend_state->GetCIDSlots().count(cid)) {
 		Log("Duplicate authentication from cid " + std::to_string(cid) + ", disconnecting");
@@ -438,10 +444,19 @@ void Server::SlotOrFlagsUpdate(uint32_t cid, const Packet& packet) {
 }
 
 void Server::Chat(uint32_t cid, const Packet& packet) {
-	Log("Got chat message from " + std::to_string(cid) + ": " + packet.str);
+	// An overlong line is neither logged nor shown.
+	const bool too_long = packet.str.size() > MAX_CHAT_LENGTH;
+	Log("Got chat message from " + std::to_string(cid) +
+		(too_long ? " (" + std::to_string(packet.str.size()) + " characters, refused)" : ": " + packet.str));
 	slot::Slot* slot = SlotOfCid(cid);
 	if (!slot || cid == 0 || !slot->GetPlayer()) {
 		ProtocolError(cid, "slot index mismatch");
+		return;
+	}
+	if (too_long) {
+		Packet refusal(Packet::PT_MESSAGE);
+		refusal.str = "Chat message is too long (at most " + std::to_string(MAX_CHAT_LENGTH) + " characters)";
+		Send(refusal, cid);
 		return;
 	}
 	GlobalMessage("<" + slot->GetPlayer()->GetPlayerName() + "> " + packet.str);

@@ -69,6 +69,11 @@ public:
 	// the player's synced flag comes and goes.
 	bool TakeJoinAnnouncement(size_t slot_num);
 
+	// What a player types at most, as a name and as a chat line: longer ones
+	// are refused, with the limit in the refusal.
+	static constexpr size_t MAX_NAME_LENGTH = 24;
+	static constexpr size_t MAX_CHAT_LENGTH = 200;
+
 	// Connections that have not authenticated: at most this many are held,
 	// each for at most this long.
 	static constexpr size_t MAX_UNAUTHENTICATED = 64;

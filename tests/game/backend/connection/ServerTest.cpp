@@ -406,6 +406,34 @@ TEST_F(ServerTest, ChatReachesEveryClientAndTheHostsHook) {
 	EXPECT_TRUE(world.net.SentTo(0).empty());
 }
 
+// A name or chat line longer than a player types is refused, and the
+// refusal names the limit; one at the limit passes.
+TEST_F(ServerTest, OverlongNamesAndChatLinesAreRefused) {
+	Join(1, "tvid-1", std::string(Server::MAX_NAME_LENGTH + 1, 'n'));
+	EXPECT_TRUE(Kicked(1, "Player name is too long (at most 24 characters)"));
+	EXPECT_EQ(state->GetCIDSlots().count(1), 0u);
+	Join(2, "tvid-2", std::string(Server::MAX_NAME_LENGTH, 'n'));
+	EXPECT_EQ(state->GetCIDSlots().at(2), 1u);
+
+	std::vector<std::string> lines;
+	server->m_on_message = [&](const std::string& line) { lines.push_back(line); };
+	world.net.sent.clear();
+	for (const size_t length : { Server::MAX_CHAT_LENGTH + 1, Server::MAX_CHAT_LENGTH }) {
+		Packet chat(Packet::PT_MESSAGE);
+		chat.str = std::string(length, 'c');
+		world.net.PushPacket(2, chat);
+	}
+	world.Pump(state);
+	const std::string shown = "<" + std::string(Server::MAX_NAME_LENGTH, 'n') + "> " + std::string(200, 'c');
+	EXPECT_EQ(lines, std::vector<std::string>{ shown });
+	const auto got = world.net.SentTo(2);
+	ASSERT_EQ(got.size(), 2u);
+	EXPECT_EQ(got[0].str, "Chat message is too long (at most 200 characters)");
+	EXPECT_EQ(got[1].str, shown);
+	EXPECT_EQ(world.CountLog("Got chat message from 2 (201 characters, refused)"), 1u);
+	EXPECT_EQ(SlotAt(1)->GetCid(), 2);
+}
+
 TEST_F(ServerTest, AfterTheLobbyOnlyLinkedTvidsComeBackToTheirSeat) {
 	Join(1, "tvid-1", "A");
 	server->SetGameState(Connection::GS_RUNNING);
