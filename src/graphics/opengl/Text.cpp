@@ -18,6 +18,13 @@ namespace {
 constexpr unsigned char FIRST_DRAWN = 32;
 constexpr unsigned char LAST_DRAWN = 127;
 
+// Control characters, newlines included, and bytes past 127 are drawn as
+// spaces.
+size_t GlyphOf(const char c) {
+	const auto code = static_cast<unsigned char>(c);
+	return (code >= FIRST_DRAWN && code <= LAST_DRAWN) ? code : FIRST_DRAWN;
+}
+
 void PutVertex(float*& out, const float x, const float y, const float s, const float t) {
 	const float vertex[Text::FLOATS_PER_VERTEX] = { x, y, 0.0f, s, t, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f };
 	for (const float value : vertex) {
@@ -75,28 +82,32 @@ void Text::Layout(types::Font* font, const bool font_changed) {
 	}
 
 	// Nothing can be placed without an atlas to take the glyphs from (its
-	// size is divided by) or without a viewport to scale to.
+	// size is divided by) or without a viewport to scale to. The line runs
+	// right from its origin: a glyph that starts past two viewport widths of
+	// it cannot show in the window, so a long line costs what fits there,
+	// and no more glyphs than those widths have pixels.
+	const auto sx = static_cast<float>(2.0 / static_cast<double>(m_viewport_width ? m_viewport_width : 1));
+	const auto sy = static_cast<float>(2.0 / static_cast<double>(m_viewport_height ? m_viewport_height : 1));
 	size_t length = 0;
 	if (m_font_texture->HasAtlas() && m_viewport_width && m_viewport_height) {
-		while (length < m_text.size() && m_text[length] != '\0') {
+		constexpr float REACH = 4.0f;
+		const size_t max_glyphs = 2 * m_viewport_width;
+		float pen = 0.0f;
+		while (length < m_text.size() && m_text[length] != '\0' && length < max_glyphs && pen <= REACH) {
+			pen += static_cast<float>(font->m_glyphs[GlyphOf(m_text[length])].ax) * sx;
 			length++;
 		}
 	}
 
 	std::vector<float> vertices(length * VERTICES_PER_QUAD * FLOATS_PER_VERTEX);
 	if (length) {
-		const auto sx = static_cast<float>(2.0 / static_cast<double>(m_viewport_width));
-		const auto sy = static_cast<float>(2.0 / static_cast<double>(m_viewport_height));
 		const float aw = font->m_dimensions.x;
 		const float ah = font->m_dimensions.y;
 		float pen_x = 0.0f;
 		float pen_y = 0.0f;
 		float* out = vertices.data();
 		for (size_t i = 0; i < length; i++) {
-			const auto c = static_cast<unsigned char>(m_text[i]);
-			// Control characters, newlines included, and bytes past 127 are
-			// drawn as spaces.
-			const size_t g = (c >= FIRST_DRAWN && c <= LAST_DRAWN) ? c : FIRST_DRAWN;
+			const size_t g = GlyphOf(m_text[i]);
 			const auto& glyph = font->m_glyphs[g];
 			const float os = m_font_texture->GetSOffset(g);
 			const float ot = m_font_texture->GetTOffset(g);

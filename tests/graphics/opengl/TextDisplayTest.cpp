@@ -285,6 +285,36 @@ TEST_F(TextDisplayTest, EveryByteOutsideThePrintableRangeIsASpace) {
 	ExpectQuad(v, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
 }
 
+// A line longer than the window can show costs what fits in two viewport
+// widths from its origin, not what it holds: glyphs that start further right
+// are not laid out, nor more glyphs than those widths have pixels.
+TEST_F(TextDisplayTest, ALongLineLaysOutWhatTheWindowCanShow) {
+	auto font = TwoLetterFont();
+	SetGlyph(*font, 'C', 0, 5, 2, 2, 0, 0, Full);
+	struct {
+		std::string text;
+		uint64_t quads;
+	} cases[] = {
+		// "A" advances 9 pixels: pens 0 to 1593 lie within 1600 pixels.
+		{ std::string(65000, 'A'), 178 },
+		{ std::string(178, 'A'), 178 },
+		{ std::string(100, 'A'), 100 },
+		// "C" does not advance at all.
+		{ std::string(65000, 'C'), 2 * kTextW },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.text.size());
+		auto* actor = NewText(font.get(), c.text);
+		graphics::opengl::Text text(m_gl.get(), actor, font.get());
+		EXPECT_EQ(text.GetQuadCount(), c.quads);
+		GLint bytes = 0;
+		glBindBuffer(GL_ARRAY_BUFFER, text.GetVertexBuffer());
+		glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+		glBindBuffer(GL_ARRAY_BUFFER, 0);
+		EXPECT_EQ(static_cast<uint64_t>(bytes), c.quads * FLOATS_PER_QUAD * sizeof(float));
+	}
+}
+
 TEST_F(TextDisplayTest, QuadsAreRebuiltOnlyWhenFontTextOrViewportChange) {
 	auto font = TwoLetterFont();
 	auto other = TwoLetterFont("other:10");
