@@ -78,7 +78,7 @@ void Server::OnPoll() {
 	const auto now = m_clock();
 	std::vector<uint32_t> late;
 	for (const auto& it : m_unauthenticated) {
-		if (now - it.second >= AUTHENTICATION_TIMEOUT) {
+		if (now - it.second.since >= AUTHENTICATION_TIMEOUT) {
 			late.push_back(it.first);
 		}
 	}
@@ -201,15 +201,29 @@ void Server::ClientConnect(const network::Event& event) {
 		Kick(event.cid, "You are banned");
 		return;
 	}
-	// A flood of connections that never authenticate must not pile up.
-	if (m_unauthenticated.size() >= MAX_UNAUTHENTICATED && !m_unauthenticated.count(event.cid)) {
-		Log("Too many connections waiting for authentication (" + std::to_string(MAX_UNAUTHENTICATED) +
-			"), closing cid " + std::to_string(event.cid));
-		IgnoreCid(event.cid);
-		m_network->MT_DisconnectClient(event.cid);
-		return;
+	// A flood of connections that never authenticate must not pile up, nor
+	// may one address keep everybody else out.
+	if (!m_unauthenticated.count(event.cid)) {
+		size_t from_address = 0;
+		for (const auto& it : m_unauthenticated) {
+			from_address += it.second.address == event.address;
+		}
+		std::string crowd;
+		if (m_unauthenticated.size() >= MAX_UNAUTHENTICATED) {
+			crowd = "Too many connections waiting for authentication (" + std::to_string(MAX_UNAUTHENTICATED) + ")";
+		}
+		else if (from_address >= MAX_UNAUTHENTICATED_PER_ADDRESS) {
+			crowd = "Too many connections from " + event.address + " waiting for authentication (" +
+				std::to_string(MAX_UNAUTHENTICATED_PER_ADDRESS) + ")";
+		}
+		if (!crowd.empty()) {
+			Log(crowd + ", closing cid " + std::to_string(event.cid));
+			IgnoreCid(event.cid);
+			m_network->MT_DisconnectClient(event.cid);
+			return;
+		}
 	}
-	m_unauthenticated[event.cid] = m_clock();
+	m_unauthenticated[event.cid] = { m_clock(), event.address };
 	Send(Packet(Packet::PT_REQUEST_AUTH), event.cid);
 }
 

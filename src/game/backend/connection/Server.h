@@ -75,8 +75,9 @@ public:
 	static constexpr size_t MAX_CHAT_LENGTH = 200;
 
 	// Connections that have not authenticated: at most this many are held,
-	// each for at most this long.
+	// and this many from one address, each for at most this long.
 	static constexpr size_t MAX_UNAUTHENTICATED = 64;
+	static constexpr size_t MAX_UNAUTHENTICATED_PER_ADDRESS = 8;
 	static constexpr std::chrono::seconds AUTHENTICATION_TIMEOUT{ 30 };
 	typedef std::function<std::chrono::steady_clock::time_point()> auth_clock_t;
 	// The clock of the authentication timeout; tests put their own.
@@ -145,8 +146,13 @@ private:
 	common::Mutex m_pending_responses_mutex;
 	std::vector<std::pair<size_t, std::shared_ptr<types::Packet>>> m_pending_responses;
 	std::unordered_set<size_t> m_announced_joins;
-	// Since when each connection that has not authenticated is waiting.
-	std::map<uint32_t, std::chrono::steady_clock::time_point> m_unauthenticated;
+	struct waiting_t {
+		std::chrono::steady_clock::time_point since;
+		std::string address;
+	};
+	// Since when each connection that has not authenticated is waiting, and
+	// from where.
+	std::map<uint32_t, waiting_t> m_unauthenticated;
 	auth_clock_t m_clock;
 };
 

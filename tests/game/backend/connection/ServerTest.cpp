@@ -526,7 +526,8 @@ TEST_F(ServerTest, RepeatedDownloadRequestsBuildOneSnapshotPerStep) {
 }
 
 // A connection must authenticate within 30 seconds, and at most 64 may wait
-// at once: the next is closed at once, before it is greeted.
+// at once, 8 of them from one address: the next is closed at once, before it
+// is greeted.
 TEST_F(ServerTest, ConnectionsThatDoNotAuthenticateAreBounded) {
 	auto now = std::chrono::steady_clock::now();
 	server->SetClock([&]() { return now; });
@@ -554,7 +555,7 @@ TEST_F(ServerTest, ConnectionsThatDoNotAuthenticateAreBounded) {
 	world.net.dropped.clear();
 	world.ClearLog();
 	for (uint32_t cid = 10; cid < 10 + Server::MAX_UNAUTHENTICATED + 1; cid++) {
-		world.net.PushType(cid, network::Event::ET_CLIENT_CONNECT, "10.0.1.1");
+		world.net.PushType(cid, network::Event::ET_CLIENT_CONNECT, "10.0.1." + std::to_string(cid % 10));
 	}
 	world.Pump(state);
 	const uint32_t last = 10 + Server::MAX_UNAUTHENTICATED;
@@ -566,9 +567,27 @@ TEST_F(ServerTest, ConnectionsThatDoNotAuthenticateAreBounded) {
 	EXPECT_EQ(world.net.SentTo(10).size(), 1u);
 	// One leaves: the next newcomer is greeted.
 	Leave(10);
-	world.net.PushType(last + 1, network::Event::ET_CLIENT_CONNECT, "10.0.1.1");
+	world.net.PushType(last + 1, network::Event::ET_CLIENT_CONNECT, "10.0.1.0");
 	world.Pump(state);
 	EXPECT_EQ(world.net.KindsTo(last + 1), std::vector<int>{ Packet::PT_REQUEST_AUTH });
+
+	// Nine from one address while others wait: the ninth is closed, and
+	// another address is still greeted.
+	world.net.dropped.clear();
+	const uint32_t first = last + 2;
+	for (uint32_t cid = first; cid < first + Server::MAX_UNAUTHENTICATED_PER_ADDRESS + 1; cid++) {
+		Leave(cid - first + 11);
+		world.net.PushType(cid, network::Event::ET_CLIENT_CONNECT, "10.0.2.2");
+	}
+	world.Pump(state);
+	const uint32_t ninth = first + Server::MAX_UNAUTHENTICATED_PER_ADDRESS;
+	EXPECT_EQ(world.net.dropped, std::vector<uint32_t>{ ninth });
+	EXPECT_EQ(world.CountLog("Too many connections from 10.0.2.2 waiting for authentication (8), closing cid " +
+							 std::to_string(ninth)),
+		1u);
+	world.net.PushType(ninth + 1, network::Event::ET_CLIENT_CONNECT, "10.0.2.3");
+	world.Pump(state);
+	EXPECT_EQ(world.net.KindsTo(ninth + 1), std::vector<int>{ Packet::PT_REQUEST_AUTH });
 }
 
 TEST_F(ServerTest, DownloadIsServedInOrderedChunks) {
