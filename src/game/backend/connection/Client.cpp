@@ -27,10 +27,6 @@ namespace {
 
 using types::Packet;
 
-// The buffer is reserved up front only this far: the announced size is the
-// host's word, and a hostile host must not make us allocate gigabytes before
-// a single byte has arrived.
-constexpr size_t MAX_RESERVE = 64 * 1024 * 1024;
 
 }  // namespace
 
@@ -400,12 +396,21 @@ void Client::DownloadResponse(const Packet& packet) {
 		ProtocolError("invalid download size ( " + std::to_string(packet.num) + " )");
 		return;
 	}
+	// The size is the host's word: past what a world can take, the download
+	// ends before the buffer is taken.
+	if (static_cast<uint64_t>(packet.num) > MAX_SNAPSHOT_SIZE) {
+		const std::string text = "World snapshot too large (" + std::to_string(packet.num) + " bytes, at most " +
+			std::to_string(MAX_SNAPSHOT_SIZE) + ")";
+		Log("Network protocol error: " + text);
+		Disconnect(text);
+		return;
+	}
 	m_download_size = static_cast<int32_t>(packet.num);
 	m_events_follow_snapshot = true;
 	m_download_offset = 0;
 	m_download_buffer.clear();
 	Log("Allocating download buffer (" + std::to_string(m_download_size) + " bytes)");
-	m_download_buffer.reserve(std::min<size_t>(static_cast<size_t>(m_download_size), MAX_RESERVE));
+	m_download_buffer.reserve(static_cast<size_t>(m_download_size));
 	RequestNextChunk();
 }
 

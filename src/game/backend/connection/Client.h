@@ -21,6 +21,10 @@ class Client : public Connection {
 	TORVIN_CLASS(Connection, "Client")
 
 public:
+	// The largest world snapshot a client takes: many times what the largest
+	// map's world needs.
+	static constexpr uint64_t MAX_SNAPSHOT_SIZE = 256 * 1024 * 1024;
+
 	Client(gc::Space* space, settings::LocalSettings* settings, network::Network* network = nullptr);
 	~Client() override;
 

@@ -416,6 +416,29 @@ TEST_F(ClientDownloadTest, ChunksThatDoNotFitEndTheConnection) {
 	}
 }
 
+// A size past what a world takes ends the connection before any buffer is
+// taken, and the reason says why; the largest size taken is reserved whole.
+TEST_F(ClientDownloadTest, AnOversizedSnapshotIsRefusedBeforeItsBufferIsTaken) {
+	const auto reasons = world.Record(client, "disconnect");
+	client->RequestDownload();
+	FromHost(Size(static_cast<int64_t>(Client::MAX_SNAPSHOT_SIZE) + 1));
+	EXPECT_EQ(world.CountLog("Allocating download buffer"), 0u);
+	EXPECT_TRUE(Closed());
+	EXPECT_EQ(*reasons, std::vector<std::string>{ "reason=World snapshot too large (268435457 bytes, at most "
+												  "268435456)" });
+
+	test::ConnectionWorld fresh;
+	auto* own = fresh.NewState("Me");
+	auto* conn = fresh.Open<Client>(own);
+	fresh.Execute("conn.open();", conn);
+	fresh.Pump(own);
+	conn->RequestDownload();
+	fresh.net.PushPacket(0, Size(static_cast<int64_t>(Client::MAX_SNAPSHOT_SIZE)));
+	fresh.Pump(own);
+	EXPECT_EQ(fresh.CountLog("Allocating download buffer (268435456 bytes)"), 1u);
+	EXPECT_EQ(fresh.CountLog("Connection closed"), 0u);
+}
+
 TEST_F(ClientDownloadTest, ResponsesWithoutARequestOrWithNothing) {
 	FromHost(Size(10));
 	EXPECT_EQ(world.CountLog("Network protocol error: download response received while not downloading"), 1u);
