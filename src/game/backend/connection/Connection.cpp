@@ -191,6 +191,7 @@ bool Connection::IterateAndMaybeDelete(bool flush) {
 					break;
 				}
 				case network::R_ERROR: {
+					m_opening = false;
 					ClearOpenCallback();
 					Log("Connection error: " + response.message);
 					if (!m_on_error || !m_on_error(response.message)) {
@@ -203,6 +204,7 @@ bool Connection::IterateAndMaybeDelete(bool flush) {
 					return true;
 				}
 				case network::R_CANCELED: {
+					m_opening = false;
 					ClearOpenCallback();
 					Log("Connection canceled");
 					break;
@@ -280,6 +282,7 @@ bool Connection::IterateAndMaybeDelete(bool flush) {
 		}
 	}
 	m_is_connected = false;
+	m_opening = false;
 	if (!reason.empty() && m_on_error) {
 		m_on_error(reason);
 		std::lock_guard guard(m_mutex);
@@ -481,7 +484,7 @@ osk::Value* Connection::Wrap(
 			if (connection->m_is_connected.load()) {
 				throw osk::Exception(osk::EC_GAME, "Connection already active", ctx, si, ep);
 			}
-			if (!connection->m_connect_request_id.load()) {
+			if (!connection->m_opening.exchange(true)) {
 				connection->Connect();
 			}
 			return new osk::value::Undefined(space);

@@ -196,6 +196,9 @@ private:
 	void DropGameEvents();
 
 	std::atomic<bool> m_is_connected{ false };
+	// From the connect request until the connection is idle again, so that
+	// "open" on the scripts' thread asks once while the poll answers it.
+	std::atomic<bool> m_opening{ false };
 	std::atomic<uint64_t> m_connect_request_id{ 0 };
 	std::atomic<uint64_t> m_events_request_id{ 0 };
 	std::atomic<uint64_t> m_disconnect_request_id{ 0 };

@@ -58,6 +58,28 @@ TEST_F(ConnectionTest, OpenSendsOneConnectRequest) {
 	EXPECT_FALSE(client->IsServer());
 }
 
+// The scripts open again while the poll takes the connect's answer (here
+// where the poll reports it, before the connection counts as open): still
+// one connect request.
+TEST_F(ConnectionTest, AnOpenWhileTheConnectIsAnsweredSendsNoSecond) {
+	std::vector<test::ScriptOutcome> again;
+	g_engine->AddLogListener(&again, [&](const std::string& line) {
+		const std::string open = "Connection open";
+		if (again.empty() && line.size() >= open.size() &&
+			line.compare(line.size() - open.size(), open.size(), open) == 0) {
+			again.push_back(world.Try("conn.open();", client));
+		}
+	});
+	world.Execute("conn.open();", client);
+	world.Pump(state);
+	g_engine->RemoveLogListener(&again);
+	ASSERT_EQ(again.size(), 1u);
+	EXPECT_EQ(again[0].reason, "");
+	EXPECT_EQ(world.net.connects, 1);
+	EXPECT_EQ(world.CountLog("Connecting..."), 1u);
+	EXPECT_TRUE(client->IsConnected());
+}
+
 TEST_F(ConnectionTest, FirstReasonWinsAndReachesTheScripts) {
 	world.Execute("conn.open();", client);
 	world.Pump(state);
