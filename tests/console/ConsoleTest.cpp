@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,10 +170,15 @@ TEST_F(ConsoleTest, HistoryKeepsTheLast1024Lines) {
 	m_console->Iterate();
 	history = m_console->GetHistory();
 	EXPECT_EQ(history.front(), "line 1041");
+	// By line number: a freed actor's address may come back at once.
+	std::set<size_t> drawn_before;
+	for (const auto& it : before) {
+		drawn_before.insert(it.second);
+	}
 	const auto after = m_console->GetLineActors();
 	EXPECT_EQ(after.size(), Console::HISTORY_SIZE);
 	for (const auto& it : after) {
-		EXPECT_EQ(before.count(it.first), 0u);
+		EXPECT_EQ(drawn_before.count(it.second), 0u);
 	}
 	EXPECT_EQ(ActorCount(), Console::HISTORY_SIZE + 1);
 }

@@ -520,16 +520,20 @@ TEST_F(HeadlessGameTest, ASecondInitResetsTheRunningGame) {
 	LoadScripts();
 	Start();
 	Fetch();
-	auto* old_um = game()->GetUM();
-	const auto* old_map = game()->GetMap();
-	ASSERT_EQ(old_um->GetUnits().size(), 1u);
+	// By object id: a freed manager's address may come back at once.
+	const auto old_um = game()->GetUM()->GetObjectId();
+	const auto map_id = [this]() {
+		return static_cast<const osk::GCWrappable*>(game()->GetMap())->GetObjectId();
+	};
+	const auto old_map = map_id();
+	ASSERT_EQ(game()->GetUM()->GetUnits().size(), 1u);
 	game()->SetState(world->GetState());
 	MT_Response response = Answer(game()->MT_Init());
 	ASSERT_EQ(response.result, game::backend::R_SUCCESS);
 	game()->DestroyResponse(response);
 	EXPECT_TRUE(world->Logged("Resetting map"));
-	EXPECT_NE(game()->GetUM(), old_um);
-	EXPECT_NE(game()->GetMap(), old_map);
+	EXPECT_NE(game()->GetUM()->GetObjectId(), old_um);
+	EXPECT_NE(map_id(), old_map);
 	world->World().CollectAll();
 	response = Answer(game()->MT_GetMapData());
 	EXPECT_EQ(response.result, game::backend::R_SUCCESS);

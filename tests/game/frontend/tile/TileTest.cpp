@@ -117,7 +117,8 @@ TEST_F(TileTest, LandTilesPreviewTheLandLayerUnlessACornerIsUnderWater) {
 	ts.is_coastline_corner = true;
 	w.is_water = true;
 	s.is_water = true;
-	const auto* replaced = data.preview_meshes[0];
+	// By object id: a freed mesh's address may come back at once.
+	const auto replaced = data.preview_meshes[0]->GetObjectId();
 	tile.Update(&backend, &ts);
 	EXPECT_EQ(data.coords, Vertex(0, 0));
 	EXPECT_EQ(data.selection_coords.center, Vertex(0, 0));
@@ -126,7 +127,7 @@ TEST_F(TileTest, LandTilesPreviewTheLandLayerUnlessACornerIsUnderWater) {
 	EXPECT_EQ(data.selection_coords.right, Vertex(0, 3));
 	EXPECT_EQ(data.selection_coords.bottom, Vertex(3, 4));
 	ASSERT_EQ(data.preview_meshes.size(), 3u);
-	EXPECT_NE(data.preview_meshes[0], replaced);
+	EXPECT_NE(data.preview_meshes[0]->GetObjectId(), replaced);
 	for (int l = 1; l < 4; l++) {
 		ExpectPreviewOf(data.preview_meshes[l - 1], l);
 	}
