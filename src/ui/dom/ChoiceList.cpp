@@ -1,5 +1,7 @@
 #include "ui/dom/ChoiceList.h"
 
+#include <exception>
+
 #include "osk/ErrorClass.h"
 #include "osk/Exception.h"
 #include "osk/callable/Native.h"
@@ -167,25 +169,38 @@ void ChoiceList::SetItems(
 			  { "right", padding },
 			  { "top", new osk::value::Int(space, top) } });
 		AddChild(space, ctx, si, ep, button, true, false);
-		button->Show();
-		ForwardPropertyRenamed(space, ctx, si, ep, ITEMCOLOR, "color", button);
-		if (auto* color = GetCurrentValue(ITEMCOLOR)) {
-			button->WrapSet("color", color, space, ctx, si, ep);
+		try {
+			button->Show();
+			ForwardPropertyRenamed(space, ctx, si, ep, ITEMCOLOR, "color", button);
+			if (auto* color = GetCurrentValue(ITEMCOLOR)) {
+				button->WrapSet("color", color, space, ctx, si, ep);
+			}
+			if (parts.size() == 3) {
+				const auto* style = parts[2] ? parts[2]->Deref() : nullptr;
+				if (!style || style->type != osk::Value::T_OBJECT ||
+					!static_cast<const osk::value::Object*>(style)->object_class.empty()) {
+					Fail(
+						"Choicelist items are expected to have style object as third element, got: " +
+							(style ? style->ToString() : std::string("undefined")),
+						ctx, si, ep);
+				}
+				// A copy: assignments run setters that may run script code.
+				const auto properties = static_cast<const osk::value::Object*>(style)->properties;
+				for (const auto& [name, property] : properties) {
+					button->WrapSet(name, property, space, ctx, si, ep);
+				}
+			}
 		}
-		if (parts.size() == 3) {
-			const auto* style = parts[2] ? parts[2]->Deref() : nullptr;
-			if (!style || style->type != osk::Value::T_OBJECT ||
-				!static_cast<const osk::value::Object*>(style)->object_class.empty()) {
-				Fail(
-					"Choicelist items are expected to have style object as third element, got: " +
-						(style ? style->ToString() : std::string("undefined")),
-					ctx, si, ep);
+		catch (...) {
+			// A refused entry is no item: its button goes, or it would stay
+			// drawn as a child that no later items array clears.
+			try {
+				RemoveChild(space, ctx, si, ep, button, false);
 			}
-			// A copy: assignments run setters that may run script code.
-			const auto properties = static_cast<const osk::value::Object*>(style)->properties;
-			for (const auto& [name, property] : properties) {
-				button->WrapSet(name, property, space, ctx, si, ep);
+			catch (const osk::Exception&) {
+				// The entry's own error is the one to report.
 			}
+			throw;
 		}
 		m_choices.emplace(value, choice_t{ value, label->value, index, button });
 		m_values.push_back(value);
@@ -305,19 +320,25 @@ void ChoiceList::WrapEvent(
 
 void ChoiceList::Clear(
 	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-	const auto values = std::move(m_values);
+	std::vector<Object*> buttons;
+	for (const auto& value : m_values) {
+		buttons.push_back(m_choices.at(value).element);
+	}
 	m_values.clear();
 	m_current = nullptr;
-	for (const auto& value : values) {
-		const auto it = m_choices.find(value);
-		if (it != m_choices.end()) {
-			auto* button = it->second.element;
-			m_choices.erase(it);
-			RemoveChild(space, ctx, si, ep, button, false);
-		}
-	}
 	m_choices.clear();
+	// The list is cleared also when an item's handlers fail.
+	std::exception_ptr error;
+	try {
+		RemoveChildren(space, ctx, si, ep, buttons);
+	}
+	catch (...) {
+		error = std::current_exception();
+	}
 	Container::Clear(space, ctx, si, ep);
+	if (error) {
+		std::rethrow_exception(error);
+	}
 }
 
 }  // namespace dom

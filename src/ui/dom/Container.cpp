@@ -1,6 +1,7 @@
 #include "ui/dom/Container.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "gc/Reachable.h"
 #include "osk/Bindings.h"
@@ -486,29 +487,74 @@ void Container::Show() {
 	m_cache->Update();
 }
 
+void Container::RemoveChildren(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	const std::vector<Object*>& children) {
+	struct removing_t {
+		bool& flag;
+		const bool was;
+		explicit removing_t(bool& flag)
+			: flag(flag)
+			, was(flag) {
+			flag = true;
+		}
+		~removing_t() { flag = was; }
+	} removing(m_is_removing_all);
+	std::exception_ptr error;
+	for (auto* child : children) {
+		try {
+			RemoveChild(space, ctx, si, ep, child, false);
+		}
+		catch (...) {
+			if (!error) {
+				error = std::current_exception();
+			}
+		}
+	}
+	if (error) {
+		std::rethrow_exception(error);
+	}
+}
+
 void Container::Clear(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
 	Trigger(space, ctx, si, ep, "clear", nullptr);
 	ClearHandlers();
-	const auto children = m_children;
-	m_is_removing_all = true;
-	for (const auto& it : children) {
+	std::vector<Object*> children;
+	for (const auto& it : m_children) {
 		if (!it.second.is_embedded) {
-			RemoveChild(space, ctx, si, ep, it.second.element, false);
+			children.push_back(it.second.element);
 		}
 	}
-	m_is_removing_all = false;
+	RemoveChildren(space, ctx, si, ep, children);
 }
 
 void Container::Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
 	if (IsDestroyed()) {
 		return;
 	}
-	const auto children = m_children;
-	m_is_removing_all = true;
-	for (const auto& it : children) {
-		RemoveChild(space, ctx, si, ep, it.second.element, false);
+	std::vector<Object*> children;
+	for (const auto& it : m_children) {
+		children.push_back(it.second.element);
 	}
-	Object::Destroy(space, ctx, si, ep);
+	// The container goes too when a child's handlers fail.
+	std::exception_ptr error;
+	try {
+		RemoveChildren(space, ctx, si, ep, children);
+	}
+	catch (...) {
+		error = std::current_exception();
+	}
+	try {
+		Object::Destroy(space, ctx, si, ep);
+	}
+	catch (...) {
+		if (!error) {
+			error = std::current_exception();
+		}
+	}
+	if (error) {
+		std::rethrow_exception(error);
+	}
 }
 
 void Container::UnsetUI() {

@@ -77,6 +77,12 @@ public:
 		bool keep);
 	// A native part, filed once the container's properties are initialised.
 	void Embed(Object* child, bool is_shown);
+	// Destroys those of the children that are still filed, all at once (see
+	// the groups). Every one goes even when handlers fail; the first error
+	// passes on once all are gone.
+	void RemoveChildren(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const std::vector<Object*>& children);
 
 	void ForwardPropertyRenamed(
 		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 
 #include "gc/Reachable.h"
 #include "osk/Bindings.h"
@@ -802,7 +803,15 @@ void Object::Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si
 		}
 		m_timers.clear();
 	}
-	Trigger(space, ctx, si, ep, "remove", nullptr);
+	// A failing handler must not leave the element half taken apart, still
+	// drawn: its error waits until every step has run.
+	std::exception_ptr error;
+	try {
+		Trigger(space, ctx, si, ep, "remove", nullptr);
+	}
+	catch (...) {
+		error = std::current_exception();
+	}
 	Hide();
 	if (m_is_popup) {
 		if (m_ui) {
@@ -814,23 +823,20 @@ void Object::Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si
 	if (geometry) {
 		geometry->Detach();
 	}
-	if (!m_ui) {
-		ClearActors();
-		if (geometry && geometry->GetType() == geometry::Geometry::GT_RECTANGLE) {
-			geometry->AsRectangle()->ClearActors();
+	if (m_ui) {
+		SetClasses(space, ctx, si, ep, {});
+		if (m_has_iterative_handler) {
+			m_ui->RemoveIterativeObject(this);
 		}
-		m_is_destroyed = true;
-		return;
-	}
-	SetClasses(space, ctx, si, ep, {});
-	if (m_has_iterative_handler) {
-		m_ui->RemoveIterativeObject(this);
 	}
 	ClearActors();
 	if (geometry && geometry->GetType() == geometry::Geometry::GT_RECTANGLE) {
 		geometry->AsRectangle()->ClearActors();
 	}
 	m_is_destroyed = true;
+	if (error) {
+		std::rethrow_exception(error);
+	}
 }
 
 bool Object::TryParseColor(

@@ -183,4 +183,29 @@ TEST_F(ButtonTest, GroupsGoingWithTheirContainerSelectNone) {
 	}
 }
 
+// A clear that a child's handler fails still ends: the rule of removals at
+// once does not stay on, and a later removal of the selected member hands
+// the selection on.
+TEST_F(ButtonTest, GroupsHandTheSelectionOnAfterAFailedClear) {
+	ASSERT_EQ(Script(R"(
+		s.log = '';
+		s.row = ui.root.area({left: 0, top: 100, width: 300, height: 30});
+		s.row.area().area().on('remove', () => { throw Nope('no'); });
+	)"),
+		"none");
+	ASSERT_EQ(Script("s.row.clear();"), "error (Nope): no");
+	ASSERT_EQ(Script(R"(
+		let make = (name, left) => {
+			let b = s.row.button({left: left, top: 0, width: 50, height: 30, group: 'g'});
+			b.on('on', (e) => { s.log = s.log + name + ':on '; return true; });
+			return b;
+		};
+		s.a = make('a', 0);
+		s.c = make('c', 100);
+		s.a.remove();
+	)"),
+		"none");
+	EXPECT_EQ(Log(), "c:on ");
+}
+
 }  // namespace

@@ -135,14 +135,24 @@ TEST_F(ChoiceTest, ListErrors) {
 			"error (OSKTypeError): Choicelist items are expected to have style object as third element, got: x" },
 		{ "[['a', 'A', {nosuch: 1}]]", "error (): Property 'nosuch' does not exist" },
 	};
+	auto* list = Element<ui::dom::ChoiceList>("s.l");
 	for (const auto& [items, expected] : cases) {
 		EXPECT_EQ(Script("s.l.items = " + items + ";"), expected) << items;
+		// A refused entry leaves no button behind: the children are the items.
+		EXPECT_EQ(list->GetChildren().size(), list->GetValues().size()) << items;
 	}
 	// The entries before the faulty one stay, none of them current.
 	ASSERT_EQ(Script("s.l.items = [['a', 'A'], ['b', 'B'], 5];").substr(0, 20), "error (OSKTypeError)");
-	auto* list = Element<ui::dom::ChoiceList>("s.l");
 	EXPECT_EQ(list->GetValues(), (std::vector<std::string>{ "a", "b" }));
 	EXPECT_EQ(list->GetCurrent(), nullptr);
+	// A first entry refused for its style outlives no later items array.
+	for (const std::string style : { "'x'", "{nosuch: 1}" }) {
+		ASSERT_EQ(Script("s.l.items = [['z', 'Z', " + style + "]];").substr(0, 6), "error ") << style;
+		ASSERT_EQ(Script("s.l.items = [['c', 'C']];"), "none");
+		EXPECT_EQ(list->GetChildren().size(), 1u) << style;
+		EXPECT_EQ(list->GetChildren().begin()->second.element, list->GetChoice("c")->element) << style;
+		ASSERT_EQ(Script("s.l.items = [];"), "none");
+	}
 }
 
 TEST_F(ChoiceTest, SelectOpensClosesAndPicks) {

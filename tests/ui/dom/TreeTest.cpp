@@ -3,6 +3,7 @@
 #include "TreeFixture.h"
 
 #include "osk/Async.h"
+#include "scene/Scene.h"
 #include "ui/Class.h"
 #include "ui/dom/Container.h"
 
@@ -177,6 +178,53 @@ TEST_F(TreeTest, DestroyStopsTimersAndRunsRemoveHandlersLast) {
 			  "remove ");
 	EXPECT_EQ(m_world.GetOSK()->GetAsync()->GetTimersCount(), 0u);
 	EXPECT_EQ(Script("s.el1.timer(-1, () => {});"), "error (OSKOperationFailed): Timeout can't be negative: -1");
+}
+
+// A "remove" handler's error reaches the script that removed the element,
+// after the element is taken apart all the same: hidden, its actors out of
+// the scene; a container goes with all its children when one of theirs fails.
+TEST_F(TreeTest, AFailingRemoveHandlerStillTakesTheElementApart) {
+	const auto scene_actors = [this]() {
+		size_t count = 0;
+		m_ui->GetScene()->WithActors([&count](const auto& actors) {
+			count = actors.size();
+		});
+		return count;
+	};
+	const size_t before = scene_actors();
+	ASSERT_EQ(Script(R"(
+		s.c = ui.root.area({left: 0, top: 0, width: 100, height: 100});
+		s.a = s.c.surface({left: 0, top: 0, width: 10, height: 10, background: 'rgb(1, 2, 3)'});
+		s.b = s.c.surface({left: 20, top: 0, width: 10, height: 10, background: 'rgb(1, 2, 3)'});
+		s.a.on('remove', () => { throw Nope('a'); });
+		s.b.on('remove', () => { throw Nope('b'); });
+		s.log = '';
+		s.c.on('remove', () => { s.log = s.log + 'c '; });
+	)"),
+		"none");
+	ASSERT_EQ(Root()->GetChildren().size(), 1u);
+	const auto* c = static_cast<ui::dom::Container*>(Root()->GetChildren().begin()->second.element);
+	ASSERT_EQ(c->GetChildren().size(), 2u);
+	// Filed by numeric id, in the order of making.
+	const ui::dom::Object* a = c->GetChildren().begin()->second.element;
+	const ui::dom::Object* b = c->GetChildren().rbegin()->second.element;
+	ASSERT_GT(scene_actors(), before);
+
+	EXPECT_EQ(Script("s.a.remove();"), "error (Nope): a");
+	EXPECT_TRUE(a->IsDestroyed());
+	EXPECT_FALSE(a->IsVisible());
+	EXPECT_TRUE(a->GetActors().empty());
+	EXPECT_EQ(c->GetChildren().size(), 1u);
+
+	// The first error passes on once everything is gone.
+	EXPECT_EQ(Script("s.c.remove();"), "error (Nope): b");
+	EXPECT_EQ(Script("return s.log;"), "c ");
+	for (const ui::dom::Object* element : { b, static_cast<const ui::dom::Object*>(c) }) {
+		EXPECT_TRUE(element->IsDestroyed());
+		EXPECT_TRUE(element->GetActors().empty());
+	}
+	EXPECT_EQ(scene_actors(), before);
+	EXPECT_TRUE(Root()->GetChildren().empty());
 }
 
 TEST_F(TreeTest, ClearRunsItsHandlersThenDropsThemAndTheScriptChildren) {
