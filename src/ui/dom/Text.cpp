@@ -1,7 +1,6 @@
 #include "ui/dom/Text.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <cstdint>
 #include <stdexcept>
 
 #include "engine/Engine.h"
@@ -23,6 +22,31 @@ namespace {
 
 geometry::Geometry* ParentGeometry(Container* parent) {
 	return parent ? parent->GetGeometry() : nullptr;
+}
+
+// A decimal number read as a 32-bit strtoul reads it, whatever the width of
+// long here: blanks and one sign may lead, a minus negates modulo 2^32,
+// reading stops at the first non-digit, no digits give 0, and a magnitude
+// beyond 32 bits gives the largest value.
+uint32_t ReadUInt32(const std::string& text) {
+	size_t i = 0;
+	while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
+		i++;
+	}
+	bool negative = false;
+	if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+		negative = text[i] == '-';
+		i++;
+	}
+	uint64_t value = 0;
+	for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; i++) {
+		value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+		if (value > UINT32_MAX) {
+			return UINT32_MAX;
+		}
+	}
+	const auto word = static_cast<uint32_t>(value);
+	return negative ? 0u - word : word;
 }
 
 }  // namespace
@@ -111,9 +135,8 @@ Text::Text(
 					osk::EC_INVALID_ASSIGNMENT,
 					"Property 'font' is expected to be font string ('<fontname>:<size>' ), got: " + text, ctx, si, ep);
 			}
-			// Read as strtoul reads it, then taken as signed, so "-5" is
-			// negative and "21px" is 21.
-			const auto size = static_cast<int32_t>(std::strtoul(pieces[1].c_str(), nullptr, 10));
+			// Taken as signed, so "-5" is negative and "21px" is 21.
+			const auto size = static_cast<int32_t>(ReadUInt32(pieces[1]));
 			if (size < 1 || size > 255) {
 				throw osk::Exception(osk::EC_INVALID_ASSIGNMENT, "Invalid font size: " + text, ctx, si, ep);
 			}

@@ -35,6 +35,11 @@ TEST_F(TextTest, FontStrings) {
 		{ ":0", size + ":0" },
 		{ ":256", size + ":256" },
 		{ ":-5", size + ":-5" },
+		// Read in 32 bits: a larger magnitude is the largest value, not its
+		// low bits (2^32 + 1 would be 1).
+		{ "name:4294967297", size + "name:4294967297" },
+		{ ":-4294967297", size + ":-4294967297" },
+		{ ":18446744073709551617", size + ":18446744073709551617" },
 		{ "nosuch.ttf:12",
 			"error (OSKLoaderError): could not resolve resource (path does not exist or is not a file: nosuch.ttf)" },
 		{ "../arialnb.ttf:12",
