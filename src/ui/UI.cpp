@@ -325,8 +325,8 @@ void UI::Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si_t& 
 	Detach();
 }
 
-void UI::WithOSK(const osk_work_t& f) {
-	m_space->Accumulate(nullptr, [this, &f]() {
+void UI::WithOSK(const osk_work_t& f, gc::Object* root) {
+	m_space->Accumulate(root ? root : this, [this, f]() {
 		const osk::si_t si = {};
 		osk::ExecutionPointer ep;
 		f(m_space, m_ctx, si, ep);

@@ -89,8 +89,10 @@ public:
 	// Destroys the root element and stops receiving input, resizes and
 	// frames; the root object stays usable for its tables until it is deleted.
 	void Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
-	// Runs f with a fresh call context inside an accumulation of the space.
-	void WithOSK(const osk_work_t& f);
+	// Runs f with a fresh call context inside an accumulation of the space:
+	// at once on the space's thread, else queued with a copy of f, the root
+	// (this object when none is given) kept from collection until it runs.
+	void WithOSK(const osk_work_t& f, gc::Object* root = nullptr);
 
 	dom::Root* GetRoot() const { return m_root; }
 	scene::Scene* GetScene() const { return m_scene; }

@@ -42,7 +42,7 @@ Area::Area(
 						args.emplace("height", new osk::value::Int(space, static_cast<int64_t>(height)));
 					});
 			}
-		});
+		}, this);
 	};
 }
 

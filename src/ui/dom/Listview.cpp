@@ -58,7 +58,8 @@ Listview::Listview(
 		auto* ui = GetUI();
 		if (m_max_items && m_items.size() == m_max_items && ui) {
 			ui->WithOSK([this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-							osk::ExecutionPointer& ep) { RemoveOldest(space, ctx, si, ep); });
+							osk::ExecutionPointer& ep) { RemoveOldest(space, ctx, si, ep); },
+				this);
 		}
 		const uint64_t index = m_items.size();
 		m_items.emplace(child->GetNumericId(), child);

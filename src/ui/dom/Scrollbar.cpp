@@ -355,7 +355,8 @@ void Scrollbar::Scroll(float value) {
 		return;
 	}
 	ui->WithOSK([this, value](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-					osk::ExecutionPointer& ep) { SetValue(space, ctx, si, ep, value, true); });
+					osk::ExecutionPointer& ep) { SetValue(space, ctx, si, ep, value, true); },
+		this);
 }
 
 void Scrollbar::Step() {

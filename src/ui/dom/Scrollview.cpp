@@ -144,7 +144,8 @@ void Scrollview::SetRange(Scrollbar* bar, float max, bool is_vertical) {
 			// Handled by the change callback: the content moves, no script
 			// event.
 			ui->WithOSK([bar, max](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-							osk::ExecutionPointer& ep) { bar->SetValue(space, ctx, si, ep, max, true); });
+							osk::ExecutionPointer& ep) { bar->SetValue(space, ctx, si, ep, max, true); },
+				bar);
 		}
 	}
 }

@@ -68,6 +68,9 @@ bool Select::Toggle(const input::Event&) {
 		return true;
 	}
 	ui->WithOSK([this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+		if (IsDestroyed()) {
+			return;
+		}
 		if (!m_list->IsVisible()) {
 			m_list->ShowAsPopup(space, ctx, si, ep, [this]() { OnListClosed(); });
 			m_list->Show();
@@ -76,7 +79,7 @@ bool Select::Toggle(const input::Event&) {
 		else {
 			Close(space, ctx, si, ep);
 		}
-	});
+	}, this);
 	// The display records no press of its own and never clicks.
 	return true;
 }
@@ -92,8 +95,13 @@ void Select::OnListSelect(const std::string& value, const std::string& label, bo
 	if (!ui) {
 		return;
 	}
-	ui->WithOSK([this, &value, &label, is_triggered](
+	// Copies: the work may wait for the space's thread, after the caller's
+	// texts are gone.
+	ui->WithOSK([this, value, label, is_triggered](
 					gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+		if (IsDestroyed()) {
+			return;
+		}
 		m_display->RemoveModifier(space, ctx, si, ep, CM_HIGHLIGHT);
 		m_list->Hide();
 		m_list->HidePopup(space, ctx, si, ep);
@@ -104,7 +112,7 @@ void Select::OnListSelect(const std::string& value, const std::string& label, bo
 			event.data.value = &value;
 			Object::ProcessEvent(space, ctx, si, ep, event);
 		}
-	});
+	}, this);
 }
 
 void Select::OnListClosed() {
@@ -113,8 +121,10 @@ void Select::OnListClosed() {
 		return;
 	}
 	ui->WithOSK([this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-		m_display->RemoveModifier(space, ctx, si, ep, CM_HIGHLIGHT);
-	});
+		if (!IsDestroyed()) {
+			m_display->RemoveModifier(space, ctx, si, ep, CM_HIGHLIGHT);
+		}
+	}, this);
 }
 
 void Select::SetReadOnly(

@@ -118,7 +118,8 @@ void Widget::Attach() {
 		// up again, gives the script error of an unknown type (or the type
 		// registered since under that name).
 		ui->WithOSK([this, ui](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-						osk::ExecutionPointer& ep) { m_type = ui->GetWidgetTypeByName(space, ctx, si, ep, m_type_name); });
+						osk::ExecutionPointer& ep) { m_type = ui->GetWidgetTypeByName(space, ctx, si, ep, m_type_name); },
+			this);
 	}
 	// The type's on_attach runs under the registry's lock, which is not
 	// re-entrant; an update handler it sets runs here, after the lock, as

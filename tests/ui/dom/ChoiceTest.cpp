@@ -3,6 +3,9 @@
 // drop-down in the popup slot, and every error text.
 #include "ElementFixture.h"
 
+#include <string>
+#include <thread>
+
 #include "ui/ClassModifier.h"
 #include "ui/dom/Button.h"
 #include "ui/dom/ChoiceList.h"
@@ -222,6 +225,28 @@ TEST_F(ChoiceTest, SelectOpensClosesAndPicks) {
 	ASSERT_EQ(Script("s.x.readonly = false;"), "none");
 	Press(150, 110);
 	EXPECT_TRUE(x->IsOpen());
+}
+
+// Off the space's thread a pick waits for that thread, when the texts it was
+// handed are long gone: it keeps its own.
+TEST_F(ChoiceTest, APickWaitsForTheSpacesThread) {
+	ASSERT_EQ(Script(R"(
+		s.x = ui.root.select({left: 100, top: 100, width: 100, height: 20, itemclass: 'item', itemheight: 20,
+			items: [['a', 'A'], ['b', 'B']], value: 'b'});
+		s.x.on('select', (e) => { s.log = s.log + 'select:' + e.value + ' '; return true; });
+	)"),
+		"none");
+	auto* x = Element<ui::dom::Select>("s.x");
+	std::thread other([]() {});
+	const auto other_id = other.get_id();
+	other.join();
+	S()->SetOwnerThread(other_id);
+	x->GetList()->on_select(std::string(40, 'a').substr(0, 1), std::string(40, 'A').substr(0, 1), true);
+	EXPECT_EQ(x->GetDisplay()->GetLabel()->GetText(), "B");
+	S()->SetOwnerThread(std::this_thread::get_id());
+	S()->ProcessPendingAccumulations();
+	EXPECT_EQ(x->GetDisplay()->GetLabel()->GetText(), "A");
+	EXPECT_EQ(Log(), "select:a ");
 }
 
 }  // namespace
