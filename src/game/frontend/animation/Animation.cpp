@@ -15,10 +15,10 @@ namespace frontend {
 namespace animation {
 
 Animation::Animation(const size_t id, AnimationDef* def, const types::Vec3& render_coords)
-	: m_sound(new scene::actor::Sound("Animation_Sound_" + std::to_string(id), def->GetSound()))
-	, m_def(def)
+	: m_def(def)
 	, m_render_coords(render_coords)
-	, m_frames(&def->GetFrames()) {
+	, m_frames(&def->GetFrames())
+	, m_sound(new scene::actor::Sound("Animation_Sound_" + std::to_string(id), def->GetSound())) {
 	g_engine->GetAudio()->AddActor(m_sound);
 	if (!m_frames->empty()) {
 		// At least a millisecond a frame: a zero interval would never end.

@@ -43,10 +43,12 @@ public:
 
 private:
 	util::Timer m_frame_timer;
-	scene::actor::Sound* m_sound;
 	AnimationDef* const m_def;
 	const types::Vec3 m_render_coords;
+	// Loaded before the sound actor is made: a frame image that fails to
+	// load leaves no actor behind.
 	const std::vector<sprite::InstancedSprite*>* m_frames;
+	scene::actor::Sound* m_sound;
 	uint64_t m_frame_counter = 0;
 	uint64_t m_instance_id = 0;
 };

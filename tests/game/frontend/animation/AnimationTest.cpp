@@ -146,4 +146,14 @@ TEST_F(AnimationTest, DegenerateDefinitionsEnd) {
 	EXPECT_TRUE(short_one.IsFinished());
 }
 
+// A frame image that fails to load fails the showing with the loader's
+// error, leaving nothing behind: no sound actor with the audio module and,
+// for the sanitizer, none leaked.
+TEST_F(AnimationTest, AFrameImageThatFailsToLoadLeavesNothing) {
+	const FramesRow missing("MISSING", "nosuch.pcx", 0, 0, 10, 10, 5, 5, 0, 4, 0, 1.0f, 1.0f, 100, "psi attack.wav");
+	AnimationDef def(world.ism.get(), &missing);
+	EXPECT_THROW(Animation(1, &def, at), std::runtime_error);
+	EXPECT_TRUE(world.Audio().actors.empty());
+}
+
 }  // namespace
