@@ -7,6 +7,7 @@
 #include "game/backend/Game.h"
 #include "game/backend/Player.h"
 #include "game/backend/State.h"
+#include "game/backend/map/Map.h"
 #include "game/backend/map/tile/Tile.h"
 #include "game/backend/resource/ResourceManager.h"
 #include "game/frontend/Game.h"
@@ -35,7 +36,12 @@ struct icon_t {
 
 TileResources::TileResources(Game* game, ui::UI* ui)
 	: Widget(game, ui, kType, "tile-resources",
-		  { { "tile", { true, osk::Value::T_OBJECT, backend::map::tile::Tile::CLASS_NAME } } }) {}
+		  { { "tile", { true, osk::Value::T_OBJECT, backend::map::tile::Tile::CLASS_NAME } } })
+	, m_self(std::make_shared<TileResources*>(this)) {}
+
+TileResources::~TileResources() {
+	*m_self = nullptr;
+}
 
 void TileResources::Register(ui::dom::Widget* element) {
 	SetUpdateHandler(element);
@@ -48,30 +54,43 @@ void TileResources::OnData(ui::dom::Widget* element, const data_t& data) {
 		return;
 	}
 	// The game scripts' own errors reach the script that set the data.
-	try {
-		Update(element, tile);
-	} catch (const std::out_of_range& e) {
-		// Yields without pictures: what was drawn stays.
-		Log(std::string("Tile resources not drawn: ") + e.what());
-	}
+	Update(element, tile);
 }
 
 void TileResources::Update(ui::dom::Widget* element, const void* data) {
 	element->Clear();
 	// The yields change with the game, so the tile is asked afresh each time.
-	auto* tile = const_cast<backend::map::tile::Tile*>(static_cast<const backend::map::tile::Tile*>(data));
+	const auto* tile = static_cast<const backend::map::tile::Tile*>(data);
 	auto* game = m_game->GetGame();
 	auto* state = game ? game->GetState() : nullptr;
-	if (!tile || !state || !game->GetRM()) {
+	if (!tile || !state) {
 		return;
 	}
-	yields_t yields;
-	state->WithOSK(game, [&yields, tile, game](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-							 osk::ExecutionPointer& ep) {
-		auto* player = game->GetPlayer();
-		yields = tile->GetResources(space, ctx, si, ep, player ? player->GetSlot() : nullptr);
+	// When the work runs the game may have moved on: the widget, the element
+	// and the tile are looked up again then, the tile by its place.
+	const types::Vec2<size_t> coords = { tile->x, tile->y };
+	const auto self = m_self;
+	state->WithOSK(element, [self, element, coords](gc::Space* space, osk::context::Context* ctx,
+								const osk::si_t& si, osk::ExecutionPointer& ep) {
+		auto* widget = *self;
+		if (!widget || element->IsDestroyed() || element->GetType() != kType) {
+			return;
+		}
+		auto* game = widget->m_game->GetGame();
+		auto* map = game ? game->GetMap() : nullptr;
+		if (!map || !game->GetRM()) {
+			return;
+		}
+		try {
+			auto* tile = map->GetTile(coords.x, coords.y);
+			auto* player = game->GetPlayer();
+			const auto yields = tile->GetResources(space, ctx, si, ep, player ? player->GetSlot() : nullptr);
+			widget->DrawYields(element, game->GetRM()->GetResourceIds(), yields);
+		} catch (const std::out_of_range& e) {
+			// No such tile, or yields without pictures: what was drawn stays.
+			widget->Log(std::string("Tile resources not drawn: ") + e.what());
+		}
 	});
-	DrawYields(element, game->GetRM()->GetResourceIds(), yields);
 }
 
 void TileResources::DrawYields(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +23,7 @@ public:
 	typedef std::unordered_map<std::string, uint8_t> yields_t;
 
 	TileResources(Game* game, ui::UI* ui);
+	~TileResources() override;
 
 	// The data is the game's tile (`const backend::map::tile::Tile*`).
 	void Update(ui::dom::Widget* element, const void* data) override;
@@ -37,6 +39,12 @@ public:
 
 protected:
 	void OnData(ui::dom::Widget* element, const data_t& data) override;
+
+private:
+	// The yields are asked in script work, which may wait for the script
+	// space's thread: it finds this widget through the cell, null once the
+	// widget is gone.
+	std::shared_ptr<TileResources*> m_self;
 };
 
 }  // namespace widget
