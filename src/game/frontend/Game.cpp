@@ -168,11 +168,15 @@ Game::~Game() {
 	if (m_is_initialized) {
 		Log("WARNING: game task destroyed while still running");
 	}
+	// What Stop frees, when it never ran; nothing once it has.
+	Stop();
 }
 
 // Lifecycle.
 
 void Game::Start() {
+	m_self = std::make_shared<Game*>(this);
+	m_is_failed = false;
 	m_random = new util::random::Random(0);
 	auto* config = g_engine->GetConfig();
 	if (m_state && m_state->IsMaster() && config && config->HasLaunchFlag(config::Config::LF_QUICKSTART_MAP_FILE)) {
@@ -198,6 +202,7 @@ void Game::Start() {
 }
 
 void Game::Stop() {
+	*m_self = nullptr;
 	for (auto* id : { &m_init_request_id, &m_map_data_request_id, &m_reset_request_id,
 			 &m_frontend_requests_request_id, &m_backend_requests_request_id }) {
 		Cancel(*id);
@@ -403,6 +408,9 @@ void Game::IterateAnimations() {
 }
 
 void Game::PollFrontendRequests() {
+	if (m_is_failed) {
+		return;
+	}
 	auto* game = g_engine->GetGame();
 	if (!m_frontend_requests_request_id) {
 		m_frontend_requests_request_id = game->MT_GetFrontendRequests();
@@ -416,8 +424,8 @@ void Game::PollFrontendRequests() {
 	try {
 		if (response.result == backend::R_SUCCESS && response.data.frontend_requests) {
 			for (const auto& request : *response.data.frontend_requests) {
-				ProcessRequest(request);
-				if (m_on_game_exit) {
+				ApplyRequest(request);
+				if (m_on_game_exit || m_is_failed) {
 					break;
 				}
 			}
@@ -427,9 +435,58 @@ void Game::PollFrontendRequests() {
 		throw;
 	}
 	game->DestroyResponse(response);
-	if (!m_on_game_exit) {
+	if (!m_on_game_exit && !m_is_failed) {
 		m_frontend_requests_request_id = game->MT_GetFrontendRequests();
 	}
+}
+
+void Game::ApplyRequest(const FrontendRequest& request) {
+	// The kinds that load what the game's definitions name: pictures of
+	// factions, units, pops and resources, an animation's frames and sound.
+	switch (request.type) {
+		case FrontendRequest::FR_FACTION_DEFINE:
+		case FrontendRequest::FR_SLOT_DEFINE:
+		case FrontendRequest::FR_ANIMATION_DEFINE:
+		case FrontendRequest::FR_ANIMATION_SHOW:
+		case FrontendRequest::FR_UNIT_DEFINE:
+		case FrontendRequest::FR_UNIT_SPAWN:
+		case FrontendRequest::FR_BASE_POP_DEFINE:
+		case FrontendRequest::FR_BASE_SPAWN:
+		case FrontendRequest::FR_BASE_UPDATE:
+		case FrontendRequest::FR_RESOURCE_DEFINE:
+		case FrontendRequest::FR_NO_RESOURCE_DEFINE:
+			break;
+		default:
+			ProcessRequest(request);
+			return;
+	}
+	try {
+		ProcessRequest(request);
+	} catch (const std::runtime_error& e) {
+		FailGame(e.what());
+	}
+}
+
+void Game::FailGame(const std::string& text) {
+	if (m_is_failed) {
+		return;
+	}
+	m_is_failed = true;
+	ShowErrorThenQuit(text);
+}
+
+void Game::ShowErrorThenQuit(const std::string& text) {
+	const auto self = m_self;
+	m_app->ShowError(text, [self]() {
+		auto* game = *self;
+		// Closed while the game is already being left there is nothing more
+		// to do.
+		if (game && !game->m_on_game_exit) {
+			game->ExitGame([game]() {
+				game->Quit();
+			});
+		}
+	});
 }
 
 void Game::PollBackendRequests() {
@@ -680,11 +737,7 @@ void Game::ProcessRequest(const FrontendRequest& request) {
 		case FrontendRequest::FR_ERROR: {
 			const std::string what = Text(d.error.what);
 			Log(d.error.stacktrace ? *d.error.stacktrace : what);
-			m_app->ShowError(what, [this]() {
-				ExitGame([this]() {
-					Quit();
-				});
-			});
+			ShowErrorThenQuit(what);
 			break;
 		}
 		case FrontendRequest::FR_UPDATE_TILES: {
@@ -1558,12 +1611,20 @@ void Game::PollPicking() {
 		return;
 	}
 	m_picking_request_id = 0;
-	if (response.data && *response.data) {
-		const size_t index = *response.data - 1;
-		auto* tile = m_tm->GetTile(index % m_map_size.x, index / m_map_size.x);
-		SelectTileOrUnit(tile, 0);
-		ScrollToTile(tile, true);
+	if (!response.data || !*response.data || !m_map_size.x) {
+		return;
 	}
+	const size_t index = *response.data - 1;
+	tile::Tile* tile = nullptr;
+	try {
+		tile = m_tm->GetTile(index % m_map_size.x, index / m_map_size.x);
+	} catch (const std::out_of_range&) {
+		// A value that names no tile (read where the map's data has none):
+		// as if nothing were under the pointer.
+		return;
+	}
+	SelectTileOrUnit(tile, 0);
+	ScrollToTile(tile, true);
 }
 
 void Game::SelectTileOrUnit(tile::Tile* tile, const size_t unit_id) {

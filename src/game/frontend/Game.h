@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -175,8 +176,14 @@ public:
 	actor::TileSelection* GetTileSelection() const { return m_tile_selection; }
 	selection_mode_t GetSelectionMode() const { return m_selection_mode; }
 
-	// Request processing.
+	// Request processing. A request that loads a file that fails to load
+	// (a unit's, animation's, faction's, resource's or pop's picture or
+	// sound) fails the game instead (see FailGame).
 	void ProcessRequest(const FrontendRequest& request);
+	// The game cannot go on: no more frontend requests are applied, the
+	// text stands in the error popup, and closing it leaves the game.
+	void FailGame(const std::string& text);
+	bool IsFailed() const { return m_is_failed; }
 	void InitSlot(size_t slot_index, faction::Faction* faction);
 
 	// The map scene.
@@ -279,6 +286,10 @@ private:
 	void Cancel(uint64_t& request_id);
 	// The exit step of a quit: the main menu, or the end of a quick start.
 	void Quit();
+	// The error popup with a close handler that quits this game while it
+	// runs: the popup may outlive it, and be closed after a new one began.
+	void ShowErrorThenQuit(const std::string& text);
+	void ApplyRequest(const FrontendRequest& request);
 	// Triggers the event with one field: the script object of what `core`
 	// finds in the game core when the event runs, or null.
 	void TriggerWith(osk::GCWrappable* target, const std::string& event, const std::string& field,
@@ -297,6 +308,10 @@ private:
 	float ScreenToViewY(float y) const;
 
 	std::function<void()> m_on_game_exit;
+	// This module from Start to Stop, null outside: what the interface keeps
+	// of it reaches it through this cell.
+	std::shared_ptr<Game*> m_self = std::make_shared<Game*>(nullptr);
+	bool m_is_failed = false;
 	types::Vec2<size_t> m_map_size;
 	types::Vec2<float> m_render_min;
 	types::Vec2<float> m_render_max;

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
 #include "game/FrontendRequest.h"
 #include "game/backend/Game.h"
 #include "game/backend/Types.h"
+#include "game/backend/animation/FramesRow.h"
+#include "game/backend/base/PopDef.h"
+#include "game/backend/resource/Resource.h"
 #include "game/backend/faction/Faction.h"
 #include "game/backend/map/Map.h"
 #include "game/backend/map/tile/Tile.h"
@@ -325,13 +330,20 @@ TEST_F(GameTest, AClickPicksTheTileTheRendererNames) {
 	EXPECT_EQ(game->GetTM()->GetSelectedTile()->GetCoords(), (types::Vec2<size_t>(5, 3)));
 	EXPECT_EQ(game->GetSelectionMode(), Game::SM_TILE);
 	EXPECT_TRUE(game->IsScrolling());
-	// No tile under the pointer: nothing changes.
-	EXPECT_FALSE(game->HandleMapInput(click(10, 10)));
-	pending = terrain->RR_GetPending<rr::GetData>();
-	ASSERT_EQ(pending.size(), 1u);
-	pending[0]->SetProcessed();
-	Step();
-	EXPECT_EQ(game->GetTM()->GetSelectedTile()->GetCoords(), (types::Vec2<size_t>(5, 3)));
+	// No tile under the pointer, or a value that names none (past the
+	// last row, or a place of the grid that holds no tile): nothing changes.
+	for (const uint32_t value : { 0u, 8 * 16 + 1u, 3 * 16 + 4 + 1u }) {
+		SCOPED_TRACE(value);
+		EXPECT_FALSE(game->HandleMapInput(click(10, 10)));
+		pending = terrain->RR_GetPending<rr::GetData>();
+		ASSERT_EQ(pending.size(), 1u);
+		if (value) {
+			pending[0]->SetValue(value);
+		}
+		pending[0]->SetProcessed();
+		Step();
+		EXPECT_EQ(game->GetTM()->GetSelectedTile()->GetCoords(), (types::Vec2<size_t>(5, 3)));
+	}
 	// Below the world view lies the bottom bar: no request.
 	EXPECT_FALSE(game->HandleMapInput(click(300, 600)));
 	EXPECT_TRUE(terrain->RR_GetPending<rr::GetData>().empty());
@@ -354,6 +366,167 @@ TEST_F(GameTest, QuitEndsTheBatchAndReturnsToTheMainMenu) {
 	EXPECT_EQ(app.Take(), (std::vector<std::string>{ "HideLoader", "ReturnToMainMenu" }));
 }
 
+// The requests that set the game's pieces up, with one faction, GAIANS, in
+// slot 0, whose bases are drawn from `bases`.
+std::vector<FrontendRequest> Pieces(const std::string& bases = "gaians.pcx") {
+	auto faction = test::FrontendMap::Faction("GAIANS", { 1.0f, 0.0f, 0.5f }, false);
+	faction->bases_render.file = bases;
+	std::vector<FrontendRequest> batch;
+	batch.emplace_back(FrontendRequest::FR_FACTION_DEFINE);
+	batch.back().data.faction_define.factions = new FrontendRequest::factions_t{ *faction };
+	batch.emplace_back(FrontendRequest::FR_SLOT_DEFINE);
+	batch.back().data.slot_define.slotdefs = new FrontendRequest::slotdefs_t{ { 0, "GAIANS" } };
+	return batch;
+}
+
+// A file that a definition names and that fails to load fails the game:
+// the loader's text stands in the error popup, neither the rest of the batch
+// nor a later one is applied, and closing the popup leaves the game by the
+// road of a quit, back to the main menu.
+TEST_F(GameTest, AFileThatFailsToLoadFailsTheGame) {
+	using game::backend::animation::FramesRow;
+	const auto animation = [](const std::string& file, const std::string& sound) {
+		std::vector<FrontendRequest> batch;
+		const FramesRow def("BOOM", file, 2, 394, 43, 47, 21, 23, 2, 16, 16, 1.0f, 0.8f, 250, sound);
+		batch.emplace_back(FrontendRequest::FR_ANIMATION_DEFINE);
+		batch.back().data.animation_define.serialized_animation =
+			new std::string(game::backend::animation::Def::Serialize(&def).ToString());
+		batch.emplace_back(FrontendRequest::FR_ANIMATION_SHOW);
+		batch.back().data.animation_show.animation_id = new std::string("BOOM");
+		batch.back().data.animation_show.running_animation_id = 5;
+		return batch;
+	};
+	const std::string unresolved = "could not resolve resource (path does not exist or is not a file: ";
+	struct Case {
+		const char* what;
+		std::function<std::vector<FrontendRequest>()> batch;
+		std::string error;
+	} cases[] = {
+		{ "a unit's picture",
+			[]() {
+				auto batch = Pieces();
+				game::backend::unit::StaticDef def("MindWorms", nullptr, "Mind Worms", game::backend::unit::MT_LAND,
+					1.0f, 10, new game::backend::unit::SpriteRender("nosuch.pcx", 2, 233, 100, 75, 53, 284, 102));
+				batch.emplace_back(FrontendRequest::FR_UNIT_DEFINE);
+				batch.back().data.unit_define.serialized_unitdef =
+					new std::string(game::backend::unit::Def::Serialize(&def).ToString());
+				batch.emplace_back(FrontendRequest::FR_UNIT_SPAWN);
+				auto& spawn = batch.back().data.unit_spawn;
+				spawn.unit_id = 11;
+				spawn.unitdef_id = new std::string("MindWorms");
+				spawn.tile_x = 2;
+				spawn.tile_y = 2;
+				spawn.movement = 1.0f;
+				spawn.morale_string = new std::string("Green");
+				spawn.health = 1.0f;
+				return batch;
+			},
+			"could not load texture: nosuch.pcx" },
+		{ "an animation's frames", [&]() { return animation("nosuch.pcx", "psi attack.wav"); },
+			"could not load texture: nosuch.pcx" },
+		{ "an animation's sound", [&]() { return animation("xi.pcx", "nosuch.wav"); }, unresolved + "nosuch.wav)" },
+		{ "a faction's bases",
+			[]() {
+				auto batch = Pieces("nosuch.pcx");
+				batch.emplace_back(FrontendRequest::FR_BASE_SPAWN);
+				auto& spawn = batch.back().data.base_spawn;
+				spawn.base_id = 3;
+				spawn.tile_x = 2;
+				spawn.tile_y = 2;
+				spawn.name = new std::string("Base");
+				return batch;
+			},
+			"could not load texture: nosuch.pcx" },
+		{ "a pop's picture",
+			[]() {
+				std::vector<FrontendRequest> batch;
+				const game::backend::base::PopDef def("TALENT", "Talent", { { "nosuch.pcx", 0, 0, 1, 1 } }, {}, 0);
+				batch.emplace_back(FrontendRequest::FR_BASE_POP_DEFINE);
+				batch.back().data.base_pop_define.serialized_popdef = new std::string(def.Serialize().ToString());
+				return batch;
+			},
+			"could not load texture: nosuch.pcx" },
+		{ "a resource's pictures",
+			[]() {
+				std::vector<FrontendRequest> batch;
+				const game::backend::resource::Resource def("PSI", "Psi", { "nosuch.pcx", { { 1, 1, 10, 10 } } });
+				batch.emplace_back(FrontendRequest::FR_RESOURCE_DEFINE);
+				batch.back().data.resource_define.serialized_resource = new std::string(def.Serialize().ToString());
+				return batch;
+			},
+			"could not load texture: nosuch.pcx" },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		if (started) {
+			game->Stop();
+		}
+		game = std::make_unique<Game>(&app, nullptr, nullptr, nullptr, nullptr);
+		MapData map(16, 8);
+		StartRunning(map);
+		auto batch = c.batch();
+		batch.emplace_back(FrontendRequest::FR_LOADER_TEXT);
+		batch.back().data.loader_text.text = new std::string("Never");
+		backend.batches.push_back(std::move(batch));
+		std::vector<FrontendRequest> later;
+		later.emplace_back(FrontendRequest::FR_LOADER_TEXT);
+		later.back().data.loader_text.text = new std::string("Later");
+		backend.batches.push_back(std::move(later));
+		app.Take();
+		for (int i = 0; i < 4; i++) {
+			Step();
+		}
+		EXPECT_EQ(app.Take(), std::vector<std::string>{ "ShowError " + c.error });
+		EXPECT_TRUE(game->IsFailed());
+		EXPECT_EQ(backend.batches.size(), 1u);
+		backend.batches.clear();
+		ASSERT_TRUE(app.on_close);
+		app.on_close();
+		EXPECT_EQ(app.Take(), std::vector<std::string>{ "ShowLoader Exiting game" });
+		Step();
+		EXPECT_EQ(app.Take(), (std::vector<std::string>{ "HideLoader", "ReturnToMainMenu" }));
+	}
+}
+
+// The error popup may outlive its game: closed once that game has stopped,
+// or after the next one began, it leaves no game, neither the old one (its
+// module gone) nor the new one.
+TEST_F(GameTest, TheErrorPopupClosedAfterItsGameTouchesNoGame) {
+	for (const bool next_game : { false, true }) {
+		SCOPED_TRACE(next_game);
+		if (started) {
+			game->Stop();
+		}
+		game = std::make_unique<Game>(&app, nullptr, nullptr, nullptr, nullptr);
+		MapData map(16, 8);
+		StartRunning(map);
+		std::vector<FrontendRequest> batch;
+		batch.emplace_back(FrontendRequest::FR_ERROR);
+		batch.back().data.error.what = new std::string("Script failed");
+		backend.batches.push_back(std::move(batch));
+		Step();
+		Step();
+		ASSERT_TRUE(app.on_close);
+		const auto close = app.on_close;
+		game->Stop();
+		started = false;
+		if (next_game) {
+			game = std::make_unique<Game>(&app, nullptr, nullptr, nullptr, nullptr);
+			MapData next(16, 8);
+			StartRunning(next);
+		}
+		app.Take();
+		const size_t ops = backend.ops.size();
+		close();
+		Step();
+		EXPECT_TRUE(app.Take().empty());
+		EXPECT_EQ(std::count(backend.ops.begin() + ops, backend.ops.end(), game::backend::OP_RESET), 0);
+		if (next_game) {
+			EXPECT_TRUE(game->IsInitialized());
+		}
+	}
+}
+
 TEST_F(GameTest, UnknownRequestsAreFatal) {
 	MapData map(16, 8);
 	StartRunning(map);
@@ -366,6 +539,17 @@ TEST_F(GameTest, UnknownRequestsAreFatal) {
 	} catch (const std::runtime_error& e) {
 		EXPECT_STREQ(e.what(), "unexpected frontend request type: 33");
 	}
+}
+
+// Deleted without a stop, the module still lets go of what it made: the
+// world scene leaves the renderer (and the sanitizer finds no leak).
+TEST_F(GameTest, DeletedWithoutAStopItStillLetsGo) {
+	MapData map(16, 8);
+	StartRunning(map);
+	started = false;
+	game.reset();
+	EXPECT_EQ(world.Logged("WARNING: game task destroyed while still running").size(), 1u);
+	EXPECT_TRUE(world.Graphics().scenes.empty());
 }
 
 TEST_F(GameTest, StopBeforeTheMapLeavesNothingBehind) {

@@ -1,5 +1,6 @@
 #include "game/frontend/base/BaseManager.h"
 
+#include <memory>
 #include <stdexcept>
 
 #include "engine/Engine.h"
@@ -76,8 +77,12 @@ void BaseManager::DefinePop(const backend::base::PopDef* def) {
 	const auto load = [&](const backend::base::PopDef::renders_t& renders) {
 		std::vector<types::texture::Texture*> textures;
 		for (const auto& r : renders) {
-			textures.push_back(loader->GetTextureRegion(
-				resources->FindResourceId(r.file), r.x, r.y, r.x + r.w, r.y + r.h, 0, 1.0f, 0));
+			const auto id = resources->FindResourceId(r.file);
+			if (!id) {
+				// Pops are drawn from the installation's pictures only.
+				throw std::runtime_error("could not load texture: " + r.file);
+			}
+			textures.push_back(loader->GetTextureRegion(id, r.x, r.y, r.x + r.w, r.y + r.h, 0, 1.0f, 0));
 		}
 		return textures;
 	};
@@ -107,9 +112,12 @@ void BaseManager::SpawnBase(const size_t base_id, const size_t slot_index, const
 	const auto* slot = m_game->GetSlot(slot_index);
 	GetSlotBadges(slot_index);
 	auto* faction = slot->GetFaction();
-	auto* label =
-		m_game->GetITM()->CreateInstancedText(name, m_label_font, faction->text_color, faction->text_shadow_color);
-	auto* base = new Base(this, base_id, name, slot, tile, render_coords, label);
+	// The base's once it stands: a faction picture that fails to load fails
+	// its making.
+	std::unique_ptr<text::InstancedText> label(
+		m_game->GetITM()->CreateInstancedText(name, m_label_font, faction->text_color, faction->text_shadow_color));
+	auto* base = new Base(this, base_id, name, slot, tile, render_coords, label.get());
+	label.release();
 	m_bases.emplace(base_id, base);
 	m_game->RenderTile(tile, m_game->GetUM() ? m_game->GetUM()->GetSelectedUnit() : nullptr);
 	m_game->RefreshObjectWidgets(Services::WT_BASE_PREVIEW, base_id);

@@ -58,7 +58,12 @@ TEST_F(BaseManagerTest, PopDefinitionsCutTheirPictures) {
 	bm->DefinePop(&again);
 	EXPECT_EQ(bm->GetPopDef("WORKER"), def);
 	game::backend::base::PopDef foreign("TALENT", "Talent", { { "nowhere.pcx", 0, 0, 1, 1 } }, {}, 0);
-	EXPECT_THROW(bm->DefinePop(&foreign), std::out_of_range);
+	try {
+		bm->DefinePop(&foreign);
+		ADD_FAILURE() << "defined";
+	} catch (const std::runtime_error& e) {
+		EXPECT_STREQ(e.what(), "could not load texture: nowhere.pcx");
+	}
 	EXPECT_THROW(bm->GetPopDef("TALENT"), std::out_of_range);
 	bm->UndefinePop("WORKER");
 	EXPECT_THROW(bm->GetPopDef("WORKER"), std::out_of_range);
