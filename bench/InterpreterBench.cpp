@@ -18,6 +18,7 @@
 #include "gc/Space.h"
 #include "osk/ExecutionPointer.h"
 #include "osk/OSK.h"
+#include "osk/builtins/Builtins.h"
 #include "osk/context/GlobalContext.h"
 #include "osk/parser/JS.h"
 #include "osk/program/Program.h"
@@ -26,8 +27,8 @@
 // The same programs in both languages, each sized so that Duktape takes
 // about 0.3 s for one run. After the timings the program prints ours over
 // Duktape's per program and their geometric mean, the peak memory of one run
-// of each of ours (in a child process of its own), and how array iteration
-// grows with the item count.
+// of each of ours (in a child process of its own) beside what the program
+// keeps alive, and how array iteration grows with the item count.
 
 namespace {
 
@@ -35,6 +36,10 @@ struct Program {
 	const char* name;
 	std::string osk;
 	std::string js;
+	// The data the program keeps alive at its peak, counted as a compact
+	// representation needs it: 8 bytes per number, array slot or captured
+	// value, a string's bytes.
+	double kept_bytes;
 };
 
 std::string N(long n) {
@@ -46,30 +51,91 @@ const std::vector<Program>& Programs() {
 		{ "calls",
 		  "let fib = (n) => { if (n < 2) { return n; } return fib(n - 1) + fib(n - 2); }; return fib(29);",
 		  "(function () { function fib(n) { if (n < 2) { return n; } return fib(n - 1) + fib(n - 2); } "
-		  "return fib(29); })()" },
+		  "return fib(29); })()",
+		  0 },
 		{ "loop", "let s = 0; for (let i = 0; i < " + N(6000000) + "; i++) { s += i % 7; } return s;",
-		  "(function () { var s = 0; for (var i = 0; i < " + N(6000000) + "; i++) { s += i % 7; } return s; })()" },
+		  "(function () { var s = 0; for (var i = 0; i < " + N(6000000) + "; i++) { s += i % 7; } return s; })()",
+		  0 },
 		{ "strings",
 		  "let t = ''; for (let j = 0; j < " + N(28000) +
 			  "; j++) { let s = ''; for (let i = 0; i < 40; i++) { s += 'ab'; } t = s; } return t;",
 		  "(function () { var t = ''; for (var j = 0; j < " + N(28000) +
-			  "; j++) { var s = ''; for (var i = 0; i < 40; i++) { s += 'ab'; } t = s; } return t; })()" },
+			  "; j++) { var s = ''; for (var i = 0; i < 40; i++) { s += 'ab'; } t = s; } return t; })()",
+		  160 },
 		{ "objects",
 		  "let o = { a: 0, b: 1, c: 2 }; for (let i = 0; i < " + N(1000000) +
 			  "; i++) { o.a = o.b + o.c; o.b = o.a % 13; o.c = o.c + 1; } return o.a;",
 		  "(function () { var o = { a: 0, b: 1, c: 2 }; for (var i = 0; i < " + N(1000000) +
-			  "; i++) { o.a = o.b + o.c; o.b = o.a % 13; o.c = o.c + 1; } return o.a; })()" },
+			  "; i++) { o.a = o.b + o.c; o.b = o.a % 13; o.c = o.c + 1; } return o.a; })()",
+		  24 },
 		{ "closures",
 		  "let make = (k) => { return (x) => { return x + k; }; }; let s = 0; for (let i = 0; i < " + N(200000) +
 			  "; i++) { let f = make(i); s = s + f(1); } return s;",
 		  "(function () { var make = function (k) { return function (x) { return x + k; }; }; var s = 0; "
 		  "for (var i = 0; i < " +
-			  N(200000) + "; i++) { var f = make(i); s = s + f(1); } return s; })()" },
+			  N(200000) + "; i++) { var f = make(i); s = s + f(1); } return s; })()",
+		  0 },
 		{ "arrays",
 		  "let a = []; for (let i = 0; i < " + N(1000000) +
 			  "; i++) { a :+ i; } let s = 0; for (v of a) { s += v; } return s;",
 		  "(function () { var a = []; for (var i = 0; i < " + N(1000000) +
-			  "; i++) { a.push(i); } var s = 0; for (var k = 0; k < a.length; k++) { s += a[k]; } return s; })()" },
+			  "; i++) { a.push(i); } var s = 0; for (var k = 0; k < a.length; k++) { s += a[k]; } return s; })()",
+		  8e6 },
+		// A text of 20,000 pieces made by appending, then split at its commas.
+		{ "append_split",
+		  "let n = 0; for (let r = 0; r < " + N(16) +
+			  "; r++) { let s = ''; for (let i = 0; i < 20000; i++) { s += 'ab,'; } let parts = #split(s, ','); "
+			  "n += #sizeof(parts); } return n;",
+		  "(function () { var n = 0; for (var r = 0; r < " + N(16) +
+			  "; r++) { var s = ''; for (var i = 0; i < 20000; i++) { s += 'ab,'; } var parts = s.split(','); "
+			  "n += parts.length; } return n; })()",
+		  60000 + 20000 * (2 + 8) },
+		// 50,000 closures kept in an array, each over a value of its own, all
+		// called again and again.
+		{ "kept_closures",
+		  "let make = (k) => { return (x) => { return x + k; }; }; let fs = []; for (let i = 0; i < 50000; i++) "
+		  "{ fs :+ make(i); } let s = 0; for (let r = 0; r < " +
+			  N(10) + "; r++) { for (f of fs) { s += f(r); } } return s;",
+		  "(function () { var make = function (k) { return function (x) { return x + k; }; }; var fs = []; "
+		  "for (var i = 0; i < 50000; i++) { fs.push(make(i)); } var s = 0; for (var r = 0; r < " +
+			  N(10) + "; r++) { for (var j = 0; j < fs.length; j++) { s += fs[j](r); } } return s; })()",
+		  50000 * (8 + 8) },
+		// A long run that makes large texts and arrays and keeps the last
+		// few: what it keeps, not what it made, must bound its memory.
+		{ "accumulation",
+		  "let kept = []; let total = 0; for (let r = 0; r < " + N(70) +
+			  "; r++) { let s = ''; for (let i = 0; i < 4000; i++) { s += 'xyz,'; } s = s + s; let a = []; "
+			  "for (let j = 0; j < 4000; j++) { a :+ j * r; } let b = a + a; kept :+ [ s, b, #split(s, ',') ]; "
+			  "if (#sizeof(kept) > 4) { kept :- 0; } total += #sizeof(b); } return total;",
+		  "(function () { var kept = []; var total = 0; for (var r = 0; r < " + N(70) +
+			  "; r++) { var s = ''; for (var i = 0; i < 4000; i++) { s += 'xyz,'; } s = s + s; var a = []; "
+			  "for (var i = 0; i < 4000; i++) { a.push(i * r); } var b = a.concat(a); kept.push([ s, b, "
+			  "s.split(',') ]); if (kept.length > 4) { kept.splice(0, 1); } total += b.length; } return total; })()",
+		  5 * (32000 + 8000 * 8 + 8000 * (3 + 8)) },
+		// Reads and writes of array elements by index.
+		{ "sort",
+		  "let a = []; let x = 17; for (let i = 0; i < 4000; i++) { x = (x * 1103 + 12345) % 65536; a :+ x; } "
+		  "for (let k = 1; k < #sizeof(a); k++) { let v = a[k]; let j = k - 1; while (j >= 0 && a[j] > v) "
+		  "{ a[j + 1] = a[j]; j--; } a[j + 1] = v; } return a[0];",
+		  "(function () { var a = []; var x = 17; for (var i = 0; i < 4000; i++) { x = (x * 1103 + 12345) % "
+		  "65536; a.push(x); } for (var k = 1; k < a.length; k++) { var v = a[k]; var j = k - 1; while (j >= 0 "
+		  "&& a[j] > v) { a[j + 1] = a[j]; j--; } a[j + 1] = v; } return a[0]; })()",
+		  4000 * 8 },
+		{ "floats",
+		  "let s = 0.0; let x = 0.5; for (let i = 0; i < " + N(10000000) +
+			  "; i++) { x = x * 3.7 * (1.0 - x); s = s + x; } return s;",
+		  "(function () { var s = 0.0; var x = 0.5; for (var i = 0; i < " + N(10000000) +
+			  "; i++) { x = x * 3.7 * (1.0 - x); s = s + x; } return s; })()",
+		  0 },
+		// Methods of an object literal that change it through this.
+		{ "methods",
+		  "let counter = { total: 0, add: (x) => { this.total = this.total + x; return this.total; } }; let s = 0; "
+		  "for (let i = 0; i < " +
+			  N(900000) + "; i++) { s = counter.add(i % 10); } return s;",
+		  "(function () { var counter = { total: 0, add: function (x) { this.total = this.total + x; return "
+		  "this.total; } }; var s = 0; for (var i = 0; i < " +
+			  N(900000) + "; i++) { s = counter.add(i % 10); } return s; })()",
+		  8 },
 	};
 	return programs;
 }
@@ -79,7 +145,7 @@ std::string ArrayProgram(long items) {
 }
 
 // One engine with a parsed program; Run runs it once in a fresh global
-// context and collects after it.
+// context with the builtins and collects after it.
 class OskRun {
 public:
 	explicit OskRun(const std::string& source)
@@ -101,6 +167,7 @@ public:
 		m_space->Accumulate(nullptr, [&]() {
 			auto* global = new osk::context::GlobalContext(&m_engine, "bench.js", m_source);
 			osk::ExecutionPointer ep;
+			m_builtins.AddToContext(m_space, global, ep);
 			benchmark::DoNotOptimize(m_interpreter->Execute(global, ep, m_program.get()));
 		});
 		while (m_space->Collect()) {
@@ -110,6 +177,9 @@ public:
 private:
 	std::string m_source;
 	osk::OSK m_engine;
+	// The builtins as every script file has them, in a context that is
+	// dropped after the run (the engine keeps the contexts it makes).
+	osk::builtins::Builtins m_builtins;
 	gc::Space* m_space = nullptr;
 	osk::runner::Interpreter* m_interpreter = nullptr;
 	osk::parser::JS* m_parser = nullptr;
@@ -210,7 +280,10 @@ int main(int argc, char** argv) {
 	Collector collector;
 	benchmark::RunSpecifiedBenchmarks(&collector);
 
-	std::printf("\n%-10s %10s %10s %10s %12s\n", "program", "ours ms", "duk ms", "ours/duk", "peak MiB");
+	// Within the bound when the peak is at most twice the data kept alive
+	// plus 16 MiB.
+	std::printf("\n%-14s %10s %10s %10s %10s %10s %10s\n", "program", "ours ms", "duk ms", "ours/duk", "peak MiB",
+		"kept MiB", "bound MiB");
 	double log_sum = 0;
 	int count = 0;
 	for (size_t i = 0; i < Programs().size(); i++) {
@@ -221,8 +294,10 @@ int main(int argc, char** argv) {
 			continue;
 		}
 		const double ratio = ours->second / duk->second;
-		std::printf("%-10s %10.1f %10.1f %10.2f %12.1f\n", program.name, ours->second * 1e3, duk->second * 1e3,
-			ratio, peaks[i]);
+		const double kept = program.kept_bytes / (1024.0 * 1024.0);
+		const double bound = 2 * kept + 16;
+		std::printf("%-14s %10.1f %10.1f %10.2f %10.1f %10.2f %10.1f%s\n", program.name, ours->second * 1e3,
+			duk->second * 1e3, ratio, peaks[i], kept, bound, peaks[i] > bound ? "  over" : "");
 		log_sum += std::log(ratio);
 		count++;
 	}

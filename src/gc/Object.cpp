@@ -4,6 +4,7 @@
 #include "gc/Reachable.h"
 #include "gc/Space.h"
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
@@ -50,7 +51,25 @@ void Space::AddAccumulated(Object* object) {
 	}
 	m_accumulated_count++;
 	m_accumulated_made++;
+	m_bytes += OBJECT_BYTES;
+	m_bytes_made += OBJECT_BYTES;
 	object->m_gc_linked = true;
+}
+
+void Object::ChargeTo(size_t& charged, size_t now) {
+	if (now == charged) {
+		return;
+	}
+	if (Space* space = GetSpace()) {
+		if (now > charged) {
+			space->m_bytes += now - charged;
+			space->m_bytes_made += now - charged;
+		}
+		else {
+			space->m_bytes -= std::min(space->m_bytes, charged - now);
+		}
+	}
+	charged = now;
 }
 
 Object::Object(Space* space)

@@ -56,6 +56,11 @@ public:
 	// and once its space is gone).
 	Space* GetSpace() const;
 
+	// What the object holds beyond its own block (texts, element and
+	// property tables) as it last told its space (see ChargeTo): the space
+	// paces its collections by bytes as well as objects.
+	virtual size_t GetChargedBytes() const { return 0; }
+
 protected:
 	// For classes whose objects never refer to collected objects of their
 	// own (plain values): marking then sets their mark and skips the walk,
@@ -65,6 +70,12 @@ protected:
 	// never walks the older leaves; SetLeaf (for a constructor) skips that.
 	Object(Space* space, bool leaf);
 	void SetLeaf() { m_gc_leaf = true; }
+
+	// Tells the space that the object now holds `now` bytes beyond its block
+	// where it held `charged` before, and keeps `now` in `charged`, which the
+	// class returns from GetChargedBytes. Only where the object may change
+	// (inside an accumulation of its space).
+	void ChargeTo(size_t& charged, size_t now);
 
 private:
 	friend class Space;

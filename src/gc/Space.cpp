@@ -341,6 +341,7 @@ void Space::RemoveAccumulated(Object* object) {
 				tail = previous;
 			}
 			m_accumulated_count--;
+			m_bytes -= std::min(m_bytes, OBJECT_BYTES);
 			object->m_gc_linked = false;
 			object->m_gc_next = nullptr;
 			return true;
@@ -412,6 +413,7 @@ Object* Space::UnlinkUnmarked(Object** head, Object* end, Object*& garbage, size
 			continue;
 		}
 		*link = object->m_gc_next;
+		m_bytes -= std::min(m_bytes, OBJECT_BYTES + object->GetChargedBytes());
 		object->m_gc_linked = false;
 		object->m_gc_next = garbage;
 		garbage = object;
@@ -468,6 +470,20 @@ size_t Space::CollectSince(const watermark_t& watermark, const std::function<voi
 	m_accumulated_count -= garbage_count;
 	m_region_kept = m_accumulated_count - watermark.count;
 	m_region_work = walked + reachable.m_visited + m_region_kept;
+	{
+		const size_t kept = m_bytes > watermark.bytes ? m_bytes - watermark.bytes : 0;
+		region_bytes_t* record = nullptr;
+		for (auto& it : m_region_bytes) {
+			if (it.key == watermark.bytes_made) {
+				record = &it;
+			}
+		}
+		if (!record) {
+			record = &m_region_bytes[m_region_bytes_next++ % std::size(m_region_bytes)];
+			record->key = watermark.bytes_made;
+		}
+		record->kept = kept;
+	}
 	if (garbage) {
 		DeleteGarbage(garbage, [](Object* object) { return object->m_gc_next; });
 	}

@@ -37,6 +37,7 @@
 // collector's own mutex comes before all of them. Code holding the frame lock
 // must never start an accumulation or process the queue.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +75,8 @@ public:
 		Object* leaf_head;
 		size_t count;
 		size_t made;  // objects made in accumulations before it
+		size_t bytes_made;  // and bytes
+		size_t bytes;  // what the objects held then (see GetBytes)
 	};
 
 	explicit Space(Object* owner);
@@ -108,7 +111,7 @@ public:
 
 	// Only on the thread that runs the accumulation.
 	watermark_t GetWatermark() const {
-		return { m_accumulated_head, m_accumulated_leaf_head, m_accumulated_count, m_accumulated_made };
+		return { m_accumulated_head, m_accumulated_leaf_head, m_accumulated_count, m_accumulated_made, m_bytes_made, m_bytes };
 	}
 	// Whether enough was made since the watermark to be worth a CollectSince:
 	// at least the threshold; when the region holds what the last one kept,
@@ -119,7 +122,19 @@ public:
 	// outweighs what else a collection walks (the older objects and what the
 	// owner reached last time), so the leftovers of nested regions (a deep
 	// recursion's) cannot pile up for their inner ones to walk.
+	//
+	//
+	// Or, whatever the counts, once what the objects hold (see
+	// Object::GetChargedBytes) has grown since the watermark by at least the
+	// byte threshold, what the region kept at its last collection, and the
+	// bytes of what that collection visited: large values made in a long run
+	// are freed before they pile up, so its peak follows what it keeps, and
+	// collecting costs a bounded share of making.
 	bool IsWorthCollecting(const watermark_t& watermark) const {
+		const size_t bytes_due = std::max({ m_byte_threshold, KeptSince(watermark), m_region_work * OBJECT_BYTES / 2 });
+		if (GrownSince(watermark) >= bytes_due) {
+			return true;
+		}
 		const size_t region = m_accumulated_count - watermark.count;
 		if (region < m_region_threshold) {
 			return false;
@@ -144,6 +159,14 @@ public:
 		m_region_threshold = threshold;
 		m_region_bounded_by_live = bounded_by_live;
 	}
+	// How much what the objects hold must grow in a region before
+	// IsWorthCollecting says yes for that alone.
+	void SetByteThreshold(size_t bytes) { m_byte_threshold = bytes; }
+	// What the objects hold: a share for each object's block and what each
+	// charged.
+	size_t GetBytes() const { return m_bytes; }
+	// The share of an object's block.
+	static constexpr size_t OBJECT_BYTES = 48;
 
 	// The space with this number (see Object), or null.
 	static Space* FromIndex(uint16_t index) { return s_spaces[index].load(std::memory_order_relaxed); }
@@ -172,8 +195,25 @@ private:
 	// cleared, so no mark left from before can pass for a new one.
 	void AdvanceMark();
 	// Moves the objects from head up to end that lack the current mark onto
-	// the garbage list; returns the last one kept.
+	// the garbage list, and takes what they held off the bytes; returns the
+	// last one kept.
 	Object* UnlinkUnmarked(Object** head, Object* end, Object*& garbage, size_t& garbage_count);
+	// What the region's objects hold now beyond what they held at the last
+	// collection of that region (a watermark taken when nothing was made
+	// since another stands for the same region).
+	size_t KeptSince(const watermark_t& watermark) const {
+		for (const auto& record : m_region_bytes) {
+			if (record.key == watermark.bytes_made) {
+				return record.kept;
+			}
+		}
+		return 0;
+	}
+	size_t GrownSince(const watermark_t& watermark) const {
+		const size_t held = m_bytes > watermark.bytes ? m_bytes - watermark.bytes : 0;
+		const size_t kept = KeptSince(watermark);
+		return held > kept ? held - kept : 0;
+	}
 
 	// Indexed by the number objects carry; 0 stands for no space.
 	static std::atomic<Space*> s_spaces[UINT16_MAX + 1];
@@ -220,6 +260,19 @@ private:
 	size_t m_accumulated_made = 0;
 	size_t m_made_at_collection = 0;
 	bool m_region_bounded_by_live = true;
+
+	// Changed by accumulations and by collections, which exclude each other.
+	size_t m_bytes = 0;
+	size_t m_bytes_made = 0;
+	size_t m_byte_threshold = 4 * 1024 * 1024;
+	// What the last few regions collected held afterwards, by the bytes made
+	// before their watermarks.
+	struct region_bytes_t {
+		size_t key = SIZE_MAX;
+		size_t kept = 0;
+	};
+	region_bytes_t m_region_bytes[8];
+	size_t m_region_bytes_next = 0;
 
 	common::Mutex m_accumulations_queue_mutex;
 	// The thread whose exclusive work holds the queue's lock: what it queues

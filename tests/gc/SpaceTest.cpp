@@ -94,6 +94,21 @@ public:
 	}
 };
 
+// A node holding a payload of the given size beyond its block, which it can
+// change as script values do.
+class Blob : public Node {
+public:
+	Blob(gc::Space* space, Tracker* tracker, const std::string& name, size_t bytes)
+		: Node(space, tracker, name) {
+		Resize(bytes);
+	}
+	void Resize(size_t bytes) { ChargeTo(m_charged, bytes); }
+	size_t GetChargedBytes() const override { return m_charged; }
+
+private:
+	size_t m_charged = 0;
+};
+
 class Failing : public gc::Object {
 public:
 	explicit Failing(gc::Space* space, bool leaf = false)
@@ -277,6 +292,48 @@ TEST_F(SpaceTest, AnObjectLeftUnvisitedForARoundOfAllMarkNumbersIsWalkedAgain) {
 	EXPECT_EQ(m_tracker.alive, 2);
 	EXPECT_FALSE(m_space->Collect());
 	EXPECT_EQ(m_tracker.alive, 2);
+}
+
+// Only the bytes decide here: the object counts never reach their threshold.
+TEST_F(SpaceTest, RegionsAreWorthCollectingOnceTheirBytesGrowByWhatTheyKeep) {
+	constexpr size_t MIB = 1024 * 1024;
+	m_space->SetRegionThreshold(1000000);
+	m_space->SetByteThreshold(MIB);
+	Node* holder = MakeNode("holder");
+	m_owner.children.push_back(holder);
+	m_space->Accumulate(nullptr, [&]() {
+		const size_t before = m_space->GetBytes();
+		const auto watermark = m_space->GetWatermark();
+		// A few large values: worth collecting, though they are few.
+		auto* kept = new Blob(m_space.get(), &m_tracker, "kept", 3 * MIB);
+		holder->children.push_back(kept);
+		EXPECT_TRUE(m_space->IsWorthCollecting(watermark));
+		EXPECT_EQ(m_space->CollectSince(watermark, nullptr), 0u);
+		// What the region keeps must be matched before the next one: a large
+		// live value is not walked again for every small one made beside it.
+		new Blob(m_space.get(), &m_tracker, "garbage", 2 * MIB);
+		EXPECT_FALSE(m_space->IsWorthCollecting(watermark));
+		auto* growing = new Blob(m_space.get(), &m_tracker, "growing", 0);
+		holder->children.push_back(growing);
+		growing->Resize(MIB + 1);
+		EXPECT_TRUE(m_space->IsWorthCollecting(watermark));
+		EXPECT_EQ(m_space->CollectSince(watermark, nullptr), 1u);
+		EXPECT_EQ(Deleted(), std::vector<std::string>{ "garbage" });
+		// What a deleted object held is taken off again.
+		EXPECT_EQ(m_space->GetBytes() - before, 4 * MIB + 1 + 2 * gc::Space::OBJECT_BYTES);
+		// An inner region that made little frees little: it is not worth
+		// collecting for what the outer one made, which stays the outer's.
+		new Blob(m_space.get(), &m_tracker, "outer garbage", 5 * MIB);
+		const auto inner = m_space->GetWatermark();
+		new Blob(m_space.get(), &m_tracker, "inner garbage", 1000);
+		EXPECT_FALSE(m_space->IsWorthCollecting(inner));
+		EXPECT_TRUE(m_space->IsWorthCollecting(watermark));
+		EXPECT_EQ(m_space->CollectSince(watermark, nullptr), 2u);
+		// A shrinking value gives its bytes back.
+		growing->Resize(0);
+		EXPECT_EQ(m_space->GetBytes() - before, 3 * MIB + 2 * gc::Space::OBJECT_BYTES);
+	});
+	EXPECT_EQ(m_tracker.alive, 3);
 }
 
 TEST_F(SpaceTest, ObjectsOfARunningAccumulationWaitForItsEnd) {

@@ -94,6 +94,9 @@ void Context::Declare(
 	}
 	m_slots.push_back(slot_t{ hash, name, var_t{ value, is_const, NextMoment() } });
 	m_layout++;
+	if (m_slots.size() > m_charged / sizeof(slot_t)) {
+		ChargeTo(m_charged, m_slots.capacity() * sizeof(slot_t));
+	}
 	if (m_index) {
 		m_index->emplace(hash, m_slots.size() - 1);
 	}

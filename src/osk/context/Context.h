@@ -125,6 +125,7 @@ public:
 	virtual const script_info_t& GetScriptInfo() const = 0;
 
 	void GetReachableObjects(gc::Reachable& reachable) override;
+	size_t GetChargedBytes() const override { return m_charged; }
 
 protected:
 	Context(OSK* engine, bool is_child);
@@ -198,6 +199,7 @@ private:
 	void ClearOwn();
 
 	OSK* const m_engine;
+	size_t m_charged = 0;
 	std::vector<slot_t, gc::PoolAllocator<slot_t>> m_slots;
 	std::unique_ptr<std::unordered_multimap<size_t, size_t>> m_index;  // hash to slot, when large
 	Value* m_this_value = nullptr;

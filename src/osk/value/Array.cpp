@@ -12,10 +12,14 @@ namespace osk {
 namespace value {
 
 Array::Array(gc::Space* space, const std::vector<Value*>& elements)
-	: Value(space, T_ARRAY), elements(elements) {}
+	: Value(space, T_ARRAY), elements(elements) {
+	Recharge();
+}
 
 Array::Array(gc::Space* space, std::vector<Value*>&& elements)
-	: Value(space, T_ARRAY), elements(std::move(elements)) {}
+	: Value(space, T_ARRAY), elements(std::move(elements)) {
+	Recharge();
+}
 
 Value* Array::GetSubValue(size_t index) const {
 	if (index < elements.size()) {
@@ -66,6 +70,9 @@ void Array::SetSubArray(const std::optional<size_t>& from, const std::optional<s
 
 void Array::Append(Value* value) {
 	elements.push_back(value);
+	if (elements.size() > m_charged / sizeof(Value*)) {
+		Recharge();
+	}
 }
 
 ArrayRef* Array::GetRef(size_t index) {

@@ -40,8 +40,14 @@ public:
 	ArrayRangeRef* GetRangeRef(const std::optional<size_t>& from, const std::optional<size_t>& to);
 
 	void GetReachableObjects(gc::Reachable& reachable) override;
+	size_t GetChargedBytes() const override { return m_charged; }
+	// Tells the space what the elements take now (Append does so itself).
+	void Recharge() { ChargeTo(m_charged, elements.capacity() * sizeof(Value*)); }
 
 	std::vector<Value*> elements;
+
+private:
+	size_t m_charged = 0;
 };
 
 }  // namespace value

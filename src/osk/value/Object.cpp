@@ -22,6 +22,7 @@ Object::Object(
 	, si(si)
 	, ep(ep)
 	, properties(std::move(properties)) {
+	ChargeTo(m_charged, this->properties.size() * PROPERTY_BYTES);
 	if (ctx) {
 		ctx->ForkContext(space, ctx, si, ep, false, [this, space](context::ChildContext* child) {
 			context = child;
@@ -100,6 +101,7 @@ void Object::Assign(const std::string& key, Value* value, const std::function<vo
 		on_change();
 		return true;
 	});
+	ChargeTo(m_charged, properties.size() * PROPERTY_BYTES);
 }
 
 void Object::Set(
@@ -115,6 +117,7 @@ void Object::Set(
 		wrapsetter(wrapobj, key, value, space, ctx, si, ep);
 		return true;
 	});
+	ChargeTo(m_charged, properties.size() * PROPERTY_BYTES);
 }
 
 Value* Object::GetRef(const std::string& key) {

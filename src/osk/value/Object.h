@@ -58,6 +58,10 @@ public:
 	void Invalidate();
 
 	void GetReachableObjects(gc::Reachable& reachable) override;
+	size_t GetChargedBytes() const override { return m_charged; }
+
+	// What one property takes in the map, about.
+	static constexpr size_t PROPERTY_BYTES = 80;
 
 	properties_t* const value;  // the property map, for readers that walk it
 	const std::string object_class;
@@ -69,6 +73,8 @@ public:
 	properties_t properties;
 
 private:
+	size_t m_charged = 0;
+
 	// Assign with any callable as on_change, so Set builds no std::function;
 	// on_change returns whether it ran code that may have changed the map.
 	template <typename F>
