@@ -200,13 +200,14 @@ TEST_F(GameTest, AFailedInitLeavesTheGame) {
 	EXPECT_FALSE(game->IsInitialized());
 }
 
-TEST_F(GameTest, ABatchIsAppliedInOrder) {
-	MapData map(16, 8);
-	StartRunning(map);
+// The requests that set the game's pieces up: the faction GAIANS in slot 0,
+// its bases drawn from `bases`, and the unit definition MindWorms drawn
+// from `units`.
+std::vector<FrontendRequest> Pieces(const std::string& bases = "gaians.pcx", const std::string& units = "units.pcx") {
 	auto faction = test::FrontendMap::Faction("GAIANS", { 1.0f, 0.0f, 0.5f }, false);
+	faction->bases_render.file = bases;
 	game::backend::unit::StaticDef def("MindWorms", nullptr, "Mind Worms", game::backend::unit::MT_LAND, 1.0f, 10,
-		new game::backend::unit::SpriteRender("units.pcx", 2, 233, 100, 75, 53, 284, 102));
-
+		new game::backend::unit::SpriteRender(units, 2, 233, 100, 75, 53, 284, 102));
 	std::vector<FrontendRequest> batch;
 	batch.emplace_back(FrontendRequest::FR_FACTION_DEFINE);
 	batch.back().data.faction_define.factions = new FrontendRequest::factions_t{ *faction };
@@ -215,19 +216,30 @@ TEST_F(GameTest, ABatchIsAppliedInOrder) {
 	batch.emplace_back(FrontendRequest::FR_UNIT_DEFINE);
 	batch.back().data.unit_define.serialized_unitdef =
 		new std::string(game::backend::unit::Def::Serialize(&def).ToString());
-	for (size_t id : { 11, 12 }) {
-		batch.emplace_back(FrontendRequest::FR_UNIT_SPAWN);
-		auto& s = batch.back().data.unit_spawn;
-		s.unit_id = id;
-		s.unitdef_id = new std::string("MindWorms");
-		s.slot_index = 0;
-		s.tile_x = id == 11 ? 2 : 6;
-		s.tile_y = 2;
-		s.movement = 1.0f;
-		s.morale = 2;
-		s.morale_string = new std::string("Green");
-		s.health = 1.0f;
-	}
+	return batch;
+}
+
+// A green MindWorms unit of slot 0 on (x, y), whole and with its move.
+void Spawn(std::vector<FrontendRequest>& batch, size_t id, size_t x, size_t y) {
+	batch.emplace_back(FrontendRequest::FR_UNIT_SPAWN);
+	auto& s = batch.back().data.unit_spawn;
+	s.unit_id = id;
+	s.unitdef_id = new std::string("MindWorms");
+	s.slot_index = 0;
+	s.tile_x = x;
+	s.tile_y = y;
+	s.movement = 1.0f;
+	s.morale = 2;
+	s.morale_string = new std::string("Green");
+	s.health = 1.0f;
+}
+
+TEST_F(GameTest, ABatchIsAppliedInOrder) {
+	MapData map(16, 8);
+	StartRunning(map);
+	auto batch = Pieces();
+	Spawn(batch, 11, 2, 2);
+	Spawn(batch, 12, 6, 2);
 	batch.emplace_back(FrontendRequest::FR_TURN_STATUS);
 	batch.back().data.turn_status.status = game::backend::turn::TS_ACTIVE;
 	batch.emplace_back(FrontendRequest::FR_TURN_ADVANCE);
@@ -366,19 +378,6 @@ TEST_F(GameTest, QuitEndsTheBatchAndReturnsToTheMainMenu) {
 	EXPECT_EQ(app.Take(), (std::vector<std::string>{ "HideLoader", "ReturnToMainMenu" }));
 }
 
-// The requests that set the game's pieces up, with one faction, GAIANS, in
-// slot 0, whose bases are drawn from `bases`.
-std::vector<FrontendRequest> Pieces(const std::string& bases = "gaians.pcx") {
-	auto faction = test::FrontendMap::Faction("GAIANS", { 1.0f, 0.0f, 0.5f }, false);
-	faction->bases_render.file = bases;
-	std::vector<FrontendRequest> batch;
-	batch.emplace_back(FrontendRequest::FR_FACTION_DEFINE);
-	batch.back().data.faction_define.factions = new FrontendRequest::factions_t{ *faction };
-	batch.emplace_back(FrontendRequest::FR_SLOT_DEFINE);
-	batch.back().data.slot_define.slotdefs = new FrontendRequest::slotdefs_t{ { 0, "GAIANS" } };
-	return batch;
-}
-
 // A file that a definition names and that fails to load fails the game:
 // the loader's text stands in the error popup, neither the rest of the batch
 // nor a later one is applied, and closing the popup leaves the game by the
@@ -404,21 +403,8 @@ TEST_F(GameTest, AFileThatFailsToLoadFailsTheGame) {
 	} cases[] = {
 		{ "a unit's picture",
 			[]() {
-				auto batch = Pieces();
-				game::backend::unit::StaticDef def("MindWorms", nullptr, "Mind Worms", game::backend::unit::MT_LAND,
-					1.0f, 10, new game::backend::unit::SpriteRender("nosuch.pcx", 2, 233, 100, 75, 53, 284, 102));
-				batch.emplace_back(FrontendRequest::FR_UNIT_DEFINE);
-				batch.back().data.unit_define.serialized_unitdef =
-					new std::string(game::backend::unit::Def::Serialize(&def).ToString());
-				batch.emplace_back(FrontendRequest::FR_UNIT_SPAWN);
-				auto& spawn = batch.back().data.unit_spawn;
-				spawn.unit_id = 11;
-				spawn.unitdef_id = new std::string("MindWorms");
-				spawn.tile_x = 2;
-				spawn.tile_y = 2;
-				spawn.movement = 1.0f;
-				spawn.morale_string = new std::string("Green");
-				spawn.health = 1.0f;
+				auto batch = Pieces("gaians.pcx", "nosuch.pcx");
+				Spawn(batch, 11, 2, 2);
 				return batch;
 			},
 			"could not load texture: nosuch.pcx" },
