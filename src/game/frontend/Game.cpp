@@ -1444,6 +1444,11 @@ bool Game::HandleCameraInput(const input::Event& event) {
 	}
 	if (is_mouse && (event.data.mouse.x > static_cast<int64_t>(m_viewport.width) ||
 						event.data.mouse.y > static_cast<int64_t>(m_viewport.height))) {
+		// Over the bottom bar the pointer still reaches the window's bottom
+		// edge, or leaves the edge it scrolled at.
+		if (event.type == input::EV_MOUSE_MOVE && !m_is_dragging) {
+			UpdateEdgeScrolling(event.data.mouse.x, event.data.mouse.y);
+		}
 		return false;
 	}
 	switch (event.type) {
@@ -1477,25 +1482,27 @@ bool Game::HandleCameraInput(const input::Event& event) {
 				m_drag_start = p;
 				return true;
 			}
-			if (m_buttons_held || !g_engine->GetGraphics()->IsFullscreen()) {
-				m_edge_velocity = { 0.0f, 0.0f };
-				m_edge_timer.Stop();
-				return false;
-			}
-			const int64_t e = m_viewport.is_fullscreen ? 1 : 10;
-			const int64_t mx = event.data.mouse.x;
-			const int64_t my = event.data.mouse.y;
-			m_edge_velocity.x = mx < e ? 0.004f : mx >= m_viewport.window_width - e ? -0.004f : 0.0f;
-			m_edge_velocity.y = my < e ? 0.006f : my >= m_viewport.window_height - e ? -0.006f : 0.0f;
-			if (m_edge_velocity.x == 0.0f && m_edge_velocity.y == 0.0f) {
-				m_edge_timer.Stop();
-			} else if (!m_edge_timer.IsRunning()) {
-				m_edge_timer.SetInterval(kEdgeScrollIntervalMs);
-			}
+			UpdateEdgeScrolling(event.data.mouse.x, event.data.mouse.y);
 			return false;
 		}
 		default:
 			return false;
+	}
+}
+
+void Game::UpdateEdgeScrolling(const int64_t x, const int64_t y) {
+	if (m_buttons_held || !g_engine->GetGraphics()->IsFullscreen()) {
+		m_edge_velocity = { 0.0f, 0.0f };
+		m_edge_timer.Stop();
+		return;
+	}
+	const int64_t e = m_viewport.is_fullscreen ? 1 : 10;
+	m_edge_velocity.x = x < e ? 0.004f : x >= m_viewport.window_width - e ? -0.004f : 0.0f;
+	m_edge_velocity.y = y < e ? 0.006f : y >= m_viewport.window_height - e ? -0.006f : 0.0f;
+	if (m_edge_velocity.x == 0.0f && m_edge_velocity.y == 0.0f) {
+		m_edge_timer.Stop();
+	} else if (!m_edge_timer.IsRunning()) {
+		m_edge_timer.SetInterval(kEdgeScrollIntervalMs);
 	}
 }
 

@@ -281,6 +281,8 @@ private:
 	void PollPicking();
 	void GetMinimapTextureResult();
 	void IterateCamera();
+	// The edge scroller's velocity for the pointer at this window pixel.
+	void UpdateEdgeScrolling(int64_t x, int64_t y);
 	void DestroyWidgets();
 	// Cancels and forgets the outstanding request of that id member.
 	void Cancel(uint64_t& request_id);

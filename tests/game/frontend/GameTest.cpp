@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 #include <memory>
 #include <stdexcept>
 
@@ -25,6 +30,13 @@
 #include "game/frontend/FrontendWorld.h"
 #include "game/frontend/Game.h"
 #include "game/frontend/actor/TileSelection.h"
+#include "game/frontend/base/Base.h"
+#include "game/frontend/base/BaseManager.h"
+#include "game/frontend/base/PopDef.h"
+#include "game/frontend/faction/Faction.h"
+#include "game/frontend/faction/FactionManager.h"
+#include "game/frontend/resource/ResourceManager.h"
+#include "game/frontend/sprite/InstancedSprite.h"
 #include "game/frontend/tile/Tile.h"
 #include "game/frontend/tile/TileManager.h"
 #include "game/frontend/unit/Unit.h"
@@ -536,6 +548,501 @@ TEST_F(GameTest, DeletedWithoutAStopItStillLetsGo) {
 	game.reset();
 	EXPECT_EQ(world.Logged("WARNING: game task destroyed while still running").size(), 1u);
 	EXPECT_TRUE(world.Graphics().scenes.empty());
+}
+
+// Requests as the game module packs them.
+FrontendRequest Request(FrontendRequest::request_type_t type) {
+	return FrontendRequest(type);
+}
+std::string* Text(const std::string& text) {
+	return new std::string(text);
+}
+FrontendRequest AnimationShow(const std::string& def, size_t running_id) {
+	auto r = Request(FrontendRequest::FR_ANIMATION_SHOW);
+	r.data.animation_show.animation_id = Text(def);
+	r.data.animation_show.running_animation_id = running_id;
+	r.data.animation_show.render_coords = { 1.0f, 1.0f, 0.1f };
+	return r;
+}
+FrontendRequest UnitMove(size_t unit_id, size_t running_id, size_t x, size_t y) {
+	auto r = Request(FrontendRequest::FR_UNIT_MOVE);
+	r.data.unit_move = { unit_id, running_id, x, y };
+	return r;
+}
+FrontendRequest UnitSpawn(size_t id, size_t x, size_t y) {
+	std::vector<FrontendRequest> batch;
+	Spawn(batch, id, x, y);
+	return batch.back();
+}
+// The default scripts' psi attack: 250 ms.
+game::backend::animation::FramesRow Attack() {
+	return game::backend::animation::FramesRow("ATTACK_PSI", "xi.pcx", 2, 394, 43, 47, 21, 23, 2, 16, 16, 1.0f, 0.8f,
+		250, "psi attack.wav");
+}
+
+// Everything a game needs before its units walk: its pieces and the psi
+// attack, then the turn begins.
+void Define(Game* game) {
+	for (const auto& request : Pieces()) {
+		game->ProcessRequest(request);
+	}
+	const auto attack = Attack();
+	auto animation = Request(FrontendRequest::FR_ANIMATION_DEFINE);
+	animation.data.animation_define.serialized_animation =
+		Text(game::backend::animation::Def::Serialize(&attack).ToString());
+	game->ProcessRequest(animation);
+	auto status = Request(FrontendRequest::FR_TURN_STATUS);
+	status.data.turn_status.status = game::backend::turn::TS_ACTIVE;
+	game->ProcessRequest(status);
+}
+
+// Every kind of request, one after another in an order a game could send
+// them, each with what it does to the view.
+TEST_F(GameTest, EveryRequestKindHasItsEffect) {
+	MapData map(16, 8);
+	StartRunning(map);
+	app.Take();
+	world.Clear();
+	// The view centres a tile: once the move has ended, the camera stands
+	// over it (the map's middle, tile (8, 4), lies at the camera's 0).
+	const auto centred_on = [&](size_t x, size_t y) {
+		world.clock.Advance(200);
+		Step();
+		const auto& c = game->GetTM()->GetTile(x, y)->GetRenderData().coords;
+		const auto& p = game->GetCameraPosition();
+		return std::fabs(p.x + c.x * game->GetViewport().window_aspect * p.z) < 1e-4f;
+	};
+	game::backend::map::tile::Tile updated_tile;
+	updated_tile.x = 4;
+	updated_tile.y = 2;
+	game::backend::map::tile::TileState updated_state;
+	for (auto& layer : updated_state.layers) {
+		layer.coords.center = { 7.0f, 8.0f, 0.5f };
+	}
+	game::backend::base::PopDef worker(
+		"WORKER", "Worker", { { "aliencit.pcx", 1, 1, 20, 30 } }, { { "aliencit.pcx", 40, 1, 20, 30 } }, 1);
+	const game::backend::resource::Resource nutrients(
+		"NUTRIENTS", "Nutrients", { "newicons.pcx", { { 184, 314, 201, 331 }, { 223, 312, 245, 334 } } });
+	types::Buffer no_resource;
+	no_resource.WriteString("newicons.pcx");
+	for (const int64_t v : { 2, 175, 22, 194 }) {
+		no_resource.WriteInt(v);
+	}
+
+	struct Row {
+		FrontendRequest::request_type_t type;
+		std::function<void(FrontendRequest& r)> fill;
+		std::function<void()> check;
+	};
+	const std::vector<Row> rows = {
+		// The pieces come as the faction, its slot and the unit definition.
+		{ FrontendRequest::FR_FACTION_DEFINE, [](FrontendRequest& r) { r = Pieces()[0]; },
+			[&]() { EXPECT_EQ(game->GetFM()->GetFactionById("GAIANS")->id, "GAIANS"); } },
+		{ FrontendRequest::FR_SLOT_DEFINE, [](FrontendRequest& r) { r = Pieces()[1]; },
+			[&]() {
+				EXPECT_EQ(game->GetSlot(0)->GetFaction()->id, "GAIANS");
+				EXPECT_NE(game->GetUM()->GetSlotBadges(0), nullptr);
+				EXPECT_NE(game->GetBM()->GetSlotBadges(0), nullptr);
+			} },
+		// Units of it can be spawned now.
+		{ FrontendRequest::FR_UNIT_DEFINE, [](FrontendRequest& r) { r = Pieces()[2]; }, [&]() {} },
+		{ FrontendRequest::FR_UNIT_SPAWN, [](FrontendRequest& r) { r = UnitSpawn(11, 2, 2); },
+			[&]() {
+				auto* unit = game->GetUM()->GetUnitById(11);
+				ASSERT_NE(unit, nullptr);
+				EXPECT_EQ(unit->GetTile()->GetCoords(), (types::Vec2<size_t>(2, 2)));
+				EXPECT_EQ(unit->GetMoraleString(), "Green");
+			} },
+		{ FrontendRequest::FR_TURN_STATUS,
+			[](FrontendRequest& r) { r.data.turn_status.status = game::backend::turn::TS_ACTIVE; },
+			[&]() {
+				EXPECT_TRUE(game->IsTurnActive());
+				EXPECT_EQ(game->GetTurnStatus(), game::backend::turn::TS_ACTIVE);
+				// The turn's first unit is selected.
+				EXPECT_EQ(game->GetUM()->GetSelectedUnit(), game->GetUM()->GetUnitById(11));
+			} },
+		{ FrontendRequest::FR_TURN_ADVANCE, [](FrontendRequest& r) { r.data.turn_advance.turn_id = 4; },
+			[&]() { EXPECT_EQ(game->GetTurnId(), 4u); } },
+		{ FrontendRequest::FR_UNIT_UPDATE, [](FrontendRequest& r) { r.data.unit_update = { 11, 0.5f, 0.25f, 2, 2, {} }; },
+			[&]() {
+				EXPECT_FLOAT_EQ(game->GetUM()->GetUnitById(11)->GetMovement(), 0.5f);
+				EXPECT_FLOAT_EQ(game->GetUM()->GetUnitById(11)->GetHealth(), 0.25f);
+			} },
+		{ FrontendRequest::FR_TILE_SELECT, [](FrontendRequest& r) { r.data.tile_select = { 5, 3 }; },
+			[&]() {
+				EXPECT_EQ(game->GetTM()->GetSelectedTile()->GetCoords(), (types::Vec2<size_t>(5, 3)));
+				EXPECT_EQ(game->GetSelectionMode(), Game::SM_TILE);
+				EXPECT_EQ(game->GetUM()->GetSelectedUnit(), nullptr);
+				EXPECT_NE(game->GetTileSelection(), nullptr);
+			} },
+		{ FrontendRequest::FR_UNIT_SELECT, [](FrontendRequest& r) { r.data.unit_select.unit_id = 11; },
+			[&]() {
+				EXPECT_EQ(game->GetUM()->GetSelectedUnit(), game->GetUM()->GetUnitById(11));
+				EXPECT_TRUE(centred_on(2, 2));
+			} },
+		{ FrontendRequest::FR_UPDATE_TILES,
+			[&](FrontendRequest& r) {
+				r.data.update_tiles.tile_updates = new FrontendRequest::tile_updates_t{ { &updated_tile, &updated_state } };
+			},
+			[&]() {
+				EXPECT_EQ(game->GetTM()->GetTile(4, 2)->GetRenderData().coords, types::Vec3(7.0f, 8.0f, 0.5f));
+				EXPECT_EQ(world.Logged("Updating tile: "), std::vector<std::string>{ "Updating tile: [ 4 2 ]" });
+			} },
+		{ FrontendRequest::FR_ANIMATION_DEFINE,
+			[](FrontendRequest& r) {
+				const auto attack = Attack();
+				r.data.animation_define.serialized_animation =
+					Text(game::backend::animation::Def::Serialize(&attack).ToString());
+			},
+			[&]() {
+				EXPECT_EQ(world.Logged("Defining animation definition: "),
+					std::vector<std::string>{ "Defining animation definition: ATTACK_PSI" });
+			} },
+		{ FrontendRequest::FR_ANIMATION_SHOW, [](FrontendRequest& r) { r = AnimationShow("ATTACK_PSI", 7); },
+			[&]() { EXPECT_EQ(game->GetRunningAnimations().count(7), 1u); } },
+		// Taken down unanswered.
+		{ FrontendRequest::FR_ANIMATION_ABORT, [](FrontendRequest& r) { r.data.animation_abort.running_animation_id = 7; },
+			[&]() {
+				EXPECT_TRUE(game->GetRunningAnimations().empty());
+				EXPECT_TRUE(game->GetBackendRequests().empty());
+			} },
+		// The unit walks over; once there, the game hears the move ended.
+		{ FrontendRequest::FR_UNIT_MOVE, [](FrontendRequest& r) { r = UnitMove(11, 9, 3, 3); },
+			[&]() {
+				for (int i = 0; i < 100 && game->GetUM()->GetUnitById(11)->GetTile()->GetCoords() != types::Vec2<size_t>(3, 3);
+					 i++) {
+					world.clock.Advance(20);
+					game->Iterate();
+				}
+				EXPECT_EQ(game->GetUM()->GetUnitById(11)->GetTile()->GetCoords(), (types::Vec2<size_t>(3, 3)));
+				ASSERT_EQ(game->GetBackendRequests().size(), 1u);
+				EXPECT_EQ(game->GetBackendRequests()[0].running_animation_id, 9u);
+				Step();
+				Step();
+				ASSERT_FALSE(backend.sent.empty());
+				EXPECT_EQ(backend.sent.back()[0].running_animation_id, 9u);
+			} },
+		// Gone, yet what still shows it plays on; showing it now is answered
+		// at once, as there is nothing to show.
+		{ FrontendRequest::FR_ANIMATION_UNDEFINE,
+			[](FrontendRequest& r) { r.data.animation_undefine.animation_id = Text("ATTACK_PSI"); },
+			[&]() {
+				EXPECT_EQ(world.Logged("Undefining animation definition: "),
+					std::vector<std::string>{ "Undefining animation definition: ATTACK_PSI" });
+				game->ProcessRequest(AnimationShow("ATTACK_PSI", 8));
+				EXPECT_TRUE(game->GetRunningAnimations().empty());
+				ASSERT_EQ(game->GetBackendRequests().size(), 1u);
+				EXPECT_EQ(game->GetBackendRequests()[0].running_animation_id, 8u);
+			} },
+		{ FrontendRequest::FR_UNIT_DESPAWN, [](FrontendRequest& r) { r.data.unit_despawn.unit_id = 11; },
+			[&]() {
+				EXPECT_EQ(game->GetUM()->GetUnitById(11), nullptr);
+				EXPECT_TRUE(game->GetTM()->GetTile(3, 3)->GetUnits().empty());
+			} },
+		{ FrontendRequest::FR_UNIT_UNDEFINE, [](FrontendRequest& r) { r.data.unit_undefine.unitdef_id = Text("MindWorms"); },
+			[&]() { EXPECT_THROW(game->ProcessRequest(UnitSpawn(12, 2, 2)), std::out_of_range); } },
+		{ FrontendRequest::FR_BASE_POP_DEFINE,
+			[&](FrontendRequest& r) { r.data.base_pop_define.serialized_popdef = Text(worker.Serialize().ToString()); },
+			[&]() { EXPECT_EQ(game->GetBM()->GetPopDef("WORKER")->name, "Worker"); } },
+		{ FrontendRequest::FR_BASE_SPAWN,
+			[](FrontendRequest& r) { r.data.base_spawn = { 3, 0, 6, 2, { -1.0f, -1.0f, 0.0f }, Text("Haven") }; },
+			[&]() {
+				auto* base = game->GetBM()->GetBaseById(3);
+				ASSERT_NE(base, nullptr);
+				EXPECT_EQ(base->GetName(), "Haven");
+				EXPECT_EQ(game->GetTM()->GetTile(6, 2)->GetBase(), base);
+			} },
+		{ FrontendRequest::FR_BASE_UPDATE,
+			[](FrontendRequest& r) {
+				r.data.base_update = { 3, 0, Text("GAIANS"), Text("New Haven"),
+					new FrontendRequest::pops_t{ { "WORKER", 0 }, { "WORKER", 1 } } };
+			},
+			[&]() {
+				EXPECT_EQ(game->GetBM()->GetBaseById(3)->GetName(), "New Haven");
+				EXPECT_EQ(game->GetBM()->GetBaseById(3)->GetPops().size(), 2u);
+			} },
+		{ FrontendRequest::FR_BASE_SELECT, [](FrontendRequest& r) { r.data.base_select.base_id = 3; },
+			[&]() { EXPECT_TRUE(centred_on(6, 2)); } },
+		{ FrontendRequest::FR_BASE_DESPAWN, [](FrontendRequest& r) { r.data.base_despawn.base_id = 3; },
+			[&]() {
+				EXPECT_EQ(game->GetBM()->GetBaseById(3), nullptr);
+				EXPECT_EQ(game->GetTM()->GetTile(6, 2)->GetBase(), nullptr);
+			} },
+		{ FrontendRequest::FR_BASE_POP_UNDEFINE,
+			[](FrontendRequest& r) { r.data.base_pop_undefine.popdef_id = Text("WORKER"); },
+			[&]() { EXPECT_THROW(game->GetBM()->GetPopDef("WORKER"), std::out_of_range); } },
+		{ FrontendRequest::FR_RESOURCE_DEFINE,
+			[&](FrontendRequest& r) { r.data.resource_define.serialized_resource = Text(nutrients.Serialize().ToString()); },
+			[&]() { EXPECT_EQ(game->GetRM()->GetResourceSprite("NUTRIENTS", 2)->name, "Resource_NUTRIENTS_2"); } },
+		{ FrontendRequest::FR_RESOURCE_UNDEFINE,
+			[](FrontendRequest& r) { r.data.resource_undefine.resource_id = Text("NUTRIENTS"); },
+			[&]() { EXPECT_THROW(game->GetRM()->GetResourceSprite("NUTRIENTS", 2), std::out_of_range); } },
+		{ FrontendRequest::FR_NO_RESOURCE_DEFINE,
+			[&](FrontendRequest& r) { r.data.no_resource_define.serialized_resource = Text(no_resource.ToString()); },
+			[&]() { EXPECT_NE(game->GetRM()->GetNoResourceSprite(), nullptr); } },
+		{ FrontendRequest::FR_NO_RESOURCE_UNDEFINE, [](FrontendRequest&) {},
+			[&]() { EXPECT_THROW(game->GetRM()->GetNoResourceSprite(), std::out_of_range); } },
+		{ FrontendRequest::FR_LOADER_SHOW, [](FrontendRequest& r) { r.data.loader_show.text = Text("Saving"); },
+			[&]() { EXPECT_EQ(app.Take(), std::vector<std::string>{ "ShowLoader Saving" }); } },
+		{ FrontendRequest::FR_LOADER_TEXT, [](FrontendRequest& r) { r.data.loader_text.text = Text("Still saving"); },
+			[&]() { EXPECT_EQ(app.Take(), std::vector<std::string>{ "SetLoaderText Still saving" }); } },
+		{ FrontendRequest::FR_LOADER_HIDE, [](FrontendRequest&) {},
+			[&]() { EXPECT_EQ(app.Take(), std::vector<std::string>{ "HideLoader" }); } },
+		// Shown, with the stack in the log; closing it leaves the game.
+		{ FrontendRequest::FR_ERROR,
+			[](FrontendRequest& r) {
+				r.data.error.what = Text("Broken rules");
+				r.data.error.stacktrace = Text("at rules.js:1");
+			},
+			[&]() {
+				EXPECT_EQ(app.Take(), std::vector<std::string>{ "ShowError Broken rules" });
+				EXPECT_EQ(world.Logged("at rules"), std::vector<std::string>{ "at rules.js:1" });
+				EXPECT_TRUE(game->IsInitialized());
+				ASSERT_TRUE(app.on_close);
+				app.on_close();
+				EXPECT_EQ(app.Take(), std::vector<std::string>{ "ShowLoader Exiting game" });
+				Step();
+				EXPECT_EQ(app.Take(), (std::vector<std::string>{ "HideLoader", "ReturnToMainMenu" }));
+			} },
+		{ FrontendRequest::FR_QUIT, [](FrontendRequest& r) { r.data.quit.reason = Text("Lost connection to server"); },
+			[&]() {
+				EXPECT_EQ(app.Take(), std::vector<std::string>{ "ShowLoader Exiting game" });
+				Step();
+				EXPECT_EQ(app.Take(), (std::vector<std::string>{ "HideLoader", "ReturnToMainMenu" }));
+			} },
+	};
+	std::set<FrontendRequest::request_type_t> covered;
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.type);
+		covered.insert(row.type);
+		world.Clear();
+		auto request = Request(row.type);
+		row.fill(request);
+		ASSERT_EQ(request.type, row.type);
+		ASSERT_NO_THROW(game->ProcessRequest(request));
+		row.check();
+	}
+	// Every kind but FR_NONE, which is refused.
+	EXPECT_EQ(covered.size(), FrontendRequest::FR_LOADER_HIDE);
+	try {
+		game->ProcessRequest(Request(FrontendRequest::FR_NONE));
+		ADD_FAILURE() << "no error";
+	} catch (const std::runtime_error& e) {
+		EXPECT_STREQ(e.what(), "unexpected frontend request type: 0");
+	}
+}
+
+// One send of finished showings at a time: what ends while it is on its way
+// (animations and moves alike) waits, and goes out with the next one.
+TEST_F(GameTest, WhatFinishesDuringASendGoesOutWithTheNext) {
+	MapData map(16, 8);
+	StartRunning(map);
+	Define(game.get());
+	game->ProcessRequest(UnitSpawn(11, 2, 2));
+	const auto ids = [](const std::vector<game::BackendRequest>& requests) {
+		std::set<size_t> result;
+		for (const auto& request : requests) {
+			EXPECT_EQ(request.type, game::BackendRequest::BR_ANIMATION_FINISHED);
+			result.insert(request.running_animation_id);
+		}
+		return result;
+	};
+	// The game thread takes no request meanwhile, so the first send stays
+	// outstanding.
+	const auto run = [&](int ms) {
+		for (int t = 0; t < ms; t += 20) {
+			world.clock.Advance(20);
+			game->Iterate();
+		}
+	};
+	game->ProcessRequest(AnimationShow("ATTACK_PSI", 7));
+	run(300);
+	EXPECT_TRUE(game->GetRunningAnimations().empty());
+	EXPECT_TRUE(game->GetBackendRequests().empty());
+	game->ProcessRequest(AnimationShow("ATTACK_PSI", 8));
+	game->ProcessRequest(UnitMove(11, 9, 3, 3));
+	run(1000);
+	EXPECT_EQ(game->GetUM()->GetUnitById(11)->GetTile()->GetCoords(), (types::Vec2<size_t>(3, 3)));
+	EXPECT_EQ(ids(game->GetBackendRequests()), (std::set<size_t>{ 8, 9 }));
+	backend.ProcessRequests();
+	ASSERT_EQ(backend.sent.size(), 1u);
+	EXPECT_EQ(ids(backend.sent[0]), std::set<size_t>{ 7 });
+	// Answered: the next step sends the rest together.
+	game->Iterate();
+	EXPECT_TRUE(game->GetBackendRequests().empty());
+	backend.ProcessRequests();
+	ASSERT_EQ(backend.sent.size(), 2u);
+	EXPECT_EQ(ids(backend.sent[1]), (std::set<size_t>{ 8, 9 }));
+	Step();
+	EXPECT_EQ(backend.sent.size(), 2u);
+}
+
+input::Event Mouse(input::event_type_t type, int64_t x, int64_t y, input::mouse_button_t button = input::MB_NONE) {
+	input::Event event;
+	event.SetType(type);
+	event.data.mouse.x = x;
+	event.data.mouse.y = y;
+	event.data.mouse.button = button;
+	return event;
+}
+input::Event Typed(input::event_type_t type, char c) {
+	input::Event event;
+	event.SetType(type);
+	event.data.key = { true, static_cast<input::key_code_t>(input::K_A + (c - 'a')), c, input::KM_NONE };
+	return event;
+}
+
+// In full screen the pointer at a window edge scrolls the view, 2 ms a tick,
+// at the window's own edges (also below the map, over the bottom bar); in a
+// window, off the edges or with a button held it does not.
+TEST_F(GameTest, TheWindowsEdgesScrollTheViewInFullScreen) {
+	MapData map(112, 56);
+	StartRunning(map);
+	// 20 ms: ten ticks.
+	const auto moved_by = [&](int64_t x, int64_t y) {
+		EXPECT_FALSE(game->HandleCameraInput(Mouse(input::EV_MOUSE_MOVE, x, y)));
+		const auto before = game->GetCameraPosition();
+		world.clock.Advance(20);
+		game->Iterate();
+		const auto after = game->GetCameraPosition();
+		return types::Vec2<float>(after.x - before.x, after.y - before.y);
+	};
+	const auto expect_moved = [&](int64_t x, int64_t y, float dx, float dy) {
+		const auto d = moved_by(x, y);
+		EXPECT_NEAR(d.x, 10 * dx, 1e-5) << x << "," << y;
+		EXPECT_NEAR(d.y, 10 * dy, 1e-5) << x << "," << y;
+	};
+	expect_moved(0, 300, 0.0f, 0.0f);
+	world.Graphics().SetFullscreen();
+	// In full screen the edges are one pixel wide (ten before the view
+	// learnt of it).
+	expect_moved(5, 300, 0.004f, 0.0f);
+	world.Graphics().ResizeWindow(1024, 768);
+	struct Case {
+		int64_t x, y;
+		float dx, dy;
+	};
+	for (const auto& c : { Case{ 0, 300, 0.004f, 0.0f }, Case{ 1, 300, 0.0f, 0.0f }, Case{ 1023, 300, -0.004f, 0.0f },
+			 Case{ 500, 0, 0.0f, 0.006f }, Case{ 0, 0, 0.004f, 0.006f }, Case{ 500, 767, 0.0f, -0.006f },
+			 Case{ 0, 767, 0.004f, -0.006f }, Case{ 1023, 300, -0.004f, 0.0f }, Case{ 500, 700, 0.0f, 0.0f },
+			 Case{ 500, 300, 0.0f, 0.0f } }) {
+		expect_moved(c.x, c.y, c.dx, c.dy);
+	}
+	// A button held: the pointer at the edge selects, it does not scroll.
+	EXPECT_FALSE(game->HandleCameraInput(Mouse(input::EV_MOUSE_DOWN, 0, 300, input::MB_LEFT)));
+	expect_moved(0, 300, 0.0f, 0.0f);
+	EXPECT_FALSE(game->HandleCameraInput(Mouse(input::EV_MOUSE_UP, 0, 300, input::MB_LEFT)));
+	expect_moved(0, 300, 0.004f, 0.0f);
+	world.Graphics().SetWindowed();
+	expect_moved(0, 300, 0.0f, 0.0f);
+}
+
+// z and x zoom in and out about the view's middle, one 0.3 step per move
+// while held, within the zoom's range; letting go cuts the move short.
+TEST_F(GameTest, HeldZoomKeysStepTheZoomUntilLetGo) {
+	MapData map(112, 56);
+	StartRunning(map);
+	const auto zoom = [&]() { return game->GetCameraPosition().z; };
+	const auto run = [&](int ms) {
+		for (int t = 0; t < ms; t += 10) {
+			world.clock.Advance(10);
+			game->Iterate();
+		}
+	};
+	EXPECT_TRUE(game->HandleCameraInput(Typed(input::EV_KEY_DOWN, 'z')));
+	game->Iterate();
+	EXPECT_TRUE(game->IsScrolling());
+	run(100);
+	EXPECT_NEAR(zoom(), 0.13f, 1e-5);
+	// Still held: the next step has begun.
+	run(50);
+	EXPECT_NEAR(zoom(), 0.13f + 0.5f * 0.039f, 1e-5);
+	EXPECT_FALSE(game->HandleCameraInput(Typed(input::EV_KEY_UP, 'z')));
+	EXPECT_FALSE(game->IsScrolling());
+	run(200);
+	EXPECT_NEAR(zoom(), 0.13f + 0.5f * 0.039f, 1e-5);
+	EXPECT_FLOAT_EQ(game->GetCamera()->GetScale().x, zoom());
+	// Held long, the zoom stops at each end of its range.
+	EXPECT_TRUE(game->HandleCameraInput(Typed(input::EV_KEY_DOWN, 'z')));
+	run(1000);
+	EXPECT_FLOAT_EQ(zoom(), 0.22f);
+	EXPECT_FALSE(game->HandleCameraInput(Typed(input::EV_KEY_UP, 'z')));
+	EXPECT_TRUE(game->HandleCameraInput(Typed(input::EV_KEY_DOWN, 'x')));
+	run(2000);
+	EXPECT_FLOAT_EQ(zoom(), game->GetCameraRange().min_zoom);
+	EXPECT_FALSE(game->HandleCameraInput(Typed(input::EV_KEY_UP, 'x')));
+	// Other letters are not the camera's.
+	EXPECT_FALSE(game->HandleCameraInput(Typed(input::EV_KEY_DOWN, 'q')));
+}
+
+// The middle button drags the map with the pointer, in view units, from a
+// press on the map until it is let go; the drag stops a smooth move.
+TEST_F(GameTest, TheMiddleButtonDragsTheMap) {
+	MapData map(112, 56);
+	StartRunning(map);
+	game->ScrollTo({ 0.5f, 0.0f, 0.1f });
+	ASSERT_TRUE(game->IsScrolling());
+	const auto start = game->GetCameraPosition();
+	EXPECT_FALSE(game->HandleCameraInput(Mouse(input::EV_MOUSE_DOWN, 500, 300, input::MB_MIDDLE)));
+	EXPECT_FALSE(game->HandleMapInput(Mouse(input::EV_MOUSE_DOWN, 500, 300, input::MB_MIDDLE)));
+	EXPECT_FALSE(game->IsScrolling());
+	EXPECT_TRUE(game->HandleCameraInput(Mouse(input::EV_MOUSE_MOVE, 600, 350)));
+	EXPECT_TRUE(game->HandleCameraInput(Mouse(input::EV_MOUSE_MOVE, 612, 334)));
+	// One pixel is a 1024th of the view across and a 544th of it down.
+	EXPECT_NEAR(game->GetCameraPosition().x - start.x, 112.0f / 1024.0f, 1e-5);
+	EXPECT_NEAR(game->GetCameraPosition().y - start.y, 34.0f / 544.0f, 1e-5);
+	EXPECT_TRUE(game->HandleCameraInput(Mouse(input::EV_MOUSE_UP, 612, 334, input::MB_MIDDLE)));
+	const auto dropped = game->GetCameraPosition();
+	EXPECT_FALSE(game->HandleCameraInput(Mouse(input::EV_MOUSE_MOVE, 700, 400)));
+	EXPECT_EQ(game->GetCameraPosition(), dropped);
+	// A press below the map, over the bottom bar, drags nothing.
+	EXPECT_FALSE(game->HandleCameraInput(Mouse(input::EV_MOUSE_DOWN, 500, 700, input::MB_MIDDLE)));
+	EXPECT_FALSE(game->HandleMapInput(Mouse(input::EV_MOUSE_DOWN, 500, 700, input::MB_MIDDLE)));
+	EXPECT_FALSE(game->HandleCameraInput(Mouse(input::EV_MOUSE_MOVE, 520, 300)));
+	EXPECT_EQ(game->GetCameraPosition(), dropped);
+}
+
+// Without centring, a tile is brought just inside the view, one tile from
+// its edge, the short way across the seam; a tile in view moves nothing.
+TEST_F(GameTest, ScrollingToATileWithoutCentringMovesOnlyAsFarAsNeeded) {
+	MapData map(112, 56);
+	StartRunning(map);
+	const float margin = 0.5f - 0.1f;
+	// Where a tile lies in the view, in view units from its middle.
+	const auto in_view = [&](size_t x, size_t y) {
+		const auto& c = game->GetTM()->GetTile(x, y)->GetRenderData().coords;
+		const auto& v = game->GetViewport();
+		const auto& p = game->GetCameraPosition();
+		const float period = game->GetCameraRange().max_position.x - game->GetCameraRange().min_position.x;
+		float h = c.x * v.window_aspect * p.z + p.x;
+		h -= period * std::round(h / period);
+		return types::Vec2<float>(h, (c.y - (c.z - 2.0f)) * v.ratio.y * p.z / 1.414f + p.y);
+	};
+	const auto scroll = [&](size_t x, size_t y) {
+		game->ScrollToTile(game->GetTM()->GetTile(x, y), false);
+		const bool moving = game->IsScrolling();
+		world.clock.Advance(200);
+		game->Iterate();
+		return moving;
+	};
+	// In view; east of it; south of it; south-west of it, each from where
+	// the one before left the view.
+	for (const auto& [x, y] : std::vector<std::pair<size_t, size_t>>{ { 58, 28 }, { 80, 28 }, { 56, 40 }, { 30, 44 } }) {
+		SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+		const auto before = in_view(x, y);
+		const bool inside = std::fabs(before.x) <= margin && std::fabs(before.y) <= margin;
+		EXPECT_EQ(scroll(x, y), !inside);
+		const auto after = in_view(x, y);
+		EXPECT_NEAR(after.x, std::clamp(before.x, -margin, margin), 1e-4);
+		EXPECT_NEAR(after.y, std::clamp(before.y, -margin, margin), 1e-4);
+	}
+	// Looking at the east end, the west end's tiles lie just across the seam.
+	game->SetCameraPosition({ -2.0f, game->GetCameraPosition().y, 0.1f });
+	game->UpdateCameraPosition();
+	EXPECT_FALSE(scroll(2, 28));
+	EXPECT_TRUE(scroll(10, 28));
+	EXPECT_NEAR(in_view(10, 28).x, margin, 1e-4);
+	EXPECT_NEAR(game->GetCameraPosition().x, -2.075f, 1e-4);
 }
 
 TEST_F(GameTest, StopBeforeTheMapLeavesNothingBehind) {
