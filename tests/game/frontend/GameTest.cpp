@@ -330,12 +330,7 @@ TEST_F(GameTest, AClickPicksTheTileTheRendererNames) {
 	StartRunning(map);
 	auto* terrain = game->GetTerrainActor()->GetMeshActor();
 	const auto click = [](int64_t x, int64_t y) {
-		input::Event event;
-		event.SetType(input::EV_MOUSE_DOWN);
-		event.data.mouse.x = x;
-		event.data.mouse.y = y;
-		event.data.mouse.button = input::MB_LEFT;
-		return event;
+		return test::MouseEvent(input::EV_MOUSE_DOWN, x, y, input::MB_LEFT);
 	};
 	EXPECT_FALSE(game->HandleMapInput(click(100, 200)));
 	EXPECT_FALSE(game->HandleMapInput(click(300, 400)));
@@ -877,14 +872,6 @@ TEST_F(GameTest, WhatFinishesDuringASendGoesOutWithTheNext) {
 	EXPECT_EQ(backend.sent.size(), 2u);
 }
 
-input::Event Mouse(input::event_type_t type, int64_t x, int64_t y, input::mouse_button_t button = input::MB_NONE) {
-	input::Event event;
-	event.SetType(type);
-	event.data.mouse.x = x;
-	event.data.mouse.y = y;
-	event.data.mouse.button = button;
-	return event;
-}
 input::Event Typed(input::event_type_t type, char c) {
 	input::Event event;
 	event.SetType(type);
@@ -900,7 +887,7 @@ TEST_F(GameTest, TheWindowsEdgesScrollTheViewInFullScreen) {
 	StartRunning(map);
 	// 20 ms: ten ticks.
 	const auto moved_by = [&](int64_t x, int64_t y) {
-		EXPECT_FALSE(game->HandleCameraInput(Mouse(input::EV_MOUSE_MOVE, x, y)));
+		EXPECT_FALSE(game->HandleCameraInput(test::MouseEvent(input::EV_MOUSE_MOVE, x, y)));
 		const auto before = game->GetCameraPosition();
 		world.clock.Advance(20);
 		game->Iterate();
@@ -929,9 +916,9 @@ TEST_F(GameTest, TheWindowsEdgesScrollTheViewInFullScreen) {
 		expect_moved(c.x, c.y, c.dx, c.dy);
 	}
 	// A button held: the pointer at the edge selects, it does not scroll.
-	EXPECT_FALSE(game->HandleCameraInput(Mouse(input::EV_MOUSE_DOWN, 0, 300, input::MB_LEFT)));
+	EXPECT_FALSE(game->HandleCameraInput(test::MouseEvent(input::EV_MOUSE_DOWN, 0, 300, input::MB_LEFT)));
 	expect_moved(0, 300, 0.0f, 0.0f);
-	EXPECT_FALSE(game->HandleCameraInput(Mouse(input::EV_MOUSE_UP, 0, 300, input::MB_LEFT)));
+	EXPECT_FALSE(game->HandleCameraInput(test::MouseEvent(input::EV_MOUSE_UP, 0, 300, input::MB_LEFT)));
 	expect_moved(0, 300, 0.004f, 0.0f);
 	world.Graphics().SetWindowed();
 	expect_moved(0, 300, 0.0f, 0.0f);
@@ -983,22 +970,22 @@ TEST_F(GameTest, TheMiddleButtonDragsTheMap) {
 	game->ScrollTo({ 0.5f, 0.0f, 0.1f });
 	ASSERT_TRUE(game->IsScrolling());
 	const auto start = game->GetCameraPosition();
-	EXPECT_FALSE(game->HandleCameraInput(Mouse(input::EV_MOUSE_DOWN, 500, 300, input::MB_MIDDLE)));
-	EXPECT_FALSE(game->HandleMapInput(Mouse(input::EV_MOUSE_DOWN, 500, 300, input::MB_MIDDLE)));
+	EXPECT_FALSE(game->HandleCameraInput(test::MouseEvent(input::EV_MOUSE_DOWN, 500, 300, input::MB_MIDDLE)));
+	EXPECT_FALSE(game->HandleMapInput(test::MouseEvent(input::EV_MOUSE_DOWN, 500, 300, input::MB_MIDDLE)));
 	EXPECT_FALSE(game->IsScrolling());
-	EXPECT_TRUE(game->HandleCameraInput(Mouse(input::EV_MOUSE_MOVE, 600, 350)));
-	EXPECT_TRUE(game->HandleCameraInput(Mouse(input::EV_MOUSE_MOVE, 612, 334)));
+	EXPECT_TRUE(game->HandleCameraInput(test::MouseEvent(input::EV_MOUSE_MOVE, 600, 350)));
+	EXPECT_TRUE(game->HandleCameraInput(test::MouseEvent(input::EV_MOUSE_MOVE, 612, 334)));
 	// One pixel is a 1024th of the view across and a 544th of it down.
 	EXPECT_NEAR(game->GetCameraPosition().x - start.x, 112.0f / 1024.0f, 1e-5);
 	EXPECT_NEAR(game->GetCameraPosition().y - start.y, 34.0f / 544.0f, 1e-5);
-	EXPECT_TRUE(game->HandleCameraInput(Mouse(input::EV_MOUSE_UP, 612, 334, input::MB_MIDDLE)));
+	EXPECT_TRUE(game->HandleCameraInput(test::MouseEvent(input::EV_MOUSE_UP, 612, 334, input::MB_MIDDLE)));
 	const auto dropped = game->GetCameraPosition();
-	EXPECT_FALSE(game->HandleCameraInput(Mouse(input::EV_MOUSE_MOVE, 700, 400)));
+	EXPECT_FALSE(game->HandleCameraInput(test::MouseEvent(input::EV_MOUSE_MOVE, 700, 400)));
 	EXPECT_EQ(game->GetCameraPosition(), dropped);
 	// A press below the map, over the bottom bar, drags nothing.
-	EXPECT_FALSE(game->HandleCameraInput(Mouse(input::EV_MOUSE_DOWN, 500, 700, input::MB_MIDDLE)));
-	EXPECT_FALSE(game->HandleMapInput(Mouse(input::EV_MOUSE_DOWN, 500, 700, input::MB_MIDDLE)));
-	EXPECT_FALSE(game->HandleCameraInput(Mouse(input::EV_MOUSE_MOVE, 520, 300)));
+	EXPECT_FALSE(game->HandleCameraInput(test::MouseEvent(input::EV_MOUSE_DOWN, 500, 700, input::MB_MIDDLE)));
+	EXPECT_FALSE(game->HandleMapInput(test::MouseEvent(input::EV_MOUSE_DOWN, 500, 700, input::MB_MIDDLE)));
+	EXPECT_FALSE(game->HandleCameraInput(test::MouseEvent(input::EV_MOUSE_MOVE, 520, 300)));
 	EXPECT_EQ(game->GetCameraPosition(), dropped);
 }
 

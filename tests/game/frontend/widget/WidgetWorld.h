@@ -162,12 +162,7 @@ protected:
 	}
 	bool Route(const input::Event& event) { return input.ProcessEvent(event); }
 	static input::Event Mouse(input::event_type_t type, int64_t x, int64_t y, input::mouse_button_t button = 0) {
-		input::Event event;
-		event.SetType(type);
-		event.data.mouse.x = x;
-		event.data.mouse.y = y;
-		event.data.mouse.button = button;
-		return event;
+		return MouseEvent(type, x, y, button);
 	}
 
 	FakeGameModule backend;
