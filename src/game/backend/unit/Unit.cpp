@@ -1,5 +1,6 @@
 #include "game/backend/unit/Unit.h"
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -175,23 +176,32 @@ osk::Value* Unit::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 				if (!dst) {
 					throw osk::Exception(osk::EC_GAME, "Tile no longer exists", ctx, si, ep);
 				}
-				um->Persist(on_complete);
+				um->HoldMoveCallback(on_complete);
 				const osk::si_t si_copy = si;
 				const osk::ExecutionPointer ep_copy = ep;
-				const auto complete = [um, on_complete, space, ctx, si_copy, ep_copy]() {
+				// Runs in the callable's own context: the caller's may be gone by
+				// the time the view reports the move finished.
+				const auto complete = [um, on_complete, space, si_copy, ep_copy]() {
 					osk::ExecutionPointer call_ep = ep_copy;
 					try {
-						on_complete->Run(space, ctx, si_copy, call_ep, {});
+						on_complete->Run(space, on_complete->context, si_copy, call_ep, {});
 					} catch (...) {
-						um->Unpersist(on_complete);
+						um->ReleaseMoveCallback(on_complete);
 						throw;
 					}
-					um->Unpersist(on_complete);
+					um->ReleaseMoveCallback(on_complete);
 				};
-				const auto error = um->MoveUnitToTile(space, ctx, si, ep, unit, dst, complete);
+				std::optional<std::string> error;
+				try {
+					// Finishing a move in flight runs its callback, which may throw.
+					error = um->MoveUnitToTile(space, ctx, si, ep, unit, dst, complete);
+				} catch (...) {
+					um->ReleaseMoveCallback(on_complete);
+					throw;
+				}
 				if (error) {
 					// A refused move never calls back, so nothing keeps the callable.
-					um->Unpersist(on_complete);
+					um->ReleaseMoveCallback(on_complete);
 					throw osk::Exception(osk::EC_GAME, *error, ctx, si, ep);
 				}
 				return new osk::value::Undefined(space);

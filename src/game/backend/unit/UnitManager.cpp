@@ -1,6 +1,7 @@
 #include "game/backend/unit/UnitManager.h"
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -221,8 +222,20 @@ void UnitManager::SpawnQueuedUnits(
 	// Taken first: a unit queued again meanwhile waits for the next call.
 	std::vector<Unit*> queued;
 	queued.swap(m_unprocessed_units);
+	// A handler that throws interrupts its own unit's announcement only:
+	// every queued unit is spawned, then the first error goes on.
+	std::exception_ptr failure;
 	for (auto* unit : queued) {
-		SpawnUnit(space, ctx, si, ep, unit);
+		try {
+			SpawnUnit(space, ctx, si, ep, unit);
+		} catch (...) {
+			if (!failure) {
+				failure = std::current_exception();
+			}
+		}
+	}
+	if (failure) {
+		std::rethrow_exception(failure);
 	}
 }
 
@@ -252,7 +265,14 @@ void UnitManager::DespawnUnit(
 	}
 	const backend::State* state = m_game->GetState();
 	if (state && state->IsMaster()) {
-		TriggerEvent("unit_despawn", { { "unit", unit } });
+		// The handlers see the unit once more; it goes after them, whatever
+		// they do.
+		try {
+			TriggerEvent("unit_despawn", { { "unit", unit } });
+		} catch (...) {
+			delete unit;
+			throw;
+		}
 	}
 	delete unit;
 }
@@ -264,7 +284,13 @@ std::optional<std::string> UnitManager::MoveUnitToTile(gc::Space*, osk::context:
 		return std::string("Unit can't move without an animation manager");
 	}
 	if (unit->GetMoveAnimationId()) {
+		const size_t id = unit->GetId();
 		am->FinishAnimation(unit->GetMoveAnimationId());
+		// The finished move's callback may have despawned the unit.
+		unit = FindUnit(id);
+		if (!unit) {
+			return std::string("Unit no longer exists");
+		}
 	}
 	map::tile::Tile* src = unit->GetTile();
 	if (dst == src) {
@@ -290,7 +316,7 @@ std::optional<std::string> UnitManager::MoveUnitToTile(gc::Space*, osk::context:
 	Game* game = m_game;
 	const size_t running_animation_id = am->AddAnimationCallback([this, game, tiles, on_complete, id, dst, owner](size_t) {
 		// The unit is looked up again: a unit that went meanwhile is not used.
-		Unit* moved = GetUnit(id);
+		Unit* moved = FindUnit(id);
 		if (moved) {
 			moved->SetMoveAnimationId(0);
 		}
@@ -695,6 +721,10 @@ osk::Value* UnitManager::Wrap(gc::Space* space, osk::context::Context* ctx, cons
 				if (!tile) {
 					p.Fail(osk::EC_GAME, "Tile no longer exists");
 				}
+				// A negative id would wrap the counter past every id to 0.
+				if (given_id < 0) {
+					p.Fail(osk::EC_INVALID_CALL, "Invalid unit id: " + std::to_string(given_id));
+				}
 				const size_t id = given_id ? static_cast<size_t>(given_id) : Unit::GetNextId();
 				// A second unit under a taken id would displace the first.
 				if (um->IsUnitIdTaken(id)) {
@@ -702,8 +732,11 @@ osk::Value* UnitManager::Wrap(gc::Space* space, osk::context::Context* ctx, cons
 				}
 				auto* unit =
 					new Unit(space, ctx, si, ep, um, id, def, owner, tile, static_cast<const StaticDef*>(def)->movement_per_turn, morale, health, false);
+				// Made before the "unit_spawn" handlers run: one that despawns the
+				// unit leaves the caller an object of a gone unit, not a freed one.
+				osk::Value* object = unit->Wrap(space, ctx, si, ep);
 				um->SpawnUnit(space, ctx, si, ep, unit);
-				return unit->Wrap(space, ctx, si, ep);
+				return object;
 			}));
 
 	members.emplace("despawn_unit",
@@ -731,16 +764,20 @@ osk::Value* UnitManager::Wrap(gc::Space* space, osk::context::Context* ctx, cons
 	return new osk::value::Object(space, ctx, si, ep, std::move(members), WRAP_CLASS, this);
 }
 
-bool UnitManager::IsUnitIdTaken(size_t id) const {
-	if (GetUnit(id)) {
-		return true;
+Unit* UnitManager::FindUnit(size_t id) const {
+	if (Unit* unit = GetUnit(id)) {
+		return unit;
 	}
-	for (const auto* unit : m_unprocessed_units) {
+	for (auto* unit : m_unprocessed_units) {
 		if (unit->GetId() == id) {
-			return true;
+			return unit;
 		}
 	}
-	return false;
+	return nullptr;
+}
+
+bool UnitManager::IsUnitIdTaken(size_t id) const {
+	return FindUnit(id) != nullptr;
 }
 
 }  // namespace unit

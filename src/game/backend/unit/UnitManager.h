@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/Mutex.h"
+#include "game/backend/PersistCounter.h"
 #include "osk/GCWrappable.h"
 
 namespace types {
@@ -76,6 +77,8 @@ public:
 	}
 	Def* GetUnitDef(const std::string& id) const;
 	Unit* GetUnit(size_t id) const;
+	// Spawned or waiting in the spawn queue; null otherwise.
+	Unit* FindUnit(size_t id) const;
 	// Spawned or waiting in the spawn queue.
 	bool IsUnitIdTaken(size_t id) const;
 	const std::map<size_t, Unit*>& GetUnits() const { return m_units; }
@@ -101,8 +104,11 @@ public:
 
 	void SpawnUnit(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		Unit* unit);
+	// Spawns every queued unit even when a "unit_spawn" handler throws; the
+	// first such error goes on afterwards.
 	void SpawnQueuedUnits(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
 	// "Unit id <id> not found" as an "OSKGameError" for an id not spawned.
+	// The unit goes even when a "unit_despawn" handler throws.
 	void DespawnUnit(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		size_t id);
 	// Starts a locked, animated move; the refusal's text when it cannot.
@@ -114,6 +120,10 @@ public:
 		osk::ExecutionPointer& ep, Unit* attacker, Unit* defender);
 	void AttackUnitApply(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		Unit* attacker, Unit* defender, osk::Value* resolutions);
+	// Keeps a move's script callback alive until its move ends or is refused;
+	// one callable may wait for several moves.
+	void HoldMoveCallback(gc::Object* callback) { m_move_callbacks.Hold(callback); }
+	void ReleaseMoveCallback(gc::Object* callback) { m_move_callbacks.Release(callback); }
 	void RefreshUnit(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		Unit* unit);
 	void QueueUnitUpdate(Unit* unit, uint8_t op);
@@ -155,6 +165,8 @@ private:
 	// Records no registry owns any more but something may still use.
 	std::vector<std::unique_ptr<MoraleSet>> m_retired_moralesets;
 	std::vector<Def*> m_retired_defs;
+
+	PersistCounter m_move_callbacks{ this };
 
 	std::shared_ptr<osk::Wrappable*> m_self;
 };

@@ -234,6 +234,7 @@ TEST_F(UnitManagerTest, SpawnChecks) {
 		std::string reason;
 	} cases[] = {
 		{ "id: 1.0, " + good, kInvalidCall, "Property 'id' is expected to be Int, found: Float" },
+		{ "id: -1, " + good, kInvalidCall, "Invalid unit id: -1" },
 		{ "owner: p0, tile: tile(2, 2), morale: 3, health: 1.0", kInvalidCall,
 			"Property 'def' is expected but not found" },
 		{ "def: 'MindWorms', owner: 3, tile: tile(2, 2), morale: 3, health: 1.0", kInvalidCall,
