@@ -560,9 +560,11 @@ osk::Value* Base::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 		return new osk::value::Array(space, std::move(elements));
 	});
 	BASE_MEMBER("get_unworked_tiles", {
-		Base* base = Live(self, ctx, si, ep);
 		osk::ExpectArgs(args, 0, ctx, si, ep);
-		const auto* workable = static_cast<osk::value::Array*>(base->GetWorkableTiles(space, ctx, si, ep));
+		const auto* workable =
+			static_cast<osk::value::Array*>(Live(self, ctx, si, ep)->GetWorkableTiles(space, ctx, si, ep));
+		// The handlers may have despawned the base.
+		Base* base = Live(self, ctx, si, ep);
 		std::vector<osk::Value*> elements;
 		elements.reserve(workable->elements.size());
 		for (osk::Value* element : workable->elements) {

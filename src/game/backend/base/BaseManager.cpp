@@ -1,6 +1,7 @@
 #include "game/backend/base/BaseManager.h"
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
 #include <utility>
 
@@ -320,10 +321,23 @@ void BaseManager::SpawnBase(
 		m_bases[base->m_id] = base;
 	}
 	AddBaseUpdate(base, BO_SPAWN);
+	const size_t id = base->m_id;
+	// The handlers may despawn the base: it is looked up again after them,
+	// also when one of them throws.
+	const auto changed = [this, id]() {
+		if (Base* spawned = GetBase(id)) {
+			AddBaseUpdate(spawned, BO_CHANGE);
+		}
+	};
 	if (m_game->GetState() && m_game->GetState()->IsMaster()) {
-		m_game->GetState()->TriggerObject(this, "base_spawn", BaseArgs(base));
+		try {
+			m_game->GetState()->TriggerObject(this, "base_spawn", BaseArgs(base));
+		} catch (...) {
+			changed();
+			throw;
+		}
 	}
-	AddBaseUpdate(base, BO_CHANGE);
+	changed();
 }
 
 void BaseManager::DropBases() {
@@ -359,7 +373,10 @@ void BaseManager::DespawnBase(
 		m_update_queue.erase(base);
 	}
 	AddBaseUpdate(base, BO_DESPAWN);
-	base->GetTile()->base = nullptr;
+	// A base spawned later on the same tile is the tile's base now.
+	if (base->GetTile()->base == base) {
+		base->GetTile()->base = nullptr;
+	}
 	{
 		std::lock_guard guard(m_tables_mutex);
 		m_bases.erase(it);
@@ -378,10 +395,24 @@ void BaseManager::DespawnBase(
 
 void BaseManager::SpawnQueuedBases(
 	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	// A handler that throws interrupts its own base's announcement only:
+	// every queued base is spawned, then the first such error goes on. A
+	// blob that cannot be read stops the spawning, and the queue stays.
+	std::exception_ptr failure;
 	for (auto& buf : m_unprocessed_bases) {
-		SpawnBase(space, ctx, si, ep, Base::Unserialize(buf, m_game));
+		Base* base = Base::Unserialize(buf, m_game);
+		try {
+			SpawnBase(space, ctx, si, ep, base);
+		} catch (const osk::Exception&) {
+			if (!failure) {
+				failure = std::current_exception();
+			}
+		}
 	}
 	m_unprocessed_bases.clear();
+	if (failure) {
+		std::rethrow_exception(failure);
+	}
 }
 
 std::vector<FrontendRequest> BaseManager::TakeUpdates() {
@@ -506,7 +537,7 @@ void BaseManager::GetReachableObjects(gc::Reachable& reachable) {
 	}
 }
 
-Base* BaseManager::SpawnFromScript(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+osk::Value* BaseManager::SpawnFromScript(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 	osk::ExecutionPointer& ep, const args_t& args) {
 	m_game->CheckRW(space, ctx, si, ep);
 	osk::ExpectArgsRange(args, 3, 4, ctx, si, ep);
@@ -559,8 +590,12 @@ Base* BaseManager::SpawnFromScript(gc::Space* space, osk::context::Context* ctx,
 	auto* base = new Base(m_game, Base::GetNextId(), owner, player->GetFaction(), tile,
 		name ? static_cast<const osk::value::String*>(name)->value : std::string(), facilities, {}, 1);
 	base->SetProduction(space, ctx, si, ep, production);
+	const size_t id = base->m_id;
 	SpawnBase(space, ctx, si, ep, base);
-	return base;
+	// A "base_spawn" handler may have despawned it; spawned ids are never
+	// given again, so the id names this base or none.
+	Base* spawned = GetBase(id);
+	return spawned ? spawned->Wrap(space, ctx, si, ep) : new osk::value::Undefined(space);
 }
 
 osk::Value* BaseManager::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
@@ -663,9 +698,7 @@ osk::Value* BaseManager::Wrap(gc::Space* space, osk::context::Context* ctx, cons
 		bm->UndefineFacility(StringArg(args, 0, ctx, si, ep));
 		return new osk::value::Undefined(space);
 	});
-	BM_MEMBER("spawn_base", {
-		return Live(self, ctx, si, ep)->SpawnFromScript(space, ctx, si, ep, args)->Wrap(space, ctx, si, ep);
-	});
+	BM_MEMBER("spawn_base", { return Live(self, ctx, si, ep)->SpawnFromScript(space, ctx, si, ep, args); });
 	BM_MEMBER("despawn_base", {
 		BaseManager* bm = Live(self, ctx, si, ep);
 		bm->m_game->CheckRW(space, ctx, si, ep);

@@ -75,6 +75,8 @@ public:
 		Base* base);
 	void DespawnBase(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		size_t base_id);
+	// Spawns every queued base even when a "base_spawn" handler throws; the
+	// first such error goes on afterwards.
 	void SpawnQueuedBases(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 		osk::ExecutionPointer& ep);
 	size_t GetQueuedBaseCount() const { return m_unprocessed_bases.size(); }
@@ -105,7 +107,9 @@ public:
 	void GetReachableObjects(gc::Reachable& reachable) override;
 
 private:
-	Base* SpawnFromScript(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+	// The spawned base's script object; Undefined when a "base_spawn"
+	// handler despawned it.
+	osk::Value* SpawnFromScript(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 		osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args);
 	void ChooseName(Base* base);
 

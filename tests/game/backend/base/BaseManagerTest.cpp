@@ -889,3 +889,80 @@ TEST_F(BaseManagerTest, IntakeAndConsumptionAreCompletedWithEveryResource) {
 }
 
 }  // namespace
+
+namespace {
+
+// Script handlers that despawn or throw while the manager is in the middle of
+// a spawn or a hook: nothing freed is touched and nothing is lost.
+TEST_F(BaseManagerTest, HandlersThatDespawnOrThrowLeaveTheTablesConsistent) {
+	ASSERT_EQ(DefineAll().reason, "");
+	// A "base_spawn" handler that despawns leaves the caller a gone base, and
+	// the view nothing to hear of.
+	EXPECT_EQ(w.Try("bm.on('base_spawn', (e) => { bm.despawn_base(e.base); });\n"
+					"let b = bm.spawn_base(player, tiles[1], { production: 'psi' });\n"
+					"bm.off('base_spawn');\n"
+					"return #is_defined(b);")
+				  .value,
+		"false");
+	EXPECT_TRUE(w.bm->GetBases().empty());
+	EXPECT_EQ(w.Tile(1)->base, nullptr);
+	EXPECT_TRUE(w.bm->GetPendingUpdates().empty());
+
+	// One that throws still sees its base marked changed for the view.
+	EXPECT_EQ(w.Try("bm.on('base_spawn', (e) => { throw Broken('no'); });\n"
+					"bm.spawn_base(player, tiles[2], { production: 'psi' });")
+				  .reason,
+		"no");
+	ASSERT_EQ(w.bm->GetBases().size(), 1u);
+	const size_t id = w.bm->GetBases().begin()->first;
+	EXPECT_EQ(w.bm->GetPendingUpdates().at(id).ops, BaseManager::BO_SPAWN | BaseManager::BO_CHANGE);
+
+	// A hook that despawns the base it is asked about.
+	EXPECT_EQ(w.Try("bm.off('base_spawn');\n"
+					"bm.on('get_base_workable_tiles', (e) => { bm.despawn_base(e.base); return [ tiles[0] ]; });\n"
+					"let bs = bm.get_bases(); bs[0].get_unworked_tiles();")
+				  .reason,
+		"Base no longer exists");
+	EXPECT_TRUE(w.bm->GetBases().empty());
+}
+
+TEST_F(BaseManagerTest, DespawningABaseLeavesTheNewerBaseOfItsTile) {
+	ASSERT_EQ(DefineAll().reason, "");
+	ASSERT_EQ(w.Try("let older = bm.spawn_base(player, tiles[1], { name: 'Older', production: 'psi' });\n"
+					"bm.spawn_base(player, tiles[1], { name: 'Newer', production: 'psi' });\n"
+					"bm.despawn_base(older);")
+				  .reason,
+		"");
+	ASSERT_NE(w.Tile(1)->base, nullptr);
+	EXPECT_EQ(w.Tile(1)->base->m_name, "Newer");
+}
+
+TEST_F(BaseManagerTest, AThrowingSpawnHandlerLosesNoQueuedBase) {
+	ASSERT_EQ(DefineAll().reason, "");
+	types::Buffer section;
+	section.WriteInt(0);
+	section.WriteInt(2);
+	section.WriteString(BaseBlob(7, 0, 2, 0));
+	section.WriteString(BaseBlob(8, 0, 4, 0));
+	section.WriteInt(9);
+	ReadSection(w, section.ToString());
+	ASSERT_EQ(w.bm->GetQueuedBaseCount(), 2u);
+	ASSERT_EQ(w.Try("bm.on('base_spawn', (e) => { if (e.base.id == 7) { throw Broken('first'); } });").reason, "");
+	w.game.SetGameStateForTest(Game::GS_RUNNING);
+	std::string reason;
+	w.Run([&]() {
+		osk::ExecutionPointer ep;
+		try {
+			w.bm->SpawnQueuedBases(w.Space(), w.Context(), osk::si_t(), ep);
+		} catch (const osk::Exception& e) {
+			reason = e.reason;
+		}
+	});
+	EXPECT_EQ(reason, "first");
+	EXPECT_EQ(w.bm->GetQueuedBaseCount(), 0u);
+	ASSERT_EQ(w.bm->GetBases().size(), 2u);
+	EXPECT_EQ(w.Tile(1)->base, w.bm->GetBase(7));
+	EXPECT_EQ(w.Tile(2)->base, w.bm->GetBase(8));
+}
+
+}  // namespace
