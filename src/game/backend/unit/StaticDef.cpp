@@ -84,7 +84,7 @@ StaticDef* StaticDef::Unserialize(types::Buffer& buf, const std::string& id, con
 	const std::string& name, int64_t cost, const UnitManager* um) {
 	const auto movement_type = static_cast<movement_type_t>(static_cast<uint32_t>(buf.ReadInt()));
 	const float movement_per_turn = buf.ReadFloat();
-	MoraleSet* moraleset = um ? um->GetMoraleSet(moraleset_name) : nullptr;
+	MoraleSet* moraleset = um ? um->GetMoraleSetForBlob(moraleset_name) : nullptr;
 	std::unique_ptr<Render> render(Render::Unserialize(buf));
 	auto* def = new StaticDef(id, moraleset, name, movement_type, movement_per_turn, cost, render.get(), moraleset_name);
 	render.release();

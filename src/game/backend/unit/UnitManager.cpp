@@ -82,6 +82,16 @@ UnitManager::~UnitManager() {
 	}
 }
 
+MoraleSet* UnitManager::GetMoraleSetForBlob(const std::string& name) const {
+	std::lock_guard guard(m_lookup_mutex);
+	auto it = m_moralesets.find(name);
+	if (it != m_moralesets.end()) {
+		return it->second;
+	}
+	it = m_read_moralesets.find(name);
+	return it == m_read_moralesets.end() ? nullptr : it->second;
+}
+
 Def* UnitManager::GetUnitDef(const std::string& id) const {
 	std::lock_guard guard(m_lookup_mutex);
 	const auto it = m_unit_defs.find(id);
@@ -459,6 +469,25 @@ void UnitManager::Serialize(types::Buffer& buf) const {
 		buf.WriteString(name);
 		buf.WriteString(MoraleSet::Serialize(m_moralesets.at(name)).ToString());
 	}
+	// The undefined sets still in use, in the order of first use: the
+	// registered definitions', then the units'.
+	std::vector<const MoraleSet*> retired;
+	const auto use = [this, &retired](const Def* def) {
+		const MoraleSet* set = def->moraleset;
+		if (set && !m_moralesets.count(set->name) && std::find(retired.begin(), retired.end(), set) == retired.end()) {
+			retired.push_back(set);
+		}
+	};
+	for (const auto& id : m_unit_def_order) {
+		use(m_unit_defs.at(id));
+	}
+	for (const auto& it : m_units) {
+		use(it.second->GetDef());
+	}
+	buf.WriteInt(static_cast<int64_t>(retired.size()));
+	for (const auto* set : retired) {
+		buf.WriteString(MoraleSet::Serialize(set).ToString());
+	}
 	Log("Serializing " + std::to_string(m_unit_defs.size()) + " unit defs");
 	buf.WriteInt(static_cast<int64_t>(m_unit_defs.size()));
 	for (const auto& id : m_unit_def_order) {
@@ -489,6 +518,18 @@ void UnitManager::Unserialize(
 		DefineMoraleSet(MoraleSet::Unserialize(moraleset_buf));
 	}
 
+	// Kept aside, not registered: the writer's scripts undefined them.
+	const int64_t retired_count = buf.ReadInt();
+	CheckCount(retired_count, buf, 1, "undefined unit moraleset");
+	for (int64_t i = 0; i < retired_count; i++) {
+		types::Buffer moraleset_buf(buf.ReadString());
+		std::unique_ptr<MoraleSet> set(MoraleSet::Unserialize(moraleset_buf));
+		std::lock_guard guard(m_lookup_mutex);
+		if (!m_moralesets.count(set->name) && m_read_moralesets.emplace(set->name, set.get()).second) {
+			m_retired_moralesets.push_back(std::move(set));
+		}
+	}
+
 	const int64_t def_count = buf.ReadInt();
 	CheckCount(def_count, buf, 2, "unit def");
 	Log("Unserializing " + std::to_string(def_count) + " unit defs");
@@ -499,7 +540,12 @@ void UnitManager::Unserialize(
 	for (int64_t i = 0; i < def_count; i++) {
 		buf.ReadString();
 		types::Buffer def_buf(buf.ReadString());
-		DefineUnit(Def::Unserialize(def_buf, this));
+		std::unique_ptr<Def> def(Def::Unserialize(def_buf, this));
+		// Its units would have no morale names.
+		if (!def->moraleset) {
+			throw std::runtime_error("unit moraleset not found: " + def->moraleset_name);
+		}
+		DefineUnit(def.release());
 	}
 
 	const int64_t unit_count = buf.ReadInt();

@@ -75,6 +75,9 @@ public:
 		const auto it = m_moralesets.find(name);
 		return it == m_moralesets.end() ? nullptr : it->second;
 	}
+	// The set a definition blob names: the registered one, else one that a
+	// snapshot carried as still in use by definitions after it was undefined.
+	MoraleSet* GetMoraleSetForBlob(const std::string& name) const;
 	Def* GetUnitDef(const std::string& id) const;
 	Unit* GetUnit(size_t id) const;
 	// Spawned or waiting in the spawn queue; null otherwise.
@@ -133,6 +136,9 @@ public:
 	// on, long before the collector takes the manager.
 	void DropUnits();
 
+	// After the registered morale sets come those that definitions (of the
+	// registry or of units) still use though they were undefined, so that a
+	// joining player's units have the same levels.
 	void Serialize(types::Buffer& buf) const;
 	// Refusals are std::runtime_error (buffer and record errors, counts the
 	// bytes cannot hold); what was read before them stays in place.
@@ -164,6 +170,9 @@ private:
 
 	// Records no registry owns any more but something may still use.
 	std::vector<std::unique_ptr<MoraleSet>> m_retired_moralesets;
+	// Of those, the ones a snapshot carried, by name; guarded like the
+	// registries.
+	std::unordered_map<std::string, MoraleSet*> m_read_moralesets;
 	std::vector<Def*> m_retired_defs;
 
 	PersistCounter m_move_callbacks{ this };

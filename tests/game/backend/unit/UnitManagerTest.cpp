@@ -394,9 +394,9 @@ TEST_F(UnitManagerTest, EmptySectionAndHostileCounts) {
 	types::Buffer written;
 	empty.um->Serialize(written);
 	types::Buffer expected;
-	expected.WriteInt(0);
-	expected.WriteInt(0);
-	expected.WriteInt(0);
+	for (int i = 0; i < 4; i++) {
+		expected.WriteInt(0);
+	}
 	expected.WriteInt(static_cast<int64_t>(Unit::GetNextId()));
 	EXPECT_EQ(written.ToString(), expected.ToString());
 
@@ -458,6 +458,7 @@ TEST_F(UnitManagerTest, SectionWithUnitsReadsBackToTheSameBytes) {
 		order.ReadString();
 	}
 	EXPECT_EQ(names, (std::vector<std::string>{ "NATIVE", "ZETA", "ALPHA", "MID" }));
+	EXPECT_EQ(order.ReadInt(), 0);
 	names.clear();
 	for (int64_t i = order.ReadInt(); i > 0; i--) {
 		names.push_back(order.ReadString());
@@ -488,6 +489,7 @@ TEST_F(UnitManagerTest, HostileUnitsInASectionAreRefusedWhole) {
 		buf.WriteInt(1);
 		buf.WriteString("NATIVE");
 		buf.WriteString(MoraleSet::Serialize(world.um->GetMoraleSet("NATIVE")).ToString());
+		buf.WriteInt(0);
 		buf.WriteInt(0);
 		buf.WriteInt(1);
 		buf.WriteString(unit.ToString());
@@ -522,6 +524,63 @@ TEST_F(UnitManagerTest, HostileUnitsInASectionAreRefusedWhole) {
 		EXPECT_FALSE(fresh.um->IsUnitIdTaken(40)) << c.what;
 		EXPECT_TRUE(fresh.Tile(3, 1)->units.empty()) << c.what;
 	}
+}
+
+// A morale set undefined while definitions still use it travels with them:
+// the joining side builds the same units and definitions, its registry stays
+// without the set, and it writes the same bytes again.
+TEST_F(UnitManagerTest, UndefinedMoraleSetsInUseTravelWithTheSnapshot) {
+	ASSERT_EQ(world.Write("um.define_unit('Spare', " + UnitDef() + ");").reason, "");
+	world.game.SetGameStateForTest(game::backend::Game::GS_RUNNING);
+	ASSERT_EQ(world.Write("um.spawn_unit({ def: 'MindWorms', owner: p0, tile: tile(3, 1), morale: 5, health: 1.0 });"
+						  "um.undefine_moraleset('NATIVE');")
+				  .reason,
+		"");
+	types::Buffer written;
+	world.um->Serialize(written);
+	const std::string section = written.ToString();
+
+	test::UnitWorld fresh;
+	EXPECT_EQ(ReadAndWriteAgain(fresh, section), section);
+	ASSERT_EQ(fresh.um->GetUnits().size(), 1u);
+	EXPECT_EQ(fresh.um->GetUnits().begin()->second->GetMoraleString(), "Great Boil");
+	EXPECT_EQ(fresh.um->GetMoraleSet("NATIVE"), nullptr);
+	EXPECT_EQ(fresh.Write("um.get_moraleset('NATIVE');").reason, "Moraleset \"NATIVE\" not found");
+
+	// A definition without units spawns there as here, and the view hears of
+	// the unit's morale by name.
+	fresh.Requests();
+	ASSERT_EQ(fresh.Write("um.spawn_unit({ def: 'Spare', owner: p1, tile: tile(5, 1), morale: 0, health: 1.0 });")
+				  .reason,
+		"");
+	fresh.um->PushUpdates();
+	bool told = false;
+	for (const auto& request : fresh.Requests()) {
+		if (request.type == FrontendRequest::FR_UNIT_SPAWN) {
+			EXPECT_EQ(*request.data.unit_spawn.morale_string, "Hatchling");
+			told = true;
+		}
+	}
+	EXPECT_TRUE(told);
+
+	// A definition whose set the section does not carry is refused: its
+	// units would have no morale names.
+	types::Buffer def_blob(Def::Serialize(world.um->GetUnitDef("Spare")).ToString());
+	types::Buffer hostile;
+	hostile.WriteInt(0);
+	hostile.WriteInt(0);
+	hostile.WriteInt(1);
+	hostile.WriteString("Spare");
+	hostile.WriteString(def_blob.ToString());
+	hostile.WriteInt(0);
+	hostile.WriteInt(9);
+	test::UnitWorld bare;
+	types::Buffer read(hostile.ToString());
+	bare.Run([&]() {
+		osk::ExecutionPointer ep;
+		EXPECT_THROW(bare.um->Unserialize(bare.Space(), bare.Context(), osk::si_t(), ep, read), std::runtime_error);
+	});
+	EXPECT_EQ(bare.um->GetUnitDef("Spare"), nullptr);
 }
 
 }  // namespace

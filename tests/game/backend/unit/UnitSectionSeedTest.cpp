@@ -30,6 +30,8 @@ std::string UnitSection(const std::vector<int64_t>& tile_xs) {
 	buf.WriteInt(1);
 	buf.WriteString("NATIVE");
 	buf.WriteString(MoraleSet::Serialize(&moraleset).ToString());
+	// No undefined set in use.
+	buf.WriteInt(0);
 	buf.WriteInt(1);
 	buf.WriteString("Worm");
 	buf.WriteString(def_blob);
@@ -54,8 +56,8 @@ std::string UnitSection(const std::vector<int64_t>& tile_xs) {
 
 TEST(UnitSectionSeedTest, SeedsAreWhatTheWritersWrite) {
 	types::Buffer empty;
-	for (int i = 0; i < 4; i++) {
-		empty.WriteInt(i == 3 ? 1 : 0);
+	for (int i = 0; i < 5; i++) {
+		empty.WriteInt(i == 4 ? 1 : 0);
 	}
 	const std::string two = UnitSection({ 3, 5 });
 	const test::seeds_t seeds = {
