@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "GameStateWorld.h"
 #include "game/backend/faction/Faction.h"
@@ -101,6 +103,44 @@ TEST_F(PlayerScriptTest, ReadyFlagRunsTheSeatUpdateOnlyOnChange) {
 	slot->UnsetPlayer();
 	EXPECT_EQ(updates, 3);
 	EXPECT_EQ(world.Try("player.set_ready(1);", true).reason, "Argument 0 is expected to be Bool, found: Int");
+}
+
+// The seat's update runs as queued script work that nothing waits for: a
+// failing "player_update" handler is shown to the player, whether the work
+// runs at once or from the queue of the space's owner.
+TEST_F(PlayerScriptTest, AFailingSeatUpdateHandlerIsReported) {
+	world.game.Start();
+	ASSERT_EQ(world.Try("game.on('player_update', (e) => { throw Broken('no update'); });", false,
+				  { { "game", &world.game } })
+				  .reason,
+		"");
+	Slot* slot = world.state->slots->GetSlot(2);
+	const auto reported = [&]() {
+		world.game.Iterate();
+		const auto id = world.game.MT_GetFrontendRequests();
+		world.game.Iterate();
+		auto response = world.game.MT_GetResponse(id);
+		std::vector<std::string> texts;
+		for (const auto& request : response.data.frontend_requests ? *response.data.frontend_requests
+																	: std::vector<game::FrontendRequest>{}) {
+			if (request.type == game::FrontendRequest::FR_ERROR) {
+				texts.push_back(*request.data.error.what);
+			}
+		}
+		world.game.DestroyResponse(response);
+		return texts.size() == 1 && texts[0].rfind("Script error: Unhandled exception (Broken): no update", 0) == 0;
+	};
+	EXPECT_EQ(world.Try("player.set_ready(true);", true).reason, "");
+	EXPECT_TRUE(reported());
+
+	std::thread::id elsewhere;
+	std::thread([&]() { elsewhere = std::this_thread::get_id(); }).join();
+	world.Space()->SetOwnerThread(elsewhere);
+	slot->UnsetPlayerFlag(Slot::PF_READY);
+	world.Space()->SetOwnerThread(std::this_thread::get_id());
+	EXPECT_NO_THROW(world.Space()->ProcessPendingAccumulations());
+	EXPECT_TRUE(reported());
+	world.game.Stop();
 }
 
 TEST_F(PlayerScriptTest, FactionByIdAndItsErrors) {

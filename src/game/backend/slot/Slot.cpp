@@ -194,14 +194,20 @@ void Slot::Update() {
 					return;
 				}
 			}
-			game->Trigger(space, ctx, si, ep, "player_update",
-				[alive](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-					std::map<std::string, osk::Value*>& args) {
-					std::lock_guard guard(alive->mutex);
-					args.emplace("player", alive->slot && alive->slot->m_player
-											   ? alive->slot->m_player->Wrap(space, ctx, si, ep)
-											   : new osk::value::Undefined(space));
-				});
+			// Nothing waits for this work: a handler's error is shown to the
+			// player, it must not end the program.
+			try {
+				game->Trigger(space, ctx, si, ep, "player_update",
+					[alive](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+						osk::ExecutionPointer& ep, std::map<std::string, osk::Value*>& args) {
+						std::lock_guard guard(alive->mutex);
+						args.emplace("player", alive->slot && alive->slot->m_player
+												   ? alive->slot->m_player->Wrap(space, ctx, si, ep)
+												   : new osk::value::Undefined(space));
+					});
+			} catch (const osk::Exception& e) {
+				game->ReportError(e);
+			}
 		},
 		{}, false);
 }
