@@ -179,6 +179,7 @@ Map::Map(Game* game)
 }
 
 Map::~Map() {
+	*m_self = nullptr;
 	delete m_tiles;
 	DeleteGroups(m_main_modules);
 	DeleteGroups(m_post_modules);
@@ -918,10 +919,8 @@ void Map::Unserialize(types::Buffer& buffer) {
 
 osk::Value* Map::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
 	osk::value::Object::properties_t properties;
-	methods::AddEventMethods(
-		space, ctx,
-		[this](osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) -> osk::Wrappable* { return this; },
-		properties);
+	// Through the cell: a script may keep a method past a reset or a new map.
+	methods::AddEventMethods(space, ctx, m_self, "Map", properties);
 	return new osk::value::Object(space, ctx, si, ep, std::move(properties), CLASS_NAME, this);
 }
 

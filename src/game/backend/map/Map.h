@@ -255,6 +255,9 @@ public:
 	void GetReachableObjects(gc::Reachable& reachable) override;
 
 private:
+	// Reached by the script methods, cleared when the map goes.
+	const std::shared_ptr<osk::Wrappable*> m_self = std::make_shared<osk::Wrappable*>(this);
+
 	struct terrain_objects_t {
 		std::unique_ptr<types::texture::Texture> texture;
 		std::unique_ptr<types::mesh::Render> mesh;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/backend/map/Map.h"
@@ -136,6 +137,29 @@ TEST_F(MapScriptTest, OnTriggerOff) {
 		Call(object, "off", { Str("x") });
 		Call(object, "trigger", { Str("x") });
 		EXPECT_EQ(m_calls, 2);
+	});
+}
+
+TEST_F(MapScriptTest, KeptMethodsFailOnceTheMapIsGone) {
+	m_world.Run([&]() {
+		auto* object = Wrap();
+		m_world.Keep(object);
+		m_map.reset();
+		const std::vector<std::pair<std::string, std::vector<Value*>>> calls = {
+			{ "on", { Str("x"), Handler() } },
+			{ "off", { Str("x") } },
+			{ "trigger", { Str("x") } },
+		};
+		for (const auto& [name, args] : calls) {
+			try {
+				static_cast<value::Callable*>(object->properties.at(name))->Run(S(), m_global, osk::si_t(), m_ep, args);
+				ADD_FAILURE() << name << ": no error";
+			} catch (const osk::Exception& e) {
+				EXPECT_EQ(e.error_class, "OSKGameError") << name;
+				EXPECT_EQ(e.reason, "Map no longer exists") << name;
+			}
+		}
+		m_world.Forget(object);
 	});
 }
 

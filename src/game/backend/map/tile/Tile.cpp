@@ -265,13 +265,21 @@ Tile* Tile::Unwrap(osk::Value* value) {
 }
 
 osk::Value* Tile::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	// Every method reaches the tile through the cell: a script may keep one
+	// past a reset or a new map.
+	const methods::self_t self = m_self.Get(this);
+	const auto live = [self](osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+		return static_cast<Tile*>(methods::Live(self, "Tile", ctx, si, ep));
+	};
+	typedef std::vector<osk::Value*> args_t;
 	const auto method = [space, ctx](osk::callable::Native::executor_t executor) {
 		return new osk::callable::Native(space, ctx, std::move(executor));
 	};
-	const auto neighbour_getter = [this, &method](Tile* Tile::*link) {
-		return method([this, link](
-						  gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-						  const std::vector<osk::Value*>&) -> osk::Value* { return (this->*link)->Wrap(space, ctx, si, ep); });
+	const auto neighbour_getter = [&live, &method](Tile* Tile::*link) {
+		return method([live, link](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+						  osk::ExecutionPointer& ep, const args_t&) -> osk::Value* {
+			return (live(ctx, si, ep)->*link)->Wrap(space, ctx, si, ep);
+		});
 	};
 	const auto flags = [space, ctx, &si, &ep](const std::vector<std::string>& names, const auto& is_set) {
 		osk::value::Object::properties_t properties;
@@ -283,56 +291,58 @@ osk::Value* Tile::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 
 	// Only an event's apply or rollback step may change a tile; a tile of no
 	// game has no events, so it is read-only too.
-	const auto check_rw = [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-							  osk::ExecutionPointer& ep) {
-		if (!game) {
+	const auto writer = [live](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+							osk::ExecutionPointer& ep) {
+		Tile* tile = live(ctx, si, ep);
+		if (!tile->game) {
 			throw osk::Exception(osk::EC_GAME, "Game state is read-only. Try using events?", ctx, si, ep);
 		}
-		game->CheckRW(space, ctx, si, ep);
+		tile->game->CheckRW(space, ctx, si, ep);
+		return tile;
 	};
 
 	osk::value::Object::properties_t properties = {
-		{ "set", method([this, check_rw](
-							 gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-							 const std::vector<osk::Value*>& args) -> osk::Value* {
-			  check_rw(space, ctx, si, ep);
+		{ "set", method([writer](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+							 osk::ExecutionPointer& ep, const args_t& args) -> osk::Value* {
+			  Tile* tile = writer(space, ctx, si, ep);
 			  osk::ExpectArgs(args, 2, ctx, si, ep);
 			  const auto* key = osk::ExpectArgType(args, 0, osk::Value::T_STRING, ctx, si, ep);
-			  methods::SetCustomValue(this, custom_keys, static_cast<const osk::value::String*>(key)->value, args[1]);
+			  methods::SetCustomValue(
+				  tile, tile->custom_keys, static_cast<const osk::value::String*>(key)->value, args[1]);
 			  return new osk::value::Undefined(space);
 		  }) },
-		{ "unset", method([this, check_rw](
-							   gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-							   const std::vector<osk::Value*>& args) -> osk::Value* {
-			  check_rw(space, ctx, si, ep);
+		{ "unset", method([writer](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+							   osk::ExecutionPointer& ep, const args_t& args) -> osk::Value* {
+			  Tile* tile = writer(space, ctx, si, ep);
 			  osk::ExpectArgs(args, 1, ctx, si, ep);
 			  const auto* key = osk::ExpectArgType(args, 0, osk::Value::T_STRING, ctx, si, ep);
-			  UnsetCustomValue(static_cast<const osk::value::String*>(key)->value);
-			  custom_keys.erase(static_cast<const osk::value::String*>(key)->value);
+			  tile->UnsetCustomValue(static_cast<const osk::value::String*>(key)->value);
+			  tile->custom_keys.erase(static_cast<const osk::value::String*>(key)->value);
 			  return new osk::value::Undefined(space);
 		  }) },
-		{ "has", method([this](
-							 gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-							 const std::vector<osk::Value*>& args) -> osk::Value* {
+		{ "has", method([live](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+							 osk::ExecutionPointer& ep, const args_t& args) -> osk::Value* {
+			  Tile* tile = live(ctx, si, ep);
 			  osk::ExpectArgs(args, 1, ctx, si, ep);
 			  const auto* key = osk::ExpectArgType(args, 0, osk::Value::T_STRING, ctx, si, ep);
-			  return new osk::value::Bool(space, HasCustomValue(static_cast<const osk::value::String*>(key)->value));
+			  return new osk::value::Bool(
+				  space, tile->HasCustomValue(static_cast<const osk::value::String*>(key)->value));
 		  }) },
-		{ "get", method([this](
-							 gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-							 const std::vector<osk::Value*>& args) -> osk::Value* {
+		{ "get", method([live](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+							 osk::ExecutionPointer& ep, const args_t& args) -> osk::Value* {
+			  Tile* tile = live(ctx, si, ep);
 			  osk::ExpectArgs(args, 1, ctx, si, ep);
 			  const auto* key = osk::ExpectArgType(args, 0, osk::Value::T_STRING, ctx, si, ep);
-			  osk::Value* value = GetCustomValue(static_cast<const osk::value::String*>(key)->value);
+			  osk::Value* value = tile->GetCustomValue(static_cast<const osk::value::String*>(key)->value);
 			  return value ? value : new osk::value::Undefined(space);
 		  }) },
 		{ "x", new osk::value::Int(space, static_cast<int64_t>(x)) },
 		{ "y", new osk::value::Int(space, static_cast<int64_t>(y)) },
-		{ "is_locked", method([this](
-								   gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-								   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
+		{ "is_locked", method([live](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+								   osk::ExecutionPointer& ep, const args_t& args) -> osk::Value* {
+			  Tile* tile = live(ctx, si, ep);
 			  osk::ExpectArgs(args, 0, ctx, si, ep);
-			  return new osk::value::Bool(space, is_locked);
+			  return new osk::value::Bool(space, tile->is_locked);
 		  }) },
 		{ "is_water", new osk::value::Bool(space, is_water) },
 		{ "is_land", new osk::value::Bool(space, !is_water) },
@@ -347,64 +357,61 @@ osk::Value* Tile::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 		{ "get_SE", neighbour_getter(&Tile::SE) },
 		{ "get_S", neighbour_getter(&Tile::S) },
 		{ "get_SW", neighbour_getter(&Tile::SW) },
-		{ "is_adjactent_to", method([this](
-										 gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-										 osk::ExecutionPointer& ep,
-										 const std::vector<osk::Value*>& args) -> osk::Value* {
+		{ "is_adjactent_to", method([live](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+										 osk::ExecutionPointer& ep, const args_t& args) -> osk::Value* {
+			  Tile* tile = live(ctx, si, ep);
 			  osk::ExpectArgs(args, 1, ctx, si, ep);
 			  const auto* other = osk::ExpectArgObjectClass(args, 0, CLASS_NAME, ctx, si, ep);
-			  return new osk::value::Bool(space, IsAdjacentTo(dynamic_cast<const Tile*>(other->wrapobj)));
+			  return new osk::value::Bool(space, tile->IsAdjacentTo(dynamic_cast<const Tile*>(other->wrapobj)));
 		  }) },
-		{ "get_surrounding_tiles", method([this](
-											   gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-											   osk::ExecutionPointer& ep,
-											   const std::vector<osk::Value*>& args) -> osk::Value* {
+		{ "get_surrounding_tiles", method([live](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+											   osk::ExecutionPointer& ep, const args_t& args) -> osk::Value* {
+			  Tile* tile = live(ctx, si, ep);
 			  osk::ExpectArgs(args, 0, ctx, si, ep);
 			  std::vector<osk::Value*> elements;
-			  elements.reserve(neighbours.size());
-			  for (Tile* neighbour : neighbours) {
+			  elements.reserve(tile->neighbours.size());
+			  for (Tile* neighbour : tile->neighbours) {
 				  elements.push_back(neighbour->Wrap(space, ctx, si, ep));
 			  }
 			  return new osk::value::Array(space, std::move(elements));
 		  }) },
 		{ "features", flags(s_feature_names, [this](size_t bit) { return (features & (1u << bit)) != 0; }) },
 		{ "bonuses", flags(s_bonus_names, [this](size_t i) { return bonus == i + 1; }) },
-		{ "get_units", method([this](
-								   gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-								   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
+		{ "get_units", method([live](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+								   osk::ExecutionPointer& ep, const args_t& args) -> osk::Value* {
+			  Tile* tile = live(ctx, si, ep);
 			  osk::ExpectArgs(args, 0, ctx, si, ep);
 			  std::vector<osk::Value*> elements;
-			  elements.reserve(units.size());
-			  for (const auto& it : units) {
+			  elements.reserve(tile->units.size());
+			  for (const auto& it : tile->units) {
 				  elements.push_back(it.second->Wrap(space, ctx, si, ep));
 			  }
 			  return new osk::value::Array(space, std::move(elements));
 		  }) },
-		{ "get_base", method([this](
-								  gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-								  osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
+		{ "get_base", method([live](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+								  osk::ExecutionPointer& ep, const args_t& args) -> osk::Value* {
+			  Tile* tile = live(ctx, si, ep);
 			  osk::ExpectArgs(args, 0, ctx, si, ep);
-			  if (base) {
-				  return base->Wrap(space, ctx, si, ep);
+			  if (tile->base) {
+				  return tile->base->Wrap(space, ctx, si, ep);
 			  }
 			  return new osk::value::Null(space);
 		  }) },
-		{ "get_resources", method([this](
-									   gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-									   osk::ExecutionPointer& ep,
-									   const std::vector<osk::Value*>& args) -> osk::Value* {
+		{ "get_resources", method([live](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+									   osk::ExecutionPointer& ep, const args_t& args) -> osk::Value* {
+			  Tile* tile = live(ctx, si, ep);
 			  osk::ExpectArgsMax(args, 1, ctx, si, ep);
 			  slot::Slot* slot = nullptr;
 			  if (args.empty()) {
 				  // The seat of the game's own player.
-				  const Player* player = game ? game->GetPlayer() : nullptr;
+				  const Player* player = tile->game ? tile->game->GetPlayer() : nullptr;
 				  slot = player ? player->GetSlot() : nullptr;
 			  } else {
 				  osk::ExpectArgObjectClass(args, 0, Player::WRAP_CLASS, ctx, si, ep);
 				  const Player* player = Player::Unwrap(args[0]);
 				  slot = player ? player->GetSlot() : nullptr;
 			  }
-			  return GetResourcesAsValue(space, ctx, si, ep, slot);
+			  return tile->GetResourcesAsValue(space, ctx, si, ep, slot);
 		  }) },
 	};
 	return new osk::value::Object(space, ctx, si, ep, std::move(properties), CLASS_NAME, this);

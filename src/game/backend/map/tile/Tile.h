@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "game/backend/ResourceRelated.h"
+#include "game/backend/SelfCell.h"
 #include "osk/Wrappable.h"
 
 namespace types {
@@ -175,8 +176,12 @@ public:
 	// when it wraps nothing. Callers pass only tile objects.
 	static Tile* Unwrap(osk::Value* value);
 
+	// Its methods fail with "Tile no longer exists" once the tile is gone.
 	osk::Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
 		override;
+
+private:
+	SelfCell m_self;
 };
 
 }  // namespace tile

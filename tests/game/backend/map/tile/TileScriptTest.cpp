@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/backend/map/tile/Tile.h"
@@ -200,12 +201,30 @@ TEST_F(TileScriptTest, LockAndCustomValuesAreReadAtTheCall) {
 	});
 }
 
-TEST_F(TileScriptTest, ObjectsDieWithTheirGrid) {
+// The object turns undefined; a method a script kept from it fails with a
+// script error instead of reaching the freed tile.
+TEST_F(TileScriptTest, ObjectsAndKeptMethodsDieWithTheirGrid) {
 	m_world.Run([&]() {
 		auto* object = Wrap(m_tiles->At(1, 1));
 		m_world.Keep(object);
+		std::vector<std::pair<std::string, Value*>> methods;
+		for (const auto& [name, member] : object->properties) {
+			if (member->type == Value::T_CALLABLE) {
+				methods.emplace_back(name, member);
+			}
+		}
+		EXPECT_EQ(methods.size(), 18u);
 		m_tiles.reset();
 		EXPECT_EQ(object->type, Value::T_UNDEFINED);
+		for (const auto& [name, method] : methods) {
+			try {
+				static_cast<value::Callable*>(method)->Run(S(), m_global, osk::si_t(), m_ep, { Str("key") });
+				ADD_FAILURE() << name << ": no error";
+			} catch (const osk::Exception& e) {
+				EXPECT_EQ(e.error_class, "OSKGameError") << name;
+				EXPECT_EQ(e.reason, "Tile no longer exists") << name;
+			}
+		}
 		m_world.Forget(object);
 	});
 }
