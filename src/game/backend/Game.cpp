@@ -10,6 +10,7 @@
 #include "engine/Engine.h"
 #include "game/BackendRequest.h"
 #include "game/backend/JoinCatchUp.h"
+#include "game/backend/ManagerMethods.h"
 #include "game/backend/Player.h"
 #include "game/backend/Random.h"
 #include "game/backend/State.h"
@@ -1906,39 +1907,11 @@ osk::Value* Game::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 		return static_cast<size_t>(value);
 	};
 
-	add("on", [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-				  const std::vector<osk::Value*>& args) -> osk::Value* {
-		osk::ExpectArgs(args, 2, ctx, si, ep);
-		const std::string event =
-			static_cast<osk::value::String*>(osk::ExpectArgType(args, 0, osk::Value::T_STRING, ctx, si, ep))->value;
-		auto* handler =
-			static_cast<osk::value::Callable*>(osk::ExpectArgType(args, 1, osk::Value::T_CALLABLE, ctx, si, ep));
-		return new osk::value::Int(space, On(space, ctx, si, ep, event, handler));
-	});
-	add("off", [this, string_arg, int_arg](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-				   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-		osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
-		const std::string event = string_arg(args, 0, ctx, si, ep);
-		const int64_t id = args.size() == 2 ? int_arg(args, 1, ctx, si, ep) : 0;
-		Off(space, ctx, si, ep, event, static_cast<uint16_t>(id & 0xffff));
-		return new osk::value::Undefined(space);
-	});
-	add("trigger", [this, string_arg](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-					   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-		osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
-		const std::string event = string_arg(args, 0, ctx, si, ep);
-		osk::value::Object* arguments = nullptr;
-		if (args.size() == 2) {
-			arguments =
-				static_cast<osk::value::Object*>(osk::ExpectArgType(args, 1, osk::Value::T_OBJECT, ctx, si, ep));
-		}
-		osk::Wrappable::f_args_t fill;
-		if (arguments) {
-			fill = [arguments](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
-					   std::map<std::string, osk::Value*>& out) { out = arguments->properties; };
-		}
-		return Trigger(space, ctx, si, ep, event, fill);
-	});
+	// The game module outlives every script space that sees it.
+	methods::AddEventMethods(
+		space, ctx,
+		[this](osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) -> osk::Wrappable* { return this; },
+		properties);
 	add("set", [this, string_arg](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 				   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
 		if (m_game_state.load() != GS_STARTING) {

@@ -6,6 +6,7 @@
 
 #include "engine/Engine.h"
 #include "game/backend/Game.h"
+#include "game/backend/ManagerMethods.h"
 #include "game/backend/State.h"
 #include "game/backend/base/Base.h"
 #include "game/backend/faction/Faction.h"
@@ -221,48 +222,12 @@ osk::Value* Player::Wrap(gc::Space* space, osk::context::Context* ctx, const osk
 	members.emplace("name", new osk::value::String(space, m_name));
 	members.emplace("is_master", new osk::value::Bool(space, IsMaster()));
 
-	members.emplace("on",
-		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-				   const std::vector<osk::Value*>& args) -> osk::Value* {
-			osk::ExpectArgs(args, 2, ctx, si, ep);
-			const std::string& event = StringArg(args, 0, ctx, si, ep);
-			auto* handler = static_cast<osk::value::Callable*>(
-				osk::ExpectArgType(args, 1, osk::Value::T_CALLABLE, ctx, si, ep));
-			const uint16_t id = Live(self, ctx, si, ep)->On(space, ctx, si, ep, event, handler);
-			return new osk::value::Int(space, id);
-		}));
-	members.emplace("off",
-		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-				   const std::vector<osk::Value*>& args) -> osk::Value* {
-			osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
-			const std::string& event = StringArg(args, 0, ctx, si, ep);
-			uint16_t id = 0;
-			if (args.size() == 2) {
-				id = static_cast<uint16_t>(
-					static_cast<osk::value::Int*>(osk::ExpectArgType(args, 1, osk::Value::T_INT, ctx, si, ep))
-						->value);
-			}
-			Live(self, ctx, si, ep)->Off(space, ctx, si, ep, event, id);
-			return new osk::value::Undefined(space);
-		}));
-	members.emplace("trigger",
-		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-				   const std::vector<osk::Value*>& args) -> osk::Value* {
-			osk::ExpectArgsRange(args, 1, 2, ctx, si, ep);
-			const std::string& event = StringArg(args, 0, ctx, si, ep);
-			osk::value::Object* arguments = nullptr;
-			if (args.size() == 2) {
-				arguments = static_cast<osk::value::Object*>(
-					osk::ExpectArgType(args, 1, osk::Value::T_OBJECT, ctx, si, ep));
-			}
-			Player* player = Live(self, ctx, si, ep);
-			osk::Wrappable::f_args_t fill;
-			if (arguments) {
-				fill = [arguments](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
-						   std::map<std::string, osk::Value*>& out) { out = arguments->properties; };
-			}
-			return player->Trigger(space, ctx, si, ep, event, fill);
-		}));
+	methods::AddEventMethods(
+		space, ctx,
+		[self](osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) -> osk::Wrappable* {
+			return Live(self, ctx, si, ep);
+		},
+		members);
 	members.emplace("is_ready",
 		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 				   const std::vector<osk::Value*>& args) -> osk::Value* {

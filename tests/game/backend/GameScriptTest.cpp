@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/FrontendRequest.h"
@@ -193,6 +194,23 @@ TEST_F(GameScriptTest, CustomValuesOnlyDuringStart) {
 	const auto refused = Try("game.set('x', 1);");
 	EXPECT_EQ(refused.reason, "Game custom values can only be set during initialization");
 	EXPECT_EQ(Try("return game.get('x');").value, Try("return undefined;").value);
+}
+
+// Handler ids are 16-bit: a wider number names no handler, rather than the
+// one its low bits would give; the game's and a player's objects alike.
+TEST_F(GameScriptTest, HandlerIdsBeyondSixteenBitsNameNoHandler) {
+	for (const char* object : { "game", "game.get_player(0)" }) {
+		SCOPED_TRACE(object);
+		const std::string o = std::string("let o = ") + object + "; ";
+		ASSERT_EQ(Try(o + "return o.on('q', (e) => { return 5; });").value, "1");
+		for (const auto& [id, shown] : { std::pair{ "65537", "65537" }, { "0 - 65535", "-65535" } }) {
+			const auto refused = Try(o + "o.off('q', " + id + ");");
+			EXPECT_EQ(refused.error_class, "OSKInvalidCall") << id;
+			EXPECT_EQ(refused.reason, std::string("Callback [q/") + shown + "] not found") << id;
+		}
+		EXPECT_EQ(Try(o + "return o.trigger('q');").value, "5");
+		EXPECT_EQ(Try(o + "o.off('q', 1); return o.trigger('q');").value, "false");
+	}
 }
 
 TEST_F(GameScriptTest, MembersWithoutAGameAnswerPlainly) {
