@@ -290,10 +290,20 @@ void TORVIN::S_Init(gc::Space* space, osk::context::Context* ctx, const osk::si_
 			});
 		return;
 	}
+	// The installation is found and used whether or not config.yml takes the
+	// path; a failed write is reported once the start-up went on.
+	std::string unsaved;
 	if (path) {
-		g_engine->GetConfig()->SetNebuPath(*path);
+		try {
+			g_engine->GetConfig()->SetNebuPath(*path);
+		} catch (const std::runtime_error& e) {
+			unsaved = std::string("Unable to remember the NEBU path: ") + e.what();
+		}
 	}
 	S_Ready(space, ctx, si, ep);
+	if (!unsaved.empty()) {
+		ShowError(unsaved, {});
+	}
 }
 
 void TORVIN::S_Ready(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {

@@ -49,12 +49,17 @@ int64_t FakeClock() {
 // main script is the given text.
 class App {
 public:
-	explicit App(const std::string& main_script, const std::vector<std::string>& args = {})
+	// With an unwritable configuration, config.yml cannot be replaced.
+	explicit App(const std::string& main_script, const std::vector<std::string>& args = {},
+		bool unwritable_configuration = false)
 		: m_config("torvin")
 		, m_resource_manager("data") {
 		m_dir.WriteFile("data/default/main.trv.js", main_script);
 		// The program entry makes the prefix directory.
 		m_dir.MakeDirectory("prefix");
+		if (unwritable_configuration) {
+			m_dir.MakeDirectory("prefix/config.yml");
+		}
 		std::vector<std::string> all = { "torvin", "--datapath", m_dir.Join("data"), "--prefix", m_dir.Join("prefix"),
 			"--single-thread" };
 		all.insert(all.end(), args.begin(), args.end());
@@ -262,6 +267,25 @@ TEST_F(TORVINTest, WithoutEntriesRunMainDoesNothing) {
 	app.Torvin()->RunMain();
 	app.Torvin()->Iterate();
 	EXPECT_TRUE(app.Take().empty());
+}
+
+// A path the prompt was given that finds the installation is used even when
+// config.yml cannot take it: the failed write is shown, not fatal.
+TEST_F(TORVINTest, AnUnsavedNebuPathIsReportedAndUsed) {
+	const test::SyntheticInstall install(synthinstall::Layout::GOG_STEAM);
+	App app(
+		"#main((torvin) => {\n"
+		"\ttorvin.on('nebupath_prompt', (e) => { e.set_nebupath('" + install.GetDirectory() + "'); });\n"
+		"\ttorvin.on('mainmenu_show', (e) => { torvin.ui.trigger('heard', { text: 'menu' }); });\n"
+		"\ttorvin.run();\n"
+		"});\n",
+		{ "--skipintro" }, true);
+	app.Listen({ "heard", "error_popup" });
+	ASSERT_NO_THROW(app.Torvin()->RunMain());
+	const auto heard = app.Take();
+	ASSERT_EQ(heard.size(), 2u);
+	EXPECT_EQ(heard[0], "heard:menu");
+	EXPECT_EQ(heard[1].rfind("error_popup:Unable to remember the NEBU path: file \"", 0), 0u) << heard[1];
 }
 
 // The frontend's quit road asks for the main menu from inside its own step:
