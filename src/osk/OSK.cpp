@@ -167,7 +167,13 @@ Value* OSK::GetInclude(
 		throw Exception(EC_LOADER, "Cyclic include of '" + resolved + "'", ctx, si, ep);
 	}
 
-	const std::string source = util::FS::ReadTextFile(resolved, '/');
+	std::string source;
+	try {
+		source = util::FS::ReadTextFile(resolved, '/');
+	} catch (const std::runtime_error& e) {
+		// Found, but unreadable (gone meanwhile, or no permission).
+		throw Exception(EC_LOADER, "Could not read script for include '" + path + "': " + e.what(), ctx, si, ep);
+	}
 
 	include_t include;
 	try {

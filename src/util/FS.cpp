@@ -62,12 +62,23 @@ fs::path DiskPath(const std::string& path) {
 	return p;
 }
 
+// A status that cannot be read (a name too long for the file system, no
+// permission, a loop of links) counts as absence: the callers ask whether
+// there is something they can use.
 fs::file_status DiskStatus(const std::string& path) {
+	const fs::file_status absent(fs::file_type::not_found);
 	if (path.empty()) {
-		return fs::file_status(fs::file_type::not_found);
+		return absent;
 	}
-	// Throws for every failure but the path's absence.
-	return fs::status(DiskPath(path));
+	fs::path disk;
+	try {
+		disk = DiskPath(path);
+	} catch (const fs::filesystem_error&) {
+		return absent;
+	}
+	std::error_code error;
+	const fs::file_status status = fs::status(disk, error);
+	return error ? absent : status;
 }
 
 const std::string_view* FindEmbedded(const std::string& path) {

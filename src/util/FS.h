@@ -52,7 +52,8 @@ public:
 	// The weakly canonical form on disk, with this platform's separator.
 	static std::string GetNativePath(const std::string& path, char sep);
 
-	// An embedded file, or anything on disk.
+	// An embedded file, or anything on disk. On disk, a path whose status
+	// cannot be read (too long, no permission, a loop of links) is absent.
 	static bool Exists(const std::string& path, char sep);
 	// An embedded file, or a regular file on disk.
 	static bool IsFile(const std::string& path, char sep);

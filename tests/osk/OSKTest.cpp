@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -169,6 +170,18 @@ TEST_F(OSKTest, IncludePathWithANulByteFindsNoFile) {
 		EXPECT_EQ(e.reason, "Could not find script for include '" + path + "'");
 	}
 	EXPECT_EQ(m_bindings.calls, 0);
+}
+
+// A script found whose content the system refuses is a loader error, as a
+// missing one is, not an error that ends the program.
+TEST_F(OSKTest, AnUnreadableIncludeIsALoaderError) {
+	if (!std::filesystem::is_regular_file("/proc/self/mem")) {
+		GTEST_SKIP() << "no file that refuses its content";
+	}
+	std::filesystem::create_symlink("/proc/self/mem", m_dir.Join("mem.trv.js"));
+	const auto e = IncludeError("mem");
+	EXPECT_EQ(e.error_class, osk::EC_LOADER);
+	EXPECT_EQ(e.reason.rfind("Could not read script for include '" + m_dir.Join("mem") + "': ", 0), 0u) << e.reason;
 }
 
 TEST_F(OSKTest, IncludePathsFollowTheIncludingScriptsDirectory) {

@@ -182,6 +182,24 @@ TEST_F(FSDiskTest, ReadFailuresNameThePathAsGiven) {
 	}
 }
 
+// A status the system cannot give is no error of the caller's: such a path
+// is simply not there.
+TEST_F(FSDiskTest, PathsWhoseStatusCannotBeReadAreAbsent) {
+	FS::WriteTextFile("file.txt", "x", '/');
+	fs::create_symlink("loop", "loop");
+	const std::string long_name(300, 'a');
+	for (const std::string& path : { long_name, "dir/" + long_name + "/x", "x/../" + long_name, std::string("loop"),
+			 std::string("loop/x"), std::string("file.txt/x") }) {
+		SCOPED_TRACE(path.substr(0, 40));
+		EXPECT_FALSE(FS::Exists(path, '/'));
+		EXPECT_FALSE(FS::IsFile(path, '/'));
+		EXPECT_FALSE(FS::IsDirectory(path, '/'));
+		EXPECT_FALSE(FS::FileExists(path, '/'));
+		EXPECT_FALSE(FS::DirectoryExists(path, '/'));
+		EXPECT_THROW(FS::ReadTextFile(path, '/'), std::runtime_error);
+	}
+}
+
 TEST_F(FSDiskTest, ReadsAndWritesAreByteExact) {
 	const std::string text = std::string("line\r\nnext\r\n\0\xff", 14);
 	FS::WriteTextFile("file.txt", text, '/');

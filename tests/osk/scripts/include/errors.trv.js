@@ -15,6 +15,8 @@ report(() => { #include('lib/missing'); });
 report(() => { #include('lib/missing'); });
 report(() => { #include(1); });
 report(() => { #include(); });
+// A name the file system cannot look up at all is not found either.
+report(() => { #include('lib/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'); });
 // A name with a further dot is no script file: refused, never parsed.
 report(() => { #include('lib/odd.name'); });
 
