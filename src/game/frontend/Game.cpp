@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 #include "config/Config.h"
 #include "engine/Engine.h"
@@ -357,14 +358,22 @@ void Game::PollMapDataRequest() {
 		static const sprite_removals_t no_removals;
 		static const std::vector<backend::map::tile::Tile> no_tiles;
 		static const std::vector<backend::map::tile::TileState> no_tile_states;
-		Initialize({ data->map_width, data->map_height }, data->terrain_texture, data->terrain_mesh,
-			data->terrain_data_mesh, data->sprite_actors ? *data->sprite_actors : no_actors,
-			data->sprite_instances ? *data->sprite_instances : no_instances, SpriteRemovals(game, no_removals),
-			data->tiles ? *data->tiles : no_tiles, data->tile_states ? *data->tile_states : no_tile_states);
-		// The scene owns them now.
-		data->terrain_texture = nullptr;
-		data->terrain_mesh = nullptr;
-		data->terrain_data_mesh = nullptr;
+		// The scene owns them from the start of its building.
+		auto* texture = std::exchange(data->terrain_texture, nullptr);
+		auto* mesh = std::exchange(data->terrain_mesh, nullptr);
+		auto* data_mesh = std::exchange(data->terrain_data_mesh, nullptr);
+		try {
+			Initialize({ data->map_width, data->map_height }, texture, mesh, data_mesh,
+				data->sprite_actors ? *data->sprite_actors : no_actors,
+				data->sprite_instances ? *data->sprite_instances : no_instances, SpriteRemovals(game, no_removals),
+				data->tiles ? *data->tiles : no_tiles, data->tile_states ? *data->tile_states : no_tile_states);
+		} catch (const std::runtime_error& e) {
+			// A picture of the installation that the scene draws with failed
+			// to load: the game fails, not the program.
+			Deinitialize();
+			FailGame(e.what());
+			return;
+		}
 		UpdateCameraLimits();
 		UpdateWorldInstances();
 		RequestMinimapTexture();

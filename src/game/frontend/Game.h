@@ -178,7 +178,8 @@ public:
 
 	// Request processing. A request that loads a file that fails to load
 	// (a unit's, animation's, faction's, resource's or pop's picture or
-	// sound) fails the game instead (see FailGame).
+	// sound) fails the game instead (see FailGame), as does an installation
+	// picture of the map scene when the map arrives.
 	void ProcessRequest(const FrontendRequest& request);
 	// The game cannot go on: no more frontend requests are applied, the
 	// text stands in the error popup, and closing it leaves the game.

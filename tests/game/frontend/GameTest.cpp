@@ -481,6 +481,27 @@ TEST_F(GameTest, AFileThatFailsToLoadFailsTheGame) {
 	}
 }
 
+// A picture of the installation that the map scene draws with and that
+// fails to load when the map arrives fails the game the same way: no scene
+// stays, the loader's text stands in the popup, and closing it quits.
+TEST_F(GameTest, AnInstallationPictureThatFailsToLoadFailsTheMapScene) {
+	world.Install().Remove("ter1.pcx");
+	MapData map(16, 8);
+	StartRunning(map);
+	EXPECT_FALSE(game->IsInitialized());
+	EXPECT_TRUE(game->IsFailed());
+	const auto calls = app.Take();
+	ASSERT_EQ(calls.size(), 3u);
+	EXPECT_EQ(calls[2].substr(0, 10), "ShowError ");
+	EXPECT_NE(calls[2].find("ter1.pcx"), std::string::npos) << calls[2];
+	EXPECT_EQ(game->GetTerrainActor(), nullptr);
+	EXPECT_EQ(game->GetCamera(), nullptr);
+	ASSERT_TRUE(app.on_close);
+	app.on_close();
+	Step();
+	EXPECT_EQ(app.Take(), (std::vector<std::string>{ "ShowLoader Exiting game", "HideLoader", "ReturnToMainMenu" }));
+}
+
 // The error popup may outlive its game: closed once that game has stopped,
 // or after the next one began, it leaves no game, neither the old one (its
 // module gone) nor the new one.
