@@ -131,6 +131,10 @@ public:
 	// are freed before they pile up, so its peak follows what it keeps, and
 	// collecting costs a bounded share of making.
 	bool IsWorthCollecting(const watermark_t& watermark) const {
+		if (m_accumulated_made == watermark.made && m_bytes == watermark.bytes) {
+			// Nothing made since, so nothing to free.
+			return false;
+		}
 		const size_t bytes_due = std::max({ m_byte_threshold, KeptSince(watermark), m_region_work * OBJECT_BYTES / 2 });
 		if (GrownSince(watermark) >= bytes_due) {
 			return true;

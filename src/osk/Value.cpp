@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "osk/Val.h"
 #include "osk/ValueError.h"
 #include "osk/ValueSerializer.h"
 #include "osk/context/ChildContext.h"
@@ -107,7 +108,7 @@ bool Compare(const T& a, const T& b, int order) {
 
 // The elements a range reference stands for, clipped to the array.
 std::pair<size_t, size_t> RangeBounds(const value::ArrayRangeRef* ref) {
-	const size_t size = ref->array->elements.size();
+	const size_t size = ref->array->Size();
 	const size_t first = ref->from.value_or(0);
 	const size_t end = ref->to && *ref->to < size ? *ref->to + 1 : size;
 	return { first, std::max(first, end) };
@@ -115,13 +116,17 @@ std::pair<size_t, size_t> RangeBounds(const value::ArrayRangeRef* ref) {
 
 std::string ToStringImpl(const Value* value, path_t& path);
 
-std::string ElementsText(const std::vector<Value*>& elements, size_t first, size_t end, path_t& path) {
+std::string ElementText(const Val& element, path_t& path) {
+	return element.IsObject() ? ToStringImpl(element.GetObject(), path) : element.ToString();
+}
+
+std::string ElementsText(const value::Array* array, size_t first, size_t end, path_t& path) {
 	std::string result = "[ ";
 	for (size_t i = first; i < end; i++) {
 		if (i > first) {
 			result += ", ";
 		}
-		result += ToStringImpl(elements[i], path);
+		result += ElementText(array->At(i), path);
 	}
 	return result + " ]";
 }
@@ -145,8 +150,8 @@ std::string ToStringImpl(const Value* value, path_t& path) {
 			return static_cast<const value::String*>(value)->value;
 		case Value::T_ARRAY: {
 			PathEntry entry(path, value);
-			const auto& elements = static_cast<const value::Array*>(value)->elements;
-			return ElementsText(elements, 0, elements.size(), path);
+			const auto* array = static_cast<const value::Array*>(value);
+			return ElementsText(array, 0, array->Size(), path);
 		}
 		case Value::T_OBJECT: {
 			PathEntry entry(path, value);
@@ -167,14 +172,13 @@ std::string ToStringImpl(const Value* value, path_t& path) {
 		case Value::T_ARRAYREF: {
 			PathEntry entry(path, value);
 			const auto* ref = static_cast<const value::ArrayRef*>(value);
-			const auto& elements = ref->array->elements;
-			return ref->index < elements.size() ? ToStringImpl(elements[ref->index], path) : "undefined";
+			return ref->index < ref->array->Size() ? ElementText(ref->array->At(ref->index), path) : "undefined";
 		}
 		case Value::T_ARRAYRANGEREF: {
 			PathEntry entry(path, value);
 			const auto* ref = static_cast<const value::ArrayRangeRef*>(value);
 			const auto bounds = RangeBounds(ref);
-			return ElementsText(ref->array->elements, bounds.first, bounds.second, path);
+			return ElementsText(ref->array, bounds.first, bounds.second, path);
 		}
 		case Value::T_OBJECTREF: {
 			PathEntry entry(path, value);
@@ -235,13 +239,14 @@ std::string DumpImpl(const Value* value, path_t& path) {
 		case Value::T_ARRAY: {
 			PathEntry entry(path, value);
 			std::string result = "array{";
-			bool first = true;
-			for (const auto* element : static_cast<const value::Array*>(value)->elements) {
-				if (!first) {
+			const auto* array = static_cast<const value::Array*>(value);
+			for (size_t i = 0; i < array->Size(); i++) {
+				if (i > 0) {
 					result += ",";
 				}
-				first = false;
-				result += DumpImpl(element, path);
+				const Val element = array->At(i);
+				result += element.IsObject() ? DumpImpl(element.GetObject(), path)
+											 : "int{" + std::to_string(element.AsInt()) + "}";
 			}
 			return result + "}";
 		}
@@ -392,10 +397,13 @@ Value* Value::Clone() const {
 			}
 			PathEntry entry(t_clone, this);
 			if (type == T_ARRAY) {
-				const auto& elements = static_cast<const value::Array*>(this)->elements;
+				const auto* array = static_cast<const value::Array*>(this);
+				if (array->HoldsIntegers()) {
+					return array->Slice(0, array->Size());
+				}
 				std::vector<Value*> copies;
-				copies.reserve(elements.size());
-				for (const auto* element : elements) {
+				copies.reserve(array->Size());
+				for (const auto* element : array->elements) {
 					copies.push_back(element->Clone());
 				}
 				return new value::Array(space, std::move(copies));
@@ -448,14 +456,38 @@ bool Value::operator==(const Value& other) const {
 			return static_cast<const value::String*>(this)->value == static_cast<const value::String&>(other).value;
 		case T_ARRAY: {
 			EqualityEntry::Check(this, &other);
-			const auto& left = static_cast<const value::Array*>(this)->elements;
-			const auto& right = static_cast<const value::Array&>(other).elements;
-			if (left.size() != right.size()) {
+			const auto* left = static_cast<const value::Array*>(this);
+			const auto& right = static_cast<const value::Array&>(other);
+			if (left->Size() != right.Size()) {
 				return false;
 			}
 			EqualityEntry entry(this, &other);
-			for (size_t i = 0; i < left.size(); i++) {
-				if (*Follow(left[i]) != *Follow(right[i])) {
+			for (size_t i = 0; i < left->Size(); i++) {
+				const Val a = left->At(i);
+				const Val b = right.At(i);
+				if (!a.IsObject() && !b.IsObject()) {
+					if (a.AsInt() != b.AsInt()) {
+						return false;
+					}
+					continue;
+				}
+				if (!a.IsObject() || !b.IsObject()) {
+					// An integer held in place equals only an integer.
+					const Value* held = Follow(a.IsObject() ? a.GetObject() : b.GetObject());
+					if (held->type == T_PTR) {
+						// A bound variable compares itself; the integer needs an object then.
+						if (*Follow(left->GetSubValue(i)) != *Follow(right.GetSubValue(i))) {
+							return false;
+						}
+						continue;
+					}
+					const int64_t integer = a.IsObject() ? b.AsInt() : a.AsInt();
+					if (held->type != T_INT || static_cast<const value::Int*>(held)->value != integer) {
+						return false;
+					}
+					continue;
+				}
+				if (*Follow(a.GetObject()) != *Follow(b.GetObject())) {
 					return false;
 				}
 			}

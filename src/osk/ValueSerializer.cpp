@@ -1,5 +1,7 @@
 #include "osk/ValueSerializer.h"
 
+#include "osk/Val.h"
+
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "common/Mutex.h"
+#include "osk/Val.h"
 #include "osk/Value.h"
 #include "osk/value/Array.h"
 #include "osk/value/Bool.h"
@@ -101,10 +104,17 @@ void Write(types::Buffer* buf, const Value* value, size_t depth) {
 			return;
 		case Value::T_ARRAY: {
 			CheckDepth(depth, "serialization");
-			const auto& elements = static_cast<const value::Array*>(value)->elements;
-			buf->WriteInt(static_cast<int64_t>(elements.size()));
-			for (const auto* element : elements) {
-				Write(buf, element, depth + 1);
+			const auto* array = static_cast<const value::Array*>(value);
+			buf->WriteInt(static_cast<int64_t>(array->Size()));
+			for (size_t i = 0; i < array->Size(); i++) {
+				const Val element = array->At(i);
+				if (!array->HoldsIntegers()) {
+					Write(buf, element.GetObject(), depth + 1);
+				}
+				else {
+					buf->WriteInt(Value::T_INT);
+					buf->WriteInt(element.AsInt());
+				}
 			}
 			return;
 		}

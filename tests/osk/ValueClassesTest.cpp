@@ -33,6 +33,7 @@
 #include "osk/value/Undefined.h"
 #include "osk/value/ValueRef.h"
 #include "support/ScriptWorld.h"
+#include "types/Buffer.h"
 
 namespace {
 
@@ -261,6 +262,60 @@ TEST_F(ValueClassesTest, ArrayElementWritesStayInsideTheArray) {
 		array->Append(I(4));
 		EXPECT_EQ(array->ToString(), "[ 1, 2, c, 4 ]");
 	});
+}
+
+// Scripts fill arrays of integers without an object per element; native code
+// and the value operations read them as any array.
+TEST_F(ValueClassesTest, ArraysOfIntegersReadAsAnyArray) {
+	Run([&]() {
+		auto* unboxed = value::Array::OfIntegers(S(), { 1, -2, 3000000000 });
+		auto* boxed = A({ I(1), I(-2), I(3000000000) });
+		EXPECT_TRUE(unboxed->HoldsIntegers());
+		EXPECT_EQ(unboxed->ToString(), boxed->ToString());
+		EXPECT_EQ(unboxed->Dump(), boxed->Dump());
+		EXPECT_TRUE(*unboxed == *boxed);
+		EXPECT_TRUE(*boxed == *unboxed);
+		EXPECT_FALSE(*unboxed == *A({ I(1), I(-2), Str("3000000000") }));
+		EXPECT_TRUE(*unboxed->Clone() == *boxed);
+		// The same bytes travel for both.
+		types::Buffer unboxed_bytes;
+		types::Buffer boxed_bytes;
+		Value::Serialize(&unboxed_bytes, unboxed);
+		Value::Serialize(&boxed_bytes, boxed);
+		EXPECT_EQ(unboxed_bytes.ToString(), boxed_bytes.ToString());
+
+		// Reading one element makes an object of it; the array stays as it is.
+		auto* element = unboxed->GetSubValue(2);
+		EXPECT_EQ(element->type, Value::T_INT);
+		EXPECT_EQ(static_cast<value::Int*>(element)->value, 3000000000);
+		EXPECT_TRUE(unboxed->HoldsIntegers());
+		// Native code that walks the elements gets objects, from then on.
+		std::vector<int64_t> read;
+		for (const Value* item : unboxed->elements) {
+			ASSERT_EQ(item->type, Value::T_INT);
+			read.push_back(static_cast<const value::Int*>(item)->value);
+		}
+		EXPECT_EQ(read, (std::vector<int64_t>{ 1, -2, 3000000000 }));
+		EXPECT_FALSE(unboxed->HoldsIntegers());
+		unboxed->Push(osk::Val::Int(4));
+		EXPECT_EQ(unboxed->elements.back()->ToString(), "4");
+
+		// Anything else than an integer boxes what was held in place.
+		auto* mixed = value::Array::OfIntegers(S(), { 5, 6 });
+		mixed->Append(Str("x"));
+		EXPECT_FALSE(mixed->HoldsIntegers());
+		EXPECT_EQ(mixed->ToString(), "[ 5, 6, x ]");
+		EXPECT_EQ(mixed->elements[0]->type, Value::T_INT);
+	});
+	// Outside any accumulation, as a native holding a result reads it.
+	value::Array* kept = nullptr;
+	Run([&]() {
+		kept = value::Array::OfIntegers(S(), { 7, 8 });
+		m_world.Keep(kept);
+	});
+	EXPECT_EQ(kept->elements.size(), 2u);
+	EXPECT_EQ(kept->elements[1]->ToString(), "8");
+	m_world.Forget(kept);
 }
 
 TEST_F(ValueClassesTest, ArrayRangeWritesStayInsideTheArray) {

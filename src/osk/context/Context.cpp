@@ -52,10 +52,10 @@ const std::string& Context::EmptyLine() {
 }
 
 Value* Context::GetVariable(const std::string& name, const si_t& si, ExecutionPointer& ep) {
-	return GetVariable(name, NameHash(name), si, ep);
+	return GetVariable(name, NameHash(name), si, ep).Box(GetSpace());
 }
 
-Value* Context::LookUp(const std::string& name, size_t hash, bool skip_own, const si_t& si, ExecutionPointer& ep) {
+Val Context::LookUp(const std::string& name, size_t hash, bool skip_own, const si_t& si, ExecutionPointer& ep) {
 	if (m_this_value && name == THIS) {
 		return m_this_value;
 	}
@@ -74,7 +74,7 @@ void Context::CreateVariable(const std::string& name, Value* value, const si_t& 
 }
 
 void Context::CreateVariable(
-	const std::string& name, size_t hash, Value* value, const si_t& si, ExecutionPointer& ep) {
+	const std::string& name, size_t hash, const Val& value, const si_t& si, ExecutionPointer& ep) {
 	Declare(name, hash, value, false, si, ep);
 }
 
@@ -82,12 +82,13 @@ void Context::CreateConst(const std::string& name, Value* value, const si_t& si,
 	Declare(name, NameHash(name), value, true, si, ep);
 }
 
-void Context::CreateConst(const std::string& name, size_t hash, Value* value, const si_t& si, ExecutionPointer& ep) {
+void Context::CreateConst(
+	const std::string& name, size_t hash, const Val& value, const si_t& si, ExecutionPointer& ep) {
 	Declare(name, hash, value, true, si, ep);
 }
 
 void Context::Declare(
-	const std::string& name, size_t hash, Value* value, bool is_const, const si_t& si, ExecutionPointer& ep) {
+	const std::string& name, size_t hash, const Val& value, bool is_const, const si_t& si, ExecutionPointer& ep) {
 	CheckReserved(name, si, ep);
 	if (FindOwn(name, hash) >= 0) {
 		throw Exception(EC_INVALID_ASSIGNMENT, "Variable '" + name + "' already exists", this, si, ep);
@@ -131,7 +132,8 @@ void Context::UpdateVariable(const std::string& name, Value* value, const si_t& 
 	UpdateVariable(name, NameHash(name), value, si, ep);
 }
 
-void Context::Update(const std::string& name, size_t hash, Value* value, const si_t& si, ExecutionPointer& ep) {
+void Context::Update(
+	const std::string& name, size_t hash, const Val& value, const si_t& si, ExecutionPointer& ep) {
 	CheckReserved(name, si, ep);
 	Context* last;
 	var_t* var = Find(name, hash, last);
@@ -317,7 +319,7 @@ void Context::SetThis(Value* value) {
 void Context::GetReachableObjects(gc::Reachable& reachable) {
 	gc::Object::GetReachableObjects(reachable);
 	for (const auto& slot : m_slots) {
-		reachable.Visit(slot.var.value);
+		slot.var.value.Visit(reachable);
 	}
 	reachable.Visit(m_this_value);
 	reachable.Visit(m_parent_value);

@@ -12,6 +12,7 @@
 
 #include "gc/Object.h"
 #include "gc/PoolAllocator.h"
+#include "osk/Val.h"
 
 namespace osk {
 
@@ -41,7 +42,7 @@ struct script_info_t {
 class Context : public gc::Object {
 public:
 	struct var_t {
-		Value* value;
+		Val value;
 		bool is_const;
 		uint64_t declared;  // when, on the declaration counter
 	};
@@ -53,11 +54,13 @@ public:
 
 	// Script errors: "OSKReferenceError" for a name that is not defined,
 	// "OSKInvalidAssignment" for a constant, a name declared twice and the
-	// reserved words "this" and "parent".
+	// reserved words "this" and "parent". A value held in place comes out
+	// as a new object of its own.
 	Value* GetVariable(const std::string& name, const si_t& si, ExecutionPointer& ep);
-	// The same with the name's NameHash, which the caller keeps. A name of
-	// this scope itself is the commonest case and costs no call.
-	Value* GetVariable(const std::string& name, size_t hash, const si_t& si, ExecutionPointer& ep) {
+	// The same with the name's NameHash, which the caller keeps, as the
+	// interpreter carries values. A name of this scope itself is the
+	// commonest case and costs no call.
+	Val GetVariable(const std::string& name, size_t hash, const si_t& si, ExecutionPointer& ep) {
 		if (m_index) {
 			return LookUp(name, hash, false, si, ep);
 		}
@@ -68,12 +71,12 @@ public:
 	}
 	void CreateVariable(const std::string& name, Value* value, const si_t& si, ExecutionPointer& ep);
 	// The same with the name's NameHash, which the caller keeps.
-	void CreateVariable(const std::string& name, size_t hash, Value* value, const si_t& si, ExecutionPointer& ep);
+	void CreateVariable(const std::string& name, size_t hash, const Val& value, const si_t& si, ExecutionPointer& ep);
 	void CreateConst(const std::string& name, Value* value, const si_t& si, ExecutionPointer& ep);
-	void CreateConst(const std::string& name, size_t hash, Value* value, const si_t& si, ExecutionPointer& ep);
+	void CreateConst(const std::string& name, size_t hash, const Val& value, const si_t& si, ExecutionPointer& ep);
 	// Assigns the variable here or in the enclosing scope that holds it.
 	void UpdateVariable(const std::string& name, Value* value, const si_t& si, ExecutionPointer& ep);
-	void UpdateVariable(const std::string& name, size_t hash, Value* value, const si_t& si, ExecutionPointer& ep) {
+	void UpdateVariable(const std::string& name, size_t hash, const Val& value, const si_t& si, ExecutionPointer& ep) {
 		var_t* own = m_index ? nullptr : FindOwnSmall(name, hash);
 		if (own && !own->is_const) {
 			own->value = value;
@@ -178,12 +181,12 @@ private:
 		return true;
 	}
 	// The lookups past the inline scan; skip_own when it found nothing here.
-	Value* LookUp(const std::string& name, size_t hash, bool skip_own, const si_t& si, ExecutionPointer& ep);
-	void Update(const std::string& name, size_t hash, Value* value, const si_t& si, ExecutionPointer& ep);
+	Val LookUp(const std::string& name, size_t hash, bool skip_own, const si_t& si, ExecutionPointer& ep);
+	void Update(const std::string& name, size_t hash, const Val& value, const si_t& si, ExecutionPointer& ep);
 	var_t* FindHeld(const std::string& name, size_t hash, bool skip_own, Context*& holder);
 
 	void Declare(
-		const std::string& name, size_t hash, Value* value, bool is_const, const si_t& si, ExecutionPointer& ep);
+		const std::string& name, size_t hash, const Val& value, bool is_const, const si_t& si, ExecutionPointer& ep);
 	void CheckReserved(const std::string& name, const si_t& si, ExecutionPointer& ep);
 	// The variable a lookup from here finds, and the last context it looked
 	// at (where a failure is reported).

@@ -35,6 +35,7 @@
 #include "osk/program/Value.h"
 #include "osk/program/Variable.h"
 #include "osk/runner/Function.h"
+#include "osk/runner/ArgumentList.h"
 #include "osk/runner/InterpreterParts.h"
 #include "osk/value/Array.h"
 #include "osk/value/ArrayRangeRef.h"
@@ -156,60 +157,36 @@ bool DeclaresOrCaptures(const program::Control* control) {
 	}
 }
 
-// The argument lists of the calls running on this thread, innermost last: a
-// call reuses the list of its depth instead of allocating one. A deque, so a
-// deeper call never moves a list that a running one reads.
-struct argument_lists_t {
-	std::deque<std::vector<Value*>> lists;
-	size_t used = 0;
-};
-thread_local argument_lists_t t_argument_lists;
-
-struct ArgumentList {
-	ArgumentList()
-		: values(Take()) {}
-	~ArgumentList() { t_argument_lists.used--; }
-	ArgumentList(const ArgumentList&) = delete;
-	ArgumentList& operator=(const ArgumentList&) = delete;
-
-	std::vector<Value*>& values;
-
-private:
-	static std::vector<Value*>& Take() {
-		auto& lists = t_argument_lists;
-		if (lists.used == lists.lists.size()) {
-			lists.lists.emplace_back();
-		}
-		auto& values = lists.lists[lists.used++];
-		values.clear();
-		return values;
-	}
-};
-
 }  // namespace
 
 Interpreter::Interpreter(gc::Space* space)
 	: Runner(space), m_shared_ints(static_cast<size_t>(SHARED_INT_MAX - SHARED_INT_MIN + 1), nullptr) {}
 
-Value* Interpreter::NewInt(int64_t value) {
-	if (value < SHARED_INT_MIN || value > SHARED_INT_MAX) {
-		return new value::Int(space, value);
+Value* Interpreter::BoxPlain(const Val& value) {
+	switch (value.GetTag()) {
+		case Value::T_INT: {
+			const int64_t integer = value.GetPlainInt();
+			if (integer < SHARED_INT_MIN || integer > SHARED_INT_MAX) {
+				return new value::Int(space, integer);
+			}
+			Value*& shared = m_shared_ints[static_cast<size_t>(integer - SHARED_INT_MIN)];
+			if (!shared) {
+				shared = new value::Int(space, integer);
+				shared->is_interned = true;
+			}
+			return shared;
+		}
+		case Value::T_BOOL: {
+			Value*& shared = m_shared_bools[value.AsBool() ? 1 : 0];
+			if (!shared) {
+				shared = new value::Bool(space, value.AsBool());
+				shared->is_interned = true;
+			}
+			return shared;
+		}
+		default:
+			return value.Box(space);
 	}
-	Value*& shared = m_shared_ints[static_cast<size_t>(value - SHARED_INT_MIN)];
-	if (!shared) {
-		shared = new value::Int(space, value);
-		shared->is_interned = true;
-	}
-	return shared;
-}
-
-Value* Interpreter::MakeBool(bool value) {
-	Value*& shared = m_shared_bools[value ? 1 : 0];
-	if (!shared) {
-		shared = new value::Bool(space, value);
-		shared->is_interned = true;
-	}
-	return shared;
 }
 
 // A block that declares nothing and makes nothing that keeps its scope can
@@ -250,14 +227,14 @@ void Interpreter::GetReachableObjects(gc::Reachable& reachable) {
 
 Value* Interpreter::Execute(context::Context* ctx, ExecutionPointer& ep, const program::Program* program) {
 	std::lock_guard<std::recursive_mutex> lock(execution_lock);
-	return ExecuteHeld(ctx, ep, program);
+	return Box(ExecuteHeld(ctx, ep, program->body));
 }
 
-Value* Interpreter::ExecuteHeld(context::Context* ctx, ExecutionPointer& ep, const program::Program* program) {
+Val Interpreter::ExecuteHeld(context::Context* ctx, ExecutionPointer& ep, const program::Scope* body) {
 	if (m_depth >= MAX_CALL_DEPTH) {
 		throw Exception(
 			EC_OPERATION_FAILED, "Call stack is too deep (more than " + std::to_string(MAX_CALL_DEPTH) + " calls)", ctx,
-			program->body->si, ep);
+			body->si, ep);
 	}
 	struct Depth {
 		size_t& depth;
@@ -267,18 +244,33 @@ Value* Interpreter::ExecuteHeld(context::Context* ctx, ExecutionPointer& ep, con
 		}
 		~Depth() { depth--; }
 	} depth(m_depth);
-	return EvaluateScope(ctx, ep, program->body, nullptr);
+	return EvaluateScope(ctx, ep, body, nullptr);
 }
 
-Value* Interpreter::EvaluateScope(
+Val Interpreter::CallFunction(
+	Function* function, const si_t& si, ExecutionPointer& ep, const Val* arguments, size_t count) {
+	const auto* literal = function->literal;
+	auto* call_context = function->context->ForkContext(space, function->context, si, ep, true, NO_CALLBACK);
+	const size_t parameters = literal->parameters.size();
+	for (size_t i = 0; i < parameters; i++) {
+		const auto* parameter = literal->parameters[i];
+		call_context->CreateVariable(
+			parameter->name, parameter->hash, i < count ? arguments[i] : Val::Undefined(), si, ep);
+	}
+	Val result;
+	ep.WithSI(si, [&]() { result = ExecuteHeld(call_context, ep, literal->body); });
+	return result.IsNothing() ? Val::Undefined() : result;
+}
+
+Val Interpreter::EvaluateScope(
 	context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned) {
 	return EvaluateBlock(ctx, ep, scope, NeedsOwnContext(ctx, scope), returned);
 }
 
-Value* Interpreter::EvaluateBlock(
+Val Interpreter::EvaluateBlock(
 	context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool own_context, bool* returned) {
 	context::Context* child = own_context ? ctx->ForkContext(space, ctx, scope->si, ep, false, NO_CALLBACK) : ctx;
-	Value* result = nullptr;
+	Val result;
 	for (const auto* element : scope->body) {
 		const auto watermark = space->GetWatermark();
 		bool local = false;
@@ -293,9 +285,9 @@ Value* Interpreter::EvaluateBlock(
 			default:
 				throw std::runtime_error("unexpected control type: " + element->Dump(0));
 		}
-		CollectSince(watermark, [child, result](gc::Reachable& reachable) {
+		CollectSince(watermark, [child, &result](gc::Reachable& reachable) {
 			reachable.Visit(child);
-			reachable.Visit(result);
+			result.Visit(reachable);
 		});
 		if (local) {
 			if (returned) {
@@ -307,20 +299,20 @@ Value* Interpreter::EvaluateBlock(
 	return result;
 }
 
-Value* Interpreter::EvaluateStatement(
+Val Interpreter::EvaluateStatement(
 	context::Context* ctx, ExecutionPointer& ep, const program::Statement* statement, bool* returned) {
-	Value* result = EvaluateExpression(ctx, ep, statement->body, returned);
-	return returned && *returned ? result : nullptr;
+	Val result = EvaluateExpression(ctx, ep, statement->body, returned);
+	return returned && *returned ? result : Val();
 }
 
-Value* Interpreter::EvaluateExpression(
+Val Interpreter::EvaluateExpression(
 	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, bool* returned) {
 	if (!expression) {
-		return nullptr;
+		return Val();
 	}
 	try {
 		if (!expression->op) {
-			return expression->a ? EvaluateOperand(ctx, ep, expression->a) : nullptr;
+			return expression->a ? EvaluateOperand(ctx, ep, expression->a) : Val();
 		}
 		return EvaluateOperator(ctx, ep, expression, returned);
 	} catch (const ValueError& e) {
@@ -329,22 +321,42 @@ Value* Interpreter::EvaluateExpression(
 	}
 }
 
-Value* Interpreter::EvaluateOperand(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand) {
+Val Interpreter::EvaluateOperand(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand) {
 	try {
 		switch (operand->operand_type) {
 			case program::Operand::OPERAND_VALUE:
 				return const_cast<Value*>(static_cast<const program::Value*>(operand)->value);
-			case program::Operand::OPERAND_VARIABLE:
-				return ctx->GetVariable(static_cast<const program::Variable*>(operand)->name, static_cast<const program::Variable*>(operand)->hash, operand->si, ep);
+			case program::Operand::OPERAND_VARIABLE: {
+				const auto* variable = static_cast<const program::Variable*>(operand);
+				return ctx->GetVariable(variable->name, variable->hash, operand->si, ep);
+			}
 			case program::Operand::OPERAND_ARRAY: {
 				const auto* array = static_cast<const program::Array*>(operand);
-				std::vector<Value*> elements;
-				elements.reserve(array->elements.size());
+				ValueList list;
+				auto& elements = list.values;
+				bool integers = true;
 				for (const auto* element : array->elements) {
-					Value* value = EvaluateExpression(ctx, ep, element, nullptr);
-					elements.push_back(value ? value : new value::Undefined(space));
+					Val value = EvaluateExpression(ctx, ep, element, nullptr);
+					if (value.IsNothing()) {
+						value = Val::Undefined();
+					}
+					integers = integers && value.IsInt();
+					elements.push_back(value);
 				}
-				return new value::Array(space, std::move(elements));
+				if (integers) {
+					std::vector<int64_t> items;
+					items.reserve(elements.size());
+					for (const auto& element : elements) {
+						items.push_back(element.AsInt());
+					}
+					return value::Array::OfIntegers(space, items);
+				}
+				std::vector<Value*> items;
+				items.reserve(elements.size());
+				for (const auto& element : elements) {
+					items.push_back(Box(element));
+				}
+				return new value::Array(space, std::move(items));
 			}
 			case program::Operand::OPERAND_OBJECT: {
 				const auto* object = static_cast<const program::Object*>(operand);
@@ -358,16 +370,22 @@ Value* Interpreter::EvaluateOperand(context::Context* ctx, ExecutionPointer& ep,
 				auto* result = new value::Object(space, ctx, operand->si, ep, {}, "");
 				auto* own = result->GetContext();
 				for (const auto& property : object->ordered_properties) {
-					Value* value = EvaluateExpression(own, ep, property.second, nullptr);
-					if (!value) {
+					const Val value = EvaluateExpression(own, ep, property.second, nullptr);
+					if (value.IsNothing()) {
 						continue;
 					}
-					bool shared = value->type == Value::T_CALLABLE;
-					if (value->type == Value::T_OBJECT) {
-						const auto* inner = static_cast<value::Object*>(value)->GetContext();
+					if (!value.IsObject()) {
+						// A copy of a value held in place is a value of its own.
+						result->Assign(property.first, value.Box(space));
+						continue;
+					}
+					Value* held = value.GetObject();
+					bool shared = held->type == Value::T_CALLABLE;
+					if (held->type == Value::T_OBJECT) {
+						const auto* inner = static_cast<value::Object*>(held)->GetContext();
 						shared = inner && inner->GetParentContext() == own;
 					}
-					result->Assign(property.first, shared ? value : value->Clone());
+					result->Assign(property.first, shared ? held : held->Clone());
 				}
 				return result;
 			}
@@ -375,23 +393,12 @@ Value* Interpreter::EvaluateOperand(context::Context* ctx, ExecutionPointer& ep,
 				return EvaluateScope(ctx, ep, static_cast<const program::Scope*>(operand), nullptr);
 			case program::Operand::OPERAND_EXPRESSION:
 				return EvaluateExpression(ctx, ep, static_cast<const program::Expression*>(operand), nullptr);
-			case program::Operand::OPERAND_FUNCTION: {
-				const auto* function = static_cast<const program::Function*>(operand);
-				std::vector<std::string> names;
-				names.reserve(function->parameters.size());
-				for (const auto* parameter : function->parameters) {
-					names.push_back(parameter->name);
-				}
-				auto program = std::make_unique<program::Program>(function->body, false);
-				auto* result = new Function(space, this, ctx, std::move(names), program.get());
-				program.release();
-				return result;
-			}
+			case program::Operand::OPERAND_FUNCTION:
+				return new Function(space, this, ctx, static_cast<const program::Function*>(operand));
 			case program::Operand::OPERAND_CALL:
 				return EvaluateCall(ctx, ep, static_cast<const program::Call*>(operand));
 			case program::Operand::OPERAND_LOOP_CONTROL:
-				return new value::LoopControl(
-					space, static_cast<const program::LoopControl*>(operand)->loop_control_type);
+				return Val::LoopControl(static_cast<const program::LoopControl*>(operand)->loop_control_type);
 			default:
 				throw std::runtime_error("operand " + operand->ToString() + " not implemented");
 		}
@@ -400,27 +407,34 @@ Value* Interpreter::EvaluateOperand(context::Context* ctx, ExecutionPointer& ep,
 	}
 }
 
-Value* Interpreter::EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const program::Call* call) {
-	Value* callee = Deref(ctx, call->si, ep, EvaluateExpression(ctx, ep, call->callable, nullptr));
-	if (!callee || callee->type != Value::T_CALLABLE) {
+Val Interpreter::EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const program::Call* call) {
+	const Val callee = Deref(ctx, call->si, ep, EvaluateExpression(ctx, ep, call->callable, nullptr));
+	if (callee.Type() != Value::T_CALLABLE) {
 		throw Exception(EC_INVALID_CALL, "Callable expected, found: " + Text(callee), ctx, call->si, ep);
 	}
-	ArgumentList list;
-	std::vector<Value*>& arguments = list.values;
-	for (const auto* argument : call->arguments) {
-		Value* value = EvaluateValue(ctx, ep, argument);
-		arguments.push_back(value ? value : new value::Undefined(space));
-	}
-	auto* callable = static_cast<value::Callable*>(callee);
+	auto* callable = static_cast<value::Callable*>(callee.GetObject());
 	if (typeid(*callable) == typeid(Function)) {
+		ValueList list;
+		auto& arguments = list.values;
+		for (const auto* argument : call->arguments) {
+			const Val value = EvaluateValue(ctx, ep, argument);
+			arguments.push_back(value.IsNothing() ? Val::Undefined() : value);
+		}
 		// What the call made and its result does not reach is garbage once it
 		// returns: the caller holds nothing newer. Freeing it here, not only at
 		// the caller's element end, keeps a deep recursion from holding the
 		// leftovers of every level.
 		const auto watermark = space->GetWatermark();
-		Value* result = callable->Run(space, ctx, call->si, ep, arguments);
-		CollectSince(watermark, [result](gc::Reachable& reachable) { reachable.Visit(result); });
+		const Val result =
+			CallFunction(static_cast<Function*>(callable), call->si, ep, arguments.data(), arguments.size());
+		CollectSince(watermark, [&result](gc::Reachable& reachable) { result.Visit(reachable); });
 		return result;
+	}
+	ArgumentList list;
+	std::vector<Value*>& arguments = list.values;
+	for (const auto* argument : call->arguments) {
+		const Val value = EvaluateValue(ctx, ep, argument);
+		arguments.push_back(value.IsNothing() ? new value::Undefined(space) : Box(value));
 	}
 	struct NativeCall {
 		size_t& calls;
@@ -467,11 +481,11 @@ bool Interpreter::EvaluateBool(context::Context* ctx, ExecutionPointer& ep, cons
 		}
 		break;
 	}
-	Value* value = EvaluateValue(ctx, ep, operand);
-	if (!value || value->type != Value::T_BOOL) {
+	const Val value = EvaluateValue(ctx, ep, operand);
+	if (value.Type() != Value::T_BOOL) {
 		throw Exception(EC_TYPE, "Expected bool, found: " + operand->ToString(), ctx, operand->si, ep);
 	}
-	return static_cast<value::Bool*>(value)->value;
+	return value.AsBool();
 }
 
 const program::Variable* Interpreter::ExpectVariable(
@@ -484,22 +498,22 @@ const program::Variable* Interpreter::ExpectVariable(
 	return static_cast<const program::Variable*>(operand);
 }
 
-Value* Interpreter::EvaluateValue(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand) {
+Val Interpreter::EvaluateValue(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand) {
 	if (operand->operand_type == program::Operand::OPERAND_VARIABLE) {
 		// The commonest operand: a plain value needs no dereferencing.
 		const auto* variable = static_cast<const program::Variable*>(operand);
-		Value* value = ctx->GetVariable(variable->name, variable->hash, operand->si, ep);
-		if (value && value->type <= Value::T_CALLABLE) {
+		const Val value = ctx->GetVariable(variable->name, variable->hash, operand->si, ep);
+		if (IsPlain(value)) {
 			return value;
 		}
 		return Deref(ctx, operand->si, ep, value);
 	}
-	Value* value = nullptr;
+	Val value;
 	if (operand->operand_type == program::Operand::OPERAND_EXPRESSION) {
 		const auto* expression = static_cast<const program::Expression*>(operand);
 		if (expression->op && expression->op->op == program::Operator::OT_CHILD) {
 			size_t steps = 0;
-			Value* property = Child(ctx, ep, expression, &steps);
+			const Val property = Child(ctx, ep, expression, &steps);
 			return Deref(ctx, operand->si, ep, property, steps);
 		}
 		// An expression gives its own errors their position.
@@ -507,40 +521,41 @@ Value* Interpreter::EvaluateValue(context::Context* ctx, ExecutionPointer& ep, c
 	} else {
 		value = EvaluateOperand(ctx, ep, operand);
 	}
-	if (value && value->type <= Value::T_CALLABLE) {
+	if (IsPlain(value)) {
 		return value;
 	}
 	return Deref(ctx, operand->si, ep, value);
 }
 
-Value* Interpreter::Deref(
-	context::Context* ctx, const si_t& si, ExecutionPointer& ep, Value* value, size_t first_step) {
+Val Interpreter::Deref(context::Context* ctx, const si_t& si, ExecutionPointer& ep, Val value, size_t first_step) {
 	try {
-		for (size_t steps = first_step; value; steps++) {
+		for (size_t steps = first_step; value.IsObject(); steps++) {
 			if (steps == MAX_DEREF_STEPS) {
 				throw Exception(EC_INVALID_DEREFERENCE, "Reference leads back to itself", ctx, si, ep);
 			}
-			switch (value->type) {
+			Value* held = value.GetObject();
+			switch (held->type) {
 				case Value::T_ARRAYREF: {
-					const auto* ref = static_cast<value::ArrayRef*>(value);
-					value = ref->array->GetSubValue(ref->index);
+					const auto* ref = static_cast<value::ArrayRef*>(held);
+					value = ref->index < ref->array->Size() ? ref->array->At(ref->index) : Val::Undefined();
 					break;
 				}
 				case Value::T_ARRAYRANGEREF: {
-					const auto* ref = static_cast<value::ArrayRangeRef*>(value);
+					const auto* ref = static_cast<value::ArrayRangeRef*>(held);
 					ValidateRange(ctx, si, ep, ref->array, ref->from, ref->to);
 					return ref->array->GetSubArray(ref->from, ref->to);
 				}
 				case Value::T_OBJECTREF: {
-					const auto* ref = static_cast<value::ObjectRef*>(value);
-					value = ref->object->Get(ref->key);
+					const auto* ref = static_cast<value::ObjectRef*>(held);
+					const auto it = ref->object->properties.find(ref->key);
+					value = it != ref->object->properties.end() ? Val(it->second) : Val::Undefined();
 					break;
 				}
 				case Value::T_VALUEREF:
-					value = static_cast<value::ValueRef*>(value)->target;
+					value = static_cast<value::ValueRef*>(held)->target;
 					break;
 				case Value::T_PTR:
-					value = value->Clone();
+					value = held->Clone();
 					break;
 				default:
 					return value;
@@ -552,12 +567,13 @@ Value* Interpreter::Deref(
 	}
 }
 
-void Interpreter::WriteByRef(context::Context* ctx, const si_t& si, ExecutionPointer& ep, Value* ref, Value* value) {
+void Interpreter::WriteByRef(
+	context::Context* ctx, const si_t& si, ExecutionPointer& ep, const Val& ref, const Val& value) {
 	try {
-		switch (ref ? ref->type : Value::T_UNDEFINED) {
+		switch (ref.IsObject() ? ref.GetObject()->type : Value::T_UNDEFINED) {
 			case Value::T_ARRAYREF: {
-				auto* array_ref = static_cast<value::ArrayRef*>(ref);
-				const size_t size = array_ref->array->elements.size();
+				auto* array_ref = static_cast<value::ArrayRef*>(ref.GetObject());
+				const size_t size = array_ref->array->Size();
 				if (array_ref->index >= size) {
 					// Element references are made without a bounds check; a write
 					// past the end must not grow or overrun the array.
@@ -568,22 +584,23 @@ void Interpreter::WriteByRef(context::Context* ctx, const si_t& si, ExecutionPoi
 							 : "Invalid index - array is empty",
 						ctx, si, ep);
 				}
-				array_ref->array->SetSubValue(array_ref->index, value);
+				auto* array = array_ref->array;
+				array->Put(array_ref->index, array->HoldsIntegers() && value.IsInt() ? value : Val(Box(value)));
 				return;
 			}
 			case Value::T_ARRAYRANGEREF: {
-				auto* range_ref = static_cast<value::ArrayRangeRef*>(ref);
+				auto* range_ref = static_cast<value::ArrayRangeRef*>(ref.GetObject());
 				ValidateRange(ctx, si, ep, range_ref->array, range_ref->from, range_ref->to);
-				if (value->type != Value::T_ARRAY) {
+				if (value.Type() != Value::T_ARRAY) {
 					throw Exception(EC_TYPE, "Expected array, found: " + Text(value), ctx, si, ep);
 				}
-				const auto* source = static_cast<value::Array*>(value);
+				const auto* source = static_cast<value::Array*>(value.GetObject());
 				const size_t from = range_ref->from.value_or(0);
-				const size_t size = range_ref->array->elements.size();
-				if (source->elements.size() > size - std::min(from, size)) {
+				const size_t size = range_ref->array->Size();
+				if (source->Size() > size - std::min(from, size)) {
 					throw Exception(
 						EC_INVALID_DEREFERENCE,
-						"Invalid range - source does not fit ( " + std::to_string(source->elements.size()) + " > " +
+						"Invalid range - source does not fit ( " + std::to_string(source->Size()) + " > " +
 							std::to_string(size - std::min(from, size)) + " )",
 						ctx, si, ep);
 				}
@@ -591,8 +608,8 @@ void Interpreter::WriteByRef(context::Context* ctx, const si_t& si, ExecutionPoi
 				return;
 			}
 			case Value::T_OBJECTREF: {
-				auto* object_ref = static_cast<value::ObjectRef*>(ref);
-				object_ref->object->Set(object_ref->key, value, space, ctx, si, ep);
+				auto* object_ref = static_cast<value::ObjectRef*>(ref.GetObject());
+				object_ref->object->Set(object_ref->key, Box(value), space, ctx, si, ep);
 				return;
 			}
 			case Value::T_VALUEREF:
@@ -605,12 +622,14 @@ void Interpreter::WriteByRef(context::Context* ctx, const si_t& si, ExecutionPoi
 	}
 }
 
-Value* Interpreter::EvaluateIndex(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand) {
-	Value* value = nullptr;
+Val Interpreter::EvaluateIndex(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand) {
+	Val value;
 	switch (operand->operand_type) {
-		case program::Operand::OPERAND_VARIABLE:
-			value = ctx->GetVariable(static_cast<const program::Variable*>(operand)->name, static_cast<const program::Variable*>(operand)->hash, operand->si, ep);
+		case program::Operand::OPERAND_VARIABLE: {
+			const auto* variable = static_cast<const program::Variable*>(operand);
+			value = ctx->GetVariable(variable->name, variable->hash, operand->si, ep);
 			break;
+		}
 		case program::Operand::OPERAND_EXPRESSION:
 			value = Deref(
 				ctx, operand->si, ep,
@@ -628,7 +647,8 @@ Value* Interpreter::EvaluateIndex(context::Context* ctx, ExecutionPointer& ep, c
 				EC_INVALID_DEREFERENCE, "unexpected index type: " + operand->ToString(), ctx, operand->si, ep);
 	}
 	value = Deref(ctx, operand->si, ep, value);
-	if (value && (value->type == Value::T_INT || value->type == Value::T_STRING || value->type == Value::T_RANGE)) {
+	const auto type = value.Type();
+	if (type == Value::T_INT || type == Value::T_STRING || type == Value::T_RANGE) {
 		// A range never changes, so the subscript can share it.
 		return value;
 	}
@@ -637,9 +657,9 @@ Value* Interpreter::EvaluateIndex(context::Context* ctx, ExecutionPointer& ep, c
 }
 
 void Interpreter::CheckIndexable(
-	context::Context* ctx, ExecutionPointer& ep, Value* container, const si_t& si, uint8_t expected_type,
+	context::Context* ctx, ExecutionPointer& ep, const Val& container, const si_t& si, uint8_t expected_type,
 	const index_t& index) {
-	if (container && container->type == expected_type) {
+	if (container.Type() == expected_type) {
 		return;
 	}
 	std::string subscript;
@@ -665,11 +685,11 @@ void Interpreter::ValidateRange(
 	if (!from && !to) {
 		return;
 	}
-	if (array->elements.empty()) {
+	if (array->Size() == 0) {
 		// An empty array has no last element for a bound to be checked against.
 		throw Exception(EC_INVALID_DEREFERENCE, "Invalid range - array is empty", ctx, si, ep);
 	}
-	const uint64_t last = array->elements.size() - 1;
+	const uint64_t last = array->Size() - 1;
 	if (from && *from > last) {
 		throw Exception(
 			EC_INVALID_DEREFERENCE,
@@ -693,33 +713,33 @@ void Interpreter::ValidateRange(
 	}
 }
 
-Value* Interpreter::GetIndexRef(
-	context::Context* ctx, ExecutionPointer& ep, Value* container, const si_t& container_si, const si_t& index_si,
-	const index_t& index) {
+Val Interpreter::GetIndexRef(
+	context::Context* ctx, ExecutionPointer& ep, const Val& container, const si_t& container_si,
+	const si_t& index_si, const index_t& index) {
 	switch (index.kind) {
 		case index_t::IK_INDEX:
 			CheckIndexable(ctx, ep, container, container_si, Value::T_ARRAY, index);
-			return static_cast<value::Array*>(container)->GetRef(index.index);
+			return static_cast<value::Array*>(container.GetObject())->GetRef(index.index);
 		case index_t::IK_KEY:
 			CheckIndexable(ctx, ep, container, container_si, Value::T_OBJECT, index);
-			return static_cast<value::Object*>(container)->GetRef(index.key);
+			return static_cast<value::Object*>(container.GetObject())->GetRef(index.key);
 		case index_t::IK_RANGE:
 		default: {
 			CheckIndexable(ctx, ep, container, container_si, Value::T_ARRAY, index);
-			auto* array = static_cast<value::Array*>(container);
+			auto* array = static_cast<value::Array*>(container.GetObject());
 			ValidateRange(ctx, index_si, ep, array, index.from, index.to);
 			return array->GetRangeRef(index.from, index.to);
 		}
 	}
 }
 
-void Interpreter::CheckLoopControl(Value* result, bool* stop, bool* is_loop_control, bool* returned) {
-	if (!result) {
+void Interpreter::CheckLoopControl(const Val& result, bool* stop, bool* is_loop_control, bool* returned) {
+	if (result.IsNothing()) {
 		*stop = false;
 		*is_loop_control = false;
 		return;
 	}
-	if (result->type != Value::T_LOOPCONTROL) {
+	if (result.Type() != Value::T_LOOPCONTROL) {
 		*stop = true;
 		*is_loop_control = false;
 		return;
@@ -728,7 +748,7 @@ void Interpreter::CheckLoopControl(Value* result, bool* stop, bool* is_loop_cont
 	if (returned) {
 		*returned = false;
 	}
-	const auto kind = static_cast<value::LoopControl*>(result)->loop_control_type;
+	const auto kind = result.AsLoopControl();
 	switch (kind) {
 		case value::LoopControl::LCT_BREAK:
 			*stop = true;

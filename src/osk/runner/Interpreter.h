@@ -8,6 +8,7 @@
 
 #include "gc/Reachable.h"
 #include "gc/Space.h"
+#include "osk/Val.h"
 #include "osk/runner/Runner.h"
 
 namespace osk {
@@ -56,97 +57,102 @@ public:
 
 	Value* Execute(context::Context* ctx, ExecutionPointer& ep, const program::Program* program) override;
 
-	Value* EvaluateScope(context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned);
+	// Values travel as Val (see osk/Val.h): integers, floats and booleans
+	// made while a script runs need no object.
+	Val EvaluateScope(context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned);
 	// The same with the caller's answer of NeedsOwnContext: a loop asks once
 	// for all its passes, which run in one context.
-	Value* EvaluateBlock(
+	Val EvaluateBlock(
 		context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool own_context, bool* returned);
 	// Whether the block must run in a scope of its own below ctx.
 	static bool NeedsOwnContext(const context::Context* ctx, const program::Scope* scope);
-	Value* EvaluateStatement(
+	Val EvaluateStatement(
 		context::Context* ctx, ExecutionPointer& ep, const program::Statement* statement, bool* returned);
-	Value* EvaluateConditional(
+	Val EvaluateConditional(
 		context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool is_else_allowed,
 		bool* returned);
-	Value* EvaluateExpression(
+	Val EvaluateExpression(
 		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, bool* returned);
-	Value* EvaluateOperand(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
+	Val EvaluateOperand(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
 	bool EvaluateBool(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
 	const program::Variable* ExpectVariable(
 		context::Context* ctx, const si_t& si, ExecutionPointer& ep, const program::Operand* operand);
 
 	// Follows references (and bound native variables) to a plain value.
 	// first_step counts references already followed on the way to value.
-	Value* Deref(context::Context* ctx, const si_t& si, ExecutionPointer& ep, Value* value, size_t first_step = 0);
+	Val Deref(context::Context* ctx, const si_t& si, ExecutionPointer& ep, Val value, size_t first_step = 0);
 	// Deref(EvaluateOperand(operand)) with the operand's position; a property
 	// read makes no reference to follow.
-	Value* EvaluateValue(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
-	void WriteByRef(context::Context* ctx, const si_t& si, ExecutionPointer& ep, Value* ref, Value* value);
+	Val EvaluateValue(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
+	void WriteByRef(context::Context* ctx, const si_t& si, ExecutionPointer& ep, const Val& ref, const Val& value);
 
-	Value* EvaluateIndex(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
+	Val EvaluateIndex(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
 	void CheckIndexable(
-		context::Context* ctx, ExecutionPointer& ep, Value* container, const si_t& si, uint8_t expected_type,
+		context::Context* ctx, ExecutionPointer& ep, const Val& container, const si_t& si, uint8_t expected_type,
 		const index_t& index);
 	void ValidateRange(
 		context::Context* ctx, const si_t& si, ExecutionPointer& ep, const value::Array* array,
 		const std::optional<uint64_t>& from, const std::optional<uint64_t>& to);
-	Value* GetIndexRef(
-		context::Context* ctx, ExecutionPointer& ep, Value* container, const si_t& container_si,
+	Val GetIndexRef(
+		context::Context* ctx, ExecutionPointer& ep, const Val& container, const si_t& container_si,
 		const si_t& index_si, const index_t& index);
 
 	// What a body pass did: a value that is no loop control stops the loop
 	// (a "return"); a loop control is consumed here.
-	void CheckLoopControl(Value* result, bool* stop, bool* is_loop_control, bool* returned);
+	void CheckLoopControl(const Val& result, bool* stop, bool* is_loop_control, bool* returned);
 
 	// Held for a whole run; calls re-enter it on the same thread.
 	std::recursive_mutex execution_lock;
 
-	// Results of arithmetic and comparisons: small integers and booleans are
-	// made once per interpreter and shared, as neither ever changes.
-	Value* MakeInt(int64_t value) {
-		if (value >= SHARED_INT_MIN && value <= SHARED_INT_MAX) {
-			Value* shared = m_shared_ints[static_cast<size_t>(value - SHARED_INT_MIN)];
-			if (shared) {
-				return shared;
-			}
+	// The value as an object for native code and the value classes: small
+	// integers and booleans are made once per interpreter and shared, as
+	// neither ever changes.
+	Value* Box(const Val& value) {
+		if (value.IsObject() || value.IsNothing()) {
+			return value.GetObject();
 		}
-		return NewInt(value);
+		return BoxPlain(value);
 	}
-	Value* MakeBool(bool value);
 
 	void GetReachableObjects(gc::Reachable& reachable) override;
 
 private:
-	Value* EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const program::Call* call);
-	Value* EvaluateOperator(
+	Val EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const program::Call* call);
+	// The value of an operand of an operator; Undefined for none.
+	Val ValueOf(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
+	// The property's value, or Undefined.
+	static Val PropertyOf(const value::Object* object, const std::string& key);
+	Val EvaluateOperator(
 		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, bool* returned);
 	// One of the six comparisons; the operands are evaluated as for any operator.
 	bool Comparison(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, int32_t op);
-	Value* Arithmetic(
-		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, int32_t op, Value* a,
-		Value* b, bool compound);
-	Value* Assign(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
-	Value* CompoundAssign(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
-	Value* IncDec(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
+	// The comparison of two values as the value classes compare them.
+	bool Compare(const Val& a, const Val& b, int32_t op);
+	Val Arithmetic(
+		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, int32_t op, const Val& a,
+		const Val& b, bool compound);
+	Val Assign(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
+	Val CompoundAssign(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
+	Val IncDec(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
 	// With read_steps, a property is given as its value, not a reference, and
 	// read_steps tells how many references that skipped.
-	Value* Child(
+	Val Child(
 		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression,
 		size_t* read_steps = nullptr);
 	// The object a member expression names, checked; as_ref tells whether its
 	// property is given by reference (a place) or as a value.
 	value::Object* ChildObject(
 		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, bool* as_ref);
-	Value* At(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
-	Value* RangeOp(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
-	Value* ArrayOp(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
-	Value* Throw(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
-	Value* Ternary(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
+	Val At(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
+	Val RangeOp(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
+	Val ArrayOp(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
+	Val Throw(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
+	Val Ternary(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
 
-	Value* EvaluateFor(context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool* returned);
-	Value* EvaluateSwitch(
+	Val EvaluateFor(context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool* returned);
+	Val EvaluateSwitch(
 		context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool* returned);
-	Value* EvaluateTry(context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool* returned);
+	Val EvaluateTry(context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool* returned);
 
 	// What a block element or a loop pass made and no longer reaches is freed
 	// at its end, once enough was made, so a long run needs memory for what
@@ -165,10 +171,12 @@ private:
 		}
 	}
 
-	// MakeInt's slow path: a new value, kept when shared.
-	Value* NewInt(int64_t value);
+	// Box's object for a value held in place.
+	Value* BoxPlain(const Val& value);
 	// Execute for a caller that holds the execution lock.
-	Value* ExecuteHeld(context::Context* ctx, ExecutionPointer& ep, const program::Program* program);
+	Val ExecuteHeld(context::Context* ctx, ExecutionPointer& ep, const program::Scope* body);
+	// A call of a script function from a script, which holds the lock.
+	Val CallFunction(Function* function, const si_t& si, ExecutionPointer& ep, const Val* arguments, size_t count);
 
 	static constexpr int64_t SHARED_INT_MIN = -128;
 	static constexpr int64_t SHARED_INT_MAX = 1023;

@@ -24,6 +24,7 @@
 #include "osk/program/Variable.h"
 #include "osk/program/While.h"
 #include "osk/runner/Interpreter.h"
+#include "osk/program/Operator.h"
 #include "osk/runner/InterpreterParts.h"
 #include "osk/value/Array.h"
 #include "osk/value/Callable.h"
@@ -42,11 +43,11 @@ namespace {
 // interrupted the body ends the loop or is consumed by it: a body that ran to
 // its end may still have a value (a catch handler's result, when its last
 // element is a try that caught an error), and the loop goes on after it.
-Value* RunBody(
+Val RunBody(
 	Interpreter& interpreter, context::Context* ctx, ExecutionPointer& ep, const program::Scope* body,
 	bool own_context, bool* stop, bool* is_loop_control, bool* returned) {
 	bool interrupted = false;
-	Value* value = interpreter.EvaluateBlock(ctx, ep, body, own_context, &interrupted);
+	const Val value = interpreter.EvaluateBlock(ctx, ep, body, own_context, &interrupted);
 	*stop = false;
 	*is_loop_control = false;
 	if (interrupted) {
@@ -64,7 +65,7 @@ Value* RunBody(
 
 }  // namespace
 
-Value* Interpreter::EvaluateConditional(
+Val Interpreter::EvaluateConditional(
 	context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool is_else_allowed,
 	bool* returned) {
 	switch (conditional->conditional_type) {
@@ -73,7 +74,7 @@ Value* Interpreter::EvaluateConditional(
 			if (EvaluateBool(ctx, ep, node->condition->expression)) {
 				return EvaluateScope(ctx, ep, node->body, returned);
 			}
-			return node->els ? EvaluateConditional(ctx, ep, node->els, true, returned) : nullptr;
+			return node->els ? EvaluateConditional(ctx, ep, node->els, true, returned) : Val();
 		}
 		case Conditional::CT_ELSE:
 			if (!is_else_allowed) {
@@ -82,18 +83,18 @@ Value* Interpreter::EvaluateConditional(
 			return EvaluateScope(ctx, ep, static_cast<const program::Else*>(conditional)->body, returned);
 		case Conditional::CT_WHILE: {
 			const auto* node = static_cast<const program::While*>(conditional);
-			Value* result = nullptr;
+			Val result;
 			const auto watermark = space->GetWatermark();
 			const bool own_context = NeedsOwnContext(ctx, node->body);
 			while (EvaluateBool(ctx, ep, node->condition->expression)) {
 				bool stop = false;
 				bool is_loop_control = false;
-				Value* value = RunBody(*this, ctx, ep, node->body, own_context, &stop, &is_loop_control, returned);
-				result = is_loop_control ? nullptr : value;
+				const Val value = RunBody(*this, ctx, ep, node->body, own_context, &stop, &is_loop_control, returned);
+				result = is_loop_control ? Val() : value;
 				if (stop) {
 					break;
 				}
-				CollectSince(watermark, [result](gc::Reachable& reachable) { reachable.Visit(result); });
+				CollectSince(watermark, [&result](gc::Reachable& reachable) { result.Visit(reachable); });
 			}
 			return result;
 		}
@@ -108,10 +109,10 @@ Value* Interpreter::EvaluateConditional(
 	}
 }
 
-Value* Interpreter::EvaluateFor(
+Val Interpreter::EvaluateFor(
 	context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool* returned) {
 	const auto* node = static_cast<const program::For*>(conditional);
-	Value* last = nullptr;
+	Val last;
 	bool stop = false;
 	bool is_loop_control = false;
 	const auto watermark = space->GetWatermark();
@@ -124,9 +125,10 @@ Value* Interpreter::EvaluateFor(
 		case program::ForCondition::FCT_IN_OF: {
 			const auto* header = static_cast<const program::ForConditionInOf*>(node->condition);
 			const si_t& si = header->si;
-			Value* iterated = Deref(ctx, si, ep, EvaluateExpression(ctx, ep, header->expression, nullptr));
+			const Val iterated = Deref(ctx, si, ep, EvaluateExpression(ctx, ep, header->expression, nullptr));
+			const auto type = iterated.IsNothing() ? Value::T_UNDEFINED : iterated.Type();
 			const bool is_in = header->for_inof_condition_type == program::ForConditionInOf::FIC_IN;
-			if (iterated && (iterated->type == Value::T_ARRAY || iterated->type == Value::T_OBJECT) && !is_in &&
+			if ((type == Value::T_ARRAY || type == Value::T_OBJECT) && !is_in &&
 				header->for_inof_condition_type != program::ForConditionInOf::FIC_OF) {
 				throw std::runtime_error(
 					"unexpected for in_of condition type: " + std::to_string(header->for_inof_condition_type));
@@ -138,54 +140,51 @@ Value* Interpreter::EvaluateFor(
 			// Taken once the items are known, so the passes never free them nor
 			// walk them again: they stay with what the watermark leaves alone.
 			auto passes = watermark;
-			const auto run = [&](Value* item) {
+			const auto run = [&](const Val& item) {
 				loop_ctx->CreateConst(name, hash, item, si, ep);
 				pass(loop_ctx, own_context);
 				loop_ctx->DestroyVariable(name, hash, si, ep);
 				if (stop) {
 					return true;
 				}
-				CollectSince(passes, [&](gc::Reachable& reachable) { reachable.Visit(last); });
+				CollectSince(passes, [&](gc::Reachable& reachable) { last.Visit(reachable); });
 				return false;
 			};
-			if (iterated && iterated->type == Value::T_ARRAY) {
-				auto* array = static_cast<value::Array*>(iterated);
+			if (type == Value::T_ARRAY) {
+				auto* array = static_cast<value::Array*>(iterated.GetObject());
 				if (is_in) {
 					passes = space->GetWatermark();
-					for (size_t i = 0; i < array->elements.size(); i++) {
-						if (run(MakeInt(static_cast<int64_t>(i)))) {
+					for (size_t i = 0; i < array->Size(); i++) {
+						if (run(Val::Int(static_cast<int64_t>(i)))) {
 							break;
 						}
 					}
 				} else {
 					// The body may change the array; the passes walk the elements
 					// it held when the loop began.
-					const std::vector<Value*> snapshot = array->elements;
+					const auto* snapshot = array->Slice(0, array->Size());
 					passes = space->GetWatermark();
-					for (auto* element : snapshot) {
-						if (run(element)) {
+					for (size_t i = 0; i < snapshot->Size(); i++) {
+						if (run(snapshot->At(i))) {
 							break;
 						}
 					}
 				}
-			} else if (iterated && iterated->type == Value::T_OBJECT) {
+			} else if (type == Value::T_OBJECT) {
 				// Likewise the properties: a removed one is never read again.
+				const auto* object = static_cast<value::Object*>(iterated.GetObject());
 				const std::vector<std::pair<std::string, Value*>> snapshot(
-					static_cast<value::Object*>(iterated)->value->begin(),
-					static_cast<value::Object*>(iterated)->value->end());
+					object->value->begin(), object->value->end());
 				passes = space->GetWatermark();
 				for (const auto& property : snapshot) {
-					if (run(is_in ? new value::String(space, property.first) : property.second)) {
+					if (run(is_in ? Val(new value::String(space, property.first)) : Val(property.second))) {
 						break;
 					}
 				}
 			} else {
-				const std::string type = iterated ? iterated->GetTypeString() : std::string("Undefined");
+				const std::string type_name = iterated.IsNothing() ? std::string("Undefined") : Value::GetTypeStringStatic(type);
 				throw Exception(
-					EC_TYPE,
-					"unexpected type for iteration (" + type + "): " +
-						(iterated ? iterated->ToString() : std::string("undefined")),
-					ctx, si, ep);
+					EC_TYPE, "unexpected type for iteration (" + type_name + "): " + Text(iterated), ctx, si, ep);
 			}
 			break;
 		}
@@ -198,7 +197,7 @@ Value* Interpreter::EvaluateFor(
 					break;
 				}
 				EvaluateExpression(ctx, ep, header->iterate, nullptr);
-				CollectSince(watermark, [&last](gc::Reachable& reachable) { reachable.Visit(last); });
+				CollectSince(watermark, [&last](gc::Reachable& reachable) { last.Visit(reachable); });
 			}
 			break;
 		}
@@ -206,32 +205,33 @@ Value* Interpreter::EvaluateFor(
 			throw std::runtime_error(
 				"unexpected for condition type: " + std::to_string(node->condition->for_condition_type));
 	}
-	return last && last->type == Value::T_LOOPCONTROL ? nullptr : last;
+	return last.Type() == Value::T_LOOPCONTROL ? Val() : last;
 }
 
-Value* Interpreter::EvaluateSwitch(
+Val Interpreter::EvaluateSwitch(
 	context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool* returned) {
 	const auto* node = static_cast<const program::Switch*>(conditional);
-	Value* subject = EvaluateExpression(ctx, ep, node->condition->expression, nullptr);
-	subject = subject ? subject->Deref() : nullptr;
+	Val subject = EvaluateExpression(ctx, ep, node->condition->expression, nullptr);
+	if (subject.IsObject()) {
+		subject = subject.GetObject()->Deref();
+	}
 	bool matched = false;
-	Value* result = nullptr;
+	Val result;
 	for (const auto* branch : node->cases) {
 		if (branch->condition) {
-			Value* value = EvaluateExpression(ctx, ep, branch->condition->expression, nullptr);
-			const auto subject_type = subject ? subject->type : Value::T_UNDEFINED;
-			const auto value_type = value ? value->type : Value::T_UNDEFINED;
+			const Val value = EvaluateExpression(ctx, ep, branch->condition->expression, nullptr);
+			const auto subject_type = subject.IsNothing() ? Value::T_UNDEFINED : subject.Type();
+			const auto value_type = value.IsNothing() ? Value::T_UNDEFINED : value.Type();
 			if (subject_type != value_type) {
 				throw Exception(
 					EC_TYPE,
 					"Switch case type mismatch - expected " + Value::GetTypeStringStatic(subject_type) + ", got " +
-						Value::GetTypeStringStatic(value_type) + ": " +
-						(value ? value->ToString() : std::string("undefined")),
+						Value::GetTypeStringStatic(value_type) + ": " + Text(value),
 					ctx, branch->si, ep);
 			}
-			if (!matched && subject && value) {
+			if (!matched && !subject.IsNothing() && !value.IsNothing()) {
 				try {
-					matched = *subject == *value;
+					matched = Compare(subject, value, program::Operator::OT_EQ);
 				} catch (const ValueError& e) {
 					throw Exception(e.error_class, e.reason, ctx, branch->si, ep);
 				}
@@ -255,16 +255,16 @@ Value* Interpreter::EvaluateSwitch(
 			}
 			return result;
 		}
-		result = nullptr;
+		result = Val();
 		if (stop) {
-			return nullptr;
+			return Val();
 		}
 		matched = true;
 	}
 	return result;
 }
 
-Value* Interpreter::EvaluateTry(
+Val Interpreter::EvaluateTry(
 	context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool* returned) {
 	const auto* node = static_cast<const program::Try*>(conditional);
 	try {
@@ -279,15 +279,13 @@ Value* Interpreter::EvaluateTry(
 			throw;
 		}
 		const auto* handler_node = it->second;
-		Value* handler = EvaluateExpression(ctx, ep, handler_node, nullptr);
-		if (!handler || handler->type != Value::T_CALLABLE) {
+		const Val handler = EvaluateExpression(ctx, ep, handler_node, nullptr);
+		if (handler.Type() != Value::T_CALLABLE) {
 			throw Exception(
-				EC_PARSE,
-				"Expected catch block, found: " + (handler ? handler->ToString() : std::string("undefined")), ctx,
-				handler_node->si, ep);
+				EC_PARSE, "Expected catch block, found: " + Text(handler), ctx, handler_node->si, ep);
 		}
 		auto* error = new value::Exception(space, ctx, e.si, ep, e, e.GetBacktrace());
-		return static_cast<value::Callable*>(handler)->Run(space, ctx, handler_node->si, ep, { error });
+		return static_cast<value::Callable*>(handler.GetObject())->Run(space, ctx, handler_node->si, ep, { error });
 	}
 }
 

@@ -44,19 +44,12 @@ int64_t Wrap(uint64_t value) {
 
 }  // namespace
 
-Value* Interpreter::EvaluateOperator(
+Val Interpreter::EvaluateOperator(
 	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, bool* returned) {
 	const auto op = expression->op->op;
-	const auto value_of = [&](const Operand* operand) -> Value* {
-		if (!operand) {
-			return new value::Undefined(space);
-		}
-		Value* value = EvaluateValue(ctx, ep, operand);
-		return value ? value : new value::Undefined(space);
-	};
 	switch (op) {
 		case Operator::OT_RETURN: {
-			Value* value = expression->b ? EvaluateValue(ctx, ep, expression->b) : nullptr;
+			const Val value = expression->b ? EvaluateValue(ctx, ep, expression->b) : Val();
 			// Nested in another expression there is no flag: the operand's value
 			// is all it gives.
 			if (returned) {
@@ -66,7 +59,7 @@ Value* Interpreter::EvaluateOperator(
 		}
 		case Operator::OT_BREAK:
 		case Operator::OT_CONTINUE: {
-			Value* value = expression->b ? EvaluateOperand(ctx, ep, expression->b) : nullptr;
+			const Val value = expression->b ? EvaluateOperand(ctx, ep, expression->b) : Val();
 			if (returned) {
 				*returned = true;
 			}
@@ -77,25 +70,25 @@ Value* Interpreter::EvaluateOperator(
 		case Operator::OT_ASSIGN:
 			return Assign(ctx, ep, expression);
 		case Operator::OT_NOT:
-			return MakeBool(!EvaluateBool(ctx, ep, expression->b));
+			return Val::Bool(!EvaluateBool(ctx, ep, expression->b));
 		case Operator::OT_EQ:
 		case Operator::OT_NE:
 		case Operator::OT_LT:
 		case Operator::OT_LTE:
 		case Operator::OT_GT:
 		case Operator::OT_GTE:
-			return MakeBool(Comparison(ctx, ep, expression, op));
+			return Val::Bool(Comparison(ctx, ep, expression, op));
 		case Operator::OT_AND:
-			return MakeBool(EvaluateBool(ctx, ep, expression->a) && EvaluateBool(ctx, ep, expression->b));
+			return Val::Bool(EvaluateBool(ctx, ep, expression->a) && EvaluateBool(ctx, ep, expression->b));
 		case Operator::OT_OR:
-			return MakeBool(EvaluateBool(ctx, ep, expression->a) || EvaluateBool(ctx, ep, expression->b));
+			return Val::Bool(EvaluateBool(ctx, ep, expression->a) || EvaluateBool(ctx, ep, expression->b));
 		case Operator::OT_ADD:
 		case Operator::OT_SUB:
 		case Operator::OT_MULT:
 		case Operator::OT_DIV:
 		case Operator::OT_MOD: {
-			Value* a = value_of(expression->a);
-			Value* b = value_of(expression->b);
+			const Val a = ValueOf(ctx, ep, expression->a);
+			const Val b = ValueOf(ctx, ep, expression->b);
 			return Arithmetic(ctx, ep, expression, op, a, b, false);
 		}
 		case Operator::OT_INC:
@@ -127,55 +120,103 @@ Value* Interpreter::EvaluateOperator(
 	}
 }
 
+Val Interpreter::ValueOf(context::Context* ctx, ExecutionPointer& ep, const Operand* operand) {
+	if (!operand) {
+		return Val::Undefined();
+	}
+	const Val value = EvaluateValue(ctx, ep, operand);
+	return value.IsNothing() ? Val::Undefined() : value;
+}
+
 bool Interpreter::Comparison(
 	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, int32_t op) {
-	const auto value_of = [&](const Operand* operand) -> Value* {
-		if (!operand) {
-			return new value::Undefined(space);
-		}
-		Value* value = EvaluateValue(ctx, ep, operand);
-		return value ? value : new value::Undefined(space);
-	};
-	Value* a = value_of(expression->a);
-	Value* b = value_of(expression->b);
-	if (a->type == Value::T_INT && b->type == Value::T_INT) {
-		// The commonest case, as the value classes compare them.
-		const int64_t x = static_cast<value::Int*>(a)->value;
-		const int64_t y = static_cast<value::Int*>(b)->value;
-		switch (op) {
-			case Operator::OT_EQ:
-				return x == y;
-			case Operator::OT_NE:
-				return x != y;
-			case Operator::OT_LT:
-				return x < y;
-			case Operator::OT_LTE:
-				return x <= y;
-			case Operator::OT_GT:
-				return x > y;
-			default:
-				return x >= y;
-		}
-	}
+	const Val a = ValueOf(ctx, ep, expression->a);
+	const Val b = ValueOf(ctx, ep, expression->b);
+	return Compare(a, b, op);
+}
+
+namespace {
+
+template <typename T>
+bool Ordered(const T& x, const T& y, int32_t op) {
 	switch (op) {
 		case Operator::OT_EQ:
-			return *a == *b;
+			return x == y;
 		case Operator::OT_NE:
-			return *a != *b;
+			return x != y;
 		case Operator::OT_LT:
-			return *a < *b;
+			return x < y;
 		case Operator::OT_LTE:
-			return *a <= *b;
+			return x <= y;
 		case Operator::OT_GT:
-			return *a > *b;
+			return x > y;
 		default:
-			return *a >= *b;
+			return x >= y;
 	}
 }
 
-Value* Interpreter::Arithmetic(
-	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, int32_t op, Value* a,
-	Value* b, bool compound) {
+const char* OrderText(int32_t op) {
+	switch (op) {
+		case Operator::OT_LT:
+			return "<";
+		case Operator::OT_LTE:
+			return "<=";
+		case Operator::OT_GT:
+			return ">";
+		default:
+			return ">=";
+	}
+}
+
+}  // namespace
+
+bool Interpreter::Compare(const Val& a, const Val& b, int32_t op) {
+	const auto type = a.Type();
+	if (type == Value::T_INT && b.Type() == Value::T_INT) {
+		// The commonest case, as the value classes compare them.
+		return Ordered(a.AsInt(), b.AsInt(), op);
+	}
+	if (type != b.Type()) {
+		if (op == Operator::OT_EQ || op == Operator::OT_NE) {
+			return op == Operator::OT_NE;
+		}
+		throw ValueError(
+			EC_TYPE, "can't compare type " + Value::GetTypeStringStatic(type) + " to type " +
+						 Value::GetTypeStringStatic(b.Type()) + " using operator " + OrderText(op));
+	}
+	switch (type) {
+		case Value::T_FLOAT:
+			return Ordered(a.AsFloat(), b.AsFloat(), op);
+		case Value::T_BOOL:
+			return Ordered<uint8_t>(a.AsBool(), b.AsBool(), op);
+		case Value::T_UNDEFINED:
+		case Value::T_NULL:
+			return op == Operator::OT_EQ;
+		default:
+			break;
+	}
+	// Texts, containers and the rest, as the value classes do it.
+	Value* x = Box(a);
+	Value* y = Box(b);
+	switch (op) {
+		case Operator::OT_EQ:
+			return *x == *y;
+		case Operator::OT_NE:
+			return *x != *y;
+		case Operator::OT_LT:
+			return *x < *y;
+		case Operator::OT_LTE:
+			return *x <= *y;
+		case Operator::OT_GT:
+			return *x > *y;
+		default:
+			return *x >= *y;
+	}
+}
+
+Val Interpreter::Arithmetic(
+	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, int32_t op, const Val& a,
+	const Val& b, bool compound) {
 	const auto unsupported = [&]() {
 		return Exception(
 			EC_OPERATION_NOT_SUPPORTED,
@@ -185,57 +226,51 @@ Value* Interpreter::Arithmetic(
 	const auto division_by_zero = [&]() {
 		return Exception(EC_MATH, "Division by zero", ctx, expression->op->si, ep);
 	};
-	if (a->type != b->type) {
+	const auto type = a.Type();
+	if (type != b.Type()) {
 		throw unsupported();
 	}
-	switch (a->type) {
+	switch (type) {
 		case Value::T_INT: {
-			const int64_t x = static_cast<value::Int*>(a)->value;
-			const int64_t y = static_cast<value::Int*>(b)->value;
+			const int64_t x = a.AsInt();
+			const int64_t y = b.AsInt();
 			const auto ux = static_cast<uint64_t>(x);
 			const auto uy = static_cast<uint64_t>(y);
-			int64_t result = 0;
 			switch (op) {
 				case Operator::OT_ADD:
-					result = Wrap(ux + uy);
-					break;
+					return Val::Int(Wrap(ux + uy));
 				case Operator::OT_SUB:
-					result = Wrap(ux - uy);
-					break;
+					return Val::Int(Wrap(ux - uy));
 				case Operator::OT_MULT:
-					result = Wrap(ux * uy);
-					break;
+					return Val::Int(Wrap(ux * uy));
 				case Operator::OT_DIV:
 					if (y == 0) {
 						throw division_by_zero();
 					}
 					// The one quotient that overflows wraps like the others.
-					result = y == -1 ? Wrap(0 - ux) : x / y;
-					break;
+					return Val::Int(y == -1 ? Wrap(0 - ux) : x / y);
 				default:
 					if (y == 0) {
 						throw division_by_zero();
 					}
-					result = y == -1 ? 0 : x % y;
-					break;
+					return Val::Int(y == -1 ? 0 : x % y);
 			}
-			return MakeInt(result);
 		}
 		case Value::T_FLOAT: {
-			const float x = static_cast<value::Float*>(a)->value;
-			const float y = static_cast<value::Float*>(b)->value;
+			const float x = a.AsFloat();
+			const float y = b.AsFloat();
 			switch (op) {
 				case Operator::OT_ADD:
-					return new value::Float(space, x + y);
+					return Val::Float(x + y);
 				case Operator::OT_SUB:
-					return new value::Float(space, x - y);
+					return Val::Float(x - y);
 				case Operator::OT_MULT:
-					return new value::Float(space, x * y);
+					return Val::Float(x * y);
 				case Operator::OT_DIV:
 					if (y == 0.0f) {
 						throw division_by_zero();
 					}
-					return new value::Float(space, x / y);
+					return Val::Float(x / y);
 				default:
 					throw unsupported();
 			}
@@ -245,8 +280,8 @@ Value* Interpreter::Arithmetic(
 				throw unsupported();
 			}
 			{
-				const auto& x = static_cast<value::String*>(a)->value;
-				const auto& y = static_cast<value::String*>(b)->value;
+				const auto& x = static_cast<value::String*>(a.GetObject())->value;
+				const auto& y = static_cast<value::String*>(b.GetObject())->value;
 				std::string joined;
 				joined.reserve(x.size() + y.size());
 				joined.append(x).append(y);
@@ -256,20 +291,14 @@ Value* Interpreter::Arithmetic(
 			if (op != Operator::OT_ADD) {
 				throw unsupported();
 			}
-			const auto& x = static_cast<value::Array*>(a)->elements;
-			const auto& y = static_cast<value::Array*>(b)->elements;
-			std::vector<Value*> joined;
-			joined.reserve(x.size() + y.size());
-			joined.insert(joined.end(), x.begin(), x.end());
-			joined.insert(joined.end(), y.begin(), y.end());
-			return new value::Array(space, std::move(joined));
+			return static_cast<value::Array*>(a.GetObject())->Join(*static_cast<value::Array*>(b.GetObject()));
 		}
 		case Value::T_OBJECT: {
 			if (op != Operator::OT_ADD) {
 				throw unsupported();
 			}
-			value::Object::properties_t merged = *static_cast<value::Object*>(a)->value;
-			for (const auto& it : *static_cast<value::Object*>(b)->value) {
+			value::Object::properties_t merged = *static_cast<value::Object*>(a.GetObject())->value;
+			for (const auto& it : *static_cast<value::Object*>(b.GetObject())->value) {
 				if (!merged.emplace(it.first, it.second).second) {
 					throw Exception(
 						EC_OPERATION_FAILED,
@@ -286,13 +315,13 @@ Value* Interpreter::Arithmetic(
 	}
 }
 
-Value* Interpreter::Assign(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
-	Value* value = nullptr;
+Val Interpreter::Assign(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
+	Val value;
 	if (expression->b) {
 		value = EvaluateValue(ctx, ep, expression->b);
 	}
-	if (!value) {
-		value = new value::Undefined(space);
+	if (value.IsNothing()) {
+		value = Val::Undefined();
 	}
 	const Operand* target = expression->a;
 	const si_t& si = target ? target->si : expression->op->si;
@@ -319,27 +348,46 @@ Value* Interpreter::Assign(context::Context* ctx, ExecutionPointer& ep, const pr
 			auto* object = ChildObject(ctx, ep, place, &as_ref);
 			const std::string& key = static_cast<const program::Variable*>(place->b)->name;
 			if (!as_ref || IsContextKey(key)) {
-				WriteByRef(ctx, si, ep, as_ref ? object->GetRef(key) : object->Get(key), value);
+				WriteByRef(ctx, si, ep, as_ref ? Val(object->GetRef(key)) : PropertyOf(object, key), value);
 				return value;
 			}
 			try {
-				object->Set(key, value, space, ctx, si, ep);
+				object->Set(key, Box(value), space, ctx, si, ep);
 			} catch (const ValueError& e) {
 				throw Exception(e.error_class, e.reason, ctx, si, ep);
 			}
 			return value;
 		}
-		Value* ref = EvaluateExpression(ctx, ep, place, nullptr);
+		const Val ref = EvaluateExpression(ctx, ep, place, nullptr);
 		WriteByRef(ctx, si, ep, ref, value);
 		return value;
 	}
 	throw Exception(
 		EC_INVALID_ASSIGNMENT,
-		"Can't assign " + value->ToString() + " to " + (target ? target->ToString() : std::string("Nothing")), ctx, si,
+		"Can't assign " + Text(value) + " to " + (target ? target->ToString() : std::string("Nothing")), ctx, si,
 		ep);
 }
 
-Value* Interpreter::CompoundAssign(
+namespace {
+
+int32_t PlainOperator(int32_t compound) {
+	switch (compound) {
+		case Operator::OT_DEC_BY:
+			return Operator::OT_SUB;
+		case Operator::OT_MULT_BY:
+			return Operator::OT_MULT;
+		case Operator::OT_DIV_BY:
+			return Operator::OT_DIV;
+		case Operator::OT_MOD_BY:
+			return Operator::OT_MOD;
+		default:
+			return Operator::OT_ADD;
+	}
+}
+
+}  // namespace
+
+Val Interpreter::CompoundAssign(
 	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
 	const auto* variable = ExpectVariable(ctx, expression->op->si, ep, expression->a);
 	// One lookup serves the read and the write, unless the right side
@@ -348,35 +396,15 @@ Value* Interpreter::CompoundAssign(
 	context::Context::var_t* var = ctx->FindVariable(variable->name, variable->hash, holder);
 	const uint32_t own_layout = ctx->GetLayout();
 	const uint32_t holder_layout = holder ? holder->GetLayout() : 0;
-	Value* current = var ? var->value : ctx->GetVariable(variable->name, variable->hash, variable->si, ep);
-	if (current && current->type > Value::T_CALLABLE) {
+	Val current = var ? var->value : ctx->GetVariable(variable->name, variable->hash, variable->si, ep);
+	if (!IsPlain(current)) {
 		current = Deref(ctx, variable->si, ep, current);
 	}
-	Value* right = expression->b ? EvaluateValue(ctx, ep, expression->b) : nullptr;
-	if (!current) {
-		current = new value::Undefined(space);
+	const Val right = ValueOf(ctx, ep, expression->b);
+	if (current.IsNothing()) {
+		current = Val::Undefined();
 	}
-	if (!right) {
-		right = new value::Undefined(space);
-	}
-	int32_t op = Operator::OT_ADD;
-	switch (expression->op->op) {
-		case Operator::OT_DEC_BY:
-			op = Operator::OT_SUB;
-			break;
-		case Operator::OT_MULT_BY:
-			op = Operator::OT_MULT;
-			break;
-		case Operator::OT_DIV_BY:
-			op = Operator::OT_DIV;
-			break;
-		case Operator::OT_MOD_BY:
-			op = Operator::OT_MOD;
-			break;
-		default:
-			break;
-	}
-	Value* result = Arithmetic(ctx, ep, expression, op, current, right, true);
+	const Val result = Arithmetic(ctx, ep, expression, PlainOperator(expression->op->op), current, right, true);
 	if (var && !var->is_const && ctx->GetLayout() == own_layout && holder->GetLayout() == holder_layout) {
 		var->value = result;
 	} else {
@@ -385,7 +413,7 @@ Value* Interpreter::CompoundAssign(
 	return result;
 }
 
-Value* Interpreter::IncDec(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
+Val Interpreter::IncDec(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
 	const Operand* operand = expression->a ? expression->a : expression->b;
 	if (!operand) {
 		throw std::runtime_error("operands not found");
@@ -393,12 +421,12 @@ Value* Interpreter::IncDec(context::Context* ctx, ExecutionPointer& ep, const pr
 	const auto* variable = ExpectVariable(ctx, expression->op->si, ep, operand);
 	context::Context* holder = nullptr;
 	context::Context::var_t* var = ctx->FindVariable(variable->name, variable->hash, holder);
-	Value* current = var ? var->value : ctx->GetVariable(variable->name, variable->hash, variable->si, ep);
-	if (!current || current->type != Value::T_INT) {
+	const Val current = var ? var->value : ctx->GetVariable(variable->name, variable->hash, variable->si, ep);
+	if (current.Type() != Value::T_INT) {
 		throw Exception(EC_TYPE, "Expected int, found: " + operand->ToString(), ctx, operand->si, ep);
 	}
-	const auto old = static_cast<uint64_t>(static_cast<value::Int*>(current)->value);
-	Value* result = MakeInt(Wrap(expression->op->op == Operator::OT_INC ? old + 1 : old - 1));
+	const auto old = static_cast<uint64_t>(current.AsInt());
+	const Val result = Val::Int(Wrap(expression->op->op == Operator::OT_INC ? old + 1 : old - 1));
 	if (var && !var->is_const) {
 		// Nothing ran since the lookup.
 		var->value = result;
@@ -406,6 +434,11 @@ Value* Interpreter::IncDec(context::Context* ctx, ExecutionPointer& ep, const pr
 		ctx->UpdateVariable(variable->name, variable->hash, result, variable->si, ep);
 	}
 	return expression->a ? current : result;
+}
+
+Val Interpreter::PropertyOf(const value::Object* object, const std::string& key) {
+	const auto it = object->properties.find(key);
+	return it != object->properties.end() ? Val(it->second) : Val::Undefined();
 }
 
 value::Object* Interpreter::ChildObject(
@@ -420,17 +453,17 @@ value::Object* Interpreter::ChildObject(
 	if (!a) {
 		throw non_object("Nothing");
 	}
-	Value* container = nullptr;
+	Val container;
 	*as_ref = true;
 	switch (a->operand_type) {
-		case Operand::OPERAND_VARIABLE:
-			container = ctx->GetVariable(
-				static_cast<const program::Variable*>(a)->name, static_cast<const program::Variable*>(a)->hash, a->si,
-				ep);
-			if (container && container->type == Value::T_VALUEREF) {
-				container = static_cast<value::ValueRef*>(container)->target;
+		case Operand::OPERAND_VARIABLE: {
+			const auto* variable = static_cast<const program::Variable*>(a);
+			container = ctx->GetVariable(variable->name, variable->hash, a->si, ep);
+			if (container.Type() == Value::T_VALUEREF) {
+				container = static_cast<value::ValueRef*>(container.GetObject())->target;
 			}
 			break;
+		}
 		case Operand::OPERAND_EXPRESSION:
 			container = Deref(
 				ctx, a->si, ep, EvaluateExpression(ctx, ep, static_cast<const program::Expression*>(a), nullptr));
@@ -443,13 +476,13 @@ value::Object* Interpreter::ChildObject(
 		default:
 			throw non_object(a->ToString());
 	}
-	if (!container || container->type != Value::T_OBJECT) {
+	if (container.Type() != Value::T_OBJECT) {
 		throw non_object(Text(container));
 	}
-	return static_cast<value::Object*>(container);
+	return static_cast<value::Object*>(container.GetObject());
 }
 
-Value* Interpreter::Child(
+Val Interpreter::Child(
 	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, size_t* read_steps) {
 	bool as_ref = true;
 	auto* object = ChildObject(ctx, ep, expression, &as_ref);
@@ -457,45 +490,47 @@ Value* Interpreter::Child(
 	if (as_ref && read_steps && !IsContextKey(key)) {
 		// Past the reference a read would have followed.
 		*read_steps = 1;
-		return object->Get(key);
+		return PropertyOf(object, key);
 	}
-	return as_ref ? object->GetRef(key) : object->Get(key);
+	return as_ref ? Val(object->GetRef(key)) : PropertyOf(object, key);
 }
 
-Value* Interpreter::At(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
+Val Interpreter::At(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
 	const Operand* a = expression->a;
 	const Operand* b = expression->b;
 	if (!a || !b) {
 		throw Exception(
 			EC_INVALID_DEREFERENCE, "unsupported indexable type", ctx, expression->op->si, ep);
 	}
-	Value* subscript = EvaluateIndex(ctx, ep, b);
+	const Val subscript = EvaluateIndex(ctx, ep, b);
 	index_t index;
-	switch (subscript->type) {
+	switch (subscript.Type()) {
 		case Value::T_INT:
 			index.kind = index_t::IK_INDEX;
-			index.index = static_cast<uint64_t>(static_cast<value::Int*>(subscript)->value);
+			index.index = static_cast<uint64_t>(subscript.AsInt());
 			break;
 		case Value::T_STRING:
 			index.kind = index_t::IK_KEY;
-			index.key = static_cast<value::String*>(subscript)->value;
+			index.key = static_cast<value::String*>(subscript.GetObject())->value;
 			break;
 		default: {
-			const auto* range = static_cast<value::Range*>(subscript);
+			const auto* range = static_cast<value::Range*>(subscript.GetObject());
 			index.kind = index_t::IK_RANGE;
 			index.from = range->from;
 			index.to = range->to;
 			break;
 		}
 	}
-	Value* container = nullptr;
+	Val container;
 	switch (a->operand_type) {
 		case Operand::OPERAND_VALUE:
 			container = const_cast<Value*>(static_cast<const program::Value*>(a)->value);
 			return GetIndexRef(ctx, ep, container, a->si, b->si, index);
-		case Operand::OPERAND_VARIABLE:
-			container = ctx->GetVariable(static_cast<const program::Variable*>(a)->name, static_cast<const program::Variable*>(a)->hash, a->si, ep);
+		case Operand::OPERAND_VARIABLE: {
+			const auto* variable = static_cast<const program::Variable*>(a);
+			container = ctx->GetVariable(variable->name, variable->hash, a->si, ep);
 			return GetIndexRef(ctx, ep, container, a->si, b->si, index);
+		}
 		case Operand::OPERAND_ARRAY:
 		case Operand::OPERAND_OBJECT:
 			container = EvaluateOperand(ctx, ep, a);
@@ -505,10 +540,10 @@ Value* Interpreter::At(context::Context* ctx, ExecutionPointer& ep, const progra
 		default:
 			throw Exception(EC_INVALID_DEREFERENCE, "unsupported indexable type", ctx, a->si, ep);
 	}
-	Value* raw = EvaluateExpression(ctx, ep, static_cast<const program::Expression*>(a), nullptr);
-	switch (raw ? raw->type : Value::T_UNDEFINED) {
+	const Val raw = EvaluateExpression(ctx, ep, static_cast<const program::Expression*>(a), nullptr);
+	switch (raw.IsNothing() ? Value::T_UNDEFINED : raw.Type()) {
 		case Value::T_STRING: {
-			const auto& text = static_cast<value::String*>(raw)->value;
+			const auto& text = static_cast<value::String*>(raw.GetObject())->value;
 			const uint64_t start = index.kind == index_t::IK_RANGE ? index.from.value_or(0) : 0;
 			if (start > text.size()) {
 				throw Exception(
@@ -526,8 +561,9 @@ Value* Interpreter::At(context::Context* ctx, ExecutionPointer& ep, const progra
 		case Value::T_OBJECT:
 			return GetIndexRef(ctx, ep, raw, a->si, b->si, index);
 		case Value::T_ARRAYREF: {
-			const auto* ref = static_cast<value::ArrayRef*>(raw);
-			return GetIndexRef(ctx, ep, ref->array->GetSubValue(ref->index), a->si, b->si, index);
+			const auto* ref = static_cast<value::ArrayRef*>(raw.GetObject());
+			const Val element = ref->index < ref->array->Size() ? ref->array->At(ref->index) : Val::Undefined();
+			return GetIndexRef(ctx, ep, element, a->si, b->si, index);
 		}
 		case Value::T_OBJECTREF:
 			return GetIndexRef(ctx, ep, Deref(ctx, a->si, ep, raw), a->si, b->si, index);
@@ -540,27 +576,27 @@ Value* Interpreter::At(context::Context* ctx, ExecutionPointer& ep, const progra
 			throw Exception(EC_INVALID_DEREFERENCE, "TODO: VT_LOOPCONTROL", ctx, a->si, ep);
 		default:
 			CheckIndexable(ctx, ep, raw, a->si, Value::T_ARRAY, index);
-			return nullptr;
+			return Val();
 	}
 }
 
-Value* Interpreter::RangeOp(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
+Val Interpreter::RangeOp(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
 	const auto bound = [&](const Operand* operand) -> std::optional<uint64_t> {
 		if (!operand) {
 			return std::nullopt;
 		}
-		Value* value = EvaluateIndex(ctx, ep, operand);
-		if (value->type != Value::T_INT) {
-			throw Exception(EC_INVALID_DEREFERENCE, "Expected int, got: " + value->ToString(), ctx, operand->si, ep);
+		const Val value = EvaluateIndex(ctx, ep, operand);
+		if (value.Type() != Value::T_INT) {
+			throw Exception(EC_INVALID_DEREFERENCE, "Expected int, got: " + Text(value), ctx, operand->si, ep);
 		}
-		return static_cast<uint64_t>(static_cast<value::Int*>(value)->value);
+		return static_cast<uint64_t>(value.AsInt());
 	};
 	const auto from = bound(expression->a);
 	const auto to = bound(expression->b);
 	return new value::Range(space, from, to);
 }
 
-Value* Interpreter::ArrayOp(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
+Val Interpreter::ArrayOp(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
 	const auto op = expression->op->op;
 	const Operand* a = expression->a;
 	const auto not_array = [&]() {
@@ -570,57 +606,56 @@ Value* Interpreter::ArrayOp(context::Context* ctx, ExecutionPointer& ep, const p
 				(a ? a->ToString() : std::string("Nothing")) + " is not array",
 			ctx, expression->op->si, ep);
 	};
-	Value* container = nullptr;
+	Val container;
 	if (a && a->operand_type == Operand::OPERAND_VARIABLE) {
-		container = ctx->GetVariable(static_cast<const program::Variable*>(a)->name, static_cast<const program::Variable*>(a)->hash, a->si, ep);
+		const auto* variable = static_cast<const program::Variable*>(a);
+		container = ctx->GetVariable(variable->name, variable->hash, a->si, ep);
 	} else if (a && a->operand_type == Operand::OPERAND_EXPRESSION && op != Operator::OT_ERASE) {
 		container = Deref(
 			ctx, a->si, ep, EvaluateExpression(ctx, ep, static_cast<const program::Expression*>(a), nullptr));
 	} else {
 		throw not_array();
 	}
-	if (!container || container->type != Value::T_ARRAY) {
+	if (container.Type() != Value::T_ARRAY) {
 		throw not_array();
 	}
-	auto& elements = static_cast<value::Array*>(container)->elements;
+	auto* array = static_cast<value::Array*>(container.GetObject());
 	switch (op) {
 		case Operator::OT_APPEND: {
-			Value* value = expression->b ? EvaluateOperand(ctx, ep, expression->b) : nullptr;
-			if (!value) {
-				value = new value::Undefined(space);
+			Val value = expression->b ? EvaluateOperand(ctx, ep, expression->b) : Val();
+			if (value.IsNothing()) {
+				value = Val::Undefined();
 			}
-			static_cast<value::Array*>(container)->Append(value);
+			array->Push(array->HoldsIntegers() && value.IsInt() ? value : Val(Box(value)));
 			return value;
 		}
 		case Operator::OT_POP: {
-			if (elements.empty()) {
-				return new value::Undefined(space);
+			if (array->Size() == 0) {
+				return Val::Undefined();
 			}
-			Value* last = elements.back();
-			elements.pop_back();
-			return last ? last : new value::Undefined(space);
+			const Val last = array->PopBack();
+			return last.IsNothing() ? Val::Undefined() : last;
 		}
 		default: {
-			Value* index = expression->b ? EvaluateOperand(ctx, ep, expression->b) : nullptr;
-			if (!index || index->type != Value::T_INT || static_cast<value::Int*>(index)->value < 0) {
+			const Val index = expression->b ? EvaluateOperand(ctx, ep, expression->b) : Val();
+			if (index.Type() != Value::T_INT || index.AsInt() < 0) {
 				throw Exception(
 					EC_OPERATION_NOT_SUPPORTED,
 					"Operation " + expression->op->ToString() + " is not supported between " + a->ToString() +
 						" and " + Text(index),
 					ctx, expression->op->si, ep);
 			}
-			const auto i = static_cast<uint64_t>(static_cast<value::Int*>(index)->value);
-			if (i >= elements.size()) {
-				return new value::Undefined(space);
+			const auto i = static_cast<uint64_t>(index.AsInt());
+			if (i >= array->Size()) {
+				return Val::Undefined();
 			}
-			Value* removed = elements[i];
-			elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(i));
-			return removed ? removed : new value::Undefined(space);
+			const Val removed = array->EraseAt(i);
+			return removed.IsNothing() ? Val::Undefined() : removed;
 		}
 	}
 }
 
-Value* Interpreter::Throw(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
+Val Interpreter::Throw(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
 	const Operand* b = expression->b;
 	const auto invalid = [&]() {
 		return Exception(
@@ -638,20 +673,20 @@ Value* Interpreter::Throw(context::Context* ctx, ExecutionPointer& ep, const pro
 		callee->a->operand_type != Operand::OPERAND_VARIABLE || call->arguments.size() != 1) {
 		throw invalid();
 	}
-	Value* reason = EvaluateExpression(ctx, ep, call->arguments[0], nullptr);
-	if (!reason || reason->type != Value::T_STRING) {
+	const Val reason = EvaluateExpression(ctx, ep, call->arguments[0], nullptr);
+	if (reason.Type() != Value::T_STRING) {
 		throw invalid();
 	}
 	throw Exception(
-		static_cast<const program::Variable*>(callee->a)->name, static_cast<value::String*>(reason)->value, ctx,
-		expression->op->si, ep);
+		static_cast<const program::Variable*>(callee->a)->name,
+		static_cast<value::String*>(reason.GetObject())->value, ctx, expression->op->si, ep);
 }
 
-Value* Interpreter::Ternary(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
+Val Interpreter::Ternary(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
 	const si_t& si = expression->a ? expression->a->si : expression->op->si;
-	Value* condition = expression->a ? EvaluateOperand(ctx, ep, expression->a) : nullptr;
-	if (condition) {
-		condition = condition->Deref();
+	Val condition = expression->a ? EvaluateOperand(ctx, ep, expression->a) : Val();
+	if (condition.IsObject()) {
+		condition = condition.GetObject()->Deref();
 	}
 	const Operand* b = expression->b;
 	if (!b || b->operand_type != Operand::OPERAND_EXPRESSION || !static_cast<const program::Expression*>(b)->op ||
@@ -659,12 +694,12 @@ Value* Interpreter::Ternary(context::Context* ctx, ExecutionPointer& ep, const p
 		throw Exception(
 			EC_INVALID_CALL, "Invalid ternary syntax (expected: <condition> ? <if_true> : <if_false>", ctx, si, ep);
 	}
-	if (!condition || condition->type != Value::T_BOOL) {
+	if (condition.Type() != Value::T_BOOL) {
 		throw Exception(EC_INVALID_CALL, "Expected bool, found: " + Text(condition), ctx, si, ep);
 	}
 	const auto* alternatives = static_cast<const program::Expression*>(b);
-	const Operand* chosen = static_cast<value::Bool*>(condition)->value ? alternatives->a : alternatives->b;
-	return chosen ? EvaluateOperand(ctx, ep, chosen) : nullptr;
+	const Operand* chosen = condition.AsBool() ? alternatives->a : alternatives->b;
+	return chosen ? EvaluateOperand(ctx, ep, chosen) : Val();
 }
 
 }  // namespace osk::runner

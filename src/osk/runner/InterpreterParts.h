@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "osk/Value.h"
+#include "osk/Val.h"
 
 namespace osk::context {
 class ChildContext;
@@ -16,8 +16,13 @@ namespace osk::runner {
 // block.
 inline const std::function<void(context::ChildContext*)> NO_CALLBACK = [](context::ChildContext*) {};
 
-inline std::string Text(const Value* value) {
-	return value ? value->ToString() : "undefined";
+inline std::string Text(const Val& value) {
+	return value.ToString();
+}
+
+// Whether a value needs no dereferencing: no reference, no bound variable.
+inline bool IsPlain(const Val& value) {
+	return !value.IsObject() || value.GetObject()->type <= Value::T_CALLABLE;
 }
 
 }  // namespace osk::runner

@@ -3,76 +3,220 @@
 #include <algorithm>
 
 #include "gc/Reachable.h"
+#include "gc/Space.h"
+#include "osk/ErrorClass.h"
 #include "osk/ValueError.h"
 #include "osk/value/ArrayRangeRef.h"
 #include "osk/value/ArrayRef.h"
+#include "osk/value/Int.h"
 #include "osk/value/Undefined.h"
 
 namespace osk {
 namespace value {
 
+size_t Array::Elements::size() const {
+	return m_owner->m_items.size();
+}
+
+std::vector<Value*>& Array::Elements::Values() const {
+	m_owner->BoxForNatives();
+	return m_owner->m_items;
+}
+
+void Array::Elements::push_back(Value* value) {
+	Values().push_back(value);
+	m_owner->Grown();
+}
+
+void Array::Elements::reserve(size_t count) {
+	Values().reserve(count);
+	m_owner->Recharge();
+}
+
+Array::Elements& Array::Elements::operator=(std::vector<Value*> values) {
+	Values() = std::move(values);
+	m_owner->Recharge();
+	return *this;
+}
+
 Array::Array(gc::Space* space, const std::vector<Value*>& elements)
-	: Value(space, T_ARRAY), elements(elements) {
+	: Value(space, T_ARRAY), m_items(elements), m_integers(false) {
 	Recharge();
 }
 
 Array::Array(gc::Space* space, std::vector<Value*>&& elements)
-	: Value(space, T_ARRAY), elements(std::move(elements)) {
+	: Value(space, T_ARRAY), m_items(std::move(elements)), m_integers(false) {
 	Recharge();
 }
 
+Array* Array::OfIntegers(gc::Space* space, const std::vector<int64_t>& integers) {
+	auto* result = new Array(space);
+	result->m_items.reserve(integers.size());
+	for (const int64_t integer : integers) {
+		result->m_items.push_back(FromInteger(integer));
+	}
+	result->Recharge();
+	return result;
+}
+
+Array::Array(gc::Space* space)
+	: Value(space, T_ARRAY), m_integers(true) {}
+
+void Array::Box() {
+	if (!m_integers) {
+		return;
+	}
+	gc::Space* space = GetSpace();
+	for (auto& item : m_items) {
+		item = new Int(space, ToInteger(item));
+	}
+	m_integers = false;
+}
+
+void Array::Put(size_t index, const Val& value) {
+	if (m_integers) {
+		if (value.IsInt()) {
+			m_items[index] = FromInteger(value.AsInt());
+			return;
+		}
+		Box();
+	}
+	m_items[index] = value.Box(GetSpace());
+}
+
+void Array::Push(const Val& value) {
+	if (m_integers) {
+		if (value.IsInt()) {
+			m_items.push_back(FromInteger(value.AsInt()));
+			Grown();
+			return;
+		}
+		Box();
+	}
+	m_items.push_back(value.Box(GetSpace()));
+	Grown();
+}
+
+Val Array::PopBack() {
+	const Val last = At(m_items.size() - 1);
+	m_items.pop_back();
+	return last;
+}
+
+Val Array::EraseAt(size_t index) {
+	const Val removed = At(index);
+	m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index));
+	return removed;
+}
+
+Array* Array::Slice(size_t from, size_t end) const {
+	auto* result = new Array(GetSpace());
+	result->m_integers = m_integers;
+	if (from < end) {
+		result->m_items.assign(m_items.begin() + static_cast<std::ptrdiff_t>(from),
+			m_items.begin() + static_cast<std::ptrdiff_t>(end));
+	}
+	result->Recharge();
+	return result;
+}
+
+Array* Array::Join(const Array& other) const {
+	auto* result = new Array(GetSpace());
+	result->m_items.reserve(m_items.size() + other.m_items.size());
+	if (m_integers == other.m_integers) {
+		result->m_integers = m_integers;
+		result->m_items = m_items;
+		result->m_items.insert(result->m_items.end(), other.m_items.begin(), other.m_items.end());
+	}
+	else {
+		result->m_integers = false;
+		for (size_t i = 0; i < m_items.size(); i++) {
+			result->m_items.push_back(At(i).Box(GetSpace()));
+		}
+		for (size_t i = 0; i < other.m_items.size(); i++) {
+			result->m_items.push_back(other.At(i).Box(GetSpace()));
+		}
+	}
+	result->Recharge();
+	return result;
+}
+
+void Array::BoxForNatives() {
+	if (!m_integers) {
+		return;
+	}
+	// Native code may read an array outside any accumulation (a result it
+	// holds): the objects are made where no collection can run meanwhile.
+	if (gc::Space* space = GetSpace()) {
+		space->RunExclusive([this]() { Box(); });
+	}
+	else {
+		Box();
+	}
+}
+
 Value* Array::GetSubValue(size_t index) const {
-	if (index < elements.size()) {
-		return elements[index];
+	if (index < m_items.size()) {
+		if (!m_integers) {
+			return m_items[index];
+		}
+		Value* result = nullptr;
+		const auto box = [&]() { result = new Int(GetSpace(), ToInteger(m_items[index])); };
+		if (gc::Space* space = GetSpace()) {
+			space->RunExclusive(box);
+		}
+		else {
+			box();
+		}
+		return result;
 	}
 	return new Undefined(GetSpace());
 }
 
 Array* Array::GetSubArray(const std::optional<size_t>& from, const std::optional<size_t>& to) const {
-	std::vector<Value*> result;
 	const size_t first = from.value_or(0);
-	const size_t end = to && *to < elements.size() ? *to + 1 : elements.size();
-	if (first < end) {
-		result.assign(elements.begin() + first, elements.begin() + end);
-	}
-	return new Array(GetSpace(), std::move(result));
+	const size_t end = to && *to < m_items.size() ? *to + 1 : m_items.size();
+	return Slice(first, end);
 }
 
 void Array::SetSubValue(size_t index, Value* value) {
-	if (index >= elements.size()) {
-		if (elements.empty()) {
+	if (index >= m_items.size()) {
+		if (m_items.empty()) {
 			throw ValueError(EC_INVALID_DEREFERENCE, "Invalid index - array is empty ( " + std::to_string(index) + " )");
 		}
 		throw ValueError(
 			EC_INVALID_DEREFERENCE, "Invalid index - index is behind last element ( " + std::to_string(index) + " > " +
-										std::to_string(elements.size() - 1) + " )");
+										std::to_string(m_items.size() - 1) + " )");
 	}
-	elements[index] = value;
+	Put(index, value);
 }
 
 void Array::SetSubArray(const std::optional<size_t>& from, const std::optional<size_t>&, const Array* source) {
 	const size_t first = from.value_or(0);
-	const size_t count = source->elements.size();
+	const size_t count = source->m_items.size();
 	if (count == 0) {
 		return;
 	}
-	if (first >= elements.size() || count > elements.size() - first) {
+	if (first >= m_items.size() || count > m_items.size() - first) {
 		throw ValueError(
 			EC_INVALID_DEREFERENCE, "Invalid range - " + std::to_string(count) + " elements don't fit from index " +
-										std::to_string(first) + " into " + std::to_string(elements.size()));
+										std::to_string(first) + " into " + std::to_string(m_items.size()));
 	}
 	if (source == this) {
 		// Only an array written over itself from its start fits: nothing moves.
 		return;
 	}
-	std::copy(source->elements.begin(), source->elements.end(), elements.begin() + first);
+	if (m_integers == source->m_integers) {
+		std::copy(source->m_items.begin(), source->m_items.end(), m_items.begin() + static_cast<std::ptrdiff_t>(first));
+		return;
+	}
+	for (size_t i = 0; i < count; i++) {
+		Put(first + i, source->At(i));
+	}
 }
 
 void Array::Append(Value* value) {
-	elements.push_back(value);
-	if (elements.size() > m_charged / sizeof(Value*)) {
-		Recharge();
-	}
+	Push(value);
 }
 
 ArrayRef* Array::GetRef(size_t index) {
@@ -85,7 +229,10 @@ ArrayRangeRef* Array::GetRangeRef(const std::optional<size_t>& from, const std::
 
 void Array::GetReachableObjects(gc::Reachable& reachable) {
 	Value::GetReachableObjects(reachable);
-	for (auto* element : elements) {
+	if (m_integers) {
+		return;
+	}
+	for (auto* element : m_items) {
 		reachable.Visit(element);
 	}
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "osk/Val.h"
 #include "osk/Value.h"
 
 namespace osk {
@@ -12,11 +14,74 @@ namespace value {
 class ArrayRef;
 class ArrayRangeRef;
 
-// An ordered list of values; the elements are shared, never owned.
+// An ordered list of values; the elements are shared, never owned. An array
+// that holds only integers keeps them unboxed, so a million of them take
+// eight bytes each and marking never walks them; any other element turns it
+// into an array of value objects for good.
 class Array : public Value {
 public:
+	// The elements as native code reads and writes them: a vector of value
+	// objects. Its first use on an array of integers gives each an object.
+	class Elements {
+	public:
+		Elements(const Elements&) = delete;
+		Elements& operator=(const Elements&) = delete;
+
+		size_t size() const;
+		bool empty() const { return size() == 0; }
+
+		std::vector<Value*>& Values() const;
+		operator std::vector<Value*>&() const { return Values(); }
+		std::vector<Value*>::iterator begin() const { return Values().begin(); }
+		std::vector<Value*>::iterator end() const { return Values().end(); }
+		Value*& operator[](size_t index) const { return Values()[index]; }
+		Value*& at(size_t index) const { return Values().at(index); }
+		bool operator==(const std::vector<Value*>& values) const { return Values() == values; }
+		Value*& front() const { return Values().front(); }
+		Value*& back() const { return Values().back(); }
+
+		void push_back(Value* value);
+		void pop_back() { Values().pop_back(); }
+		std::vector<Value*>::iterator erase(std::vector<Value*>::const_iterator position) {
+			return Values().erase(position);
+		}
+		void clear() { Values().clear(); }
+		void reserve(size_t count);
+		Elements& operator=(std::vector<Value*> values);
+
+	private:
+		friend class Array;
+		explicit Elements(Array* owner)
+			: m_owner(owner) {}
+		Array* const m_owner;
+	};
+
 	Array(gc::Space* space, const std::vector<Value*>& elements);
 	Array(gc::Space* space, std::vector<Value*>&& elements);
+	// An array of these integers, unboxed.
+	static Array* OfIntegers(gc::Space* space, const std::vector<int64_t>& integers);
+	// An empty array, unboxed until something else than an integer comes.
+	explicit Array(gc::Space* space);
+
+	size_t Size() const { return m_items.size(); }
+	bool HoldsIntegers() const { return m_integers; }
+	// The element at an index below Size: its integer in place, or its object.
+	Val At(size_t index) const {
+		return m_integers ? Val::Int(ToInteger(m_items[index])) : Val(m_items[index]);
+	}
+	// Writes and appends keep integers unboxed while only integers came; any
+	// other value held in place gets an object of its own.
+	void Put(size_t index, const Val& value);
+	void Push(const Val& value);
+	// Removes and returns the last element, or the one at an index below Size.
+	Val PopBack();
+	Val EraseAt(size_t index);
+	// A new array of the elements from, up to but not including, end.
+	Array* Slice(size_t from, size_t end) const;
+	// A new array of this one's elements followed by the other's.
+	Array* Join(const Array& other) const;
+	// Gives every integer an object of its own, from now on.
+	void Box();
 
 	// The element, or a new Undefined when the index is not below the count.
 	Value* GetSubValue(size_t index) const;
@@ -41,13 +106,29 @@ public:
 
 	void GetReachableObjects(gc::Reachable& reachable) override;
 	size_t GetChargedBytes() const override { return m_charged; }
-	// Tells the space what the elements take now (Append does so itself).
-	void Recharge() { ChargeTo(m_charged, elements.capacity() * sizeof(Value*)); }
+	// Tells the space what the elements take now (the array's own changes
+	// do so themselves).
+	void Recharge() { ChargeTo(m_charged, m_items.capacity() * sizeof(Value*)); }
 
-	std::vector<Value*> elements;
+	Elements elements{ this };
 
 private:
+	// An integer travels in the word of an element.
+	static int64_t ToInteger(Value* word) { return static_cast<int64_t>(reinterpret_cast<uintptr_t>(word)); }
+	static Value* FromInteger(int64_t integer) {
+		return reinterpret_cast<Value*>(static_cast<uintptr_t>(integer));
+	}
+	// Box, where native code asks for objects.
+	void BoxForNatives();
+	void Grown() {
+		if (m_items.size() > m_charged / sizeof(Value*)) {
+			Recharge();
+		}
+	}
+
+	std::vector<Value*> m_items;
 	size_t m_charged = 0;
+	bool m_integers;
 };
 
 }  // namespace value

@@ -91,7 +91,7 @@ ChoiceList::ChoiceList(
 			   osk::Value* value) {
 			// A copy: building the items runs script code that may change the
 			// array.
-			const auto items = static_cast<osk::value::Array*>(value)->elements;
+			const std::vector<osk::Value*> items = static_cast<osk::value::Array*>(value)->elements;
 			SetItems(space, ctx, si, ep, items);
 		},
 		[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {

@@ -430,10 +430,9 @@ TEST(InterpreterTest, ALoopOverLargeKeptDataFreesWhatItsPassesMake) {
 		EXPECT_EQ(result->ToString(), "[ 399980000, 199990000 ]");
 		accumulated = runner.World().GetSpace()->GetAccumulatedCount();
 	});
-	// The passes made over a hundred thousand values; the array and its items
-	// stay, and of the rest no more than a few thousand wait.
-	EXPECT_GT(accumulated, static_cast<size_t>(items));
-	EXPECT_LT(accumulated, static_cast<size_t>(items) + 12000);
+	// The passes made over a hundred thousand values; the array keeps its
+	// integers in place, and of the rest no more than a few thousand wait.
+	EXPECT_LT(accumulated, static_cast<size_t>(12000));
 }
 
 TEST(InterpreterTest, ClosuresKeepTheirContextAcrossCollection) {
