@@ -745,15 +745,16 @@ TEST(GameEventsTest, RollbacksRestoreTheState) {
 }
 
 // A removed pop that a rollback makes again comes back as it was, picture
-// variant and all, and the rollback draws nothing from the game's generator:
-// a slave that undoes the event stays where the master is.
+// variant, id and all, and the rollback draws nothing from the game's
+// generator: a slave that undoes the event stays where the master is.
 TEST(GameEventsTest, ARolledBackPopRemovalDrawsNothing) {
 	EventsGame g;
 	g.StartOnBoard();
 	auto* random = g.game()->GetRandom();
 	for (const char* pop : { "t.doctor", "t.worker" }) {
 		SCOPED_TRACE(pop);
-		g.Work(std::string("t.old = #to_string([ ") + pop + ".get_type(), " + pop + ".variant ]);\n" +
+		const std::string before = g.StateBytes();
+		g.Work(std::string("t.old = #to_string([ ") + pop + ".get_type(), " + pop + ".variant, " + pop + ".id ]);\n" +
 			"t.e = { game: g, caller: 0, data: { base: t.b0, pop: " + pop + " } };\n" +
 			"t.e.applied = t.ev('remove_base_pop').apply(t.e);");
 		ASSERT_EQ(g.errors, std::vector<std::string>{});
@@ -761,12 +762,36 @@ TEST(GameEventsTest, ARolledBackPopRemovalDrawsNothing) {
 		g.Work("t.ev('remove_base_pop').rollback(t.e);");
 		ASSERT_EQ(g.errors, std::vector<std::string>{});
 		EXPECT_EQ(random->GetState(), state);
-		// The pop made again has the newest id.
+		EXPECT_TRUE(g.StateBytes() == before);
 		EXPECT_EQ(g.Execute("return t.old;")->ToString(),
-			g.Work("let pops = t.b0.get_pops(); let last = pops[#sizeof(pops) - 1]; "
-				   "return #to_string([ last.get_type(), last.variant ]);")
+			g.Work("let found = ''; for (p of t.b0.get_pops()) { if (#to_string(p.id) == #to_string(t.e.applied.old_id)) "
+				   "{ found = #to_string([ p.get_type(), p.variant, p.id ]); } } return found;")
 				->ToString());
 		g.Work("t.worker = t.tile(8, 6).get('working_pop');");
+	}
+}
+
+// A pop the master adds looks as the master drew it on every side: the
+// draw is its resolve step's, which only the master runs, and the apply step
+// makes the pop with the variant the event carries, drawing nothing.
+TEST(GameEventsTest, AnAddedPopTakesTheMastersDraw) {
+	EventsGame g;
+	g.StartOnBoard();
+	auto* random = g.game()->GetRandom();
+	util::random::Random copy;
+	copy.SetState(random->GetState());
+	g.Work("t.e = { game: g, caller: 0, data: { base: t.b0, type: 'DOCTOR' } };\n"
+		   "t.e.resolved = t.ev('add_base_pop').resolve(t.e);");
+	ASSERT_EQ(g.errors, std::vector<std::string>{});
+	const std::string drawn = std::to_string(copy.GetUInt(0, 1));
+	EXPECT_EQ(g.Execute("return #to_string(t.e.resolved.variant);")->ToString(), drawn);
+	EXPECT_EQ(random->GetState(), copy.GetState());
+	for (const int variant : { 0, 1 }) {
+		g.Work("t.e.resolved = { variant: " + std::to_string(variant) + " };\n"
+			   "t.e.applied = t.ev('add_base_pop').apply(t.e);");
+		ASSERT_EQ(g.errors, std::vector<std::string>{});
+		EXPECT_EQ(random->GetState(), copy.GetState());
+		EXPECT_EQ(g.Execute("return #to_string(t.e.applied.pop.variant);")->ToString(), std::to_string(variant));
 	}
 }
 

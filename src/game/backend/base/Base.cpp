@@ -95,6 +95,20 @@ osk::Value* OwnerObject(slot::Slot* owner, gc::Space* space, osk::context::Conte
 	return owner->Wrap(space, ctx, si, ep);
 }
 
+// The look of a new pop: 0 for a progenitor faction, else 0 or 1. Only the
+// master draws it, and its events carry it to the others: a slave's
+// generator is not the master's.
+uint8_t DrawPopVariant(
+	const Base* base, Game* game, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	if (!game->IsMaster()) {
+		throw osk::Exception(osk::EC_INVALID_CALL, "Only master is allowed to generate random values", ctx, si, ep);
+	}
+	const bool progenitor = base->m_faction && (base->m_faction->faction_flags & faction::Faction::FF_PROGENITOR);
+	// The game thread may be drawing for a map meanwhile.
+	const Random::Hold hold(game->GetRandom());
+	return static_cast<uint8_t>(game->GetRandom()->GetUInt(0, progenitor ? 0 : 1));
+}
+
 }  // namespace
 
 Base::Base(Game* game, size_t id, slot::Slot* owner, faction::Faction* faction, map::tile::Tile* tile,
@@ -438,9 +452,9 @@ osk::Value* Base::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 					ctx, si, ep);
 			}
 		}
-		// A pop made again by a rollback brings the variant it had: a
-		// rollback must not draw, or the slave's generator would leave the
-		// master's.
+		// The variant the master drew, which its events carry (without one
+		// the master draws it here, and a slave refuses); a pop made again
+		// by a rollback brings the variant it had.
 		const osk::Value* given_variant = Find(data, "variant");
 		if (given_variant) {
 			CheckType("variant", given_variant, osk::Value::T_INT, ctx, si, ep);
@@ -450,21 +464,35 @@ osk::Value* Base::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 					"Property 'variant' must be from 0 to 255, found: " + std::to_string(number), ctx, si, ep);
 			}
 		}
+		// A pop made again by a rollback also keeps its id, so the base's ids
+		// stay the master's.
+		const osk::Value* given_id = Find(data, "id");
+		if (given_id) {
+			CheckType("id", given_id, osk::Value::T_INT, ctx, si, ep);
+			const int64_t number = static_cast<const osk::value::Int*>(given_id)->value;
+			if (number < 1 || static_cast<uint64_t>(number) >= base->m_next_pop_id) {
+				throw osk::Exception(osk::EC_INVALID_CALL,
+					"Property 'id' must be a pop id the base gave out, found: " + std::to_string(number), ctx, si,
+					ep);
+			}
+			if (base->m_pops.count(static_cast<size_t>(number))) {
+				throw osk::Exception(osk::EC_GAME, "Base already has pop " + std::to_string(number), ctx, si, ep);
+			}
+		}
 		const PopDef* def =
 			base->GetPopDef(space, ctx, si, ep, static_cast<const osk::value::String*>(type)->value);
-		uint8_t variant;
-		if (given_variant) {
-			variant = static_cast<uint8_t>(static_cast<const osk::value::Int*>(given_variant)->value);
-		} else {
-			const bool progenitor =
-				base->m_faction && (base->m_faction->faction_flags & faction::Faction::FF_PROGENITOR);
-			// The game thread may be drawing for a map meanwhile.
-			const Random::Hold hold(base->m_game->GetRandom());
-			variant = static_cast<uint8_t>(base->m_game->GetRandom()->GetUInt(0, progenitor ? 0 : 1));
-		}
-		const size_t id = base->m_next_pop_id++;
+		const uint8_t variant = given_variant
+			? static_cast<uint8_t>(static_cast<const osk::value::Int*>(given_variant)->value)
+			: DrawPopVariant(base, base->m_game, ctx, si, ep);
+		const size_t id =
+			given_id ? static_cast<size_t>(static_cast<const osk::value::Int*>(given_id)->value) : base->m_next_pop_id++;
 		Pop& stored = base->AddPop(Pop(base, id, def, variant));
 		return stored.Wrap(space, ctx, si, ep);
+	});
+	BASE_MEMBER("pick_pop_variant", {
+		Base* base = Live(self, ctx, si, ep);
+		osk::ExpectArgs(args, 0, ctx, si, ep);
+		return new osk::value::Int(space, DrawPopVariant(base, base->m_game, ctx, si, ep));
 	});
 	BASE_MEMBER("destroy_pop", {
 		Base* base = writer(space, ctx, si, ep);

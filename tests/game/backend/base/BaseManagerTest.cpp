@@ -15,6 +15,8 @@
 #include "game/backend/base/PopDef.h"
 #include "game/backend/base/production/Custom.h"
 #include "game/backend/base/production/Unit.h"
+#include "game/backend/connection/Client.h"
+#include "network/simpletcp/SimpleTCP.h"
 #include "game/backend/unit/MoraleSet.h"
 #include "game/backend/unit/SpriteRender.h"
 #include "game/backend/unit/StaticDef.h"
@@ -440,6 +442,75 @@ TEST_F(BaseManagerTest, APopWithAGivenVariantDrawsNothing) {
 		EXPECT_EQ(result.error_class, "OSKInvalidCall") << c.variant;
 	}
 	EXPECT_EQ(base->m_pops.size(), pops);
+}
+
+// Only the master draws a pop's look: what it draws is the one number that
+// making the pop drew, and a slave, whose generator is not the master's,
+// makes a pop with the variant the master's event carries and draws none.
+TEST_F(BaseManagerTest, OnlyTheMasterDrawsAPopsVariant) {
+	ASSERT_EQ(DefineAll().reason, "");
+	ASSERT_EQ(Spawn("{ production: 'psi' }"), "A");
+	auto* random = w.game.GetRandom();
+	util::random::Random copy;
+	copy.SetState(random->GetState());
+	const auto picked = w.Try("let bs = bm.get_bases(); return bs[0].pick_pop_variant();");
+	ASSERT_EQ(picked.reason, "");
+	EXPECT_EQ(picked.value, std::to_string(copy.GetUInt(0, 1)));
+	EXPECT_EQ(random->GetState(), copy.GetState());
+
+	// A client's connection, never opened, makes this side a slave.
+	network::simpletcp::SimpleTCP network;
+	w.Run([&]() {
+		w.state->SetConnection(new game::backend::connection::Client(w.Space(), &w.state->settings.local, &network));
+	});
+	ASSERT_TRUE(w.state->IsSlave());
+	Base* base = w.bm->GetBase(1);
+	const size_t pops = base->m_pops.size();
+	const auto state = random->GetState();
+	for (const char* source : { "let bs = bm.get_bases(); bs[0].pick_pop_variant();",
+			 "let bs = bm.get_bases(); bs[0].create_pop({ type: 'WORKER' });" }) {
+		const auto refused = w.Try(source);
+		EXPECT_EQ(refused.error_class, "OSKInvalidCall") << source;
+		EXPECT_EQ(refused.reason, "Only master is allowed to generate random values") << source;
+	}
+	EXPECT_EQ(base->m_pops.size(), pops);
+	const auto made = w.Try("let bs = bm.get_bases(); return bs[0].create_pop({ type: 'WORKER', variant: 1 }).variant;");
+	EXPECT_EQ(made.reason, "");
+	EXPECT_EQ(made.value, "1");
+	EXPECT_EQ(random->GetState(), state);
+	w.state->DetachConnection();
+}
+
+// A pop that a rollback makes again takes the id it had, and the base's next
+// id stays where it was: ids are those the master gave.
+TEST_F(BaseManagerTest, APopMadeAgainKeepsItsId) {
+	ASSERT_EQ(DefineAll().reason, "");
+	ASSERT_EQ(Spawn("{ production: 'psi' }"), "A");
+	const auto made = w.Try("let bs = bm.get_bases(); let b = bs[0]; let first = b.create_pop({ type: 'WORKER' }); "
+							"b.create_pop({ type: 'TALENT' }); b.destroy_pop(first); "
+							"return b.create_pop({ type: 'WORKER', variant: 0, id: 1 }).id;");
+	ASSERT_EQ(made.reason, "");
+	EXPECT_EQ(made.value, "1");
+	Base* base = w.bm->GetBase(1);
+	EXPECT_EQ(base->m_next_pop_id, 3u);
+	const struct {
+		const char* id;
+		const char* error_class;
+		const char* reason;
+	} refused[] = {
+		{ "2", "OSKGameError", "Base already has pop 2" },
+		{ "3", "OSKInvalidCall", "Property 'id' must be a pop id the base gave out, found: 3" },
+		{ "0", "OSKInvalidCall", "Property 'id' must be a pop id the base gave out, found: 0" },
+		{ "'1'", "OSKInvalidCall", "Property 'id' is expected to be Int, found: String" },
+	};
+	for (const auto& c : refused) {
+		const auto result = w.Try(
+			std::string("let bs = bm.get_bases(); bs[0].create_pop({ type: 'WORKER', variant: 0, id: ") + c.id + " });");
+		EXPECT_EQ(result.reason, c.reason) << c.id;
+		EXPECT_EQ(result.error_class, c.error_class) << c.id;
+	}
+	EXPECT_EQ(base->m_pops.size(), 2u);
+	EXPECT_EQ(base->m_next_pop_id, 3u);
 }
 
 TEST_F(BaseManagerTest, WorkableTilesHookShapesItsAnswer) {
