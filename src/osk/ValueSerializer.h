@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "common/Class.h"
@@ -28,6 +29,14 @@ namespace context {
 class Context;
 }
 
+// A reader's refusal of an identity that names an object the receiver does
+// not have (any more): the bytes are sound, the reference is stale, as when a
+// peer's order names a unit the game removed while the order travelled.
+class ObjectNotFound : public std::runtime_error {
+public:
+	using std::runtime_error::runtime_error;
+};
+
 // Script values inside buffer items, as they cross the network in events: an
 // Int item with the type code, then the payload; arrays and plain objects
 // recursively (properties in key order); the script objects of registered
@@ -45,7 +54,7 @@ public:
 	// Writes the identity of the wrapped native object.
 	typedef std::function<void(types::Buffer* buf, Wrappable* wrapobj)> serializer_t;
 	// Reads an identity and returns the receiver's script object for it. A
-	// target that does not exist must be refused with std::runtime_error; a
+	// target that does not exist must be refused with ObjectNotFound; a
 	// std::logic_error (std::out_of_range of a range-checked look-up) and a
 	// null result are turned into one.
 	typedef std::function<Value*(

@@ -367,7 +367,7 @@ osk::Value* Player::UnserializeScriptObject(gc::Space* space, osk::context::Cont
 	}
 	Player* player = state->slots->GetSlot(static_cast<uint64_t>(index))->GetPlayer();
 	if (!player) {
-		throw std::runtime_error("player reference to an empty slot: " + std::to_string(index));
+		throw osk::ObjectNotFound("player reference to an empty slot: " + std::to_string(index));
 	}
 	return player->Wrap(space, ctx, si, ep);
 }

@@ -678,7 +678,7 @@ void Base::RegisterValueSerializer() {
 				const auto id = static_cast<size_t>(buf->ReadInt());
 				Base* base = game && game->GetBM() ? game->GetBM()->GetBase(id) : nullptr;
 				if (!base) {
-					throw std::runtime_error("base not found: " + std::to_string(id));
+					throw osk::ObjectNotFound("base not found: " + std::to_string(id));
 				}
 				return base->Wrap(space, ctx, si, ep);
 			});

@@ -104,7 +104,7 @@ void Pop::RegisterValueSerializer() {
 						return it->second.Wrap(space, ctx, si, ep);
 					}
 				}
-				throw std::runtime_error("pop not found: " + std::to_string(base_id) + " " + std::to_string(pop_id));
+				throw osk::ObjectNotFound("pop not found: " + std::to_string(base_id) + " " + std::to_string(pop_id));
 			});
 	});
 }

@@ -15,6 +15,7 @@
 #include "game/backend/slot/Slots.h"
 #include "network/Network.h"
 #include "osk/Value.h"
+#include "osk/ValueSerializer.h"
 #include "types/Buffer.h"
 #include "types/Packet.h"
 
@@ -611,12 +612,47 @@ void Server::GameEvents(const network::Event& event, const Packet& packet) {
 					game->QueueEvent(received);
 				}
 			}
+			catch (const osk::ObjectNotFound& e) {
+				// Sound bytes naming what the game removed meanwhile (a unit
+				// killed while the order travelled): the event is refused, the
+				// honest sender stays.
+				RefuseStaleEvent(cid, data, e.what());
+			}
 			catch (const std::exception& e) {
 				// A peer's bytes that do not read as an event end that peer,
 				// never the host.
 				DeferError(cid, e.what());
 			}
 		});
+}
+
+void Server::RefuseStaleEvent(uint32_t cid, const std::string& data, const std::string& reason) {
+	std::string event_id;
+	std::string event_name;
+	int64_t caller = -1;
+	try {
+		// The head read once already.
+		types::Buffer outer(data);
+		types::Buffer packed(outer.ReadString());
+		event_id = packed.ReadString();
+		event_name = packed.ReadString();
+		caller = packed.ReadInt();
+	}
+	catch (const std::exception& e) {
+		DeferError(cid, e.what());
+		return;
+	}
+	if (caller < 0 || static_cast<uint64_t>(caller) >= m_backend_state->slots->GetCount()) {
+		DeferError(cid, "event caller slot overflow");
+		return;
+	}
+	const auto* slot = m_backend_state->slots->GetSlot(static_cast<uint64_t>(caller));
+	if (slot->GetState() != slot::Slot::SS_PLAYER || slot->GetCid() != static_cast<int32_t>(cid)) {
+		DeferError(cid, "event caller slot mismatch");
+		return;
+	}
+	Log("Event rejected: " + reason + " (event '" + event_name + "' from cid " + std::to_string(cid) + ")");
+	SendGameEventResponse(static_cast<size_t>(caller), event_id, false, nullptr);
 }
 
 void Server::HandleDeferredError(uint32_t cid, const std::string& text) {

@@ -116,6 +116,9 @@ private:
 	void DownloadRequest(uint32_t cid);
 	void NextChunkRequest(uint32_t cid, const types::Packet& packet);
 	void GameEvents(const network::Event& event, const types::Packet& packet);
+	// Answers no to a client's event whose bytes read but name an object the
+	// game no longer has; in the script context, like the reading.
+	void RefuseStaleEvent(uint32_t cid, const std::string& data, const std::string& reason);
 
 	void ProtocolError(uint32_t cid, const std::string& text);
 	void ClearReadyFlags();

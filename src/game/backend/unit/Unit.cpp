@@ -318,7 +318,7 @@ osk::Value* Unit::UnserializeScriptObject(gc::Space* space, osk::context::Contex
 	UnitManager* um = game ? game->GetUM() : nullptr;
 	Unit* unit = um ? um->GetUnit(id) : nullptr;
 	if (!unit) {
-		throw std::runtime_error("unit not found: " + std::to_string(id));
+		throw osk::ObjectNotFound("unit not found: " + std::to_string(id));
 	}
 	return unit->Wrap(space, ctx, si, ep);
 }

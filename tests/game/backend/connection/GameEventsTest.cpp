@@ -15,6 +15,7 @@
 
 namespace {
 
+using game::backend::Player;
 using game::backend::connection::Client;
 using game::backend::connection::Connection;
 using game::backend::connection::Server;
@@ -191,6 +192,38 @@ TEST_F(ServerEventsTest, UnreadableEventBytesKickTheSender) {
 		ASSERT_FALSE(world.net.SentTo(cid).empty());
 		EXPECT_EQ(world.net.SentTo(cid).back().type, Packet::PT_KICK) << cid;
 	}
+}
+
+// An honest client's event may name what the host's game removed while it
+// travelled (here a player whose seat is empty on the host): the event is
+// refused with an answer to its sender, who stays.
+TEST_F(ServerEventsTest, AnEventNamingWhatTheHostNoLongerHasIsRefused) {
+	Player gone("Gone", Player::PR_CLIENT, nullptr, "");
+	gone.SetSlot(state->slots->GetSlot(4));
+	GameEvent* event = nullptr;
+	world.Run([&]() {
+		osk::ExecutionPointer ep;
+		event = new GameEvent(&world.game, GameEvent::EO_LOCAL, 1, world.Space(), world.Context(), osk::si_t(), ep,
+			"trade", { { "with", gone.Wrap(world.Space(), world.Context(), osk::si_t(), ep) } }, "1_7");
+		world.Keep(event);
+	});
+	types::Buffer buffer;
+	buffer.WriteString(event->Serialize().ToString());
+	Packet packet(Packet::PT_GAME_EVENTS);
+	packet.str = buffer.ToString();
+	world.net.PushPacket(1, packet);
+	// The host's game finds players through its state.
+	world.game.SetState(state);
+	world.Pump(state);
+	world.game.SetState(nullptr);
+	EXPECT_TRUE(world.game.GetQueuedEvents().empty());
+	EXPECT_EQ(world.CountLog("Event rejected: player reference to an empty slot: 4 (event 'trade' from cid 1)"), 1u);
+	const auto answers = world.net.SentTo(1);
+	ASSERT_EQ(answers.size(), 1u);
+	EXPECT_EQ(answers[0].type, Packet::PT_GAME_EVENT_RESPONSE);
+	EXPECT_EQ(answers[0].str, "1_7");
+	EXPECT_FALSE(answers[0].boolean);
+	EXPECT_EQ(state->slots->GetSlot(1)->GetCid(), 1);
 }
 
 TEST_F(ServerEventsTest, RelayInTheLobbySkipsOnlyTheInitiator) {
