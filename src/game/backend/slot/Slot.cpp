@@ -356,18 +356,34 @@ void Slot::WriteProductionChoices(types::Buffer& buf) const {
 	}
 }
 
-void Slot::ReadProductionChoices(types::Buffer& buf) {
+void Slot::ReadProductionChoices(types::Buffer& buf, const bool skip_unknown) {
 	const int64_t count = buf.ReadInt();
 	// Each choice takes its name and the four items of its head at least.
 	if (count < 0 || static_cast<uint64_t>(count) > buf.GetRemaining() / (5 * types::Buffer::kItemOverhead)) {
 		throw std::runtime_error("invalid production choice count: " + std::to_string(count));
 	}
+	// A list this side cannot read whole is left out whole, so that the
+	// seat's choices, once they come, are in the host's order.
+	std::vector<std::pair<std::string, std::unique_ptr<base::production::Production>>> known;
+	bool whole = true;
 	for (int64_t i = 0; i < count; i++) {
-		const std::string name = buf.ReadString();
-		std::unique_ptr<base::production::Production> choice(base::production::Production::Unserialize(buf));
+		std::string name = buf.ReadString();
+		std::unique_ptr<base::production::Production> choice(
+			base::production::Production::Unserialize(buf, skip_unknown));
+		if (!choice) {
+			whole = false;
+		}
+		else if (skip_unknown) {
+			known.emplace_back(std::move(name), std::move(choice));
+		}
 		// A name the seat holds already keeps its choice.
-		if (!m_production_choices.count(name)) {
+		else if (!m_production_choices.count(name)) {
 			InsertProductionChoice(name, choice.release());
+		}
+	}
+	for (auto& it : known) {
+		if (whole && !m_production_choices.count(it.first)) {
+			InsertProductionChoice(it.first, it.second.release());
 		}
 	}
 }
@@ -421,7 +437,9 @@ void Slot::Unserialize(types::Buffer& buf) {
 		m_player_flags = static_cast<player_flag_t>(flags);
 	}
 	m_linked_tvid = buf.ReadString();
-	ReadProductionChoices(buf);
+	// A player joining a game under way reads the seats before it has the
+	// world their choices name: those come with the join's catch-up.
+	ReadProductionChoices(buf, true);
 }
 
 osk::Value* Slot::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {

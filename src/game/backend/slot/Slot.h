@@ -115,9 +115,11 @@ public:
 
 	// The choices as the slot's form carries them: their count, then each
 	// name with its record, in the order they were added. The reader adds
-	// them to the choices held; a name held already keeps its choice.
+	// them to the choices held; a name held already keeps its choice. With
+	// skip_unknown, a list that names a facility or unit this side does not
+	// know yet is left out.
 	void WriteProductionChoices(types::Buffer& buffer) const;
-	void ReadProductionChoices(types::Buffer& buffer);
+	void ReadProductionChoices(types::Buffer& buffer, bool skip_unknown = false);
 
 	// An id already present keeps its entry.
 	void AddBase(base::Base* base);
@@ -126,7 +128,8 @@ public:
 
 	types::Buffer Serialize() const override;
 	// A failed read ends the read with its error; what was read before it
-	// stays applied.
+	// stays applied. Choices that name facilities or units this side does
+	// not know yet are left out.
 	void Unserialize(types::Buffer& buffer) override;
 
 	// The script object of the slot's player; a slot without one yields

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "game/backend/Player.h"
+#include "game/backend/base/SpriteRender.h"
+#include "game/backend/base/production/Custom.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
 #include "types/Buffer.h"
@@ -126,6 +128,46 @@ TEST(SlotTest, TakenSeatFormRoundTripsIntoANewOrExistingPlayer) {
 	EXPECT_EQ(client_slot.GetPlayer(), nullptr);
 	EXPECT_EQ(learned->GetSlot(), nullptr);
 	delete learned;
+}
+
+// A player joining a game under way reads the seats before it has the world
+// their choices name: a seat's list of choices that names a facility or unit
+// this side does not know is left out whole (the join's catch-up brings it,
+// in the host's order), while one it knows whole is taken. A list still has
+// to read.
+TEST(SlotTest, ChoicesNamingWhatThisSideLacksAreLeftOutWhole) {
+	const auto form = [](bool with_facility) {
+		types::Buffer buf;
+		buf.WriteInt(Slot::SS_OPEN);
+		buf.WriteString("");
+		buf.WriteInt(with_facility ? 2 : 1);
+		buf.WriteString("STOCK");
+		game::backend::base::production::Custom("STOCK", game::backend::base::sprite_render_t(), "Stock", "", "")
+			.Serialize(buf);
+		if (with_facility) {
+			buf.WriteString("TANKS");
+			buf.WriteString("TANKS");
+			buf.WriteInt(game::backend::base::production::Production::PT_FACILITY);
+			buf.WriteString("");
+			buf.WriteString("");
+			buf.WriteString("RECYCLING_TANKS");
+		}
+		return buf.ToString();
+	};
+	Slot slot(1, nullptr);
+	types::Buffer lacking(form(true));
+	slot.Unserialize(lacking);
+	EXPECT_TRUE(slot.GetProductionChoices().empty());
+	EXPECT_EQ(lacking.GetRemaining(), 0u);
+	types::Buffer known(form(false));
+	slot.Unserialize(known);
+	EXPECT_NE(slot.FindProductionChoice("STOCK"), nullptr);
+	// The catch-up's reading of the same list refuses what it cannot know.
+	types::Buffer strict(form(true));
+	strict.ReadInt();
+	strict.ReadString();
+	Slot other(1, nullptr);
+	EXPECT_THROW(other.ReadProductionChoices(strict), std::runtime_error);
 }
 
 TEST(SlotTest, HostileSeatFormsAreRefused) {

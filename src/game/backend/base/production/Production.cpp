@@ -32,7 +32,7 @@ void Production::Serialize(types::Buffer& buf) const {
 	SerializeKind(buf);
 }
 
-Production* Production::Unserialize(types::Buffer& buf) {
+Production* Production::Unserialize(types::Buffer& buf, const bool skip_unknown) {
 	const std::string id = buf.ReadString();
 	const auto type = static_cast<int32_t>(static_cast<uint32_t>(buf.ReadInt()));
 	const std::string hint = buf.ReadString();
@@ -49,6 +49,9 @@ Production* Production::Unserialize(types::Buffer& buf) {
 			std::shared_ptr<const FacilityDef> def =
 				game && game->GetBM() ? game->GetBM()->ShareFacilityDef(facility_id) : nullptr;
 			if (!def) {
+				if (skip_unknown) {
+					return nullptr;
+				}
 				throw std::runtime_error(
 					"failed to deserialize production choice - facility id not found: " + facility_id);
 			}
@@ -59,6 +62,9 @@ Production* Production::Unserialize(types::Buffer& buf) {
 			Game* game = g_engine ? g_engine->GetGame() : nullptr;
 			const unit::Def* def = game && game->GetUM() ? game->GetUM()->GetUnitDef(unit_id) : nullptr;
 			if (!def) {
+				if (skip_unknown) {
+					return nullptr;
+				}
 				throw std::runtime_error("failed to deserialize production choice - unit id not found: " + unit_id);
 			}
 			return new Unit(id, def);

@@ -51,8 +51,9 @@ public:
 	// Reads a choice written by Serialize; facility and unit definitions are
 	// looked up in the running game's managers. Throws std::runtime_error
 	// (unknown kind, unknown definition, buffer errors) and returns nothing
-	// then. The caller owns the result.
-	static Production* Unserialize(types::Buffer& buf);
+	// then; with skip_unknown, a choice of a facility or unit this side does
+	// not know is read whole and gives null. The caller owns the result.
+	static Production* Unserialize(types::Buffer& buf, bool skip_unknown = false);
 
 	const std::string id;
 	const std::string hint;
