@@ -412,12 +412,12 @@ for (name of [ 'define_resource', 'define_no_resource', 'define_animation', 'def
 	'game_settings', 'select_faction', 'ready_or_not', 'spawn_unit', 'despawn_unit', 'move_unit', 'attack_unit',
 	'unit_skip_turn', 'define_base_pop', 'define_base_facility', 'spawn_base', 'add_base_pop', 'remove_base_pop',
 	'complete_turn', 'uncomplete_turn', 'advance_turn', 'chat_message', 'work_base_tile', 'unwork_base_tile',
-	'add_production_choice', 'set_base_production', 'add_player_value' ]) {
+	'add_production_choice', 'set_base_production', 'add_player_value', 'advance_base' ]) {
 	again(name);
 }
 )");
-	EXPECT_EQ(g.Text("#sizeof(t.refused)"), "27");
-	EXPECT_EQ(g.Text("t.refused[26]"), "Event already registered: add_player_value");
+	EXPECT_EQ(g.Text("#sizeof(t.refused)"), "28");
+	EXPECT_EQ(g.Text("t.refused[27]"), "Event already registered: advance_base");
 	// The definitions arrived through their events.
 	EXPECT_EQ(g.Work("return #to_string([ g.um.get_moraleset('NATIVE') != null, g.um.has_unit(999), "
 					 "#sizeof(g.get_players()), #sizeof(g.bm.get_bases()) > 0 ]);")
@@ -579,6 +579,9 @@ TEST(GameEventsTest, HandlersRefuseBadInputs) {
 		{ "chat_message", 1, "{ text: #pad('', 'right', 200, 'x') }", "" },
 		{ "chat_message", 1, "{ text: #pad('', 'right', 201, 'x') }",
 			"Chat message is too long (at most 200 characters)" },
+		{ "advance_base", 1, "{ base: t.b1, values: {} }", "Only master is allowed to advance bases" },
+		{ "advance_base", 0, "{ base: 3, values: {} }", "Invalid base" },
+		{ "advance_base", 0, "{ base: t.b1, values: { accumulated_minerals: 2 } }", "" },
 	};
 	// One pass over all cases, with `mover` under way to (11, 7): both its
 	// tiles are locked meanwhile.
@@ -641,8 +644,9 @@ TEST(GameEventsTest, RollbacksRestoreTheState) {
 		const char* resolved;  // "resolve" to call resolve, "" for none
 		// Ids are never handed out twice: a rollback of what made a unit, a
 		// base or a pop, or of what played a move or fight on the map, leaves
-		// the id counter as the apply left it, and a pop made again has a new
-		// id. The rest stays as it was.
+		// the id counter as the apply left it (a pop made again takes back
+		// its id), and a facility a base built stays. The rest stays as it
+		// was.
 		bool new_ids = false;
 		const char* setup = "";
 	};
@@ -690,8 +694,16 @@ TEST(GameEventsTest, RollbacksRestoreTheState) {
 		{ "spawn_base", 0, "{ owner: t.g.get_player(1), tile: t.tile(2, 2), facilities: [ 'HEADQUARTERS' ] }", "", true },
 		{ "add_base_pop", 0, "{ base: t.b0, type: 'WORKER', worked_tile: t.tile(9, 7) }", "", true },
 		{ "add_base_pop", 0, "{ base: t.b0, type: 'DOCTOR' }", "", true },
-		{ "remove_base_pop", 0, "{ base: t.b0, pop: t.worker }", "", true },
-		{ "remove_base_pop", 0, "{ base: t.b0, pop: t.doctor }", "", true },
+		{ "remove_base_pop", 0, "{ base: t.b0, pop: t.worker }", "" },
+		{ "remove_base_pop", 0, "{ base: t.b0, pop: t.doctor }", "" },
+		{ "advance_base", 0,
+			"{ base: t.b0, values: { accumulated_nutrients: 4, accumulated_minerals: 9 }, production: 'TEST_WORMS' }",
+			"" },
+		// A facility built stays.
+		{ "advance_base", 0,
+			"{ base: t.b0, values: { accumulated_minerals: 0 }, facility: 'RECYCLING_TANKS', "
+			"production: 'STOCKPILE_ENERGY' }",
+			"", true },
 		{ "work_base_tile", 0, "{ base: t.b0, pop: t.doctor, tile: t.tile(9, 7) }", "" },
 		{ "work_base_tile", 0, "{ base: t.b0, pop: t.worker, tile: t.tile(9, 7) }", "" },
 		{ "unwork_base_tile", 0, "{ base: t.b0, tile: t.tile(8, 6) }", "" },

@@ -62,6 +62,18 @@ let handlers = {
 	add_player_value: step((e) => {
 		e.data.player.add_value(e.data.key, #to_float(e.data.value));
 	}),
+	advance_base: step((e) => {
+		let base = e.data.base;
+		for (key in e.data.values) {
+			base.set(key, e.data.values[key]);
+		}
+		if (#is_defined(e.data.facility)) {
+			base.add_facility(e.data.facility);
+		}
+		if (#is_defined(e.data.production)) {
+			base.set_production(e.data.production);
+		}
+	}),
 	complete_turn: step((e) => {
 		e.game.complete_turn(e.caller);
 		let done = true;

@@ -116,10 +116,6 @@ let reset_nutrients = (game, base) => {
 	base.set('accumulated_nutrients', nutrients);
 };
 
-let reset_minerals = (base) => {
-	base.set('accumulated_minerals', 0);
-};
-
 let get_tile_score = (base, tile) => {
 	let yields = yields_for(base, tile);
 	return yields.NUTRIENTS * 3 + yields.MINERALS * 2 + yields.ENERGY;
@@ -193,10 +189,15 @@ let in_map_order = (tiles) => {
 	return sorted;
 };
 
+// A base's turn is the master's to reckon, and what it changes goes to every
+// side as events: `change` collects the base's new stored values, a facility
+// it built and the production that follows ("advance_base"), `after` the
+// events of pops and units that come after that one.
+
 // A starving base loses an idle pop first, else the one on its worst tile. A
 // growing base puts its new pop on its best free tile, or makes a doctor of it
 // when every tile is worked. The pop's event then spends the nutrients.
-let grow = (game, base) => {
+let grow = (game, base, change, after) => {
 	let nutrients = stored(base, 'accumulated_nutrients') + get_pending_growth(base);
 	if (nutrients < 0) {
 		let victim = undefined;
@@ -213,28 +214,28 @@ let grow = (game, base) => {
 			}
 		}
 		if (#is_defined(victim)) {
-			game.event('remove_base_pop', { base: base, pop: victim });
+			after :+ ['remove_base_pop', { base: base, pop: victim }];
 		}
 		return;
 	}
-	base.set('accumulated_nutrients', nutrients);
+	change.values.accumulated_nutrients = nutrients;
 	if (base.get_size() == 0 || nutrients >= get_nutrients_needed(base)) {
 		let best = find_best_or_worst_tiles(base, base.get_unworked_tiles(), 1, BEST);
 		if (#sizeof(best) > 0) {
-			game.event('add_base_pop', { base: base, type: 'WORKER', worked_tile: best[0] });
+			after :+ ['add_base_pop', { base: base, type: 'WORKER', worked_tile: best[0] }];
 		} else {
-			game.event('add_base_pop', { base: base, type: 'DOCTOR' });
+			after :+ ['add_base_pop', { base: base, type: 'DOCTOR' }];
 		}
 	}
 };
 
 // Advances the base's production; returns the energy that stockpiling gave.
-let produce = (game, base) => {
+let produce = (game, base, change, after) => {
 	let minerals = get_pending_production(base);
 	let total = stored(base, 'accumulated_minerals') + minerals;
 	if (total < 0) {
 		// Units are never disbanded for want of minerals.
-		reset_minerals(base);
+		change.values.accumulated_minerals = 0;
 		return 0;
 	}
 	let energy = 0;
@@ -248,27 +249,27 @@ let produce = (game, base) => {
 		} else if (production.type == 'facility') {
 			if (base.has_facility(production.facility_id)) {
 				// Built meanwhile another way: what was stored is lost.
-				base.set_production('STOCKPILE_ENERGY');
+				change.production = 'STOCKPILE_ENERGY';
 				total = 0;
 			} else if (total >= production.cost) {
-				base.add_facility(production.facility_id);
-				base.set_production('STOCKPILE_ENERGY');
+				change.facility = production.facility_id;
+				change.production = 'STOCKPILE_ENERGY';
 				total -= production.cost;
 			}
 		} else if (production.type == 'unit') {
 			if (total >= production.cost) {
-				game.event('spawn_unit', {
+				after :+ ['spawn_unit', {
 					owner: base.get_owner(),
 					tile: base.get_tile(),
 					type: production.unit_id,
 					health: 1.0,
 					morale: 1
-				});
+				}];
 				total -= production.cost;
 			}
 		}
 	}
-	base.set('accumulated_minerals', total);
+	change.values.accumulated_minerals = total;
 	return energy;
 };
 
@@ -278,12 +279,23 @@ let turn = (game, year) => {
 	for (player of game.get_players()) {
 		let energy = 0;
 		for (base of player.get_bases()) {
-			grow(game, base);
+			let change = { values: {} };
+			let after = [];
+			grow(game, base, change, after);
 			energy += get_energy_allocation(base).economy.value;
 			if (year > 2101) {
-				energy += produce(game, base);
+				energy += produce(game, base, change, after);
 			} else {
-				reset_minerals(base);
+				change.values.accumulated_minerals = 0;
+			}
+			game.event('advance_base', {
+				base: base,
+				values: change.values,
+				facility: change.facility,
+				production: change.production
+			});
+			for (event of after) {
+				game.event(event[0], event[1]);
 			}
 		}
 		game.event('add_player_value', { player: player, key: 'ENERGY', value: energy });

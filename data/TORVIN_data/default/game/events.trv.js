@@ -6,7 +6,8 @@ let names = [
 	'spawn_unit', 'despawn_unit', 'move_unit', 'attack_unit', 'unit_skip_turn',
 	'define_base_pop', 'define_base_facility', 'spawn_base', 'add_base_pop', 'remove_base_pop',
 	'complete_turn', 'uncomplete_turn', 'advance_turn', 'chat_message',
-	'work_base_tile', 'unwork_base_tile', 'add_production_choice', 'set_base_production', 'add_player_value'
+	'work_base_tile', 'unwork_base_tile', 'add_production_choice', 'set_base_production', 'add_player_value',
+	'advance_base'
 ];
 
 return (game) => {
