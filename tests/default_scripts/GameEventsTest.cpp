@@ -756,6 +756,24 @@ TEST(GameEventsTest, RollbacksRestoreTheState) {
 	}
 }
 
+// Each side plays a fight's animations at its own pace, and the master's
+// despawn of the unit the fight killed may reach a side before its own
+// animations end: the steps left pass over the gone unit and still hit the
+// other one, so every side ends the fight with the same healths.
+TEST(GameEventsTest, AFightsStepsPassOverAUnitGoneBeforeThem) {
+	EventsGame g;
+	g.StartOnBoard();
+	g.Work("t.e = { game: g, caller: 0, data: { attacker: t.unit(t.w0), defender: t.unit(t.w1) } };\n"
+		   "t.e.resolved = { sequence: [ [ true, 0.3 ], [ false, 0.2 ], [ true, 0.7 ], [ false, 0.1 ] ], "
+		   "attacker_dead: false, defender_dead: true };\n"
+		   "t.e.applied = t.ev('attack_unit').apply(t.e);\n"
+		   "g.um.despawn_unit(t.w1);");
+	g.Settle();
+	EXPECT_EQ(g.errors, std::vector<std::string>{});
+	EXPECT_NEAR(std::stod(g.Work("return #to_string(t.unit(t.w0).health);")->ToString()), 0.7, 1e-5);
+	EXPECT_EQ(g.Work("return #to_string(g.um.has_unit(t.w1));")->ToString(), "false");
+}
+
 // A removed pop that a rollback makes again comes back as it was, picture
 // variant, id and all, and the rollback draws nothing from the game's
 // generator: a slave that undoes the event stays where the master is.

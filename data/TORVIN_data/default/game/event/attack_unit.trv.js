@@ -22,8 +22,14 @@ let smaller = (a, b) => {
 	return b;
 };
 
+// Each side plays the fight at its own pace, and the master's despawn of a
+// unit the fight killed may reach a side before its own animations end: the
+// steps left then pass over the gone unit and still hit the other one.
 let hit = (game, id, damage) => {
 	return () => {
+		if (!game.um.has_unit(id)) {
+			return;
+		}
 		let unit = game.um.get_unit(id);
 		let health = unit.health - damage;
 		if (health < 0.0) {
@@ -36,6 +42,9 @@ let hit = (game, id, damage) => {
 // Only the master despawns; every side keeps what it needs to undo it.
 let die = (game, backup, side, id) => {
 	return () => {
+		if (!game.um.has_unit(id)) {
+			return;
+		}
 		let unit = game.um.get_unit(id);
 		backup[side] = objects.unit_record(unit);
 		if (game.is_master()) {
