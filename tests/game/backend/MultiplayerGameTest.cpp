@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "game/BackendRequest.h"
 #include "game/FrontendRequest.h"
 #include "game/backend/Game.h"
+#include "game/backend/JoinCatchUp.h"
 #include "game/backend/Player.h"
 #include "game/backend/Random.h"
 #include "game/backend/base/Base.h"
@@ -35,10 +39,14 @@
 #include "game/backend/unit/Unit.h"
 #include "game/backend/unit/UnitManager.h"
 #include "gc/Space.h"
+#include "loader/sound/SDL2.h"
 #include "loader/texture/SDL2.h"
 #include "network/simpletcp/SimpleTCP.h"
 #include "osk/ExecutionPointer.h"
 #include "osk/Types.h"
+#include "osk/builtins/Include.h"
+#include "osk/builtins/Math.h"
+#include "osk/builtins/String.h"
 #include "osk/context/GlobalContext.h"
 #include "osk/value/Int.h"
 #include "resource/ResourceManager.h"
@@ -89,7 +97,8 @@ protected:
 	MultiplayerGameTest()
 		: m_install(synthinstall::Layout::GOG_STEAM)
 		, m_resources(m_data.Path())
-		, m_loader(std::make_unique<loader::texture::SDL2>()) {
+		, m_loader(std::make_unique<loader::texture::SDL2>())
+		, m_sounds(std::make_unique<loader::sound::SDL2>()) {
 		m_resources.Init({ m_install.GetDirectory() }, resource::IT_AUTO);
 		std::thread other([]() {});
 		m_other_thread_id = other.get_id();
@@ -133,6 +142,7 @@ protected:
 			m_current = nullptr;
 		}
 		m_loader.reset();
+		m_sounds.reset();
 	}
 
 	Side* MakeSide(const std::string& name) {
@@ -143,15 +153,21 @@ protected:
 		test::ScriptWorld::Modules modules;
 		modules.resource_manager = &m_resources;
 		modules.texture_loader = m_loader.get();
+		modules.sound_loader = m_sounds.get();
 		side->world = std::make_unique<test::TestGame>(1, modules);
 		// The world's engine made itself the current one.
 		side->engine = g_engine;
 		side->state()->settings.local.player_name = name;
 		side->state()->settings.local.remote_address = "127.0.0.1";
+		m_sides.push_back(std::move(side));
+		LoadGame(m_sides.back().get());
+		return m_sides.back().get();
+	}
+	// The game scripts a side runs, again after its game was reset.
+	virtual void LoadGame(Side* side) {
+		Current(side);
 		side->world->Execute(
 			ReadFile(std::string(TORVIN_SOURCE_DIR) + "/tests/game/backend/scripts/multiplayer_game.trv.js"));
-		m_sides.push_back(std::move(side));
-		return m_sides.back().get();
 	}
 
 	void Current(Side* side) {
@@ -231,6 +247,11 @@ protected:
 						answer.running_animation_id = request.data.unit_move.running_animation_id;
 						finished.push_back(answer);
 					}
+					if (request.type == FrontendRequest::FR_ANIMATION_SHOW) {
+						BackendRequest answer(BackendRequest::BR_ANIMATION_FINISHED);
+						answer.running_animation_id = request.data.animation_show.running_animation_id;
+						finished.push_back(answer);
+					}
 				}
 			}
 			side->game()->DestroyResponse(response);
@@ -295,14 +316,30 @@ protected:
 		Current(side);
 		return side->game()->SerializeSnapshot();
 	}
+	// Bytes as text, the unprintable ones in hexadecimal.
+	static std::string Printable(const std::string& bytes) {
+		static const char* const digits = "0123456789abcdef";
+		std::string out;
+		for (const unsigned char c : bytes) {
+			if (c >= 32 && c < 127) {
+				out += static_cast<char>(c);
+			}
+			else {
+				out += {'\\', digits[c >> 4], digits[c & 15]};
+			}
+		}
+		return out;
+	}
 	// Whether two worlds are the same bytes; where they part when not.
 	static ::testing::AssertionResult SameWorld(const std::string& world, const std::string& at_host) {
 		if (world == at_host) {
 			return ::testing::AssertionSuccess();
 		}
 		const auto at = std::mismatch(world.begin(), world.end(), at_host.begin(), at_host.end()).first - world.begin();
+		const size_t from = at > 40 ? static_cast<size_t>(at) - 40 : 0;
 		return ::testing::AssertionFailure() << "the worlds (" << world.size() << " and " << at_host.size()
-											 << " bytes) part at byte " << at << " [" << world.substr(at > 40 ? at - 40 : 0, 80) << "] [" << at_host.substr(at > 40 ? at - 40 : 0, 80) << "]";
+											 << " bytes) part at byte " << at << ": [" << Printable(world.substr(from, 80))
+											 << "] against the host's [" << Printable(at_host.substr(from, 80)) << "]";
 	}
 	void ExpectSameWorld(const std::string& when) {
 		const std::string at_host = Snapshot(host);
@@ -447,6 +484,7 @@ protected:
 	test::TempDir m_data;
 	resource::ResourceManager m_resources;
 	std::unique_ptr<loader::texture::SDL2> m_loader;
+	std::unique_ptr<loader::sound::SDL2> m_sounds;
 	std::vector<std::unique_ptr<Side>> m_sides;
 	Side* host = nullptr;
 	Side* first = nullptr;
@@ -576,8 +614,7 @@ TEST_F(MultiplayerGameTest, AClientLeavingMidDownloadGetsTheSameWorldOnRejoining
 	// The game and its state are linked anew, as the menu links them.
 	second->state()->SetGame(second->game());
 	second->game()->SetState(second->state());
-	second->world->Execute(
-		ReadFile(std::string(TORVIN_SOURCE_DIR) + "/tests/game/backend/scripts/multiplayer_game.trv.js"));
+	LoadGame(second);
 	Join(second);
 	InitClient(second);
 	Synced(second);
@@ -862,6 +899,196 @@ TEST_F(HostLeavingTest, WhileTheClientsGameStarts) {
 	InitClient(first);
 	ASSERT_TRUE(PumpUntil([&]() { return first->game()->GetGameState() == Game::GS_STARTING; }));
 	HostLeaves();
+}
+
+// A host and two clients play the default game on loopback for a number of
+// turns (TORVIN_SOAK_TURNS, 6 when not set): each turn every player orders its
+// units (moves, attacks), its bases' production and pops, and chats; now and
+// then a client sends an order the host refuses; halfway through, the second
+// client leaves and joins again. After every turn the three worlds are the
+// same bytes: the world snapshot and what a joining player's catch-up holds
+// (seats' values and choices, bases' production, worked tiles, custom values).
+class SoakTest : public MultiplayerGameTest {
+protected:
+	void LoadGame(Side* side) override {
+		Current(side);
+		if (m_builtins.insert(side).second) {
+			side->world->Run([&](gc::Space* space, osk::context::Context* ctx, const osk::si_t&,
+								 osk::ExecutionPointer& ep) {
+				m_include.AddToContext(space, ctx, ep);
+				m_math.AddToContext(space, ctx, ep);
+				m_strings.AddToContext(space, ctx, ep);
+			});
+		}
+		side->world->Execute(ReadFile(std::string(TORVIN_SOURCE_DIR) + "/tests/game/backend/scripts/soak_game.trv.js"));
+	}
+
+	static size_t Turns() {
+		const char* turns = std::getenv("TORVIN_SOAK_TURNS");
+		return turns ? static_cast<size_t>(std::stoul(turns)) : 6;
+	}
+	// The seed of the players' choices (TORVIN_SOAK_SEED), which the
+	// figures line names.
+	static uint32_t Seed() {
+		const char* seed = std::getenv("TORVIN_SOAK_SEED");
+		return seed ? static_cast<uint32_t>(std::stoul(seed)) : 20261216;
+	}
+
+	// What the side's world is, as bytes every side must share.
+	std::string World(Side* side) {
+		Current(side);
+		return side->game()->SerializeSnapshot() +
+			game::backend::JoinCatchUp::Write(side->state(), side->game()->GetBM());
+	}
+	// Steps until the sides' worlds are the same; the bytes compared.
+	size_t SameWorlds(const std::vector<Side*>& sides, const std::string& when) {
+		size_t steps = 0;
+		const bool same = PumpUntil([&]() {
+			if (steps++ % 5) {
+				return false;
+			}
+			const std::string at_host = World(host);
+			for (Side* side : sides) {
+				if (World(side) != at_host) {
+					return false;
+				}
+			}
+			return true;
+		});
+		Settle();
+		const std::string at_host = World(host);
+		for (Side* side : sides) {
+			EXPECT_TRUE(SameWorld(World(side), at_host)) << when << ": " << side->name << "'s world differs";
+		}
+		EXPECT_TRUE(same) << when;
+		return at_host.size() * sides.size();
+	}
+	// The side's round of orders; how many events it asked for.
+	size_t Act(Side* side, uint32_t seed) {
+		Current(side);
+		return static_cast<size_t>(
+			std::stoul(side->world->Execute("return #to_string(t.act(" + std::to_string(seed) + "));")->ToString()));
+	}
+	// An order that only the master may give, for another seat's unit, sent
+	// past the client's own check; false when there is no such unit left.
+	bool Refused(Side* side) {
+		Current(side);
+		const int64_t unit = std::stoll(side->world->Execute("return #to_string(t.foreign_unit());")->ToString());
+		if (!unit) {
+			return false;
+		}
+		side->world->Run([&](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+							 osk::ExecutionPointer& ep) {
+			auto* event = new game::backend::event::Event(side->game(), game::backend::event::Event::EO_LOCAL,
+				side->game()->GetSlotNum(), space, ctx, si, ep, "despawn_unit",
+				{ { "unit", side->game()->GetUM()->GetUnit(static_cast<size_t>(unit))->Wrap(space, ctx, si, ep) } },
+				side->game()->NewEventId());
+			side->connection->SendGameEvent(event);
+		});
+		return true;
+	}
+	bool AllAtTurn(size_t turn) {
+		for (Side* side : { host, first, second }) {
+			Current(side);
+			if (side->game()->GetTurnId() != turn) {
+				return false;
+			}
+		}
+		return true;
+	}
+	// The client leaves; both ends have seen it when this returns.
+	void Leave(Side* side) {
+		Current(side);
+		const size_t slot = side->game()->GetSlotNum();
+		side->connection->Disconnect("");
+		ASSERT_TRUE(PumpUntil([&]() {
+			return side->state()->GetConnection() == nullptr &&
+				!host->state()->slots->GetSlot(slot)->GetPlayer()->IsConnected();
+		}));
+	}
+	// The client's program resets the game and joins again, as the menu does.
+	void Rejoin(Side* side) {
+		Current(side);
+		const Game::mt_id_t reset = side->game()->MT_Reset();
+		ASSERT_TRUE(PumpUntil([&]() {
+			Current(side);
+			MT_Response response = side->game()->MT_GetResponse(reset);
+			const bool done = response.result != game::backend::R_NONE;
+			side->game()->DestroyResponse(response);
+			return done;
+		}));
+		side->state()->SetGame(side->game());
+		side->game()->SetState(side->state());
+		LoadGame(side);
+		Join(side);
+		InitClient(side);
+		Synced(side);
+	}
+
+	osk::builtins::Include m_include;
+	osk::builtins::Math m_math;
+	osk::builtins::String m_strings;
+	std::set<Side*> m_builtins;
+};
+
+TEST_F(SoakTest, ThreePlayersKeepTheSameWorldTurnAfterTurn) {
+	const size_t turns = Turns();
+	Host();
+	auto& map = host->state()->settings.global.map;
+	map.size_x = 24;
+	map.size_y = 12;
+	for (Side* side : { first, second }) {
+		Join(side);
+	}
+	InitHost();
+	for (Side* side : { first, second }) {
+		InitClient(side);
+		Synced(side);
+	}
+	if (HasFatalFailure()) {
+		return;
+	}
+	const std::vector<Side*> everyone = { host, first, second };
+	size_t bytes = SameWorlds(everyone, "at the start");
+	size_t events = 0;
+	size_t refused = 0;
+	const uint32_t first_seed = Seed();
+	uint32_t seed = first_seed;
+	const size_t away = turns / 2 + 1;
+	for (size_t turn = 1; turn <= turns && !HasFailure(); turn++) {
+		const std::string when = "turn " + std::to_string(turn);
+		for (Side* side : everyone) {
+			events += Act(side, seed++);
+		}
+		if (turn % 2 == 1 && Refused(turn % 4 == 1 ? first : second)) {
+			refused++;
+		}
+		Settle();
+		if (turn == away) {
+			Leave(second);
+			ASSERT_FALSE(HasFatalFailure()) << when;
+			// The others play on while it is away.
+			for (Side* side : { host, first }) {
+				events += Act(side, seed++);
+			}
+			Settle();
+			Rejoin(second);
+			ASSERT_FALSE(HasFatalFailure()) << when;
+			bytes += SameWorlds(everyone, when + ", rejoined");
+			events += Act(second, seed++);
+			Settle();
+		}
+		for (Side* side : everyone) {
+			Current(side);
+			side->world->Execute("t.end_turn();");
+		}
+		ASSERT_TRUE(PumpUntil([&]() { return AllAtTurn(turn + 1); })) << when;
+		bytes += SameWorlds(everyone, when);
+	}
+	Current(host);
+	EXPECT_EQ(host->world->LoggedContaining("Event rejected: Only master is allowed to despawn units"), refused > 0);
+	std::cout << "soak: seed " << first_seed << ", " << turns << " turns, " << events << " events asked for (" << refused
+			  << " sent past the client's check), " << bytes << " world bytes compared" << std::endl;
 }
 
 }  // namespace
