@@ -1,5 +1,6 @@
 #include "game/backend/Game.h"
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <memory>
@@ -1231,6 +1232,53 @@ void Game::AdvanceTurn(const size_t turn_id) {
 	if (!m_is_turn_complete) {
 		SetTurnStatus(turn::TS_ACTIVE);
 	}
+	m_absent_turns_completed.clear();
+	if (m_state) {
+		backend::State* state = m_state;
+		WithOSK([this, state](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+					osk::ExecutionPointer& ep) {
+			if (m_state == state) {
+				CompleteAbsentTurns(space, ctx, si, ep);
+			}
+		});
+	}
+}
+
+void Game::CompleteAbsentTurns(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	if (!m_state || !m_state->IsMaster() || m_game_state.load() != GS_RUNNING || !FindHandler("complete_turn")) {
+		return;
+	}
+	for (uint64_t i = 0; i < m_state->slots->GetCount(); i++) {
+		const slot::Slot* slot = m_state->slots->GetSlot(i);
+		const Player* player = slot->GetPlayer();
+		// A seat of another program whose connection has gone; the host's own
+		// seat never leaves.
+		if (i == m_slot_num || slot->GetState() != slot::Slot::SS_PLAYER || !player ||
+			player->GetRole() != Player::PR_CLIENT || player->IsConnected() || player->IsTurnCompleted() ||
+			std::find(m_absent_turns_completed.begin(), m_absent_turns_completed.end(), i) !=
+				m_absent_turns_completed.end()) {
+			continue;
+		}
+		Log("Completing the turn of the player who left slot " + std::to_string(i));
+		m_absent_turns_completed.push_back(i);
+		QueueEvent(new event::Event(this, event::Event::EO_LOCAL, i, space, ctx, si, ep, "complete_turn", {}, ""));
+	}
+}
+
+void Game::ReturnTurn(const size_t slot_index, gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+	osk::ExecutionPointer& ep) {
+	const auto it = std::find(m_absent_turns_completed.begin(), m_absent_turns_completed.end(), slot_index);
+	if (it == m_absent_turns_completed.end()) {
+		return;
+	}
+	m_absent_turns_completed.erase(it);
+	if (!m_state || !m_state->IsMaster() || m_game_state.load() != GS_RUNNING || !FindHandler("uncomplete_turn")) {
+		return;
+	}
+	Log("Returning the turn to the player back in slot " + std::to_string(slot_index));
+	QueueEvent(
+		new event::Event(this, event::Event::EO_LOCAL, slot_index, space, ctx, si, ep, "uncomplete_turn", {}, ""));
 }
 
 void Game::CheckTurnComplete() {
@@ -1415,7 +1463,7 @@ void Game::ProcessBatch(const std::vector<event::Event*>& batch, backend::State*
 			// What another seat sent is the host's to judge: a check that
 			// fails on its data refuses the event, as a refusal text does,
 			// rather than failing a step of the host's game.
-			const bool from_peer = state->IsMaster() && event->GetCaller() != 0;
+			const bool from_peer = state->IsMaster() && event->GetOrigin() == event::Event::EO_CLIENT;
 			const auto refuse = [&](const std::string& reason) {
 				Log("Event rejected: " + reason);
 				if (connection && from_peer) {
@@ -1468,7 +1516,7 @@ void Game::ProcessBatch(const std::vector<event::Event*>& batch, backend::State*
 					args_object->Assign("resolved", resolved);
 				}
 				if (connection) {
-					if (event->GetCaller() != 0) {
+					if (from_peer) {
 						connection->IfServer([event, resolved](connection::Server* server) {
 							server->SendGameEventResponse(event->GetCaller(), event->GetEventId(), true, resolved);
 						});

@@ -230,6 +230,16 @@ public:
 	void CheckTurnComplete();
 	void CompleteTurn(size_t slot_index);
 	void UncompleteTurn(size_t slot_index);
+	// On the master of a running game: every seat whose player has left and
+	// has not ended the turn ends it through the "complete_turn" event, on
+	// its behalf, so the others are not held up. In the script context.
+	void CompleteAbsentTurns(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep);
+	// On the master: a player back in the turn that CompleteAbsentTurns
+	// ended for it takes it back through "uncomplete_turn" (the world it
+	// downloads holds no seat's completion). In the script context.
+	void ReturnTurn(size_t slot_index, gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+		osk::ExecutionPointer& ep);
 
 	// Events.
 	void QueueEvent(event::Event* event);
@@ -405,6 +415,9 @@ private:
 
 	turn::Turn m_current_turn;
 	bool m_is_turn_complete = false;
+	// Seats whose turn CompleteAbsentTurns has ended in this turn, so that
+	// it asks once. In the script context.
+	std::vector<size_t> m_absent_turns_completed;
 
 	// Set in the script context, read on the game thread and by the
 	// collector.

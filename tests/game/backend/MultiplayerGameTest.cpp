@@ -537,6 +537,45 @@ TEST_F(MultiplayerGameTest, ThreePlayersKeepTheSameWorld) {
 	}
 }
 
+// A seat whose player leaves mid-turn holds nobody up: its turn is ended on
+// its behalf when it leaves after the others have ended theirs, and again at
+// every turn after, on every side alike.
+TEST_F(MultiplayerGameTest, ASeatLeftMidTurnHoldsUpNoTurn) {
+	StartGame();
+	if (HasFatalFailure()) {
+		return;
+	}
+	for (Side* side : { host, first }) {
+		Event(side, "game.event('complete_turn', {});");
+	}
+	Settle();
+	Current(host);
+	ASSERT_EQ(host->game()->GetTurnId(), 1u);
+	Current(second);
+	second->connection->Disconnect("");
+	ASSERT_TRUE(PumpUntil([&]() {
+		Current(host);
+		Current(first);
+		return host->game()->GetTurnId() == 2 && first->game()->GetTurnId() == 2;
+	}));
+	EXPECT_TRUE(host->world->Logged("Completing the turn of the player who left slot 2"));
+	for (Side* side : { host, first }) {
+		Event(side, "game.event('complete_turn', {});");
+	}
+	ASSERT_TRUE(PumpUntil([&]() {
+		Current(host);
+		const bool host_on = host->game()->GetTurnId() == 3;
+		Current(first);
+		return host_on && first->game()->GetTurnId() == 3;
+	}));
+	Settle();
+	Current(host);
+	EXPECT_EQ(host->game()->GetTurnId(), 3u);
+	Current(first);
+	EXPECT_EQ(first->game()->GetTurnId(), 3u);
+	EXPECT_TRUE(Snapshot(first) == Snapshot(host));
+}
+
 // A client's event for a unit of another seat is refused: by the client
 // itself, which sends nothing, and by the host when a client sends it all
 // the same; no world changes.

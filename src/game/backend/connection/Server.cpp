@@ -253,6 +253,14 @@ void Server::ClientDisconnect(const network::Event& event) {
 	}
 	else if (player) {
 		player->Disconnect();
+		// Gone mid-turn, it must not hold up the others' turn.
+		m_backend_state->WithOSK(this, [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+										   osk::ExecutionPointer& ep) {
+			Game* game = g_engine ? g_engine->GetGame() : nullptr;
+			if (m_backend_state && game) {
+				game->CompleteAbsentTurns(space, ctx, si, ep);
+			}
+		});
 	}
 	SendSlotUpdate(slot_num, slot, cid);
 	m_download_states.erase(cid);
@@ -373,6 +381,16 @@ void Server::Authenticate(const network::Event& event, const Packet& packet) {
 	}
 	seat->SetPlayer(player, static_cast<int32_t>(cid), event.address);
 	player->Connect();
+	if (!lobby) {
+		// Back in the turn that was ended on its behalf, it plays it itself.
+		m_backend_state->WithOSK(this, [this, slot_num](gc::Space* space, osk::context::Context* ctx,
+										   const osk::si_t& si, osk::ExecutionPointer& ep) {
+			Game* game = g_engine ? g_engine->GetGame() : nullptr;
+			if (m_backend_state && game) {
+				game->ReturnTurn(slot_num, space, ctx, si, ep);
+			}
+		});
+	}
 	SendPlayersListTo(cid, slot_num);
 	SendGameStateTo(cid);
 	SendGlobalSettingsTo(cid);
