@@ -189,6 +189,9 @@ void TORVIN::Iterate() {
 		m_is_reset_requested.store(false);
 		std::atomic_thread_fence(std::memory_order_seq_cst);
 		ResetGameModule();
+		// What the reset left in the script space's queue (the game module's
+		// handlers dropped) runs before the entries register theirs anew.
+		m_space->ProcessPendingAccumulations();
 		RunMain();
 	}
 	if (m_console) {

@@ -207,9 +207,9 @@ TEST(TORVINProgramTest, ResetRunsTheEntriesAgainInTheNextStep) {
 	EXPECT_FALSE(result.timed_out);
 	EXPECT_EQ(result.exit_code, 0);
 	EXPECT_EQ(result.output,
-		At("6:2", "entry 1 handlers left: false false") + At("14:3", "before reset: true true") +
-		At("16:3", "after reset: false false") + At("6:2", "entry 2 handlers left: false false") +
-		At("23:4", "game handler later: true"));
+		At("8:2", "entry 1 handlers left: false false") + At("18:3", "before reset: true true") +
+		At("20:3", "after reset: false false") + At("8:2", "entry 2 handlers left: false false") +
+		At("27:4", "game handler later: true"));
 }
 
 // The quick start sets up a single player with the faction named, which the
