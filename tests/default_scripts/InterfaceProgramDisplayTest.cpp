@@ -24,6 +24,7 @@
 
 #include "support/InterfaceRun.h"
 #include "support/PortLock.h"
+#include "support/PrivateDisplay.h"
 #include "support/Subprocess.h"
 #include "support/SyntheticInstall.h"
 #include "support/TempDir.h"
@@ -788,9 +789,19 @@ std::vector<std::string> Marked(const std::string& output, const std::string& ma
 // to its end; a program still running when the seat goes is killed.
 class Seat {
 public:
-	Seat(const std::string& mod_script, const std::vector<std::string>& args)
+	// `files` are written into the program's directory first, by path and
+	// text (a changed default script, say).
+	Seat(const std::string& mod_script, const std::vector<std::string>& args,
+		const std::map<std::string, std::string>& files = {})
 		: m_run(mod_script) {
+		for (const auto& [path, text] : files) {
+			m_run.Dir().WriteFile(path, text);
+		}
 		auto run = m_run.Program(args);
+		// Seats are raised in turn: a click right after the raise gave the
+		// window the keyboard must not be dropped, as SDL drops one that
+		// comes within a few milliseconds of the focus.
+		run.env.emplace_back("SDL_MOUSE_FOCUS_CLICKTHROUGH", "1");
 		// A whole game of two programs on a loaded machine takes minutes;
 		// the test run as a whole is given ten.
 		run.timeout_seconds = 540;
@@ -874,6 +885,10 @@ const std::string MULTIPLAYER_OBSERVER = R"(
 	game.on('turn_status', (e) => {
 		#print('turn_status', e.status);
 	});
+	// What the interface's minimap and objects list follow on every seat.
+	game.on('turn_advance', (e) => {
+		#print('turn_advance', e.year);
+	});
 	// A neighbour of the unit's kind of surface without units, fungus or
 	// river (a move there costs the whole point), else any of its kind
 	// without units.
@@ -929,8 +944,12 @@ const std::string MULTIPLAYER_OBSERVER = R"(
 	};
 	let bases = {};
 	let describe = (base) => {
-		return 'owner ' + #to_string(base.get_owner().id) + ' at ' + place(base) + ' size ' +
-			#to_string(base.get_size());
+		let owner = base.get_owner();
+		let id = 'none';
+		if (#is_defined(owner)) {
+			id = #to_string(owner.id);
+		}
+		return 'owner ' + id + ' at ' + place(base) + ' size ' + #to_string(base.get_size());
 	};
 	// The game's turn event reaches the host's scripts alone: each side
 	// looks at its game's year instead, from the start of its game until
@@ -973,6 +992,49 @@ const std::string MULTIPLAYER_OBSERVER = R"(
 				if (!#is_defined(bases[key]) || bases[key] != now) {
 					bases[key] = now;
 					#print('base', base.id, now);
+				}
+			}
+		} catch {
+			: (e) => {}
+		};
+		return true;
+	});
+});
+)";
+
+// A modified client's handler of the production choice: it takes any id
+// and changes nothing on its own side, so whatever it sends reaches the
+// host unchecked; it says when the host's refusal makes it roll back.
+const std::string LAX_PRODUCTION = R"(
+return {
+	validate: (e) => {},
+	apply: (e) => {
+		return {};
+	},
+	rollback: (e) => {
+		#print('the host refused it');
+	}
+};
+)";
+
+// The modified client's observer also sends, once a base of its own shows,
+// a production that is no base's choice.
+const std::string BAD_CLIENT_OBSERVER = MULTIPLAYER_OBSERVER + R"(
+#main((torvin) => {
+	let game = torvin.game;
+	let sent = false;
+	#async(300, () => {
+		if (sent) {
+			return true;
+		}
+		try {
+			let local = game.get_player().id;
+			for (base of game.get_bm().get_bases()) {
+				let owner = base.get_owner();
+				if (!sent && #is_defined(owner) && owner.id == local) {
+					sent = true;
+					game.event('set_base_production', { base: base, id: 'NO_SUCH_CHOICE' });
+					#print('sent a refused event');
 				}
 			}
 		} catch {
@@ -1056,11 +1118,46 @@ void WaitUntil(Seat& a, Seat& b, const std::function<bool()>& condition, const s
 	}
 }
 
+// The turn button, in the minimap section of the bottom bar.
+constexpr int TURN_BUTTON_X = 899, TURN_BUTTON_Y = 584;
+
+// A popup of the game stands over the map: both questions' windows reach
+// down behind the bottom bar, plain below their bodies, where the map
+// shows thousands of colours.
+bool ShowsGamePopup(const test::Screenshot& shot) {
+	std::set<uint32_t> seen;
+	for (uint32_t y = 400; y < 510; y += 3) {
+		for (uint32_t x = 270; x < 750; x += 3) {
+			const auto& p = shot.At(x, y);
+			seen.insert((uint32_t(p.r) << 16) | (uint32_t(p.g) << 8) | p.b);
+		}
+	}
+	return seen.size() < 20;
+}
+
+// Ends the seat's turn with its turn button, its units unmoved: while they
+// can still move the button asks first, and Enter answers yes. The seat's
+// own status turns to waiting for the others.
+void EndTurnByButton(Seat& seat) {
+	auto& window = seat.Window();
+	window.Raise();
+	const size_t waiting = seat.Out().CountOf("] turn_status waiting_for_players");
+	const bool asks = After(seat.Out().Text(), "] turn_status ") == "active";
+	window.WaitFor(ShowsMap, LONG, "the map");
+	window.Click(TURN_BUTTON_X, TURN_BUTTON_Y);
+	if (asks) {
+		window.WaitFor(ShowsGamePopup, LONG, "the end-of-turn question");
+		window.Key("Return");
+	}
+	seat.Out().WaitFor("] turn_status waiting_for_players", waiting + 1);
+}
+
 // Plays the seat's turn by keys: the direction key that walks the seat's
 // unit onto the free neighbour its selection named, once that selection
 // was printed; Space then skips whatever moves the unit has left, and
 // Enter ends the finished turn. Both programs must see the unit arrive;
-// returns the tile it walked to, as "x y".
+// returns the tile it walked to, as "x y". A unit that the world put where
+// it has no free neighbour stays, and the turn button ends the turn.
 std::string PlayTurn(Seat& seat, Seat& other, const std::string& unit) {
 	auto& window = seat.Window();
 	window.Raise();
@@ -1075,8 +1172,9 @@ std::string PlayTurn(Seat& seat, Seat& other, const std::string& unit) {
 		d++;
 	}
 	if (d == 8) {
-		throw std::runtime_error("no free tile around unit " + unit + " at " + std::to_string(x) + " " +
-			std::to_string(y) + ":\n" + seat.Out().Text());
+		EXPECT_EQ(way, "none") << seat.Out().Text();
+		EndTurnByButton(seat);
+		return std::to_string(x) + " " + std::to_string(y);
 	}
 	const std::string to = std::to_string((x + DIRECTIONS[d].dx + TINY_WIDTH) % TINY_WIDTH) + " " +
 		std::to_string(y + DIRECTIONS[d].dy);
@@ -1101,17 +1199,103 @@ std::string PlayTurn(Seat& seat, Seat& other, const std::string& unit) {
 	return to;
 }
 
+// The pixels of a part of the window, rows from the top, right and bottom
+// exclusive.
+std::vector<uint8_t> Part(const test::Screenshot& shot, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2) {
+	std::vector<uint8_t> part;
+	for (uint32_t y = y1; y < y2; y++) {
+		for (uint32_t x = x1; x < x2; x++) {
+			const auto& p = shot.At(x, y);
+			part.insert(part.end(), { p.r, p.g, p.b });
+		}
+	}
+	return part;
+}
+// The minimap section's "Mission Year" line.
+std::vector<uint8_t> YearLine(const test::Screenshot& shot) {
+	return Part(shot, 786, 726, 900, 742);
+}
+// What of the in-game interface stands still while a turn runs: the MENU
+// button of the bottom bar, the top edge of the objects list's frame, and
+// the minimap's year line.
+std::vector<uint8_t> StillInterface(const test::Screenshot& shot) {
+	auto still = Part(shot, 11, 532, 117, 546);
+	const auto list = Part(shot, 245, 703, 766, 706);
+	const auto year = YearLine(shot);
+	still.insert(still.end(), list.begin(), list.end());
+	still.insert(still.end(), year.begin(), year.end());
+	return still;
+}
+
+// The year line of the seat's minimap, on top of the others.
+std::vector<uint8_t> ShownYear(Seat& seat) {
+	seat.Window().Raise();
+	return YearLine(seat.Window().WaitFor(ShowsMap, LONG, "the map"));
+}
+
+// Once every seat has heard of the turn's advance, each guest's minimap
+// shows the year the host's shows. Compared anew until they agree, since a
+// capture right after the advance may hold a frame drawn before it.
+void ExpectTheHostsYear(Seat& host, const std::vector<Seat*>& guests, const std::string& year) {
+	host.Out().WaitFor("] turn_advance " + year);
+	for (auto* guest : guests) {
+		guest->Out().WaitFor("] turn_advance " + year);
+		const auto until = std::chrono::steady_clock::now() + LONG;
+		while (ShownYear(host) != ShownYear(*guest)) {
+			if (std::chrono::steady_clock::now() > until) {
+				throw std::runtime_error("a guest's minimap never showed the host's year " + year);
+			}
+		}
+	}
+}
+
+// Escape asks whether to quit, and Enter answers yes.
+void Quit(Seat& seat) {
+	auto& window = seat.Window();
+	window.Raise();
+	window.WaitFor(ShowsMap, LONG, "the map");
+	window.Key("Escape");
+	window.WaitFor(ShowsGamePopup, LONG, "the quit question");
+	window.Key("Return");
+}
+
 // Two programs on this machine: one hosts from the command line, the other
 // joins through the menu. The chat and the settings travel, everyone ready
 // starts the game on both, a turn played on each side shows the same units
-// on the same tiles and the same bases on both, and closing the host brings
-// the other back to its menu under an error.
-// A suite of its own: it runs beside the others.
+// on the same tiles and the same bases on both; two more turns, ended with
+// the units unmoved by either side first, reach both, minimaps and all; the
+// host quitting brings the other back to its menu, whose quick start then
+// plays a game of its own on the whole interface.
+// A suite of its own: it runs beside the others, its programs on an X
+// server of its own, where raising their windows in turn hides no other
+// test's. They take fifteen steps a second, enough for what the waits look
+// for, so that three of them at once cost little.
 class MultiplayerTest : public InterfaceTest {
 protected:
 	// One game of the two programs; `world_failed` tells that the host's
 	// world found no place for a starting base.
 	void PlayTogether(bool& world_failed);
+	// One game of three programs, likewise.
+	void PlayThree(bool& world_failed);
+	// The command line of a seat: the installation, no intro, and these.
+	std::vector<std::string> With(std::vector<std::string> more) const {
+		const std::vector<std::string> common = { "--nebupath", m_install.GetDirectory(), "--skipintro" };
+		more.insert(more.begin(), common.begin(), common.end());
+		more.insert(more.end(), { "--maxips", "15" });
+		return more;
+	}
+	// Waits for the game's first turn on the host; false when its world
+	// found no place for a starting base.
+	static bool FirstTurnBegins(Seat& host) {
+		const auto until = std::chrono::steady_clock::now() + 240s;
+		while (host.Out().CountOf("] turn 2101 ") == 0 && std::chrono::steady_clock::now() < until) {
+			if (host.Out().CountOf("Failed to find good tile for base") > 0) {
+				return false;
+			}
+			host.Out().WaitForChange(100ms);
+		}
+		return true;
+	}
 };
 
 // On a tiny planet the default world may find no tile far enough from the
@@ -1120,6 +1304,7 @@ protected:
 TEST_F(MultiplayerTest, TwoProgramsPlayTogether) {
 	test::PortLock port;
 	ASSERT_TRUE(port.Acquire());
+	const test::PrivateDisplay display;
 	for (int attempt = 0; attempt < 4; attempt++) {
 		bool world_failed = false;
 		PlayTogether(world_failed);
@@ -1131,14 +1316,9 @@ TEST_F(MultiplayerTest, TwoProgramsPlayTogether) {
 }
 
 void MultiplayerTest::PlayTogether(bool& world_failed) {
-	const std::vector<std::string> common = { "--nebupath", m_install.GetDirectory(), "--skipintro" };
-	auto with = [&](std::vector<std::string> more) {
-		more.insert(more.begin(), common.begin(), common.end());
-		return more;
-	};
-	Seat host(MULTIPLAYER_OBSERVER, with({ "--host", "--gamename", "Planet", "--playername", "Hostess" }));
+	Seat host(MULTIPLAYER_OBSERVER, With({ "--host", "--gamename", "Planet", "--playername", "Hostess" }));
 	host.Out().WaitFor("Lobby chat: Hostess joined the game.");
-	Seat guest(MULTIPLAYER_OBSERVER, with({}));
+	Seat guest(MULTIPLAYER_OBSERVER, With({}));
 	auto& window = guest.Window();
 	WaitForList(window, 7, 0);
 	// Multiplayer, the internet service, Join, then the address and name;
@@ -1193,18 +1373,18 @@ void MultiplayerTest::PlayTogether(bool& world_failed) {
 	for (auto* seat : { &host, &guest }) {
 		seat->Out().WaitFor("Lobby chat: All players are ready. Starting game in 3 seconds...");
 	}
-	const auto until = std::chrono::steady_clock::now() + 240s;
-	while (host.Out().CountOf("] turn 2101 ") == 0 && std::chrono::steady_clock::now() < until) {
-		if (host.Out().CountOf("Failed to find good tile for base") > 0) {
-			world_failed = true;
-			return;
-		}
-		host.Out().WaitForChange(100ms);
+	if (!FirstTurnBegins(host)) {
+		world_failed = true;
+		return;
 	}
 	for (auto* seat : { &host, &guest }) {
 		seat->Out().WaitFor("] turn 2101 ", 1, 240s);
 		seat->Out().WaitFor("] listed 2101");
 	}
+	// What of the guest's interface stands still, to be seen again in its
+	// next game.
+	window.Raise();
+	const auto first_interface = StillInterface(window.WaitFor(ShowsMap, LONG, "the map"));
 	// Each side plays its own unit: the one its seat owns.
 	std::map<Seat*, std::string> own;
 	for (auto* seat : { &host, &guest }) {
@@ -1256,18 +1436,152 @@ void MultiplayerTest::PlayTogether(bool& world_failed) {
 		EXPECT_EQ(seat->Out().CountOf("] game error"), 0u) << seat->Out().Text();
 	}
 
-	// Closing the host ends the guest's game with the connection's reason,
-	// which the game does not show: the guest is back at its main menu.
-	kill(host.Pid(), SIGTERM);
+	// Two more turns with every unit where it stands, ended by the turn
+	// button through its question: the guest ends first in one, the host
+	// in the other. Ending a turn changes only that seat's status, and both
+	// minimaps follow the turn.
+	const std::pair<Seat*, Seat*> orders[] = { { &guest, &host }, { &host, &guest } };
+	int year = 2102;
+	for (const auto& [ending_first, ending_last] : orders) {
+		std::map<Seat*, size_t> waiting;
+		for (auto* seat : { &host, &guest }) {
+			waiting[seat] = seat->Out().CountOf("] turn_status waiting_for_players");
+		}
+		EndTurnByButton(*ending_first);
+		EndTurnByButton(*ending_last);
+		year++;
+		ExpectTheHostsYear(host, { &guest }, std::to_string(year));
+		for (auto* seat : { &host, &guest }) {
+			EXPECT_EQ(seat->Out().CountOf("] turn_status waiting_for_players"), waiting[seat] + 1)
+				<< seat->Out().Text();
+		}
+	}
+
+	// The host quits at its quit question: the guest's game ends with the
+	// connection's reason, which the game does not show, and the guest is
+	// back at its main menu by the road a reset takes (the entries run
+	// again, the default one showing the menu before the observer's
+	// listens).
+	Quit(host);
 	EXPECT_EQ(host.Result().exit_code, 0);
-	// Back at the start, as a reset goes: the entries run again, the
-	// default one shows the menu before the observer's listens.
 	guest.Out().WaitFor("observer ready", 2);
-	guest.Window().Raise();
+	window.Raise();
 	WaitForList(window, 7, 0);
-	window.Key("Escape");
+	// Its quick start has the whole in-game interface again and no error.
+	window.Key("Down");
+	WaitForList(window, 7, 1);
+	window.Key("Return");
+	guest.Out().WaitFor("] turn_advance 2101", 2);
+	window.Raise();
+	const auto again = window.WaitFor(
+		[&](const test::Screenshot& shot) { return StillInterface(shot) == first_interface; }, LONG,
+		"the in-game interface of the first game");
+	EXPECT_FALSE(ShowsWindow(again, ERROR_HEIGHT));
+	// Its turn ends, and it quits.
+	EndTurnByButton(guest);
+	guest.Out().WaitFor("] turn_advance 2102", 2);
+	for (const char* error : { "] error", "] game error" }) {
+		EXPECT_EQ(guest.Out().CountOf(error), 0u) << guest.Out().Text();
+	}
+	Quit(guest);
 	EXPECT_FALSE(guest.Result().timed_out);
 	EXPECT_EQ(guest.Result().exit_code, 0) << guest.Result().output;
+}
+
+// Three programs: a host and two guests that join from the command line.
+// Each plays two turns, every guest's minimap showing the host's year after
+// each; the second guest sends, as a modified client would, a production no
+// base may choose, which the host refuses and no other seat sees. That guest
+// then leaves mid-turn: the host and the other guest play a third turn, with
+// the same units on the same tiles and no error.
+TEST_F(MultiplayerTest, ThreeProgramsPlayTogether) {
+	test::PortLock port;
+	ASSERT_TRUE(port.Acquire());
+	const test::PrivateDisplay display;
+	for (int attempt = 0; attempt < 4; attempt++) {
+		bool world_failed = false;
+		PlayThree(world_failed);
+		if (!world_failed || HasFailure()) {
+			return;
+		}
+	}
+	FAIL() << "the host's world found no places for the bases in four games";
+}
+
+void MultiplayerTest::PlayThree(bool& world_failed) {
+	Seat host(MULTIPLAYER_OBSERVER, With({ "--host", "--gamename", "Planet", "--playername", "Hostess" }));
+	host.Out().WaitFor("Lobby chat: Hostess joined the game.");
+	Seat alpha(MULTIPLAYER_OBSERVER, With({ "--join", "127.0.0.1", "--playername", "Alpha" }));
+	host.Out().WaitFor("Lobby chat: Alpha joined the game.");
+	Seat beta(BAD_CLIENT_OBSERVER, With({ "--join", "127.0.0.1", "--playername", "Beta" }),
+		{ { "TORVIN_data/default/game/event/set_base_production.trv.js", LAX_PRODUCTION } });
+	host.Out().WaitFor("Lobby chat: Beta joined the game.");
+	auto& host_window = host.Window();
+	host_window.Raise();
+	host_window.Click(PLANET_SIZE_X, PLANET_SIZE_Y);
+	host_window.Click(TINY_PLANET_X, TINY_PLANET_Y);
+	for (auto* seat : { &host, &alpha, &beta }) {
+		seat->Out().WaitFor("] settings planet_size 68x34");
+	}
+	for (auto* seat : { &host, &alpha, &beta }) {
+		seat->Window().Raise();
+		WaitForWindow(seat->Window(), 600);
+		seat->Window().Click(READY_X, READY_Y);
+	}
+	host.Out().WaitFor("Lobby chat: All players are ready. Starting game in 3 seconds...");
+	if (!FirstTurnBegins(host)) {
+		world_failed = true;
+		return;
+	}
+	for (auto* seat : { &host, &alpha, &beta }) {
+		seat->Out().WaitFor("] turn 2101 ", 1, 240s);
+		seat->Out().WaitFor("] listed 2101");
+	}
+	const auto units = UnitsOf(host.Out().Text(), "2101");
+	EXPECT_EQ(UnitsOf(alpha.Out().Text(), "2101"), units);
+	EXPECT_EQ(UnitsOf(beta.Out().Text(), "2101"), units);
+
+	// The modified client's production is refused by the host, which
+	// applied it as little as any other seat (it would have failed there).
+	beta.Out().WaitFor("] sent a refused event");
+	beta.Out().WaitFor("] the host refused it");
+
+	// Two turns, each seat ending its own by the turn button, in one order
+	// and then in another.
+	const std::vector<Seat*> orders[] = { { &beta, &alpha, &host }, { &host, &beta, &alpha } };
+	int year = 2101;
+	for (const auto& order : orders) {
+		for (auto* seat : order) {
+			EndTurnByButton(*seat);
+		}
+		year++;
+		ExpectTheHostsYear(host, { &alpha, &beta }, std::to_string(year));
+	}
+
+	// The modified client leaves before it ends its third turn; the others
+	// play it to its end.
+	Quit(beta);
+	EXPECT_EQ(beta.Result().exit_code, 0);
+	EndTurnByButton(alpha);
+	EndTurnByButton(host);
+	ExpectTheHostsYear(host, { &alpha }, "2104");
+	for (auto* seat : { &host, &alpha }) {
+		seat->Out().WaitFor("] listed 2104");
+		EXPECT_EQ(UnitsOf(seat->Out().Text(), "2104"), units) << seat->Out().Text();
+		seat->Window().Raise();
+		const auto shot = seat->Window().WaitFor(ShowsMap, LONG, "the map");
+		EXPECT_FALSE(ShowsWindow(shot, ERROR_HEIGHT));
+	}
+	// No seat showed an error: the refused production reached none.
+	for (auto* seat : { &host, &alpha, &beta }) {
+		for (const char* error : { "] error", "] game error" }) {
+			EXPECT_EQ(seat->Out().CountOf(error), 0u) << seat->Out().Text();
+		}
+	}
+	for (auto* seat : { &alpha, &host }) {
+		kill(seat->Pid(), SIGTERM);
+		EXPECT_EQ(seat->Result().exit_code, 0);
+	}
 }
 
 }  // namespace
