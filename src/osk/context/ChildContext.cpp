@@ -6,17 +6,39 @@ namespace osk {
 namespace context {
 
 ChildContext::ChildContext(OSK* engine, Context* parent, const si_t& si, bool traceable)
-	: Context(engine, true), m_parent(parent), m_si(si), m_traceable(traceable), m_forked(NextMoment()) {
-	if (m_parent) {
-		m_next_sibling = m_parent->m_first_child;
-		if (m_next_sibling) {
-			m_next_sibling->m_previous_sibling = this;
-		}
-		else {
-			m_parent->m_last_child = this;
-		}
-		m_parent->m_first_child = this;
+	: Context(engine, parent), m_own_si(std::make_unique<si_t>(si)), m_si(m_own_si.get()), m_traceable(traceable) {
+	m_forked = NextMoment();
+	Link();
+}
+
+ChildContext::ChildContext(OSK* engine, Context* parent, const si_t* si, bool traceable)
+	: Context(engine, parent), m_si(si), m_traceable(traceable) {
+	m_forked = NextMoment();
+	Link();
+}
+
+ChildContext::ChildContext(OSK* engine, Context* parent, const si_t* si, bool traceable, uint64_t forked)
+	: Context(engine, parent), m_si(si), m_traceable(traceable) {
+	m_forked = forked;
+	Link();
+}
+
+void ChildContext::Link() {
+	if (!m_parent) {
+		return;
 	}
+	// Newest first; a child made for a call that began earlier goes behind
+	// the children forked since.
+	ChildContext* after = nullptr;
+	ChildContext* before = m_parent->m_first_child;
+	while (before && before->m_forked > m_forked) {
+		after = before;
+		before = before->m_next_sibling;
+	}
+	m_previous_sibling = after;
+	m_next_sibling = before;
+	(after ? after->m_next_sibling : m_parent->m_first_child) = this;
+	(before ? before->m_previous_sibling : m_parent->m_last_child) = this;
 }
 
 ChildContext::~ChildContext() {

@@ -5,8 +5,8 @@
 
 #include "gc/Reachable.h"
 #include "osk/Exception.h"
-#include "osk/NameHash.h"
 #include "osk/ExecutionPointer.h"
+#include "osk/NameHash.h"
 #include "osk/OSK.h"
 #include "osk/Value.h"
 #include "osk/context/ChildContext.h"
@@ -24,10 +24,11 @@ const std::string PARENT = "parent";
 }  // namespace
 
 Context::Context(OSK* engine)
-	: Context(engine, false) {}
+	: Context(engine, nullptr) {}
 
-Context::Context(OSK* engine, bool is_child)
-	: gc::Object(engine ? engine->GetGCSpace() : nullptr), m_is_child(is_child), m_engine(engine) {}
+Context::Context(OSK* engine, Context* parent)
+	: gc::Object(engine ? engine->GetGCSpace() : nullptr), m_parent(parent), m_is_child(parent != nullptr),
+	  m_engine(engine) {}
 
 Context::~Context() {
 	// The collector deletes in no order: children that outlive this context
@@ -49,6 +50,24 @@ uint64_t Context::NextMoment() const {
 const std::string& Context::EmptyLine() {
 	static const std::string empty;
 	return empty;
+}
+
+void Context::SetNames(const program::Names* names) {
+	m_names = names;
+	if (!names) {
+		return;
+	}
+	m_slots.reserve(names->names.size());
+	for (const auto& name : names->names) {
+		m_slots.push_back(slot_t{ name.hash, &name.name, var_t{ Val(), false, 0 } });
+	}
+	Recharge();
+}
+
+void Context::Recharge() {
+	if (m_slots.size() > m_charged / sizeof(slot_t)) {
+		ChargeTo(m_charged, m_slots.capacity() * sizeof(slot_t));
+	}
 }
 
 Value* Context::GetVariable(const std::string& name, const si_t& si, ExecutionPointer& ep) {
@@ -90,14 +109,23 @@ void Context::CreateConst(
 void Context::Declare(
 	const std::string& name, size_t hash, const Val& value, bool is_const, const si_t& si, ExecutionPointer& ep) {
 	CheckReserved(name, si, ep);
-	if (FindOwn(name, hash) >= 0) {
+	const ptrdiff_t found = FindSlotOf(name, hash);
+	if (found >= 0 && !m_slots[static_cast<size_t>(found)].var.value.IsNothing()) {
 		throw Exception(EC_INVALID_ASSIGNMENT, "Variable '" + name + "' already exists", this, si, ep);
 	}
-	m_slots.push_back(slot_t{ hash, name, var_t{ value, is_const, NextMoment() } });
 	m_layout++;
-	if (m_slots.size() > m_charged / sizeof(slot_t)) {
-		ChargeTo(m_charged, m_slots.capacity() * sizeof(slot_t));
+	if (found >= 0) {
+		// One of the program's names.
+		m_slots[static_cast<size_t>(found)].var = var_t{ value, is_const, NextMoment() };
+		return;
 	}
+	if (!m_own_names) {
+		m_own_names = std::make_unique<std::deque<std::string>>();
+	}
+	m_own_names->push_back(name);
+	m_has_own_names = true;
+	m_slots.push_back(slot_t{ hash, &m_own_names->back(), var_t{ value, is_const, NextMoment() } });
+	Recharge();
 	if (m_index) {
 		m_index->emplace(hash, m_slots.size() - 1);
 	}
@@ -109,11 +137,11 @@ void Context::Declare(
 	}
 }
 
-ptrdiff_t Context::FindOwn(const std::string& name, size_t hash) const {
+ptrdiff_t Context::FindSlotOf(const std::string& name, size_t hash) const {
 	if (m_index) {
 		const auto range = m_index->equal_range(hash);
 		for (auto it = range.first; it != range.second; ++it) {
-			if (SameName(m_slots[it->second].name, name)) {
+			if (SameName(*m_slots[it->second].name, name)) {
 				return static_cast<ptrdiff_t>(it->second);
 			}
 		}
@@ -121,15 +149,30 @@ ptrdiff_t Context::FindOwn(const std::string& name, size_t hash) const {
 	}
 	const size_t count = m_slots.size();
 	for (size_t i = 0; i < count; i++) {
-		if (m_slots[i].hash == hash && SameName(m_slots[i].name, name)) {
+		if (m_slots[i].hash == hash && SameName(*m_slots[i].name, name)) {
 			return static_cast<ptrdiff_t>(i);
 		}
 	}
 	return -1;
 }
 
+ptrdiff_t Context::FindOwn(const std::string& name, size_t hash) const {
+	const ptrdiff_t found = FindSlotOf(name, hash);
+	return found >= 0 && m_slots[static_cast<size_t>(found)].var.value.IsNothing() ? -1 : found;
+}
+
 void Context::UpdateVariable(const std::string& name, Value* value, const si_t& si, ExecutionPointer& ep) {
 	UpdateVariable(name, NameHash(name), value, si, ep);
+}
+
+void Context::UpdateVariable(
+	const std::string& name, size_t hash, const Val& value, const si_t& si, ExecutionPointer& ep) {
+	const ptrdiff_t own = m_index ? -1 : FindOwnSmall(name, hash);
+	if (own >= 0 && !m_slots[static_cast<size_t>(own)].var.is_const) {
+		m_slots[static_cast<size_t>(own)].var.value = value;
+		return;
+	}
+	Update(name, hash, value, si, ep);
 }
 
 void Context::Update(
@@ -146,11 +189,56 @@ void Context::Update(
 	var->value = value;
 }
 
+Context::var_t* Context::FindVariable(const std::string& name, size_t hash, Context*& holder) {
+	return FindHeld(name, hash, false, holder);
+}
+
 Context::var_t* Context::FindHeld(const std::string& name, size_t hash, bool skip_own, Context*& holder) {
 	if (name == THIS || name == PARENT) {
 		return nullptr;
 	}
 	return Find(name, hash, holder, skip_own);
+}
+
+Context::var_t* Context::FindUndeclared(
+	const std::string& name, size_t hash, const void*& found_in, uint32_t& found_at, uint64_t below_forked) {
+	Context* context = this;
+	uint64_t moment = below_forked;
+	for (;;) {
+		if (context->m_has_own_names || !context->m_names || !context->m_parent) {
+			// Names declared by name: the one noted, or a search.
+			ptrdiff_t slot = -1;
+			if (context == found_in && found_at < context->m_slots.size()) {
+				const auto& noted = context->m_slots[found_at];
+				if (noted.hash == hash && SameName(*noted.name, name)) {
+					slot = found_at;
+				}
+			}
+			if (slot < 0) {
+				slot = context->FindSlotOf(name, hash);
+			}
+			if (slot >= 0) {
+				var_t& var = context->m_slots[static_cast<size_t>(slot)].var;
+				if (var.value.IsNothing() || var.declared >= moment || context->m_removed) {
+					return nullptr;
+				}
+				found_in = context;
+				found_at = static_cast<uint32_t>(slot);
+				return &var;
+			}
+			if (context->m_removed) {
+				return nullptr;
+			}
+		}
+		else if (context->m_names->Find(name, hash) != program::Names::NONE) {
+			return nullptr;
+		}
+		if (!context->m_parent) {
+			return nullptr;
+		}
+		moment = context->m_forked;
+		context = context->m_parent;
+	}
 }
 
 void Context::DestroyVariable(const std::string& name, const si_t& si, ExecutionPointer& ep) {
@@ -187,14 +275,13 @@ Context::var_t* Context::Find(const std::string& name, size_t hash, Context*& la
 	// that scope itself would.
 	const Context* below = this;
 	while (below->m_is_child) {
-		const auto* child = static_cast<const ChildContext*>(below);
-		Context* holder = child->m_parent;
+		Context* holder = below->m_parent;
 		if (!holder) {
 			break;
 		}
 		const ptrdiff_t found = holder->FindOwn(name, hash);
 		var_t* current = found >= 0 ? &holder->m_slots[static_cast<size_t>(found)].var : nullptr;
-		if (holder->HeldAt(name, current, child->m_forked)) {
+		if (holder->HeldAt(name, current, below->m_forked)) {
 			last = holder;
 			if (current) {
 				return current;
@@ -234,7 +321,7 @@ std::pair<uint64_t, uint64_t> Context::ChildMoments() const {
 }
 
 void Context::Remove(size_t slot, const std::pair<uint64_t, uint64_t>& children) {
-	const std::string& name = m_slots[slot].name;
+	const std::string& name = *m_slots[slot].name;
 	// Only children forked while the name was here can still ask about it.
 	const uint64_t declared = m_slots[slot].var.declared;
 	if (children.second > declared || m_removed) {
@@ -254,7 +341,14 @@ void Context::Remove(size_t slot, const std::pair<uint64_t, uint64_t>& children)
 			m_removed->erase(name);
 		}
 	}
-	// The last slot takes the removed one's place.
+	m_layout++;
+	if (slot < (m_names ? m_names->names.size() : 0)) {
+		// One of the program's names keeps its slot, holding nothing.
+		m_slots[slot].var = var_t{ Val(), false, 0 };
+		return;
+	}
+	// The last slot takes the removed one's place; its name stays where it
+	// is kept.
 	const size_t last = m_slots.size() - 1;
 	if (m_index) {
 		const auto erase = [this](size_t hash, size_t at) {
@@ -273,16 +367,17 @@ void Context::Remove(size_t slot, const std::pair<uint64_t, uint64_t>& children)
 		}
 	}
 	if (slot != last) {
-		m_slots[slot] = std::move(m_slots[last]);
+		m_slots[slot] = m_slots[last];
 	}
 	m_slots.pop_back();
-	m_layout++;
 }
 
 void Context::ClearOwn() {
 	const auto children = ChildMoments();
-	while (!m_slots.empty()) {
-		Remove(m_slots.size() - 1, children);
+	for (size_t i = m_slots.size(); i-- > 0;) {
+		if (!m_slots[i].var.value.IsNothing()) {
+			Remove(i, children);
+		}
 	}
 	m_index.reset();
 }
@@ -306,6 +401,14 @@ ChildContext* Context::ForkContext(
 	child->m_this_value = m_this_value;
 	child->m_parent_value = m_parent_value;
 	callback(child);
+	return child;
+}
+
+ChildContext* Context::Fork(const si_t& si, bool traceable, const program::Names* names) {
+	auto* child = new ChildContext(m_engine, this, &si, traceable);
+	child->m_this_value = m_this_value;
+	child->m_parent_value = m_parent_value;
+	child->SetNames(names);
 	return child;
 }
 

@@ -1,12 +1,14 @@
 #include "osk/parser/Parser.h"
 
 #include <cstring>
+#include <memory>
 
 #include "gc/Reachable.h"
 #include "osk/Exception.h"
 #include "osk/ExecutionPointer.h"
 #include "osk/parser/SourceElement.h"
 #include "osk/program/Program.h"
+#include "osk/program/Resolver.h"
 #include "osk/value/Float.h"
 #include "osk/value/Int.h"
 #include "osk/value/String.h"
@@ -70,7 +72,9 @@ program::Program* Parser::Parse() {
 	m_cursor = m_begin;
 	m_position = { m_first_line, 1 };
 	GetElements(guard.elements);
-	return GetProgram(guard.elements);
+	std::unique_ptr<program::Program> program(GetProgram(guard.elements));
+	program::Resolver::Resolve(program.get());
+	return program.release();
 }
 
 value::String* Parser::GetStringValue(const std::string& text, gc::Space* space) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "osk/program/ForCondition.h"
+#include "osk/program/Names.h"
 
 namespace osk::program {
 
@@ -29,6 +32,9 @@ public:
 	const Variable* const variable;
 	const for_inof_condition_type_t for_inof_condition_type;
 	const Expression* const expression;
+
+	// The loop's own scope, which holds its variable; set by the Resolver.
+	mutable std::unique_ptr<Names> names;
 
 private:
 	const char* Word() const;

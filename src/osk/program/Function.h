@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "osk/program/Names.h"
 #include "osk/program/Operand.h"
 
 namespace osk::program {
@@ -23,6 +26,13 @@ public:
 
 	const std::vector<const Variable*> parameters;
 	const Scope* const body;
+
+	// Set by the Resolver: the parameters' scope, and whether nothing in the
+	// body keeps the call's scope (no function or object literal, no try), so
+	// that a call needs no context of its own but a frame of this many slots.
+	mutable std::unique_ptr<Names> parameter_names;
+	mutable bool in_frame = false;
+	mutable uint32_t frame_size = 0;
 };
 
 }  // namespace osk::program

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "osk/program/Names.h"
 #include "osk/program/Operand.h"
 
 namespace osk::program {
@@ -28,6 +30,10 @@ public:
 
 	const properties_t properties;
 	const ordered_properties_t ordered_properties;
+
+	// What the literal's properties declare in its object's scope; set by
+	// the Resolver.
+	mutable std::unique_ptr<Names> names;
 };
 
 }  // namespace osk::program

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "osk/program/Names.h"
 #include "osk/program/Operand.h"
 
 namespace osk::program {
@@ -26,6 +28,9 @@ public:
 	// The runner's note of whether the block needs a scope of its own
 	// (-1 until it has looked).
 	mutable std::atomic<int8_t> needs_context{ -1 };
+	// What the block declares, when it declares or makes something that
+	// keeps its scope; set by the Resolver.
+	mutable std::unique_ptr<Names> names;
 };
 
 }  // namespace osk::program

@@ -23,7 +23,7 @@ Value* Interpreter::Function::Run(
 	for (auto* argument : arguments) {
 		list.values.push_back(argument);
 	}
-	return runner->Box(runner->CallFunction(this, si, ep, list.values.data(), list.values.size()));
+	return runner->Box(runner->CallFunction(this, si, ep, list.values.data(), list.values.size(), false));
 }
 
 void Interpreter::Function::GetReachableObjects(gc::Reachable& reachable) {

@@ -9,6 +9,7 @@
 #include "osk/ErrorClass.h"
 #include "osk/Exception.h"
 #include "osk/ExecutionPointer.h"
+#include "osk/NameHash.h"
 #include "osk/Types.h"
 #include "osk/ValueError.h"
 #include "osk/context/ChildContext.h"
@@ -30,6 +31,7 @@
 #include "osk/program/Object.h"
 #include "osk/program/Operator.h"
 #include "osk/program/Program.h"
+#include "osk/program/Resolver.h"
 #include "osk/program/Scope.h"
 #include "osk/program/Statement.h"
 #include "osk/program/Value.h"
@@ -55,107 +57,6 @@ namespace {
 
 // References that lead back to themselves would be followed forever.
 constexpr size_t MAX_DEREF_STEPS = 1024;
-
-bool DeclaresOrCaptures(const program::Control* control);
-
-// Whether evaluating the operand may declare a name in the scope it runs in,
-// or make something that keeps that scope (a function, an object literal).
-bool DeclaresOrCaptures(const program::Operand* operand) {
-	if (!operand) {
-		return false;
-	}
-	switch (operand->operand_type) {
-		case program::Operand::OPERAND_VARIABLE:
-			return static_cast<const program::Variable*>(operand)->hints != program::Variable::VH_NONE;
-		case program::Operand::OPERAND_ARRAY:
-			for (const auto* element : static_cast<const program::Array*>(operand)->elements) {
-				if (DeclaresOrCaptures(element)) {
-					return true;
-				}
-			}
-			return false;
-		case program::Operand::OPERAND_SCOPE:
-			for (const auto* control : static_cast<const program::Scope*>(operand)->body) {
-				if (DeclaresOrCaptures(control)) {
-					return true;
-				}
-			}
-			return false;
-		case program::Operand::OPERAND_EXPRESSION: {
-			const auto* expression = static_cast<const program::Expression*>(operand);
-			return DeclaresOrCaptures(expression->a) || DeclaresOrCaptures(expression->b);
-		}
-		case program::Operand::OPERAND_CALL: {
-			const auto* call = static_cast<const program::Call*>(operand);
-			if (DeclaresOrCaptures(call->callable)) {
-				return true;
-			}
-			for (const auto* argument : call->arguments) {
-				if (DeclaresOrCaptures(argument)) {
-					return true;
-				}
-			}
-			return false;
-		}
-		case program::Operand::OPERAND_VALUE:
-		case program::Operand::OPERAND_LOOP_CONTROL:
-			return false;
-		default:
-			return true;
-	}
-}
-
-bool DeclaresOrCapturesIn(const program::SimpleCondition* condition) {
-	return condition && DeclaresOrCaptures(condition->expression);
-}
-
-bool DeclaresOrCaptures(const program::Control* control) {
-	if (control->control_type == program::Control::CT_STATEMENT) {
-		return DeclaresOrCaptures(static_cast<const program::Statement*>(control)->body);
-	}
-	const auto* conditional = static_cast<const program::Conditional*>(control);
-	switch (conditional->conditional_type) {
-		case program::Conditional::CT_IF: {
-			const auto* node = static_cast<const program::If*>(conditional);
-			return DeclaresOrCapturesIn(node->condition) || DeclaresOrCaptures(node->body) ||
-				(node->els && DeclaresOrCaptures(node->els));
-		}
-		case program::Conditional::CT_ELSE:
-			return DeclaresOrCaptures(static_cast<const program::Else*>(conditional)->body);
-		case program::Conditional::CT_WHILE: {
-			const auto* node = static_cast<const program::While*>(conditional);
-			return DeclaresOrCapturesIn(node->condition) || DeclaresOrCaptures(node->body);
-		}
-		case program::Conditional::CT_FOR: {
-			const auto* node = static_cast<const program::For*>(conditional);
-			if (DeclaresOrCaptures(node->body)) {
-				return true;
-			}
-			if (node->condition->for_condition_type == program::ForCondition::FCT_IN_OF) {
-				// The loop variable lives in a scope of the loop's own.
-				return DeclaresOrCaptures(static_cast<const program::ForConditionInOf*>(node->condition)->expression);
-			}
-			const auto* header = static_cast<const program::ForConditionExpressions*>(node->condition);
-			return DeclaresOrCaptures(header->init) || DeclaresOrCaptures(header->check) ||
-				DeclaresOrCaptures(header->iterate);
-		}
-		case program::Conditional::CT_SWITCH: {
-			const auto* node = static_cast<const program::Switch*>(conditional);
-			if (DeclaresOrCapturesIn(node->condition)) {
-				return true;
-			}
-			for (const auto* branch : node->cases) {
-				if (DeclaresOrCapturesIn(branch->condition) || DeclaresOrCaptures(branch->body)) {
-					return true;
-				}
-			}
-			return false;
-		}
-		default:
-			// A try block's handlers are functions.
-			return true;
-	}
-}
 
 }  // namespace
 
@@ -196,7 +97,7 @@ Value* Interpreter::BoxPlain(const Val& value) {
 bool Interpreter::NeedsOwnContext(const context::Context* ctx, const program::Scope* scope) {
 	int8_t needs = scope->needs_context.load(std::memory_order_relaxed);
 	if (needs < 0) {
-		needs = DeclaresOrCaptures(scope) ? 1 : 0;
+		needs = program::Resolver::DeclaresOrCaptures(scope) ? 1 : 0;
 		scope->needs_context.store(needs, std::memory_order_relaxed);
 	}
 	if (needs) {
@@ -218,6 +119,11 @@ bool Interpreter::NeedsOwnContext(const context::Context* ctx, const program::Sc
 
 void Interpreter::GetReachableObjects(gc::Reachable& reachable) {
 	Runner::GetReachableObjects(reachable);
+	for (const Frame* frame = m_frames; frame; frame = frame->outer) {
+		for (uint32_t i = 0; i < frame->size; i++) {
+			frame->vars[i].value.Visit(reachable);
+		}
+	}
 	for (auto* value : m_shared_ints) {
 		reachable.Visit(value);
 	}
@@ -227,6 +133,9 @@ void Interpreter::GetReachableObjects(gc::Reachable& reachable) {
 
 Value* Interpreter::Execute(context::Context* ctx, ExecutionPointer& ep, const program::Program* program) {
 	std::lock_guard<std::recursive_mutex> lock(execution_lock);
+	// A program runs in the context it is given (an include from a call that
+	// runs in a frame included).
+	FrameLeft left(*this);
 	return Box(ExecuteHeld(ctx, ep, program->body));
 }
 
@@ -247,15 +156,75 @@ Val Interpreter::ExecuteHeld(context::Context* ctx, ExecutionPointer& ep, const 
 	return EvaluateScope(ctx, ep, body, nullptr);
 }
 
-Val Interpreter::CallFunction(
+Val Interpreter::CallInFrame(
 	Function* function, const si_t& si, ExecutionPointer& ep, const Val* arguments, size_t count) {
 	const auto* literal = function->literal;
-	auto* call_context = function->context->ForkContext(space, function->context, si, ep, true, NO_CALLBACK);
+	// Most functions need few variables: those sit on the native stack.
+	constexpr uint32_t INLINE_VARS = 8;
+	context::Context::var_t inline_vars[INLINE_VARS];
+	std::unique_ptr<context::Context::var_t[]> heap_vars;
+	Frame frame{ inline_vars, m_frames, literal->frame_size };
+	if (frame.size > INLINE_VARS) {
+		heap_vars = std::make_unique<context::Context::var_t[]>(frame.size);
+		frame.vars = heap_vars.get();
+	}
+	for (uint32_t i = 0; i < frame.size; i++) {
+		frame.vars[i] = context::Context::var_t{ Val(), false, 0 };
+	}
+	struct Enter {
+		Interpreter& interpreter;
+		Frame* frame;
+		Frame* running;
+		Enter(Interpreter& interpreter, Frame* frame)
+			: interpreter(interpreter), frame(frame), running(interpreter.m_frame) {
+			interpreter.m_frames = frame;
+			interpreter.m_frame = frame;
+		}
+		~Enter() {
+			interpreter.m_frames = frame->outer;
+			interpreter.m_frame = running;
+		}
+	} enter(*this, &frame);
 	const size_t parameters = literal->parameters.size();
 	for (size_t i = 0; i < parameters; i++) {
 		const auto* parameter = literal->parameters[i];
-		call_context->CreateVariable(
-			parameter->name, parameter->hash, i < count ? arguments[i] : Val::Undefined(), si, ep);
+		auto& var = FrameVar(parameter->scope, parameter->slot);
+		if (!var.value.IsNothing()) {
+			throw Exception(
+				EC_INVALID_ASSIGNMENT, "Variable '" + parameter->name + "' already exists", function->context, si, ep);
+		}
+		var = context::Context::var_t{ i < count ? arguments[i] : Val::Undefined(), false, 0 };
+	}
+	Val result;
+	ep.WithSI(si, [&]() { result = ExecuteHeld(function->context, ep, literal->body); });
+	return result.IsNothing() ? Val::Undefined() : result;
+}
+
+Val Interpreter::CallFunction(
+	Function* function, const si_t& si, ExecutionPointer& ep, const Val* arguments, size_t count,
+	bool si_outlives_call) {
+	const auto* literal = function->literal;
+	if (literal->in_frame) {
+		return CallInFrame(function, si, ep, arguments, count);
+	}
+	// The call's own context: no frame runs meanwhile.
+	FrameLeft left(*this);
+	const auto* names = literal->parameter_names.get();
+	context::ChildContext* call_context = nullptr;
+	if (si_outlives_call) {
+		call_context = function->context->Fork(si, true, names);
+	}
+	else {
+		call_context = function->context->ForkContext(space, function->context, si, ep, true, NO_CALLBACK);
+		call_context->SetNames(names);
+	}
+	const size_t parameters = literal->parameters.size();
+	for (size_t i = 0; i < parameters; i++) {
+		const auto* parameter = literal->parameters[i];
+		const Val argument = i < count ? arguments[i] : Val::Undefined();
+		if (!call_context->DeclareSlot(parameter->scope, parameter->slot, argument, false)) {
+			call_context->CreateVariable(parameter->name, parameter->hash, argument, si, ep);
+		}
 	}
 	Val result;
 	ep.WithSI(si, [&]() { result = ExecuteHeld(call_context, ep, literal->body); });
@@ -264,12 +233,22 @@ Val Interpreter::CallFunction(
 
 Val Interpreter::EvaluateScope(
 	context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned) {
-	return EvaluateBlock(ctx, ep, scope, NeedsOwnContext(ctx, scope), returned);
+	// In a frame no block has a context of its own.
+	return EvaluateBlock(ctx, ep, scope, !m_frame && NeedsOwnContext(ctx, scope), returned);
 }
 
 Val Interpreter::EvaluateBlock(
 	context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool own_context, bool* returned) {
-	context::Context* child = own_context ? ctx->ForkContext(space, ctx, scope->si, ep, false, NO_CALLBACK) : ctx;
+	context::Context* child = ctx;
+	if (m_frame) {
+		// The frame holds the block's variables.
+		if (scope->names) {
+			OpenFrameScope(scope->names.get());
+		}
+	}
+	else if (own_context) {
+		child = ctx->Fork(scope->si, false, scope->names.get());
+	}
 	Val result;
 	for (const auto* element : scope->body) {
 		const auto watermark = space->GetWatermark();
@@ -326,10 +305,8 @@ Val Interpreter::EvaluateOperand(context::Context* ctx, ExecutionPointer& ep, co
 		switch (operand->operand_type) {
 			case program::Operand::OPERAND_VALUE:
 				return const_cast<Value*>(static_cast<const program::Value*>(operand)->value);
-			case program::Operand::OPERAND_VARIABLE: {
-				const auto* variable = static_cast<const program::Variable*>(operand);
-				return ctx->GetVariable(variable->name, variable->hash, operand->si, ep);
-			}
+			case program::Operand::OPERAND_VARIABLE:
+				return ReadVariable(ctx, ep, static_cast<const program::Variable*>(operand));
 			case program::Operand::OPERAND_ARRAY: {
 				const auto* array = static_cast<const program::Array*>(operand);
 				ValueList list;
@@ -369,6 +346,7 @@ Val Interpreter::EvaluateOperand(context::Context* ctx, ExecutionPointer& ep, co
 				}
 				auto* result = new value::Object(space, ctx, operand->si, ep, {}, "");
 				auto* own = result->GetContext();
+				own->SetNames(object->names.get());
 				for (const auto& property : object->ordered_properties) {
 					const Val value = EvaluateExpression(own, ep, property.second, nullptr);
 					if (value.IsNothing()) {
@@ -426,7 +404,7 @@ Val Interpreter::EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const
 		// leftovers of every level.
 		const auto watermark = space->GetWatermark();
 		const Val result =
-			CallFunction(static_cast<Function*>(callable), call->si, ep, arguments.data(), arguments.size());
+			CallFunction(static_cast<Function*>(callable), call->si, ep, arguments.data(), arguments.size(), true);
 		CollectSince(watermark, [&result](gc::Reachable& reachable) { result.Visit(reachable); });
 		return result;
 	}
@@ -498,11 +476,101 @@ const program::Variable* Interpreter::ExpectVariable(
 	return static_cast<const program::Variable*>(operand);
 }
 
+namespace {
+
+const size_t THIS_HASH = NameHash("this");
+const size_t PARENT_HASH = NameHash("parent");
+
+}  // namespace
+
+context::Context::var_t* Interpreter::FindVariable(context::Context* ctx, const program::Variable* variable) {
+	if (variable->scope) {
+		if (variable->scope->in_frame) {
+			// The nearest scope that declared the name by now; none of them
+			// holds it yet when the name is one from further out.
+			auto& var = FrameVar(variable->scope, variable->slot);
+			if (!var.value.IsNothing()) {
+				return &var;
+			}
+			for (const auto& [names, slot] : variable->outer) {
+				auto& outer = FrameVar(names, slot);
+				if (!outer.value.IsNothing()) {
+					return &outer;
+				}
+			}
+			return nullptr;
+		}
+		return ctx->FindSlot(variable->scope, variable->slot);
+	}
+	const void* found_in = variable->found_in.load(std::memory_order_relaxed);
+	uint32_t found_at = variable->found_at.load(std::memory_order_relaxed);
+	const void* was_in = found_in;
+	const uint32_t was_at = found_at;
+	auto* var = ctx->FindUndeclared(variable->name, variable->hash, found_in, found_at);
+	if (found_in != was_in || found_at != was_at) {
+		variable->found_in.store(found_in, std::memory_order_relaxed);
+		variable->found_at.store(found_at, std::memory_order_relaxed);
+	}
+	return var;
+}
+
+Val Interpreter::ReadVariable(context::Context* ctx, ExecutionPointer& ep, const program::Variable* variable) {
+	if (!variable->scope) {
+		// The two names a scope answers itself.
+		if (variable->hash == THIS_HASH && ctx->GetThis() && variable->name == "this") {
+			return ctx->GetThis();
+		}
+		if (variable->hash == PARENT_HASH && ctx->GetParent() && variable->name == "parent") {
+			return ctx->GetParent();
+		}
+	}
+	if (const auto* var = FindVariable(ctx, variable)) {
+		return var->value;
+	}
+	return ctx->GetVariable(variable->name, variable->hash, variable->si, ep);
+}
+
+void Interpreter::WriteVariable(
+	context::Context* ctx, ExecutionPointer& ep, const program::Variable* variable, const si_t& si,
+	const Val& value) {
+	auto* var = FindVariable(ctx, variable);
+	if (var && !var->is_const) {
+		var->value = value;
+		return;
+	}
+	if (var && variable->scope->in_frame) {
+		// Where a context of its own would have refused it.
+		throw Exception(EC_INVALID_ASSIGNMENT, "Can't change value of const '" + variable->name + "'", ctx, si, ep);
+	}
+	ctx->UpdateVariable(variable->name, variable->hash, value, si, ep);
+}
+
+void Interpreter::DeclareVariable(
+	context::Context* ctx, ExecutionPointer& ep, const program::Variable* variable, const si_t& si,
+	const Val& value, bool is_const) {
+	if (variable->scope && variable->scope->in_frame) {
+		auto& var = FrameVar(variable->scope, variable->slot);
+		if (!var.value.IsNothing()) {
+			throw Exception(EC_INVALID_ASSIGNMENT, "Variable '" + variable->name + "' already exists", ctx, si, ep);
+		}
+		var = context::Context::var_t{ value, is_const, 0 };
+		return;
+	}
+	if (variable->scope && ctx->DeclareSlot(variable->scope, variable->slot, value, is_const)) {
+		return;
+	}
+	if (is_const) {
+		ctx->CreateConst(variable->name, variable->hash, value, si, ep);
+	}
+	else {
+		ctx->CreateVariable(variable->name, variable->hash, value, si, ep);
+	}
+}
+
 Val Interpreter::EvaluateValue(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand) {
 	if (operand->operand_type == program::Operand::OPERAND_VARIABLE) {
 		// The commonest operand: a plain value needs no dereferencing.
-		const auto* variable = static_cast<const program::Variable*>(operand);
-		const Val value = ctx->GetVariable(variable->name, variable->hash, operand->si, ep);
+		const Val value = ReadVariable(ctx, ep, static_cast<const program::Variable*>(operand));
 		if (IsPlain(value)) {
 			return value;
 		}
@@ -625,11 +693,9 @@ void Interpreter::WriteByRef(
 Val Interpreter::EvaluateIndex(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand) {
 	Val value;
 	switch (operand->operand_type) {
-		case program::Operand::OPERAND_VARIABLE: {
-			const auto* variable = static_cast<const program::Variable*>(operand);
-			value = ctx->GetVariable(variable->name, variable->hash, operand->si, ep);
+		case program::Operand::OPERAND_VARIABLE:
+			value = ReadVariable(ctx, ep, static_cast<const program::Variable*>(operand));
 			break;
-		}
 		case program::Operand::OPERAND_EXPRESSION:
 			value = Deref(
 				ctx, operand->si, ep,

@@ -9,6 +9,8 @@
 #include "gc/Reachable.h"
 #include "gc/Space.h"
 #include "osk/Val.h"
+#include "osk/context/Context.h"
+#include "osk/program/Names.h"
 #include "osk/runner/Runner.h"
 
 namespace osk {
@@ -118,6 +120,18 @@ public:
 
 private:
 	Val EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const program::Call* call);
+	// A variable as a lookup from ctx finds it: by the slot the resolver
+	// found where it can, else by name, with the same answers and errors.
+	Val ReadVariable(context::Context* ctx, ExecutionPointer& ep, const program::Variable* variable);
+	// The variable a lookup finds, or null where a lookup by name must decide.
+	context::Context::var_t* FindVariable(context::Context* ctx, const program::Variable* variable);
+	// An assignment without declaration, and a declaration.
+	void WriteVariable(
+		context::Context* ctx, ExecutionPointer& ep, const program::Variable* variable, const si_t& si,
+		const Val& value);
+	void DeclareVariable(
+		context::Context* ctx, ExecutionPointer& ep, const program::Variable* variable, const si_t& si,
+		const Val& value, bool is_const);
 	// The value of an operand of an operator; Undefined for none.
 	Val ValueOf(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
 	// The property's value, or Undefined.
@@ -175,11 +189,57 @@ private:
 	Value* BoxPlain(const Val& value);
 	// Execute for a caller that holds the execution lock.
 	Val ExecuteHeld(context::Context* ctx, ExecutionPointer& ep, const program::Scope* body);
-	// A call of a script function from a script, which holds the lock.
-	Val CallFunction(Function* function, const si_t& si, ExecutionPointer& ep, const Val* arguments, size_t count);
+	// A call of a script function, under the lock; si_outlives_call when the
+	// position is the program tree's, which its context may keep.
+	Val CallFunction(
+		Function* function, const si_t& si, ExecutionPointer& ep, const Val* arguments, size_t count,
+		bool si_outlives_call);
 
 	static constexpr int64_t SHARED_INT_MIN = -128;
 	static constexpr int64_t SHARED_INT_MAX = 1023;
+
+	// The variables of a running call of a function that nothing captures,
+	// which runs in its defining context, without one of its own (see
+	// program::Resolver): nothing can keep them past the call, nor declare
+	// in the defining context meanwhile, so the call sees what a context of
+	// its own would have shown. Errors and native functions get the
+	// defining context, which is of the same script.
+	struct Frame {
+		context::Context::var_t* vars;
+		// The frame of the call that runs further out (not only of a caller
+		// without a context), so the collector sees them all.
+		Frame* outer;
+		uint32_t size;
+	};
+	// The frame's variable for that slot of a scope laid out in it.
+	context::Context::var_t& FrameVar(const program::Names* names, uint32_t slot) {
+		return m_frame->vars[names->frame_base + slot];
+	}
+	// A frame scope opens: its variables hold nothing again.
+	void OpenFrameScope(const program::Names* names) {
+		for (size_t i = 0; i < names->names.size(); i++) {
+			m_frame->vars[names->frame_base + i] = context::Context::var_t{ Val(), false, 0 };
+		}
+	}
+	Val CallInFrame(
+		Function* function, const si_t& si, ExecutionPointer& ep, const Val* arguments, size_t count);
+	// While it lives, what runs has a context of its own.
+	struct FrameLeft {
+		Interpreter& interpreter;
+		Frame* running;
+		explicit FrameLeft(Interpreter& interpreter)
+			: interpreter(interpreter), running(interpreter.m_frame) {
+			interpreter.m_frame = nullptr;
+		}
+		~FrameLeft() { interpreter.m_frame = running; }
+		FrameLeft(const FrameLeft&) = delete;
+		FrameLeft& operator=(const FrameLeft&) = delete;
+	};
+
+	// The frame of the running call, null when it has a context of its own.
+	Frame* m_frame = nullptr;
+	// The innermost of all frames.
+	Frame* m_frames = nullptr;
 
 	// Nested runs under the lock.
 	size_t m_depth = 0;

@@ -133,7 +133,13 @@ Val Interpreter::EvaluateFor(
 				throw std::runtime_error(
 					"unexpected for in_of condition type: " + std::to_string(header->for_inof_condition_type));
 			}
-			auto* loop_ctx = ctx->ForkContext(space, ctx, si, ep, false, NO_CALLBACK);
+			// In a frame, the loop's variable is the frame's.
+			const auto* names = header->names.get();
+			const bool in_frame = m_frame && names && names->in_frame;
+			context::Context* loop_ctx = in_frame ? ctx : ctx->Fork(si, false, names);
+			if (in_frame) {
+				OpenFrameScope(names);
+			}
 			const bool own_context = NeedsOwnContext(loop_ctx, node->body);
 			const std::string& name = header->variable->name;
 			const size_t hash = header->variable->hash;
@@ -141,9 +147,17 @@ Val Interpreter::EvaluateFor(
 			// walk them again: they stay with what the watermark leaves alone.
 			auto passes = watermark;
 			const auto run = [&](const Val& item) {
-				loop_ctx->CreateConst(name, hash, item, si, ep);
-				pass(loop_ctx, own_context);
-				loop_ctx->DestroyVariable(name, hash, si, ep);
+				if (in_frame) {
+					auto& var = FrameVar(names, header->variable->slot);
+					var = context::Context::var_t{ item, true, 0 };
+					pass(loop_ctx, own_context);
+					FrameVar(names, header->variable->slot) = context::Context::var_t{ Val(), false, 0 };
+				}
+				else {
+					loop_ctx->CreateConst(name, hash, item, si, ep);
+					pass(loop_ctx, own_context);
+					loop_ctx->DestroyVariable(name, hash, si, ep);
+				}
 				if (stop) {
 					return true;
 				}

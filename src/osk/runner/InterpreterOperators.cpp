@@ -331,11 +331,11 @@ Val Interpreter::Assign(context::Context* ctx, ExecutionPointer& ep, const progr
 			throw Exception(EC_INVALID_ASSIGNMENT, "Can't assign to builtin: " + variable->name, ctx, si, ep);
 		}
 		if (variable->hints & program::Variable::VH_CREATE_VAR) {
-			ctx->CreateVariable(variable->name, variable->hash, value, si, ep);
+			DeclareVariable(ctx, ep, variable, si, value, false);
 		} else if (variable->hints & program::Variable::VH_CREATE_CONST) {
-			ctx->CreateConst(variable->name, variable->hash, value, si, ep);
+			DeclareVariable(ctx, ep, variable, si, value, true);
 		} else {
-			ctx->UpdateVariable(variable->name, variable->hash, value, si, ep);
+			WriteVariable(ctx, ep, variable, si, value);
 		}
 		return value;
 	}
@@ -390,13 +390,7 @@ int32_t PlainOperator(int32_t compound) {
 Val Interpreter::CompoundAssign(
 	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
 	const auto* variable = ExpectVariable(ctx, expression->op->si, ep, expression->a);
-	// One lookup serves the read and the write, unless the right side
-	// declared or removed a name where it matters.
-	context::Context* holder = nullptr;
-	context::Context::var_t* var = ctx->FindVariable(variable->name, variable->hash, holder);
-	const uint32_t own_layout = ctx->GetLayout();
-	const uint32_t holder_layout = holder ? holder->GetLayout() : 0;
-	Val current = var ? var->value : ctx->GetVariable(variable->name, variable->hash, variable->si, ep);
+	Val current = ReadVariable(ctx, ep, variable);
 	if (!IsPlain(current)) {
 		current = Deref(ctx, variable->si, ep, current);
 	}
@@ -405,11 +399,8 @@ Val Interpreter::CompoundAssign(
 		current = Val::Undefined();
 	}
 	const Val result = Arithmetic(ctx, ep, expression, PlainOperator(expression->op->op), current, right, true);
-	if (var && !var->is_const && ctx->GetLayout() == own_layout && holder->GetLayout() == holder_layout) {
-		var->value = result;
-	} else {
-		ctx->UpdateVariable(variable->name, variable->hash, result, variable->si, ep);
-	}
+	// Looked up again: the right side may have declared or removed names.
+	WriteVariable(ctx, ep, variable, variable->si, result);
 	return result;
 }
 
@@ -419,8 +410,7 @@ Val Interpreter::IncDec(context::Context* ctx, ExecutionPointer& ep, const progr
 		throw std::runtime_error("operands not found");
 	}
 	const auto* variable = ExpectVariable(ctx, expression->op->si, ep, operand);
-	context::Context* holder = nullptr;
-	context::Context::var_t* var = ctx->FindVariable(variable->name, variable->hash, holder);
+	context::Context::var_t* var = FindVariable(ctx, variable);
 	const Val current = var ? var->value : ctx->GetVariable(variable->name, variable->hash, variable->si, ep);
 	if (current.Type() != Value::T_INT) {
 		throw Exception(EC_TYPE, "Expected int, found: " + operand->ToString(), ctx, operand->si, ep);
@@ -431,7 +421,7 @@ Val Interpreter::IncDec(context::Context* ctx, ExecutionPointer& ep, const progr
 		// Nothing ran since the lookup.
 		var->value = result;
 	} else {
-		ctx->UpdateVariable(variable->name, variable->hash, result, variable->si, ep);
+		WriteVariable(ctx, ep, variable, variable->si, result);
 	}
 	return expression->a ? current : result;
 }
@@ -457,8 +447,7 @@ value::Object* Interpreter::ChildObject(
 	*as_ref = true;
 	switch (a->operand_type) {
 		case Operand::OPERAND_VARIABLE: {
-			const auto* variable = static_cast<const program::Variable*>(a);
-			container = ctx->GetVariable(variable->name, variable->hash, a->si, ep);
+			container = ReadVariable(ctx, ep, static_cast<const program::Variable*>(a));
 			if (container.Type() == Value::T_VALUEREF) {
 				container = static_cast<value::ValueRef*>(container.GetObject())->target;
 			}
@@ -526,11 +515,9 @@ Val Interpreter::At(context::Context* ctx, ExecutionPointer& ep, const program::
 		case Operand::OPERAND_VALUE:
 			container = const_cast<Value*>(static_cast<const program::Value*>(a)->value);
 			return GetIndexRef(ctx, ep, container, a->si, b->si, index);
-		case Operand::OPERAND_VARIABLE: {
-			const auto* variable = static_cast<const program::Variable*>(a);
-			container = ctx->GetVariable(variable->name, variable->hash, a->si, ep);
+		case Operand::OPERAND_VARIABLE:
+			container = ReadVariable(ctx, ep, static_cast<const program::Variable*>(a));
 			return GetIndexRef(ctx, ep, container, a->si, b->si, index);
-		}
 		case Operand::OPERAND_ARRAY:
 		case Operand::OPERAND_OBJECT:
 			container = EvaluateOperand(ctx, ep, a);
@@ -608,8 +595,7 @@ Val Interpreter::ArrayOp(context::Context* ctx, ExecutionPointer& ep, const prog
 	};
 	Val container;
 	if (a && a->operand_type == Operand::OPERAND_VARIABLE) {
-		const auto* variable = static_cast<const program::Variable*>(a);
-		container = ctx->GetVariable(variable->name, variable->hash, a->si, ep);
+		container = ReadVariable(ctx, ep, static_cast<const program::Variable*>(a));
 	} else if (a && a->operand_type == Operand::OPERAND_EXPRESSION && op != Operator::OT_ERASE) {
 		container = Deref(
 			ctx, a->si, ep, EvaluateExpression(ctx, ep, static_cast<const program::Expression*>(a), nullptr));

@@ -9,12 +9,14 @@
 #include "osk/ExecutionPointer.h"
 #include "osk/OSK.h"
 #include "osk/Types.h"
+#include "osk/callable/Native.h"
 #include "osk/context/GlobalContext.h"
 #include "osk/parser/JS.h"
 #include "osk/program/Program.h"
 #include "osk/runner/Function.h"
 #include "osk/runner/Interpreter.h"
 #include "osk/value/Int.h"
+#include "osk/value/Undefined.h"
 #include "support/ScriptWorld.h"
 
 namespace {
@@ -415,6 +417,60 @@ TEST(InterpreterTest, SharedResultsSurviveEveryCollection) {
 	runner.World().Run([&]() { runner.World().Keep(second); });
 	runner.World().CollectAll();
 	EXPECT_EQ(second->ToString(), expected);
+}
+
+// A name no scope of the program declares is found where each run finds it:
+// one parsed program run in global contexts that hold it at different places,
+// or not at all, and a global that declares it only later.
+TEST(InterpreterTest, NamesFromOutsideTheProgramAreFoundAnewInEachRun) {
+	Runner runner;
+	const std::string source = "let f = () => { return answer + 1; }; return f() + f();";
+	const auto* program = runner.Parse(source);
+	const auto run = [&](const std::vector<std::pair<std::string, int64_t>>& globals) -> Outcome {
+		Outcome outcome;
+		runner.World().Run([&]() {
+			auto* global = new osk::context::GlobalContext(runner.World().GetOSK(), "t.js", source);
+			osk::ExecutionPointer ep;
+			for (const auto& [name, value] : globals) {
+				global->CreateVariable(name, new osk::value::Int(runner.World().GetSpace(), value), osk::si_t(), ep);
+			}
+			try {
+				outcome.value = runner.GetInterpreter()->Execute(global, ep, program)->ToString();
+			} catch (const osk::Exception& e) {
+				outcome.error_class = e.error_class;
+				outcome.reason = e.reason;
+			}
+		});
+		return outcome;
+	};
+	EXPECT_EQ(run({ { "answer", 1 } }).value, "4");
+	EXPECT_EQ(run({ { "other", 0 }, { "answer", 10 } }).value, "22");
+	EXPECT_EQ(run({ { "answer", 100 } }).value, "202");
+	EXPECT_EQ(run({}).reason, "Variable 'answer' is not defined");
+	EXPECT_EQ(run({ { "answer", 5 } }).value, "12");
+
+	// Declared in the global only after the scope that reads it opened.
+	const std::string later = "let g = () => { return seen; }; #declare(); return g();";
+	const auto* late_program = runner.Parse(later);
+	Outcome outcome;
+	runner.World().Run([&]() {
+		auto* global = new osk::context::GlobalContext(runner.World().GetOSK(), "t.js", later);
+		osk::ExecutionPointer ep;
+		global->CreateVariable("#declare",
+			new osk::callable::Native(runner.World().GetSpace(), global,
+				[global](gc::Space* space, osk::context::Context*, const osk::si_t& si, osk::ExecutionPointer& ep,
+					const std::vector<osk::Value*>&) -> osk::Value* {
+					global->CreateVariable("seen", new osk::value::Int(space, 7), si, ep);
+					return new osk::value::Undefined(space);
+				}),
+			osk::si_t(), ep);
+		try {
+			runner.GetInterpreter()->Execute(global, ep, late_program);
+		} catch (const osk::Exception& e) {
+			outcome.reason = e.reason;
+		}
+	});
+	EXPECT_EQ(outcome.reason, "Variable 'seen' is not defined");
 }
 
 TEST(InterpreterTest, ALoopOverLargeKeptDataFreesWhatItsPassesMake) {

@@ -1,0 +1,450 @@
+#include "osk/program/Resolver.h"
+
+#include <memory>
+#include <vector>
+
+#include "osk/program/Array.h"
+#include "osk/program/Call.h"
+#include "osk/program/Case.h"
+#include "osk/program/Catch.h"
+#include "osk/program/Conditional.h"
+#include "osk/program/Else.h"
+#include "osk/program/Expression.h"
+#include "osk/program/For.h"
+#include "osk/program/ForConditionExpressions.h"
+#include "osk/program/ForConditionInOf.h"
+#include "osk/program/Function.h"
+#include "osk/program/If.h"
+#include "osk/program/Names.h"
+#include "osk/program/Object.h"
+#include "osk/program/Operator.h"
+#include "osk/program/Program.h"
+#include "osk/program/Scope.h"
+#include "osk/program/SimpleCondition.h"
+#include "osk/program/Statement.h"
+#include "osk/program/Switch.h"
+#include "osk/program/Try.h"
+#include "osk/program/Variable.h"
+#include "osk/program/While.h"
+
+namespace osk::program {
+
+namespace {
+
+bool DeclaresOrCapturesIn(const Control* control);
+
+bool DeclaresOrCapturesIn(const Operand* operand) {
+	if (!operand) {
+		return false;
+	}
+	switch (operand->operand_type) {
+		case Operand::OPERAND_VARIABLE:
+			return static_cast<const Variable*>(operand)->hints != Variable::VH_NONE;
+		case Operand::OPERAND_ARRAY:
+			for (const auto* element : static_cast<const Array*>(operand)->elements) {
+				if (DeclaresOrCapturesIn(element)) {
+					return true;
+				}
+			}
+			return false;
+		case Operand::OPERAND_SCOPE:
+			for (const auto* control : static_cast<const Scope*>(operand)->body) {
+				if (DeclaresOrCapturesIn(control)) {
+					return true;
+				}
+			}
+			return false;
+		case Operand::OPERAND_EXPRESSION: {
+			const auto* expression = static_cast<const Expression*>(operand);
+			return DeclaresOrCapturesIn(expression->a) || DeclaresOrCapturesIn(expression->b);
+		}
+		case Operand::OPERAND_CALL: {
+			const auto* call = static_cast<const Call*>(operand);
+			if (DeclaresOrCapturesIn(call->callable)) {
+				return true;
+			}
+			for (const auto* argument : call->arguments) {
+				if (DeclaresOrCapturesIn(argument)) {
+					return true;
+				}
+			}
+			return false;
+		}
+		case Operand::OPERAND_VALUE:
+		case Operand::OPERAND_LOOP_CONTROL:
+			return false;
+		default:
+			return true;
+	}
+}
+
+bool DeclaresOrCapturesIn(const SimpleCondition* condition) {
+	return condition && DeclaresOrCapturesIn(condition->expression);
+}
+
+bool DeclaresOrCapturesIn(const Control* control) {
+	if (control->control_type == Control::CT_STATEMENT) {
+		return DeclaresOrCapturesIn(static_cast<const Statement*>(control)->body);
+	}
+	const auto* conditional = static_cast<const Conditional*>(control);
+	switch (conditional->conditional_type) {
+		case Conditional::CT_IF: {
+			const auto* node = static_cast<const If*>(conditional);
+			return DeclaresOrCapturesIn(node->condition) || DeclaresOrCapturesIn(node->body) ||
+				(node->els && DeclaresOrCapturesIn(node->els));
+		}
+		case Conditional::CT_ELSE:
+			return DeclaresOrCapturesIn(static_cast<const Else*>(conditional)->body);
+		case Conditional::CT_WHILE: {
+			const auto* node = static_cast<const While*>(conditional);
+			return DeclaresOrCapturesIn(node->condition) || DeclaresOrCapturesIn(node->body);
+		}
+		case Conditional::CT_FOR: {
+			const auto* node = static_cast<const For*>(conditional);
+			if (DeclaresOrCapturesIn(node->body)) {
+				return true;
+			}
+			if (node->condition->for_condition_type == ForCondition::FCT_IN_OF) {
+				// The loop variable lives in a scope of the loop's own.
+				return DeclaresOrCapturesIn(static_cast<const ForConditionInOf*>(node->condition)->expression);
+			}
+			const auto* header = static_cast<const ForConditionExpressions*>(node->condition);
+			return DeclaresOrCapturesIn(header->init) || DeclaresOrCapturesIn(header->check) ||
+				DeclaresOrCapturesIn(header->iterate);
+		}
+		case Conditional::CT_SWITCH: {
+			const auto* node = static_cast<const Switch*>(conditional);
+			if (DeclaresOrCapturesIn(node->condition)) {
+				return true;
+			}
+			for (const auto* branch : node->cases) {
+				if (DeclaresOrCapturesIn(branch->condition) || DeclaresOrCapturesIn(branch->body)) {
+					return true;
+				}
+			}
+			return false;
+		}
+		default:
+			// A try block's handlers are functions.
+			return true;
+	}
+}
+
+// Hands every child of a node to the visitor, in source order: the walk of
+// both the capture test and the resolver, which differ only in what they do
+// at each node.
+template <typename Visitor>
+void EachChild(const Control* control, Visitor& visitor) {
+	if (control->control_type == Control::CT_STATEMENT) {
+		visitor.Operand(static_cast<const Statement*>(control)->body);
+		return;
+	}
+	const auto* conditional = static_cast<const Conditional*>(control);
+	const auto condition = [&visitor](const SimpleCondition* condition) {
+		if (condition) {
+			visitor.Operand(condition->expression);
+		}
+	};
+	switch (conditional->conditional_type) {
+		case Conditional::CT_IF: {
+			const auto* node = static_cast<const If*>(conditional);
+			condition(node->condition);
+			visitor.Block(node->body);
+			if (node->els) {
+				visitor.Control(node->els);
+			}
+			return;
+		}
+		case Conditional::CT_ELSE:
+			visitor.Block(static_cast<const Else*>(conditional)->body);
+			return;
+		case Conditional::CT_WHILE: {
+			const auto* node = static_cast<const While*>(conditional);
+			condition(node->condition);
+			visitor.Block(node->body);
+			return;
+		}
+		case Conditional::CT_FOR: {
+			const auto* node = static_cast<const For*>(conditional);
+			if (node->condition->for_condition_type == ForCondition::FCT_IN_OF) {
+				visitor.ForInOf(static_cast<const ForConditionInOf*>(node->condition), node->body);
+				return;
+			}
+			const auto* header = static_cast<const ForConditionExpressions*>(node->condition);
+			visitor.Operand(header->init);
+			visitor.Operand(header->check);
+			visitor.Operand(header->iterate);
+			visitor.Block(node->body);
+			return;
+		}
+		case Conditional::CT_TRY: {
+			const auto* node = static_cast<const Try*>(conditional);
+			visitor.Try(node);
+			return;
+		}
+		case Conditional::CT_SWITCH: {
+			const auto* node = static_cast<const Switch*>(conditional);
+			condition(node->condition);
+			for (const auto* branch : node->cases) {
+				condition(branch->condition);
+				visitor.Block(branch->body);
+			}
+			return;
+		}
+		default:
+			return;
+	}
+}
+
+template <typename Visitor>
+void EachChild(const Operand* operand, Visitor& visitor) {
+	switch (operand->operand_type) {
+		case Operand::OPERAND_ARRAY:
+			for (const auto* element : static_cast<const Array*>(operand)->elements) {
+				visitor.Operand(element);
+			}
+			return;
+		case Operand::OPERAND_OBJECT:
+			visitor.ObjectLiteral(static_cast<const Object*>(operand));
+			return;
+		case Operand::OPERAND_SCOPE:
+			visitor.Block(static_cast<const Scope*>(operand));
+			return;
+		case Operand::OPERAND_EXPRESSION: {
+			const auto* expression = static_cast<const Expression*>(operand);
+			visitor.Operand(expression->a);
+			// A member's name is never looked up.
+			if (!expression->op || expression->op->op != Operator::OT_CHILD) {
+				visitor.Operand(expression->b);
+			}
+			return;
+		}
+		case Operand::OPERAND_FUNCTION:
+			visitor.FunctionLiteral(static_cast<const Function*>(operand));
+			return;
+		case Operand::OPERAND_CALL: {
+			const auto* call = static_cast<const Call*>(operand);
+			visitor.Operand(call->callable);
+			for (const auto* argument : call->arguments) {
+				visitor.Operand(argument);
+			}
+			return;
+		}
+		case Operand::OPERAND_VARIABLE:
+			visitor.Name(static_cast<const Variable*>(operand));
+			return;
+		default:
+			return;
+	}
+}
+
+// Whether anything below makes something that keeps a scope.
+class CaptureTest {
+public:
+	void Control(const program::Control* control) {
+		if (!found) {
+			EachChild(control, *this);
+		}
+	}
+	void Operand(const program::Operand* operand) {
+		if (operand && !found) {
+			EachChild(operand, *this);
+		}
+	}
+	void Block(const Scope* scope) {
+		for (const auto* control : scope->body) {
+			Control(control);
+		}
+	}
+	void ForInOf(const ForConditionInOf* header, const Scope* body) {
+		Operand(header->expression);
+		Block(body);
+	}
+	void Try(const program::Try*) { found = true; }
+	void ObjectLiteral(const Object*) { found = true; }
+	void FunctionLiteral(const Function*) { found = true; }
+	void Name(const Variable*) {}
+
+	bool found = false;
+};
+
+// Two passes over the tree with the same scopes: the first gives every scope
+// its names (so a name declared late in a scope is known to all of it), the
+// second finds each name used.
+class Walker {
+public:
+	enum pass_t { DECLARE, RESOLVE };
+
+	explicit Walker(pass_t pass)
+		: m_pass(pass) {}
+
+	void Control(const program::Control* control) { EachChild(control, *this); }
+	void Operand(const program::Operand* operand) {
+		if (operand) {
+			EachChild(operand, *this);
+		}
+	}
+	void Block(const Scope* scope) {
+		Names* names = nullptr;
+		if (m_pass == DECLARE ? Resolver::DeclaresOrCaptures(scope) : scope->names != nullptr) {
+			names = Open(scope->names);
+		}
+		for (const auto* control : scope->body) {
+			Control(control);
+		}
+		Close(names);
+	}
+	void ForInOf(const ForConditionInOf* header, const Scope* body) {
+		Operand(header->expression);
+		Names* names = Open(header->names);
+		if (m_pass == DECLARE) {
+			Declare(header->variable);
+		}
+		Block(body);
+		Close(names);
+	}
+	void Try(const program::Try* node) {
+		Block(node->body);
+		// The handlers are evaluated where the try is, not as an object.
+		for (const auto& handler : node->catch_clause->handlers->ordered_properties) {
+			Operand(handler.second);
+		}
+	}
+	void ObjectLiteral(const Object* object) {
+		Names* names = Open(object->names);
+		for (const auto& property : object->ordered_properties) {
+			Operand(property.second);
+		}
+		Close(names);
+	}
+	void FunctionLiteral(const Function* function) {
+		const Function* outer_function = m_function;
+		std::vector<Names*> outer_frame = std::move(m_frame);
+		m_frame.clear();
+		m_function = function;
+		if (m_pass == DECLARE) {
+			CaptureTest test;
+			test.Block(function->body);
+			function->in_frame = !test.found;
+		}
+		Names* names = Open(function->parameter_names);
+		if (m_pass == DECLARE) {
+			for (const auto* parameter : function->parameters) {
+				Declare(parameter);
+			}
+		}
+		Block(function->body);
+		Close(names);
+		if (m_pass == DECLARE && function->in_frame) {
+			uint32_t size = 0;
+			for (auto* frame_names : m_frame) {
+				frame_names->frame_base = size;
+				size += static_cast<uint32_t>(frame_names->names.size());
+			}
+			function->frame_size = size;
+		}
+		m_function = outer_function;
+		m_frame = std::move(outer_frame);
+	}
+	void Name(const Variable* variable) {
+		if (m_pass == DECLARE) {
+			if (variable->hints != Variable::VH_NONE) {
+				Declare(variable);
+			}
+			return;
+		}
+		if (variable->hints != Variable::VH_NONE) {
+			return;
+		}
+		const Function* holder = nullptr;
+		for (size_t i = m_levels.size(); i-- > 0;) {
+			const auto& level = m_levels[i];
+			const uint32_t slot = level.names->Find(variable->name, variable->hash);
+			if (slot == Names::NONE) {
+				continue;
+			}
+			if (!variable->scope) {
+				variable->scope = level.names;
+				variable->slot = slot;
+				holder = level.function;
+				if (!level.names->in_frame) {
+					// Further out, the runner looks the name up as written.
+					break;
+				}
+			}
+			else if (level.names->in_frame && level.function == holder) {
+				variable->outer.emplace_back(level.names, slot);
+			}
+			else {
+				break;
+			}
+		}
+	}
+
+private:
+	struct level_t {
+		Names* names;
+		const Function* function;  // the innermost function literal around it
+	};
+
+	Names* Open(std::unique_ptr<Names>& names) {
+		if (m_pass == DECLARE) {
+			names = std::make_unique<Names>();
+			if (m_function && m_function->in_frame) {
+				names->in_frame = true;
+				m_frame.push_back(names.get());
+			}
+		}
+		if (names) {
+			m_levels.push_back({ names.get(), m_function });
+		}
+		return names.get();
+	}
+	void Close(Names* names) {
+		if (names) {
+			m_levels.pop_back();
+		}
+	}
+	void Declare(const Variable* variable) {
+		// The reserved words are refused by name, when the declaration runs.
+		if (m_levels.empty() || variable->name == "this" || variable->name == "parent") {
+			return;
+		}
+		Names* names = m_levels.back().names;
+		variable->scope = names;
+		variable->slot = names->Add(variable->name, variable->hash);
+	}
+
+	const pass_t m_pass;
+	std::vector<level_t> m_levels;
+	const Function* m_function = nullptr;
+	// The scopes of the innermost function that nothing captures, in order.
+	std::vector<Names*> m_frame;
+};
+
+}  // namespace
+
+void Resolver::Resolve(const Program* program) {
+	Walker declare(Walker::DECLARE);
+	declare.Block(program->body);
+	Walker resolve(Walker::RESOLVE);
+	resolve.Block(program->body);
+}
+
+bool Resolver::DeclaresOrCaptures(const Scope* scope) {
+	return DeclaresOrCapturesIn(static_cast<const Operand*>(scope));
+}
+
+bool Resolver::Captures(const Control* control) {
+	CaptureTest test;
+	test.Control(control);
+	return test.found;
+}
+
+bool Resolver::Captures(const Operand* operand) {
+	CaptureTest test;
+	test.Operand(operand);
+	return test.found;
+}
+
+}  // namespace osk::program
