@@ -19,15 +19,15 @@ Animation::Animation(
 	, m_animation_id(animation_id)
 	, m_on_complete(on_complete) {}
 
-void Animation::Run(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+void Animation::Run(gc::Space* space, const osk::si_t& si, osk::ExecutionPointer& ep) {
 	AnimationSequence* sequence = m_sequence;
 	const osk::si_t si_copy = si;
 	const osk::ExecutionPointer ep_copy = ep;
 	try {
-		m_running_animation_id = sequence->GetManager()->ShowAnimation(space, ctx, si, ep, m_animation_id, m_tile,
-			[this, space, ctx, si_copy, ep_copy](size_t) {
+		m_running_animation_id = sequence->GetManager()->ShowAnimation(space, sequence->GetContext(), si, ep,
+			m_animation_id, m_tile, [this, space, si_copy, ep_copy](size_t) {
 				osk::ExecutionPointer ep = ep_copy;
-				OnFinished(space, ctx, si_copy, ep);
+				OnFinished(space, si_copy, ep);
 			});
 	} catch (const std::exception&) {
 		sequence->Cleanup();
@@ -35,22 +35,21 @@ void Animation::Run(gc::Space* space, osk::context::Context* ctx, const osk::si_
 	}
 }
 
-void Animation::OnFinished(
-	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+void Animation::OnFinished(gc::Space* space, const osk::si_t& si, osk::ExecutionPointer& ep) {
 	// Once finished, the collector may take this animation: nothing of it is
 	// read after the flag is set.
 	AnimationSequence* sequence = m_sequence;
 	if (m_on_complete) {
 		try {
 			osk::ExecutionPointer call_ep = ep;
-			m_on_complete->Run(space, ctx, si, call_ep, {});
+			m_on_complete->Run(space, sequence->GetContext(), si, call_ep, {});
 		} catch (const std::exception&) {
 			sequence->Cleanup();
 			throw;
 		}
 	}
 	m_is_finished.store(true);
-	sequence->OnAnimationFinished(space, ctx, si, ep);
+	sequence->OnAnimationFinished(space, si, ep);
 }
 
 void Animation::Abort() {

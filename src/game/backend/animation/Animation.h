@@ -37,8 +37,9 @@ public:
 	Animation(gc::Space* space, map::tile::Tile* tile, const std::string& animation_id,
 		osk::value::Callable* on_complete);
 
-	// Asks the manager to show it; a refusal ends the sequence and passes on.
-	void Run(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+	// Asks the manager to show it, in its sequence's context; a refusal ends
+	// the sequence and passes on.
+	void Run(gc::Space* space, const osk::si_t& si, osk::ExecutionPointer& ep);
 	void Abort();
 
 	void GetReachableObjects(gc::Reachable& reachable) override;
@@ -50,7 +51,7 @@ public:
 private:
 	friend class AnimationSequence;
 
-	void OnFinished(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+	void OnFinished(gc::Space* space, const osk::si_t& si, osk::ExecutionPointer& ep);
 
 	AnimationSequence* m_sequence = nullptr;
 	map::tile::Tile* const m_tile;

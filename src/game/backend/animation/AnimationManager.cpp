@@ -292,26 +292,29 @@ osk::Value* AnimationManager::Wrap(
 					throw osk::Exception(osk::EC_GAME, "Tile no longer exists", ctx, si, ep);
 				}
 				const map::tile::tile_set_t tiles = { tile };
-				// Releases what this call took: the callable and the tile.
+				// Releases what this call took: the callable and the tile. One
+				// callable may wait for several animations.
 				const auto release = [am, tiles, on_complete]() {
 					if (on_complete) {
-						am->Unpersist(on_complete);
+						am->m_callbacks.Release(on_complete);
 					}
 					am->UnlockTiles(tiles);
 				};
 				if (on_complete) {
-					am->Persist(on_complete);
+					am->m_callbacks.Hold(on_complete);
 				}
 				am->LockTiles(tiles);
 				const osk::si_t si_copy = si;
 				const osk::ExecutionPointer ep_copy = ep;
 				try {
+					// The callable runs in its own context: the caller's may be
+					// gone when the view reports.
 					am->ShowAnimation(space, ctx, si, ep, id, tile,
-						[release, on_complete, space, ctx, si_copy, ep_copy](size_t) {
+						[release, on_complete, space, si_copy, ep_copy](size_t) {
 							if (on_complete) {
 								osk::ExecutionPointer call_ep = ep_copy;
 								try {
-									on_complete->Run(space, ctx, si_copy, call_ep, {});
+									on_complete->Run(space, on_complete->context, si_copy, call_ep, {});
 								} catch (const std::exception&) {
 									// The tile is released also when the callable fails,
 									// as a sequence releases its tiles.
@@ -415,14 +418,14 @@ osk::Value* AnimationManager::Wrap(
 				if (sequence_id == SIZE_MAX) {
 					sequence_id = 1;
 				}
-				auto* sequence = new AnimationSequence(space, am, sequence_id, elements.size());
+				auto* sequence = new AnimationSequence(space, am, sequence_id, elements.size(), ctx);
 				{
 					const SequencesLock lock(am);
 					am->m_running_sequences.emplace(sequence_id, sequence);
 					for (const auto& element : elements) {
 						sequence->AddAnimation(new Animation(space, element.tile, element.id, element.on_complete));
 					}
-					sequence->Run(space, ctx, si, ep);
+					sequence->Run(space, si, ep);
 				}
 				am->m_next_running_sequence_id = sequence_id + 1;
 				return new osk::value::Int(space, static_cast<int64_t>(sequence_id));

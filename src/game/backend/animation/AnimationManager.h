@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/Mutex.h"
+#include "game/backend/PersistCounter.h"
 #include "game/backend/map/tile/TileLock.h"
 #include "osk/GCWrappable.h"
 
@@ -110,6 +111,9 @@ private:
 	std::atomic<std::thread::id> m_sequences_holder{};
 	std::unordered_map<size_t, AnimationSequence*> m_running_sequences;
 	size_t m_next_running_sequence_id = 1;
+
+	// The callables that single shows wait to call.
+	PersistCounter m_callbacks{ this };
 
 	// The script objects' methods reach the manager through this.
 	std::shared_ptr<osk::Wrappable*> m_self;

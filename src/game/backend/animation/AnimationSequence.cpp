@@ -6,15 +6,18 @@
 #include "game/backend/animation/Animation.h"
 #include "game/backend/animation/AnimationManager.h"
 #include "gc/Reachable.h"
+#include "osk/context/Context.h"
 
 namespace game {
 namespace backend {
 namespace animation {
 
-AnimationSequence::AnimationSequence(gc::Space* space, AnimationManager* manager, size_t id, size_t expected_size)
+AnimationSequence::AnimationSequence(
+	gc::Space* space, AnimationManager* manager, size_t id, size_t expected_size, osk::context::Context* ctx)
 	: gc::Object(space)
 	, m_manager(manager)
-	, m_id(id) {
+	, m_id(id)
+	, m_context(ctx) {
 	std::lock_guard guard(m_animations_mutex);
 	m_animations.reserve(expected_size);
 }
@@ -26,8 +29,7 @@ void AnimationSequence::AddAnimation(Animation* animation) {
 	m_animations.push_back(animation);
 }
 
-void AnimationSequence::Run(
-	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+void AnimationSequence::Run(gc::Space* space, const osk::si_t& si, osk::ExecutionPointer& ep) {
 	Animation* first = nullptr;
 	{
 		std::lock_guard guard(m_animations_mutex);
@@ -37,11 +39,10 @@ void AnimationSequence::Run(
 		first = m_animations.front();
 	}
 	m_manager->LockTiles(m_tiles);
-	first->Run(space, ctx, si, ep);
+	first->Run(space, si, ep);
 }
 
-void AnimationSequence::OnAnimationFinished(
-	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+void AnimationSequence::OnAnimationFinished(gc::Space* space, const osk::si_t& si, osk::ExecutionPointer& ep) {
 	m_current_animation_index++;
 	Animation* next = nullptr;
 	{
@@ -52,7 +53,7 @@ void AnimationSequence::OnAnimationFinished(
 	}
 	// The next animation is not finished, so the collector has not nulled it.
 	if (next) {
-		next->Run(space, ctx, si, ep);
+		next->Run(space, si, ep);
 	} else {
 		Cleanup();
 	}
@@ -75,6 +76,7 @@ void AnimationSequence::Cleanup() {
 
 void AnimationSequence::GetReachableObjects(gc::Reachable& reachable) {
 	gc::Object::GetReachableObjects(reachable);
+	reachable.Visit(m_context);
 	std::lock_guard guard(m_animations_mutex);
 	for (auto& animation : m_animations) {
 		if (!animation) {

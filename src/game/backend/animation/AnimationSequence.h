@@ -32,23 +32,28 @@ class AnimationManager;
 // collector's order (registry, then list) is never met the other way round.
 class AnimationSequence : public gc::Object {
 public:
-	AnimationSequence(gc::Space* space, AnimationManager* manager, size_t id, size_t expected_size);
+	// The context is the script's that asked for the sequence: kept reachable
+	// while the sequence runs, it is where the callables run and its errors
+	// are raised, however long after the call the view reports.
+	AnimationSequence(gc::Space* space, AnimationManager* manager, size_t id, size_t expected_size,
+		osk::context::Context* ctx);
 
 	void AddAnimation(Animation* animation);
-	void Run(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
-	void OnAnimationFinished(
-		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+	void Run(gc::Space* space, const osk::si_t& si, osk::ExecutionPointer& ep);
+	void OnAnimationFinished(gc::Space* space, const osk::si_t& si, osk::ExecutionPointer& ep);
 	void Abort();
 	void Cleanup();
 
 	void GetReachableObjects(gc::Reachable& reachable) override;
 
 	AnimationManager* GetManager() const { return m_manager; }
+	osk::context::Context* GetContext() const { return m_context; }
 	size_t GetId() const { return m_id; }
 
 private:
 	AnimationManager* const m_manager;
 	const size_t m_id;
+	osk::context::Context* const m_context;
 	map::tile::tile_set_t m_tiles;
 	common::Mutex m_animations_mutex;
 	std::vector<Animation*> m_animations;

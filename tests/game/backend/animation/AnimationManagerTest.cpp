@@ -6,11 +6,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../unit/UnitWorld.h"
 #include "game/backend/animation/Def.h"
 #include "game/backend/animation/FramesRow.h"
+#include "game/backend/unit/Unit.h"
 #include "support/ErrorClasses.h"
 #include "types/Buffer.h"
 
@@ -200,6 +202,60 @@ TEST_F(AnimationManagerTest, SequencePlaysInOrderOnceLocked) {
 	EXPECT_TRUE(world.Requests().empty());
 	// The empty call used no id.
 	EXPECT_EQ(world.Write("return am.show_animations([ { id: 'flash', tile: tile(6, 6) } ]);").value, "2");
+}
+
+// The view reports long after the call that asked for the animations: the
+// scope of that call is gone, and the collector has run. A callable given to
+// two shows lives until both end; a native method as the callable raises its
+// refusal safely; a sequence's next show after an undefined animation fails
+// cleanly too.
+TEST_F(AnimationManagerTest, CallbacksOutliveTheCallsThatGaveThem) {
+	world.DefineWorms();
+	world.game.SetGameStateForTest(game::backend::Game::GS_RUNNING);
+	ASSERT_EQ(world.Write("let u = um.spawn_unit({ def: 'MindWorms', owner: p0, tile: tile(4, 4), morale: 2, "
+						  "health: 1.0 });\n"
+						  "(() => {\n"
+						  "  let done = () => { u.health = u.health + 1.0; };\n"
+						  "  am.show_animation('flash', tile(2, 2), done);\n"
+						  "  am.show_animation('flash', tile(4, 2), done);\n"
+						  "})();\n"
+						  "(() => { am.show_animation('flash', tile(6, 2), um.despawn_unit); })();\n"
+						  "(() => {\n"
+						  "  am.show_animations([ { id: 'flash', tile: tile(2, 4) }, { id: 'flash', tile: tile(4, 4), "
+						  "oncomplete: um.despawn_unit } ]);\n"
+						  "})();")
+				  .reason,
+		"");
+	const auto shown = Shown(world.Requests());
+	ASSERT_EQ(shown.size(), 4u);
+	world.am->UndefineAnimation("flash");
+	while (world.Space()->Collect()) {
+	}
+	const auto finish = [&](size_t id) {
+		while (world.Space()->Collect()) {
+		}
+		std::string reason;
+		// As a later move or despawn in an event step finishes them.
+		world.game.WithRW([&]() {
+			world.Run([&]() {
+				try {
+					world.am->FinishAnimation(id);
+				} catch (const osk::Exception& e) {
+					reason = e.reason;
+				}
+			});
+		});
+		return reason;
+	};
+	EXPECT_EQ(finish(shown[0]), "");
+	EXPECT_EQ(finish(shown[1]), "");
+	ASSERT_EQ(world.um->GetUnits().size(), 1u);
+	EXPECT_FLOAT_EQ(world.um->GetUnits().begin()->second->GetHealth(), 3.0f);
+	EXPECT_EQ(finish(shown[2]), "Expected 1 arguments, found 0");
+	EXPECT_EQ(finish(shown[3]), "Animation 'flash' is not defined");
+	for (const auto& [x, y] : { std::pair{ 2, 2 }, { 4, 2 }, { 6, 2 }, { 2, 4 }, { 4, 4 } }) {
+		EXPECT_FALSE(Locked(x, y)) << x << " " << y;
+	}
 }
 
 TEST_F(AnimationManagerTest, StoppedSequenceReleasesItsTiles) {
