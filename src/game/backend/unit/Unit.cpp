@@ -40,6 +40,21 @@ namespace {
 
 const char* const WHAT = "Unit";
 
+// A property bound to a unit's value that keeps the value's block alive: a
+// script may store the binding away (an array holds what it is given) and
+// read it after the unit is gone, and then reads the last value.
+template <typename T>
+class Bound : public osk::value::Ptr<T> {
+public:
+	template <typename B>
+	Bound(gc::Space* space, const std::shared_ptr<B>& block, T* value)
+		: osk::value::Ptr<T>(space, value)
+		, m_block(block) {}
+
+private:
+	const std::shared_ptr<const void> m_block;
+};
+
 [[noreturn]] void FailAssignment(const std::string& reason, osk::context::Context* ctx, const osk::si_t& si,
 	osk::ExecutionPointer& ep) {
 	throw osk::Exception(osk::EC_INVALID_ASSIGNMENT, reason, ctx, si, ep);
@@ -64,10 +79,7 @@ Unit::Unit(gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionP
 	, m_id(id)
 	, m_def(def)
 	, m_owner_index(static_cast<size_t>(owner->GetIndex()))
-	, m_movement(movement)
-	, m_morale(morale)
-	, m_health(health)
-	, m_moved_this_turn(moved_this_turn)
+	, m_bound(std::make_shared<bound_t>(bound_t{ movement, morale, health, moved_this_turn }))
 	, m_um(um)
 	, m_self(std::make_shared<osk::Wrappable*>(this)) {
 	if (id >= s_next_id) {
@@ -90,7 +102,7 @@ slot::Slot* Unit::GetOwner() const {
 }
 
 bool Unit::HasMovesLeft() const {
-	return m_movement >= kMinMovement;
+	return m_bound->movement >= kMinMovement;
 }
 
 void Unit::SetTile(map::tile::Tile* tile) {
@@ -102,10 +114,10 @@ void Unit::SetTile(map::tile::Tile* tile) {
 }
 
 const std::string& Unit::GetMoraleString() const {
-	if (!m_def->moraleset || m_morale < 0) {
-		throw std::out_of_range("no morale name for level " + std::to_string(m_morale));
+	if (!m_def->moraleset || m_bound->morale < 0) {
+		throw std::out_of_range("no morale name for level " + std::to_string(m_bound->morale));
 	}
-	return m_def->moraleset->morales.at(static_cast<size_t>(m_morale));
+	return m_def->moraleset->morales.at(static_cast<size_t>(m_bound->morale));
 }
 
 size_t Unit::GetNextId() {
@@ -134,10 +146,10 @@ osk::Value* Unit::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 				{ "x", new osk::value::Int(space, static_cast<int64_t>(m_tile->x)) },
 				{ "y", new osk::value::Int(space, static_cast<int64_t>(m_tile->y)) },
 			}));
-	members.emplace("movement", new osk::value::Ptr<float>(space, &m_movement));
-	members.emplace("morale", new osk::value::Ptr<long long>(space, &m_morale));
-	members.emplace("health", new osk::value::Ptr<float>(space, &m_health));
-	members.emplace("moved_this_turn", new osk::value::Ptr<bool>(space, &m_moved_this_turn));
+	members.emplace("movement", new Bound<float>(space, m_bound, &m_bound->movement));
+	members.emplace("morale", new Bound<long long>(space, m_bound, &m_bound->morale));
+	members.emplace("health", new Bound<float>(space, m_bound, &m_bound->health));
+	members.emplace("moved_this_turn", new Bound<bool>(space, m_bound, &m_bound->moved_this_turn));
 	members.emplace("is_immovable", new osk::value::Bool(space, movement_type == MT_IMMOVABLE));
 	members.emplace("is_land", new osk::value::Bool(space, movement_type == MT_LAND));
 	members.emplace("is_water", new osk::value::Bool(space, movement_type == MT_SEA));
@@ -214,7 +226,7 @@ osk::Value* Unit::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 			const osk::Value* v = value->Deref();
 			if (key == "movement") {
 				ExpectAssigned(v, osk::Value::T_FLOAT, ctx, si, ep);
-				unit->m_movement = static_cast<const osk::value::Float*>(v)->value;
+				unit->m_bound->movement = static_cast<const osk::value::Float*>(v)->value;
 			} else if (key == "morale") {
 				ExpectAssigned(v, osk::Value::T_FLOAT, ctx, si, ep);
 				const float number = static_cast<const osk::value::Float*>(v)->value;
@@ -229,13 +241,13 @@ osk::Value* Unit::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 							std::to_string(kMinMorale) + " and " + std::to_string(kMaxMorale) + ", inclusive)",
 						ctx, si, ep);
 				}
-				unit->m_morale = static_cast<long long>(number);
+				unit->m_bound->morale = static_cast<long long>(number);
 			} else if (key == "health") {
 				ExpectAssigned(v, osk::Value::T_FLOAT, ctx, si, ep);
-				unit->m_health = static_cast<const osk::value::Float*>(v)->value;
+				unit->m_bound->health = static_cast<const osk::value::Float*>(v)->value;
 			} else if (key == "moved_this_turn") {
 				ExpectAssigned(v, osk::Value::T_BOOL, ctx, si, ep);
-				unit->m_moved_this_turn = static_cast<const osk::value::Bool*>(v)->value;
+				unit->m_bound->moved_this_turn = static_cast<const osk::value::Bool*>(v)->value;
 			} else {
 				FailAssignment("Property does not exist", ctx, si, ep);
 			}
@@ -262,10 +274,10 @@ types::Buffer Unit::Serialize(const Unit* unit) {
 	buf.WriteInt(static_cast<int64_t>(unit->m_owner_index));
 	buf.WriteInt(static_cast<int64_t>(unit->m_tile->x));
 	buf.WriteInt(static_cast<int64_t>(unit->m_tile->y));
-	buf.WriteFloat(unit->m_movement);
-	buf.WriteInt(unit->m_morale);
-	buf.WriteFloat(unit->m_health);
-	buf.WriteBool(unit->m_moved_this_turn);
+	buf.WriteFloat(unit->m_bound->movement);
+	buf.WriteInt(unit->m_bound->morale);
+	buf.WriteFloat(unit->m_bound->health);
+	buf.WriteBool(unit->m_bound->moved_this_turn);
 	return buf;
 }
 

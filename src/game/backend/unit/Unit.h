@@ -60,11 +60,11 @@ public:
 	// (a connection that ended), while the unit keeps the index.
 	slot::Slot* GetOwner() const;
 	size_t GetOwnerIndex() const { return m_owner_index; }
-	float GetMovement() const { return m_movement; }
-	long long GetMorale() const { return m_morale; }
-	float GetHealth() const { return m_health; }
-	bool HasMovedThisTurn() const { return m_moved_this_turn; }
-	void SetMovedThisTurn(bool moved) { m_moved_this_turn = moved; }
+	float GetMovement() const { return m_bound->movement; }
+	long long GetMorale() const { return m_bound->morale; }
+	float GetHealth() const { return m_bound->health; }
+	bool HasMovedThisTurn() const { return m_bound->moved_this_turn; }
+	void SetMovedThisTurn(bool moved) { m_bound->moved_this_turn = moved; }
 	size_t GetMoveAnimationId() const { return m_move_animation_id; }
 	void SetMoveAnimationId(size_t id) { m_move_animation_id = id; }
 
@@ -91,10 +91,15 @@ private:
 	const size_t m_id;
 	Def* const m_def;
 	const size_t m_owner_index;
-	float m_movement;
-	long long m_morale;
-	float m_health;
-	bool m_moved_this_turn;
+	// The values its script objects bind to, read live: shared with those
+	// bindings, which a script may keep after the unit is gone.
+	struct bound_t {
+		float movement;
+		long long morale;
+		float health;
+		bool moved_this_turn;
+	};
+	const std::shared_ptr<bound_t> m_bound;
 	size_t m_move_animation_id = 0;
 	UnitManager* const m_um;
 

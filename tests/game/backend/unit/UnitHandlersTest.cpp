@@ -145,4 +145,19 @@ TEST_F(UnitHandlersTest, MoveCallbacksLiveExactlyAsLongAsTheirMoves) {
 	EXPECT_EQ(world.um->GetUnit(id)->GetTile(), world.Tile(4, 4));
 }
 
+// An array holds the bound properties it is given as they are: read after
+// the unit is gone, they give the unit's last values.
+TEST_F(UnitHandlersTest, BoundValuesKeptFromAGoneUnitReadItsLastValues) {
+	const auto outcome = world.Write("let u = " + kSpawnAt22 +
+		";\n"
+		"let kept = [ u.movement, u.health ];\n"
+		"kept :+ u.morale;\n"
+		"kept :+ u.moved_this_turn;\n"
+		"u.health = 0.5;\n"
+		"um.despawn_unit(u);\n"
+		"return [ kept[0] + 0.0, kept[1] + 0.0, kept[2] + 0, kept[3] == false ];");
+	EXPECT_EQ(outcome.reason, "");
+	EXPECT_EQ(outcome.value, "[ 2.0, 0.5, 2, true ]");
+}
+
 }  // namespace
