@@ -1277,6 +1277,23 @@ protected:
 	void PlayTogether(bool& world_failed);
 	// One game of three programs, likewise.
 	void PlayThree(bool& world_failed);
+	// Plays the game, on the port and an X server of its own, again with
+	// new programs while the host's world finds no place for a starting
+	// base: on a tiny planet the default world may find no tile far enough
+	// from the first base for the others, and its error asks to try again.
+	void PlayWhereBasesFit(const std::function<void(bool& world_failed)>& play) {
+		test::PortLock port;
+		ASSERT_TRUE(port.Acquire());
+		const test::PrivateDisplay display;
+		for (int attempt = 0; attempt < 4; attempt++) {
+			bool world_failed = false;
+			play(world_failed);
+			if (!world_failed || HasFailure()) {
+				return;
+			}
+		}
+		FAIL() << "the host's world found no places for the bases in four games";
+	}
 	// The command line of a seat: the installation, no intro, and these.
 	std::vector<std::string> With(std::vector<std::string> more) const {
 		const std::vector<std::string> common = { "--nebupath", m_install.GetDirectory(), "--skipintro" };
@@ -1298,21 +1315,8 @@ protected:
 	}
 };
 
-// On a tiny planet the default world may find no tile far enough from the
-// first base for the second; its error asks to try again, and so does the
-// test, with new programs.
 TEST_F(MultiplayerTest, TwoProgramsPlayTogether) {
-	test::PortLock port;
-	ASSERT_TRUE(port.Acquire());
-	const test::PrivateDisplay display;
-	for (int attempt = 0; attempt < 4; attempt++) {
-		bool world_failed = false;
-		PlayTogether(world_failed);
-		if (!world_failed || HasFailure()) {
-			return;
-		}
-	}
-	FAIL() << "the host's world found no places for the bases in four games";
+	PlayWhereBasesFit([this](bool& world_failed) { PlayTogether(world_failed); });
 }
 
 void MultiplayerTest::PlayTogether(bool& world_failed) {
@@ -1495,17 +1499,7 @@ void MultiplayerTest::PlayTogether(bool& world_failed) {
 // then leaves mid-turn: the host and the other guest play a third turn, with
 // the same units on the same tiles and no error.
 TEST_F(MultiplayerTest, ThreeProgramsPlayTogether) {
-	test::PortLock port;
-	ASSERT_TRUE(port.Acquire());
-	const test::PrivateDisplay display;
-	for (int attempt = 0; attempt < 4; attempt++) {
-		bool world_failed = false;
-		PlayThree(world_failed);
-		if (!world_failed || HasFailure()) {
-			return;
-		}
-	}
-	FAIL() << "the host's world found no places for the bases in four games";
+	PlayWhereBasesFit([this](bool& world_failed) { PlayThree(world_failed); });
 }
 
 void MultiplayerTest::PlayThree(bool& world_failed) {
