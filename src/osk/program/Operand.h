@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+
+#include "osk/program/Compiled.h"
 #include "osk/program/Element.h"
 
 namespace osk::program {
@@ -25,6 +28,8 @@ public:
 		, operand_type(operand_type) {}
 
 	const operand_type_t operand_type;
+	// The runner's form of the node, made before its program first runs.
+	mutable std::unique_ptr<Compiled> compiled;
 };
 
 }  // namespace osk::program

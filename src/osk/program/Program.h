@@ -1,13 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 namespace osk::program {
 
 class Scope;
 
-// The handle of one parsed script: its outermost scope. A script function
-// value wraps its body in a second handle that does not own it.
+// The handle of one parsed script: its outermost scope.
 class Program {
 public:
 	Program(const Scope* body, bool is_body_owner)
@@ -21,6 +21,9 @@ public:
 
 	const Scope* const body;
 	const bool is_body_owner;
+	// Whether a runner made the nodes of the tree ready to run (see
+	// Operand::compiled); it does so once, before the first run.
+	mutable std::atomic<bool> compiled{ false };
 };
 
 }  // namespace osk::program

@@ -38,6 +38,7 @@
 #include "osk/program/Variable.h"
 #include "osk/runner/Function.h"
 #include "osk/runner/ArgumentList.h"
+#include "osk/runner/Code.h"
 #include "osk/runner/InterpreterParts.h"
 #include "osk/value/Array.h"
 #include "osk/value/ArrayRangeRef.h"
@@ -133,13 +134,16 @@ void Interpreter::GetReachableObjects(gc::Reachable& reachable) {
 
 Value* Interpreter::Execute(context::Context* ctx, ExecutionPointer& ep, const program::Program* program) {
 	std::lock_guard<std::recursive_mutex> lock(execution_lock);
+	if (!program->compiled.load(std::memory_order_acquire)) {
+		Compile(program);
+	}
 	// A program runs in the context it is given (an include from a call that
 	// runs in a frame included).
 	FrameLeft left(*this);
 	return Box(ExecuteHeld(ctx, ep, program->body));
 }
 
-Val Interpreter::ExecuteHeld(context::Context* ctx, ExecutionPointer& ep, const program::Scope* body) {
+Val Interpreter::ExecuteHeld(context::Context* ctx, ExecutionPointer& ep, const program::Scope* body, bool collect) {
 	if (m_depth >= MAX_CALL_DEPTH) {
 		throw Exception(
 			EC_OPERATION_FAILED, "Call stack is too deep (more than " + std::to_string(MAX_CALL_DEPTH) + " calls)", ctx,
@@ -153,7 +157,7 @@ Val Interpreter::ExecuteHeld(context::Context* ctx, ExecutionPointer& ep, const 
 		}
 		~Depth() { depth--; }
 	} depth(m_depth);
-	return EvaluateScope(ctx, ep, body, nullptr);
+	return EvaluateScope(ctx, ep, body, nullptr, collect);
 }
 
 Val Interpreter::CallInFrame(
@@ -196,7 +200,7 @@ Val Interpreter::CallInFrame(
 		var = context::Context::var_t{ i < count ? arguments[i] : Val::Undefined(), false, 0 };
 	}
 	Val result;
-	ep.WithSI(si, [&]() { result = ExecuteHeld(function->context, ep, literal->body); });
+	ep.WithSI(si, [&]() { result = ExecuteHeld(function->context, ep, literal->body, false); });
 	return result.IsNothing() ? Val::Undefined() : result;
 }
 
@@ -227,18 +231,19 @@ Val Interpreter::CallFunction(
 		}
 	}
 	Val result;
-	ep.WithSI(si, [&]() { result = ExecuteHeld(call_context, ep, literal->body); });
+	ep.WithSI(si, [&]() { result = ExecuteHeld(call_context, ep, literal->body, false); });
 	return result.IsNothing() ? Val::Undefined() : result;
 }
 
 Val Interpreter::EvaluateScope(
-	context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned) {
+	context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned, bool collect) {
 	// In a frame no block has a context of its own.
-	return EvaluateBlock(ctx, ep, scope, !m_frame && NeedsOwnContext(ctx, scope), returned);
+	return EvaluateBlock(ctx, ep, scope, !m_frame && NeedsOwnContext(ctx, scope), returned, collect);
 }
 
 Val Interpreter::EvaluateBlock(
-	context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool own_context, bool* returned) {
+	context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool own_context, bool* returned,
+	bool collect) {
 	context::Context* child = ctx;
 	if (m_frame) {
 		// The frame holds the block's variables.
@@ -250,8 +255,13 @@ Val Interpreter::EvaluateBlock(
 		child = ctx->Fork(scope->si, false, scope->names.get());
 	}
 	Val result;
+	// A block of one element is freed after by what runs it.
+	collect = collect && scope->body.size() > 1;
 	for (const auto* element : scope->body) {
-		const auto watermark = space->GetWatermark();
+		gc::Space::watermark_t watermark;
+		if (collect) {
+			watermark = space->GetWatermark();
+		}
 		bool local = false;
 		switch (element->control_type) {
 			case program::Control::CT_STATEMENT:
@@ -264,10 +274,12 @@ Val Interpreter::EvaluateBlock(
 			default:
 				throw std::runtime_error("unexpected control type: " + element->Dump(0));
 		}
-		CollectSince(watermark, [child, &result](gc::Reachable& reachable) {
-			reachable.Visit(child);
-			result.Visit(reachable);
-		});
+		if (collect) {
+			CollectSince(watermark, [child, &result](gc::Reachable& reachable) {
+				reachable.Visit(child);
+				result.Visit(reachable);
+			});
+		}
 		if (local) {
 			if (returned) {
 				*returned = true;
@@ -289,6 +301,14 @@ Val Interpreter::EvaluateExpression(
 	if (!expression) {
 		return Val();
 	}
+	if (const auto* code = static_cast<const Code*>(expression->compiled.get())) {
+		return code->run(*code, *this, ctx, ep, returned);
+	}
+	return GenericExpression(ctx, ep, expression, returned);
+}
+
+Val Interpreter::GenericExpression(
+	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, bool* returned) {
 	try {
 		if (!expression->op) {
 			return expression->a ? EvaluateOperand(ctx, ep, expression->a) : Val();
@@ -426,6 +446,13 @@ Val Interpreter::EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const
 }
 
 bool Interpreter::EvaluateBool(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand) {
+	if (const auto* code = static_cast<const Code*>(operand->compiled.get())) {
+		return code->test(*code, *this, ctx, ep);
+	}
+	return GenericBool(ctx, ep, operand);
+}
+
+bool Interpreter::GenericBool(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand) {
 	// Comparisons and logic give a bool whatever their operands: the answer
 	// needs no value made for it.
 	const program::Operand* inner = operand;
@@ -568,26 +595,84 @@ void Interpreter::DeclareVariable(
 }
 
 Val Interpreter::EvaluateValue(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand) {
-	if (operand->operand_type == program::Operand::OPERAND_VARIABLE) {
-		// The commonest operand: a plain value needs no dereferencing.
-		const Val value = ReadVariable(ctx, ep, static_cast<const program::Variable*>(operand));
-		if (IsPlain(value)) {
-			return value;
-		}
-		return Deref(ctx, operand->si, ep, value);
+	if (const auto* code = static_cast<const Code*>(operand->compiled.get())) {
+		return code->value(*code, *this, ctx, ep);
 	}
+	return GenericValue(ctx, ep, operand);
+}
+
+Val Interpreter::GenericValue(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand) {
 	Val value;
-	if (operand->operand_type == program::Operand::OPERAND_EXPRESSION) {
-		const auto* expression = static_cast<const program::Expression*>(operand);
-		if (expression->op && expression->op->op == program::Operator::OT_CHILD) {
-			size_t steps = 0;
-			const Val property = Child(ctx, ep, expression, &steps);
-			return Deref(ctx, operand->si, ep, property, steps);
+	switch (operand->operand_type) {
+		case program::Operand::OPERAND_VARIABLE:
+			// The commonest operand: a plain value needs no dereferencing.
+			value = ReadVariable(ctx, ep, static_cast<const program::Variable*>(operand));
+			break;
+		case program::Operand::OPERAND_VALUE:
+			return const_cast<Value*>(static_cast<const program::Value*>(operand)->value);
+		case program::Operand::OPERAND_EXPRESSION: {
+			const auto* expression = static_cast<const program::Expression*>(operand);
+			if (!expression->op) {
+				value = EvaluateExpression(ctx, ep, expression, nullptr);
+				break;
+			}
+			const auto op = expression->op->op;
+			switch (op) {
+				case program::Operator::OT_CHILD: {
+					size_t steps = 0;
+					const Val property = Child(ctx, ep, expression, &steps);
+					return Deref(ctx, operand->si, ep, property, steps);
+				}
+				case program::Operator::OT_AT: {
+					size_t steps = 0;
+					Val element;
+					try {
+						element = At(ctx, ep, expression, &steps);
+					} catch (const ValueError& e) {
+						throw Exception(e.error_class, e.reason, ctx, expression->op->si, ep);
+					}
+					return Deref(ctx, operand->si, ep, element, steps);
+				}
+				case program::Operator::OT_ADD:
+				case program::Operator::OT_SUB:
+				case program::Operator::OT_MULT:
+				case program::Operator::OT_DIV:
+				case program::Operator::OT_MOD: {
+					// As EvaluateExpression would, without its steps: the
+					// operands first, then the operation.
+					const Val a = ValueOf(ctx, ep, expression->a);
+					const Val b = ValueOf(ctx, ep, expression->b);
+					Val result;
+					if (QuickArithmetic(op, a, b, result)) {
+						return result;
+					}
+					try {
+						return Arithmetic(ctx, ep, expression, op, a, b, false);
+					} catch (const ValueError& e) {
+						throw Exception(e.error_class, e.reason, ctx, expression->op->si, ep);
+					}
+				}
+				case program::Operator::OT_EQ:
+				case program::Operator::OT_NE:
+				case program::Operator::OT_LT:
+				case program::Operator::OT_LTE:
+				case program::Operator::OT_GT:
+				case program::Operator::OT_GTE:
+					try {
+						return Val::Bool(Comparison(ctx, ep, expression, op));
+					} catch (const ValueError& e) {
+						throw Exception(e.error_class, e.reason, ctx, expression->op->si, ep);
+					}
+				default:
+					// An expression gives its own errors their position.
+					value = EvaluateExpression(ctx, ep, expression, nullptr);
+					break;
+			}
+			break;
 		}
-		// An expression gives its own errors their position.
-		value = EvaluateExpression(ctx, ep, expression, nullptr);
-	} else {
-		value = EvaluateOperand(ctx, ep, operand);
+		default:
+			value = EvaluateOperand(ctx, ep, operand);
+			break;
 	}
 	if (IsPlain(value)) {
 		return value;

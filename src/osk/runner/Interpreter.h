@@ -40,6 +40,7 @@ class Interpreter : public Runner {
 
 public:
 	class Function;
+	struct Code;
 
 	// Script calls nest this deep at most; deeper is a script error, so a
 	// runaway recursion never exhausts the native stack.
@@ -61,11 +62,16 @@ public:
 
 	// Values travel as Val (see osk/Val.h): integers, floats and booleans
 	// made while a script runs need no object.
-	Val EvaluateScope(context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned);
+	// collect: whether what each element made is freed at its end (see
+	// CollectSince); a call and a loop pass free what theirs made at their
+	// end instead.
+	Val EvaluateScope(
+		context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned, bool collect = true);
 	// The same with the caller's answer of NeedsOwnContext: a loop asks once
 	// for all its passes, which run in one context.
 	Val EvaluateBlock(
-		context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool own_context, bool* returned);
+		context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool own_context, bool* returned,
+		bool collect = true);
 	// Whether the block must run in a scope of its own below ctx.
 	static bool NeedsOwnContext(const context::Context* ctx, const program::Scope* scope);
 	Val EvaluateStatement(
@@ -145,7 +151,13 @@ private:
 	Val Arithmetic(
 		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, int32_t op, const Val& a,
 		const Val& b, bool compound);
+	// Arithmetic of two integers or two floats that cannot fail: true with
+	// the result, false for Arithmetic to do (and refuse) it.
+	static bool QuickArithmetic(int32_t op, const Val& a, const Val& b, Val& result);
 	Val Assign(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
+	// The assignment's write of the value it took.
+	Val AssignValue(
+		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, const Val& value);
 	Val CompoundAssign(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
 	Val IncDec(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
 	// With read_steps, a property is given as its value, not a reference, and
@@ -157,7 +169,23 @@ private:
 	// property is given by reference (a place) or as a value.
 	value::Object* ChildObject(
 		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, bool* as_ref);
-	Val At(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
+	// With read_steps, the element or property is given as its value, not a
+	// reference, as with Child; with write, the value is written there and
+	// nothing given, unless the place is one only a reference reaches.
+	Val At(
+		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression,
+		size_t* read_steps = nullptr, const Val* write = nullptr, const si_t* write_si = nullptr);
+	static index_t IndexOf(const Val& subscript);
+	// At, from where the subscript and the container are known.
+	Val AtPlace(
+		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, const index_t& index,
+		const Val& container, size_t* read_steps, const Val* write, const si_t* write_si);
+	Val IndexValue(
+		context::Context* ctx, ExecutionPointer& ep, const Val& container, const si_t& container_si,
+		const si_t& index_si, const index_t& index, size_t* read_steps);
+	Val IndexWrite(
+		context::Context* ctx, ExecutionPointer& ep, const Val& container, const si_t& container_si,
+		const si_t& index_si, const index_t& index, const Val& value, const si_t& si);
 	Val RangeOp(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
 	Val ArrayOp(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
 	Val Throw(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
@@ -187,8 +215,65 @@ private:
 
 	// Box's object for a value held in place.
 	Value* BoxPlain(const Val& value);
+
+	// Makes the operands of a program's tree ready to run (see Code), once,
+	// before it first runs.
+	void Compile(const program::Program* program);
+	// What EvaluateValue and EvaluateBool do with an operand that has no
+	// code of a kind of its own, and with whatever a code does not do.
+	Val GenericValue(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
+	bool GenericBool(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
+
+	class Compiler;
+	// The kinds of code (InterpreterCode.cpp).
+	static Val ValueOfLiteral(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	static Val ValueOfFrameVariable(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	static Val ValueOfSlotVariable(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	static Val ValueOfArithmetic(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	template <int32_t OP>
+	static Val ValueOfArithmeticBy(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	static Val ArithmeticOf(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, const Val& a, const Val& b);
+	template <int32_t OP>
+	static bool TestComparisonBy(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	static bool ComparisonOf(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, const Val& a, const Val& b);
+	static Val ValueOfTest(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	static Val ValueOfGeneric(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	static bool TestComparison(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	static bool TestNot(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	static bool TestAnd(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	static bool TestOr(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	static bool TestInner(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	static bool TestValue(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	static bool TestGeneric(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	static Val ValueOfChild(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	static Val ValueOfAt(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	static Val RunAssignChild(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	static Val RunAssignAt(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	// A container a variable holds, as ChildObject and At read it.
+	static Val ContainerOf(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	static Val RunGeneric(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	static Val RunValue(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	static Val RunAssign(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	static Val RunStep(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	static Val RunCompound(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	// The variable a code's target names, as FindVariable finds it.
+	static context::Context::var_t* TargetOf(const Code& code, Interpreter& in, context::Context* ctx);
+	// EvaluateExpression's own steps.
+	Val GenericExpression(
+		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, bool* returned);
+	// An operand's value through its code, Undefined for none.
+	static Val OperandValue(const Code* code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	// Execute for a caller that holds the execution lock.
-	Val ExecuteHeld(context::Context* ctx, ExecutionPointer& ep, const program::Scope* body);
+	Val ExecuteHeld(context::Context* ctx, ExecutionPointer& ep, const program::Scope* body, bool collect = true);
 	// A call of a script function, under the lock; si_outlives_call when the
 	// position is the program tree's, which its context may keep.
 	Val CallFunction(

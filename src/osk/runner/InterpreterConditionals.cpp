@@ -47,7 +47,8 @@ Val RunBody(
 	Interpreter& interpreter, context::Context* ctx, ExecutionPointer& ep, const program::Scope* body,
 	bool own_context, bool* stop, bool* is_loop_control, bool* returned) {
 	bool interrupted = false;
-	const Val value = interpreter.EvaluateBlock(ctx, ep, body, own_context, &interrupted);
+	// The loop frees what each pass made at the pass's end.
+	const Val value = interpreter.EvaluateBlock(ctx, ep, body, own_context, &interrupted, false);
 	*stop = false;
 	*is_loop_control = false;
 	if (interrupted) {

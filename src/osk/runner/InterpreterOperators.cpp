@@ -34,13 +34,9 @@ namespace {
 
 // Keys whose reference an object may give from its context instead.
 bool IsContextKey(const std::string& key) {
-	return key == "this" || key == "parent";
+	return (key.size() == 4 && key.compare(0, 4, "this") == 0) || (key.size() == 6 && key.compare(0, 6, "parent") == 0);
 }
 
-// Signed wrap-around without undefined behaviour.
-int64_t Wrap(uint64_t value) {
-	return static_cast<int64_t>(value);
-}
 
 }  // namespace
 
@@ -323,6 +319,11 @@ Val Interpreter::Assign(context::Context* ctx, ExecutionPointer& ep, const progr
 	if (value.IsNothing()) {
 		value = Val::Undefined();
 	}
+	return AssignValue(ctx, ep, expression, value);
+}
+
+Val Interpreter::AssignValue(
+	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, const Val& value) {
 	const Operand* target = expression->a;
 	const si_t& si = target ? target->si : expression->op->si;
 	if (target && target->operand_type == Operand::OPERAND_VARIABLE) {
@@ -358,6 +359,21 @@ Val Interpreter::Assign(context::Context* ctx, ExecutionPointer& ep, const progr
 			}
 			return value;
 		}
+		if (place->op && place->op->op == Operator::OT_AT) {
+			// An element or property written at once, as through the
+			// reference the subscript gives; what has no place of its own
+			// comes back as that reference.
+			Val ref;
+			try {
+				ref = At(ctx, ep, place, nullptr, &value, &si);
+			} catch (const ValueError& e) {
+				throw Exception(e.error_class, e.reason, ctx, place->op->si, ep);
+			}
+			if (!ref.IsNothing()) {
+				WriteByRef(ctx, si, ep, ref, value);
+			}
+			return value;
+		}
 		const Val ref = EvaluateExpression(ctx, ep, place, nullptr);
 		WriteByRef(ctx, si, ep, ref, value);
 		return value;
@@ -367,25 +383,6 @@ Val Interpreter::Assign(context::Context* ctx, ExecutionPointer& ep, const progr
 		"Can't assign " + Text(value) + " to " + (target ? target->ToString() : std::string("Nothing")), ctx, si,
 		ep);
 }
-
-namespace {
-
-int32_t PlainOperator(int32_t compound) {
-	switch (compound) {
-		case Operator::OT_DEC_BY:
-			return Operator::OT_SUB;
-		case Operator::OT_MULT_BY:
-			return Operator::OT_MULT;
-		case Operator::OT_DIV_BY:
-			return Operator::OT_DIV;
-		case Operator::OT_MOD_BY:
-			return Operator::OT_MOD;
-		default:
-			return Operator::OT_ADD;
-	}
-}
-
-}  // namespace
 
 Val Interpreter::CompoundAssign(
 	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
@@ -484,14 +481,7 @@ Val Interpreter::Child(
 	return as_ref ? Val(object->GetRef(key)) : PropertyOf(object, key);
 }
 
-Val Interpreter::At(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
-	const Operand* a = expression->a;
-	const Operand* b = expression->b;
-	if (!a || !b) {
-		throw Exception(
-			EC_INVALID_DEREFERENCE, "unsupported indexable type", ctx, expression->op->si, ep);
-	}
-	const Val subscript = EvaluateIndex(ctx, ep, b);
+Interpreter::index_t Interpreter::IndexOf(const Val& subscript) {
 	index_t index;
 	switch (subscript.Type()) {
 		case Value::T_INT:
@@ -510,18 +500,50 @@ Val Interpreter::At(context::Context* ctx, ExecutionPointer& ep, const program::
 			break;
 		}
 	}
+	return index;
+}
+
+Val Interpreter::AtPlace(
+	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, const index_t& index,
+	const Val& container, size_t* read_steps, const Val* write, const si_t* write_si) {
+	// The element or property itself where the caller reads or writes it
+	// at once, else a reference to it.
+	const Operand* a = expression->a;
+	const Operand* b = expression->b;
+	if (read_steps) {
+		return IndexValue(ctx, ep, container, a->si, b->si, index, read_steps);
+	}
+	if (write) {
+		return IndexWrite(ctx, ep, container, a->si, b->si, index, *write, *write_si);
+	}
+	return GetIndexRef(ctx, ep, container, a->si, b->si, index);
+}
+
+Val Interpreter::At(
+	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, size_t* read_steps,
+	const Val* write, const si_t* write_si) {
+	const Operand* a = expression->a;
+	const Operand* b = expression->b;
+	if (!a || !b) {
+		throw Exception(
+			EC_INVALID_DEREFERENCE, "unsupported indexable type", ctx, expression->op->si, ep);
+	}
+	const index_t index = IndexOf(EvaluateIndex(ctx, ep, b));
+	const auto place = [&](const Val& container) -> Val {
+		return AtPlace(ctx, ep, expression, index, container, read_steps, write, write_si);
+	};
 	Val container;
 	switch (a->operand_type) {
 		case Operand::OPERAND_VALUE:
 			container = const_cast<Value*>(static_cast<const program::Value*>(a)->value);
-			return GetIndexRef(ctx, ep, container, a->si, b->si, index);
+			return place(container);
 		case Operand::OPERAND_VARIABLE:
 			container = ReadVariable(ctx, ep, static_cast<const program::Variable*>(a));
-			return GetIndexRef(ctx, ep, container, a->si, b->si, index);
+			return place(container);
 		case Operand::OPERAND_ARRAY:
 		case Operand::OPERAND_OBJECT:
 			container = EvaluateOperand(ctx, ep, a);
-			return GetIndexRef(ctx, ep, container, a->si, b->si, index);
+			return place(container);
 		case Operand::OPERAND_EXPRESSION:
 			break;
 		default:
@@ -546,14 +568,14 @@ Val Interpreter::At(context::Context* ctx, ExecutionPointer& ep, const program::
 		}
 		case Value::T_ARRAY:
 		case Value::T_OBJECT:
-			return GetIndexRef(ctx, ep, raw, a->si, b->si, index);
+			return place(raw);
 		case Value::T_ARRAYREF: {
 			const auto* ref = static_cast<value::ArrayRef*>(raw.GetObject());
 			const Val element = ref->index < ref->array->Size() ? ref->array->At(ref->index) : Val::Undefined();
-			return GetIndexRef(ctx, ep, element, a->si, b->si, index);
+			return place(element);
 		}
 		case Value::T_OBJECTREF:
-			return GetIndexRef(ctx, ep, Deref(ctx, a->si, ep, raw), a->si, b->si, index);
+			return place(Deref(ctx, a->si, ep, raw));
 		case Value::T_ARRAYRANGEREF:
 			throw Exception(EC_INVALID_DEREFERENCE, "TODO: VT_ARRAYRANGEREF", ctx, a->si, ep);
 		case Value::T_VALUEREF:
@@ -564,6 +586,65 @@ Val Interpreter::At(context::Context* ctx, ExecutionPointer& ep, const program::
 		default:
 			CheckIndexable(ctx, ep, raw, a->si, Value::T_ARRAY, index);
 			return Val();
+	}
+}
+
+Val Interpreter::IndexValue(
+	context::Context* ctx, ExecutionPointer& ep, const Val& container, const si_t& container_si, const si_t& index_si,
+	const index_t& index, size_t* read_steps) {
+	switch (index.kind) {
+		case index_t::IK_INDEX: {
+			CheckIndexable(ctx, ep, container, container_si, Value::T_ARRAY, index);
+			const auto* array = static_cast<const value::Array*>(container.GetObject());
+			// Past the reference a read would have followed.
+			*read_steps = 1;
+			return index.index < array->Size() ? array->At(index.index) : Val::Undefined();
+		}
+		case index_t::IK_KEY:
+			if (!IsContextKey(index.key)) {
+				CheckIndexable(ctx, ep, container, container_si, Value::T_OBJECT, index);
+				*read_steps = 1;
+				return PropertyOf(static_cast<const value::Object*>(container.GetObject()), index.key);
+			}
+			[[fallthrough]];
+		default:
+			return GetIndexRef(ctx, ep, container, container_si, index_si, index);
+	}
+}
+
+Val Interpreter::IndexWrite(
+	context::Context* ctx, ExecutionPointer& ep, const Val& container, const si_t& container_si, const si_t& index_si,
+	const index_t& index, const Val& value, const si_t& si) {
+	switch (index.kind) {
+		case index_t::IK_INDEX: {
+			CheckIndexable(ctx, ep, container, container_si, Value::T_ARRAY, index);
+			auto* array = static_cast<value::Array*>(container.GetObject());
+			const size_t size = array->Size();
+			if (index.index >= size) {
+				// As a write through the reference would be refused.
+				throw Exception(
+					EC_INVALID_DEREFERENCE,
+					size ? "Invalid index - index is behind last element ( " + std::to_string(index.index) + " > " +
+							std::to_string(size - 1) + " )"
+						 : "Invalid index - array is empty",
+					ctx, si, ep);
+			}
+			array->Put(index.index, array->HoldsIntegers() && value.IsInt() ? value : Val(Box(value)));
+			return Val();
+		}
+		case index_t::IK_KEY:
+			if (!IsContextKey(index.key)) {
+				CheckIndexable(ctx, ep, container, container_si, Value::T_OBJECT, index);
+				try {
+					static_cast<value::Object*>(container.GetObject())->Set(index.key, Box(value), space, ctx, si, ep);
+				} catch (const ValueError& e) {
+					throw Exception(e.error_class, e.reason, ctx, si, ep);
+				}
+				return Val();
+			}
+			[[fallthrough]];
+		default:
+			return GetIndexRef(ctx, ep, container, container_si, index_si, index);
 	}
 }
 

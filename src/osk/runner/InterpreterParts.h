@@ -5,6 +5,7 @@
 #include <string>
 
 #include "osk/Val.h"
+#include "osk/program/Operator.h"
 
 namespace osk::context {
 class ChildContext;
@@ -18,6 +19,27 @@ inline const std::function<void(context::ChildContext*)> NO_CALLBACK = [](contex
 
 inline std::string Text(const Val& value) {
 	return value.ToString();
+}
+
+// Signed wrap-around without undefined behaviour.
+inline int64_t Wrap(uint64_t value) {
+	return static_cast<int64_t>(value);
+}
+
+// The operator a compound assignment applies.
+inline int32_t PlainOperator(int32_t compound) {
+	switch (compound) {
+		case program::Operator::OT_DEC_BY:
+			return program::Operator::OT_SUB;
+		case program::Operator::OT_MULT_BY:
+			return program::Operator::OT_MULT;
+		case program::Operator::OT_DIV_BY:
+			return program::Operator::OT_DIV;
+		case program::Operator::OT_MOD_BY:
+			return program::Operator::OT_MOD;
+		default:
+			return program::Operator::OT_ADD;
+	}
 }
 
 // Whether a value needs no dereferencing: no reference, no bound variable.

@@ -107,6 +107,14 @@ void Object::Assign(const std::string& key, Value* value, const std::function<vo
 void Object::Set(
 	const std::string& key, Value* value, gc::Space* space, context::Context* ctx, const si_t& si,
 	ExecutionPointer& ep) {
+	if (!wrapobj && value && value->type != T_UNDEFINED) {
+		// A script's own object: stored at once, no one to ask first.
+		const auto it = properties.find(key);
+		if (it != properties.end()) {
+			it->second = value;
+			return;
+		}
+	}
 	Store(key, value, [&]() {
 		if (!wrapobj) {
 			return false;
