@@ -1,15 +1,21 @@
 #include "support/XWindow.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
-
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xlibint.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/composite.h>
+#include <X11/extensions/compositeproto.h>
+#include <X11/keysym.h>
+// Xlib's interface for extensions defines these for C.
+#undef min
+#undef max
 
 namespace test {
 
@@ -103,6 +109,39 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 	return 0;
 }
 
+// Has the server keep the window's picture in storage of its own, as a
+// compositing manager would: the tests share one display, and a window of
+// another test's program over this one otherwise shows in what a capture
+// reads (and this one, in full screen, in theirs). Without the extension
+// captures read the screen as before. The requests are the extension's
+// own, sent through Xlib's interface for extensions (whose macros name the
+// connection `dpy`).
+void KeepPictureApart(Display* dpy, Window window) {
+	int opcode = 0, first_event = 0, first_error = 0;
+	if (!XQueryExtension(dpy, COMPOSITE_NAME, &opcode, &first_event, &first_error)) {
+		return;
+	}
+	LockDisplay(dpy);
+	xCompositeQueryVersionReq* query = nullptr;
+	GetReq(CompositeQueryVersion, query);
+	query->reqType = static_cast<CARD8>(opcode);
+	query->compositeReqType = X_CompositeQueryVersion;
+	query->majorVersion = COMPOSITE_MAJOR;
+	query->minorVersion = COMPOSITE_MINOR;
+	xCompositeQueryVersionReply reply;
+	if (_XReply(dpy, reinterpret_cast<xReply*>(&reply), 0, xTrue)) {
+		xCompositeRedirectWindowReq* redirect = nullptr;
+		GetReq(CompositeRedirectWindow, redirect);
+		redirect->reqType = static_cast<CARD8>(opcode);
+		redirect->compositeReqType = X_CompositeRedirectWindow;
+		redirect->window = static_cast<CARD32>(window);
+		redirect->update = CompositeRedirectAutomatic;
+	}
+	UnlockDisplay(dpy);
+	SyncHandle();
+	XSync(dpy, False);
+}
+
 }  // namespace
 
 std::unique_ptr<XWindow> XWindow::Find(int pid, std::chrono::milliseconds timeout) {
@@ -115,6 +154,7 @@ std::unique_ptr<XWindow> XWindow::Find(int pid, std::chrono::milliseconds timeou
 	const auto deadline = std::chrono::steady_clock::now() + timeout;
 	for (;;) {
 		if (const Window window = FindWindowOf(connection->display, pid)) {
+			KeepPictureApart(connection->display, window);
 			return std::unique_ptr<XWindow>(new XWindow(std::move(connection), window));
 		}
 		if (std::chrono::steady_clock::now() > deadline) {
