@@ -436,6 +436,26 @@ protected:
 		})) << side->name;
 	}
 
+	// A client whose connection ended: its program resets the game and joins
+	// again, as the menu does (the game and its state linked anew).
+	void Rejoin(Side* side) {
+		Current(side);
+		const Game::mt_id_t reset = side->game()->MT_Reset();
+		ASSERT_TRUE(PumpUntil([&]() {
+			Current(side);
+			MT_Response response = side->game()->MT_GetResponse(reset);
+			const bool done = response.result != game::backend::R_NONE;
+			side->game()->DestroyResponse(response);
+			return done;
+		}));
+		side->state()->SetGame(side->game());
+		side->game()->SetState(side->state());
+		LoadGame(side);
+		Join(side);
+		InitClient(side);
+		Synced(side);
+	}
+
 	// The game started with both clients seated, the first playing and the
 	// second halfway through its download.
 	void SecondMidDownload() {
@@ -465,9 +485,12 @@ protected:
 	}
 
 	// Joins both clients to the hosted lobby, starts the game on the host
-	// and lets both clients download it.
-	void StartGame() {
+	// (on a map of the size given) and lets both clients download it.
+	void StartGame(int64_t width = 20, int64_t height = 10) {
 		Host();
+		auto& map = host->state()->settings.global.map;
+		map.size_x = width;
+		map.size_y = height;
 		for (Side* side : { first, second }) {
 			Join(side);
 		}
@@ -640,23 +663,8 @@ TEST_F(MultiplayerGameTest, AClientLeavingMidDownloadGetsTheSameWorldOnRejoining
 	Settle();
 	EXPECT_FALSE(second->game()->IsRunning());
 
-	// Its program resets the game and joins anew, as the menu does.
-	Current(second);
-	const Game::mt_id_t reset = second->game()->MT_Reset();
-	ASSERT_TRUE(PumpUntil([&]() {
-		Current(second);
-		MT_Response response = second->game()->MT_GetResponse(reset);
-		const bool done = response.result != game::backend::R_NONE;
-		second->game()->DestroyResponse(response);
-		return done;
-	}));
-	// The game and its state are linked anew, as the menu links them.
-	second->state()->SetGame(second->game());
-	second->game()->SetState(second->state());
-	LoadGame(second);
-	Join(second);
-	InitClient(second);
-	Synced(second);
+	Rejoin(second);
+	ASSERT_FALSE(HasFatalFailure());
 	Settle();
 	ExpectSameWorld("after the second join");
 	Current(second);
@@ -1045,25 +1053,6 @@ protected:
 				!host->state()->slots->GetSlot(slot)->GetPlayer()->IsConnected();
 		}));
 	}
-	// The client's program resets the game and joins again, as the menu does.
-	void Rejoin(Side* side) {
-		Current(side);
-		const Game::mt_id_t reset = side->game()->MT_Reset();
-		ASSERT_TRUE(PumpUntil([&]() {
-			Current(side);
-			MT_Response response = side->game()->MT_GetResponse(reset);
-			const bool done = response.result != game::backend::R_NONE;
-			side->game()->DestroyResponse(response);
-			return done;
-		}));
-		side->state()->SetGame(side->game());
-		side->game()->SetState(side->state());
-		LoadGame(side);
-		Join(side);
-		InitClient(side);
-		Synced(side);
-	}
-
 	osk::builtins::Include m_include;
 	osk::builtins::Math m_math;
 	osk::builtins::String m_strings;
@@ -1072,18 +1061,7 @@ protected:
 
 TEST_F(SoakTest, ThreePlayersKeepTheSameWorldTurnAfterTurn) {
 	const size_t turns = Turns();
-	Host();
-	auto& map = host->state()->settings.global.map;
-	map.size_x = 24;
-	map.size_y = 12;
-	for (Side* side : { first, second }) {
-		Join(side);
-	}
-	InitHost();
-	for (Side* side : { first, second }) {
-		InitClient(side);
-		Synced(side);
-	}
+	StartGame(24, 12);
 	if (HasFatalFailure()) {
 		return;
 	}
