@@ -314,6 +314,20 @@ TEST_F(ClientTest, LostHostAndUnknownThingsFromIt) {
 
 class ClientDownloadTest : public ClientTest {
 protected:
+	// In a world of its own, a client whose connection is open and which has
+	// asked for the download; the host's answers are pushed to fresh.net.
+	static Client* Downloading(test::ConnectionWorld& fresh, game::backend::State*& state,
+		std::vector<std::string>** disconnects = nullptr) {
+		state = fresh.NewState("Me");
+		auto* conn = fresh.Open<Client>(state);
+		if (disconnects) {
+			*disconnects = fresh.Record(conn, "disconnect");
+		}
+		fresh.Execute("conn.open();", conn);
+		fresh.Pump(state);
+		conn->RequestDownload();
+		return conn;
+	}
 	Packet Chunk(int64_t offset, int64_t size, const std::string& bytes) {
 		Packet packet(Packet::PT_DOWNLOAD_NEXT_CHUNK_RESPONSE);
 		packet.num1 = offset;
@@ -401,11 +415,8 @@ TEST_F(ClientDownloadTest, ChunksThatDoNotFitEndTheConnection) {
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.error);
 		test::ConnectionWorld fresh;
-		auto* own = fresh.NewState("Me");
-		auto* conn = fresh.Open<Client>(own);
-		fresh.Execute("conn.open();", conn);
-		fresh.Pump(own);
-		conn->RequestDownload();
+		game::backend::State* own = nullptr;
+		Downloading(fresh, own);
 		fresh.net.PushPacket(0, Size(c.announced));
 		for (const auto& chunk : c.chunks) {
 			fresh.net.PushPacket(0, chunk);
@@ -428,11 +439,8 @@ TEST_F(ClientDownloadTest, AnOversizedSnapshotIsRefusedBeforeItsBufferIsTaken) {
 												  "268435456)" });
 
 	test::ConnectionWorld fresh;
-	auto* own = fresh.NewState("Me");
-	auto* conn = fresh.Open<Client>(own);
-	fresh.Execute("conn.open();", conn);
-	fresh.Pump(own);
-	conn->RequestDownload();
+	game::backend::State* own = nullptr;
+	Downloading(fresh, own);
 	fresh.net.PushPacket(0, Size(static_cast<int64_t>(Client::MAX_SNAPSHOT_SIZE)));
 	fresh.Pump(own);
 	EXPECT_EQ(fresh.CountLog("Allocating download buffer (268435456 bytes)"), 1u);
@@ -444,12 +452,9 @@ TEST_F(ClientDownloadTest, ResponsesWithoutARequestOrWithNothing) {
 	EXPECT_EQ(world.CountLog("Network protocol error: download response received while not downloading"), 1u);
 
 	test::ConnectionWorld fresh;
-	auto* own = fresh.NewState("Me");
-	auto* conn = fresh.Open<Client>(own);
-	const auto reasons = fresh.Record(conn, "disconnect");
-	fresh.Execute("conn.open();", conn);
-	fresh.Pump(own);
-	conn->RequestDownload();
+	game::backend::State* own = nullptr;
+	std::vector<std::string>* reasons = nullptr;
+	Downloading(fresh, own, &reasons);
 	fresh.net.PushPacket(0, Size(0));
 	fresh.Pump(own);
 	EXPECT_EQ(*reasons, std::vector<std::string>{ "reason=No download response received from server" });
