@@ -1568,13 +1568,12 @@ void Game::ProcessBatch(const std::vector<event::Event*>& batch, backend::State*
 	}
 }
 
-void Game::ProcessEventResponse(const event_response_t& response) {
-	const auto it = m_unconfirmed_events.find(response.event_id);
-	if (it == m_unconfirmed_events.end()) {
+void Game::ProcessEventResponse(const event_response_t& response, const unconfirmed_event_t* found) {
+	if (!found) {
 		Log("WARNING: answer for unknown event " + response.event_id + " ignored");
 		return;
 	}
-	const unconfirmed_event_t entry = it->second;
+	const unconfirmed_event_t entry = *found;
 	bool apply = false;
 	bool rollback = false;
 	if (IsSlave()) {
@@ -1599,7 +1598,6 @@ void Game::ProcessEventResponse(const event_response_t& response) {
 			RunReported([&]() { ApplyAnswer(entry, response, apply, space, ctx, si, ep); });
 		});
 	}
-	m_unconfirmed_events.erase(response.event_id);
 }
 
 void Game::ApplyAnswer(const unconfirmed_event_t& entry, const event_response_t& response, const bool apply,
@@ -1630,23 +1628,47 @@ void Game::ApplyAnswer(const unconfirmed_event_t& entry, const event_response_t&
 }
 
 void Game::ProcessEventResponses() {
+	// Answers and their entries leave their tables before any step runs and
+	// stay marked meanwhile: a step may collect, and the collector's marking
+	// takes the tables' mutexes after the interpreter's, so no table mutex is
+	// held while a step runs.
+	std::vector<event_response_t> responses;
 	{
-		std::lock_guard responses_guard(m_event_responses_mutex);
-		for (const auto& response : m_event_responses) {
-			std::lock_guard guard(m_unconfirmed_events_mutex);
+		std::lock_guard guard(m_event_responses_mutex);
+		responses.swap(m_event_responses);
+	}
+	if (!responses.empty()) {
+		{
+			std::lock_guard guard(m_answering_mutex);
+			m_answering_responses = responses;
+		}
+		for (const auto& response : responses) {
+			unconfirmed_event_t entry = {};
+			bool found = false;
+			{
+				std::lock_guard guard(m_unconfirmed_events_mutex);
+				const auto it = m_unconfirmed_events.find(response.event_id);
+				if (it != m_unconfirmed_events.end()) {
+					entry = it->second;
+					found = true;
+					std::lock_guard answering(m_answering_mutex);
+					m_answering_entries.push_back(entry);
+					m_unconfirmed_events.erase(it);
+				}
+			}
 			try {
-				ProcessEventResponse(response);
+				ProcessEventResponse(response, found ? &entry : nullptr);
 			}
 			catch (const osk::Exception& e) {
-				m_unconfirmed_events.erase(response.event_id);
 				ReportError(e);
 			}
 			catch (const std::runtime_error& e) {
-				m_unconfirmed_events.erase(response.event_id);
 				ReportError(e);
 			}
 		}
-		m_event_responses.clear();
+		std::lock_guard guard(m_answering_mutex);
+		m_answering_responses.clear();
+		m_answering_entries.clear();
 	}
 	ProcessEvents();
 }
@@ -2210,6 +2232,16 @@ void Game::GetReachableObjects(gc::Reachable& reachable) {
 		std::lock_guard guard(m_event_responses_mutex);
 		for (const auto& it : m_event_responses) {
 			reachable.Visit(it.resolved);
+		}
+	}
+	{
+		std::lock_guard guard(m_answering_mutex);
+		for (const auto& it : m_answering_responses) {
+			reachable.Visit(it.resolved);
+		}
+		for (const auto& it : m_answering_entries) {
+			reachable.Visit(it.event);
+			reachable.Visit(it.applied);
 		}
 	}
 }

@@ -382,8 +382,9 @@ private:
 	// a packed event.
 	std::string PackCatchUp(
 		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
-	// One answer of the master, with m_unconfirmed_events_mutex held.
-	void ProcessEventResponse(const event_response_t& response);
+	// One answer of the master, for its entry (taken out of the table) or
+	// for none when the table had none.
+	void ProcessEventResponse(const event_response_t& response, const unconfirmed_event_t* entry);
 	// The apply or rollback step that the answer asks for.
 	void ApplyAnswer(const unconfirmed_event_t& entry, const event_response_t& response, bool apply, gc::Space* space,
 		osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
@@ -452,6 +453,12 @@ private:
 	common::Mutex m_unconfirmed_events_mutex;
 	std::vector<event_response_t> m_event_responses;
 	common::Mutex m_event_responses_mutex;
+	// The answers being processed and their entries, out of their tables,
+	// marked while their steps run; no table mutex is held then, since a step
+	// may collect and the marking takes them.
+	std::vector<event_response_t> m_answering_responses;
+	std::vector<unconfirmed_event_t> m_answering_entries;
+	common::Mutex m_answering_mutex;
 	std::atomic<size_t> m_event_counter{ 0 };
 	std::atomic<size_t> m_rw_counter{ 0 };
 	// Map work in progress on the game thread (it answers requests from
