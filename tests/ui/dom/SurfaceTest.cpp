@@ -36,7 +36,6 @@ protected:
 TEST_F(SurfaceTest, BackgroundGrammarAndItsErrors) {
 	ASSERT_NE(m_surface, nullptr);
 	ASSERT_EQ(Script("s.s.background = 'interface.pcx:fliph';"), "none");
-	auto* const before = m_surface->GetTexture();
 	const std::string w = std::to_string(Loaded("openinga.pcx")->GetWidth());
 	const std::string h = std::to_string(Loaded("openinga.pcx")->GetHeight());
 	const std::pair<std::string, std::string> cases[] = {
@@ -93,8 +92,12 @@ TEST_F(SurfaceTest, BackgroundGrammarAndItsErrors) {
 			EXPECT_EQ(m_surface->GetMeshActor()->GetTexture(), shown) << value;
 		}
 	}
-	EXPECT_NE(m_surface->GetTexture(), before);
-	EXPECT_EQ(m_surface->GetTexture()->GetWidth(), 1u);
+	// The last accepted value shows, told by its pixels: the texture of the
+	// first was freed, and its address may come back at once.
+	const auto* shown = m_surface->GetTexture();
+	ASSERT_EQ(shown->GetWidth(), 1u);
+	EXPECT_EQ(shown->GetHeight(), 1u);
+	EXPECT_EQ(shown->GetPixel(0, 0), Loaded("openinga.pcx")->GetPixel(0, 0));
 }
 
 TEST_F(SurfaceTest, CropTakesTheRegionOfTheLoadedImage) {
