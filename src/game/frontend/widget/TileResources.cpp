@@ -13,6 +13,7 @@
 #include "game/frontend/Game.h"
 #include "game/frontend/resource/ResourceManager.h"
 #include "game/frontend/sprite/InstancedSprite.h"
+#include "osk/Exception.h"
 #include "scene/actor/Instanced.h"
 #include "scene/actor/Sprite.h"
 #include "types/mesh/Render.h"
@@ -70,7 +71,10 @@ void TileResources::Update(ui::dom::Widget* element, const void* data) {
 	// and the tile are looked up again then, the tile by its place.
 	const types::Vec2<size_t> coords = { tile->x, tile->y };
 	const auto self = m_self;
-	state->WithOSK(element, [self, element, coords](gc::Space* space, osk::context::Context* ctx,
+	// Run at once, a script's error reaches the script that set the data;
+	// run later, nothing waits for it and the game reports it.
+	const auto is_at_once = std::make_shared<bool>(true);
+	state->WithOSK(element, [self, element, coords, is_at_once](gc::Space* space, osk::context::Context* ctx,
 								const osk::si_t& si, osk::ExecutionPointer& ep) {
 		auto* widget = *self;
 		if (!widget || element->IsDestroyed() || element->GetType() != kType) {
@@ -89,8 +93,19 @@ void TileResources::Update(ui::dom::Widget* element, const void* data) {
 		} catch (const std::out_of_range& e) {
 			// No such tile, or yields without pictures: what was drawn stays.
 			widget->Log(std::string("Tile resources not drawn: ") + e.what());
+		} catch (const osk::Exception& e) {
+			if (*is_at_once) {
+				throw;
+			}
+			game->ReportError(e);
+		} catch (const std::runtime_error& e) {
+			if (*is_at_once) {
+				throw;
+			}
+			game->ReportError(e);
 		}
 	});
+	*is_at_once = false;
 }
 
 void TileResources::DrawYields(
