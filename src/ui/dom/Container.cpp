@@ -269,6 +269,9 @@ void Container::RemoveChild(
 			target = target->target == child ? targets.erase(target) : target + 1;
 		}
 	}
+	// The child is unfiled already: a failing mouseout handler must not
+	// leave it undestroyed; its error passes on afterwards.
+	std::exception_ptr error;
 	if (m_hovered == child) {
 		m_hovered = nullptr;
 		if (GetUI()) {
@@ -277,11 +280,26 @@ void Container::RemoveChild(
 			event.SetType(input::EV_MOUSE_OUT);
 			event.data.mouse.x = mouse.x;
 			event.data.mouse.y = mouse.y;
-			child->ProcessEvent(space, ctx, si, ep, event);
+			try {
+				child->ProcessEvent(space, ctx, si, ep, event);
+			}
+			catch (...) {
+				error = std::current_exception();
+			}
 		}
 	}
 	if (!keep) {
-		child->Destroy(space, ctx, si, ep);
+		try {
+			child->Destroy(space, ctx, si, ep);
+		}
+		catch (...) {
+			if (!error) {
+				error = std::current_exception();
+			}
+		}
+	}
+	if (error) {
+		std::rethrow_exception(error);
 	}
 }
 

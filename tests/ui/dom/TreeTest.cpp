@@ -9,7 +9,14 @@
 
 namespace {
 
-class TreeTest : public test::TreeFixture {};
+class TreeTest : public test::TreeFixture {
+protected:
+	// The root object records the position before routing; so does this.
+	void MoveMouse(int64_t x, int64_t y) {
+		const_cast<ui::UI::mouse_position_t&>(m_ui->GetLastMousePosition()) = { x, y };
+		Send(Mouse(input::EV_MOUSE_MOVE, x, y));
+	}
+};
 
 TEST_F(TreeTest, FactoriesAndTheirArguments) {
 	EXPECT_EQ(Script("s.a = ui.root.area(); return s.a;").substr(0, 0), "");
@@ -106,16 +113,10 @@ TEST_F(TreeTest, HoverFollowsTheMouseAndTheModifier) {
 	)"),
 			  "none");
 	auto* a = Root()->GetChildren().begin()->second.element;
-	m_ui->GetLastMousePosition();
-	// The root object records the position before routing; do the same.
-	const auto move = [&](int64_t x, int64_t y) {
-		const_cast<ui::UI::mouse_position_t&>(m_ui->GetLastMousePosition()) = { x, y };
-		Send(Mouse(input::EV_MOUSE_MOVE, x, y));
-	};
-	move(50, 50);
+	MoveMouse(50, 50);
 	EXPECT_EQ(Root()->GetHoveredChild(), a);
 	EXPECT_TRUE(a->GetModifiers().count(ui::CM_HOVER));
-	move(250, 50);
+	MoveMouse(250, 50);
 	EXPECT_FALSE(a->GetModifiers().count(ui::CM_HOVER));
 	EXPECT_EQ(Script("return s.log;"), "a+ a- b+ ");
 	// Removing the hovered child sends it mouseout before it goes.
@@ -225,6 +226,24 @@ TEST_F(TreeTest, AFailingRemoveHandlerStillTakesTheElementApart) {
 	}
 	EXPECT_EQ(scene_actors(), before);
 	EXPECT_TRUE(Root()->GetChildren().empty());
+
+	// So is a hovered element whose "mouseout", sent as it is removed, fails.
+	ASSERT_EQ(Script(R"(
+		s.d = ui.root.surface({left: 0, top: 0, width: 10, height: 10, background: 'rgb(1, 2, 3)'});
+		s.d.on('mouseout', (e) => { throw Nope('d'); });
+	)"),
+		"none");
+	ASSERT_EQ(Root()->GetChildren().size(), 1u);
+	const ui::dom::Object* d = Root()->GetChildren().begin()->second.element;
+	MoveMouse(5, 5);
+	ASSERT_EQ(Root()->GetHoveredChild(), d);
+	EXPECT_EQ(Script("s.d.remove();"), "error (Nope): d");
+	EXPECT_TRUE(d->IsDestroyed());
+	EXPECT_FALSE(d->IsVisible());
+	EXPECT_TRUE(d->GetActors().empty());
+	EXPECT_EQ(Root()->GetHoveredChild(), nullptr);
+	EXPECT_TRUE(Root()->GetChildren().empty());
+	EXPECT_EQ(scene_actors(), before);
 }
 
 TEST_F(TreeTest, ClearRunsItsHandlersThenDropsThemAndTheScriptChildren) {
