@@ -9,10 +9,12 @@
 #include <utility>
 #include <vector>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "game/FrontendRequest.h"
 #include "game/backend/Game.h"
+#include "game/backend/State.h"
 #include "game/backend/Types.h"
 #include "game/backend/animation/FramesRow.h"
 #include "game/backend/base/PopDef.h"
@@ -41,12 +43,20 @@
 #include "game/frontend/tile/TileManager.h"
 #include "game/frontend/unit/Unit.h"
 #include "game/frontend/unit/UnitManager.h"
+#include "gc/Space.h"
 #include "input/Event.h"
+#include "osk/ExecutionPointer.h"
+#include "osk/OSK.h"
+#include "osk/callable/Native.h"
+#include "osk/context/GlobalContext.h"
+#include "osk/value/Object.h"
+#include "osk/value/Undefined.h"
 #include "rr/GetData.h"
 #include "scene/actor/Instanced.h"
 #include "scene/actor/Mesh.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
+#include "support/TempDir.h"
 #include "types/Buffer.h"
 #include "types/mesh/Render.h"
 #include "types/texture/Texture.h"
@@ -612,6 +622,57 @@ void Define(Game* game) {
 	game->ProcessRequest(status);
 }
 
+// A script space for the game module while it lives: the events the view
+// raises on the game reach a handler that notes each, with its arguments.
+class GameTestScripts {
+public:
+	GameTestScripts(game::backend::Game* game, const std::string& event)
+		: m_game(game)
+		, m_event(event)
+		, m_osk(std::make_unique<osk::OSK>())
+		, m_ctx(m_osk->CreateGlobalContext("")) {
+		auto* space = m_osk->GetGCSpace();
+		space->Accumulate(m_osk.get(), [&]() {
+			m_state = new game::backend::State(space, m_ctx, nullptr, m_prefix.Path() + "/");
+			m_osk->Persist(m_state);
+			m_handler = new osk::callable::Native(space, m_ctx,
+				[this](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+					const std::vector<osk::Value*>& arguments) -> osk::Value* {
+					std::string line = m_event;
+					for (const auto& [key, value] : static_cast<const osk::value::Object*>(arguments.at(0))->properties) {
+						line += " " + key + " " + value->ToString();
+					}
+					heard.push_back(line);
+					return new osk::value::Undefined(space);
+				});
+			m_osk->Persist(m_handler);
+			osk::ExecutionPointer ep;
+			m_game->On(space, m_ctx, {}, ep, m_event, m_handler);
+		});
+		m_game->SetState(m_state);
+	}
+	~GameTestScripts() {
+		m_game->SetState(nullptr);
+		m_osk->GetGCSpace()->Accumulate(m_osk.get(), [&]() {
+			osk::ExecutionPointer ep;
+			m_game->Off(m_osk->GetGCSpace(), m_ctx, {}, ep, m_event, 0);
+		});
+		m_osk->Unpersist(m_handler);
+		m_osk->Unpersist(m_state);
+	}
+
+	std::vector<std::string> heard;
+
+private:
+	game::backend::Game* const m_game;
+	const std::string m_event;
+	test::TempDir m_prefix;
+	std::unique_ptr<osk::OSK> m_osk;
+	osk::context::Context* const m_ctx;
+	game::backend::State* m_state = nullptr;
+	osk::callable::Native* m_handler = nullptr;
+};
+
 // Every kind of request, one after another in an order a game could send
 // them, each with what it does to the view.
 TEST_F(GameTest, EveryRequestKindHasItsEffect) {
@@ -645,6 +706,7 @@ TEST_F(GameTest, EveryRequestKindHasItsEffect) {
 		no_resource.WriteInt(v);
 	}
 
+	std::optional<GameTestScripts> scripts;
 	struct Row {
 		FrontendRequest::request_type_t type;
 		std::function<void(FrontendRequest& r)> fill;
@@ -677,8 +739,17 @@ TEST_F(GameTest, EveryRequestKindHasItsEffect) {
 				// The turn's first unit is selected.
 				EXPECT_EQ(game->GetUM()->GetSelectedUnit(), game->GetUM()->GetUnitById(11));
 			} },
-		{ FrontendRequest::FR_TURN_ADVANCE, [](FrontendRequest& r) { r.data.turn_advance.turn_id = 4; },
-			[&]() { EXPECT_EQ(game->GetTurnId(), 4u); } },
+		// Every seat's interface hears of the new turn and its year.
+		{ FrontendRequest::FR_TURN_ADVANCE,
+			[&](FrontendRequest& r) {
+				r.data.turn_advance.turn_id = 4;
+				scripts.emplace(&backend, "turn_advance");
+			},
+			[&]() {
+				EXPECT_EQ(game->GetTurnId(), 4u);
+				EXPECT_EQ(scripts->heard, std::vector<std::string>{ "turn_advance turn 4 year 2104" });
+				scripts.reset();
+			} },
 		{ FrontendRequest::FR_UNIT_UPDATE, [](FrontendRequest& r) { r.data.unit_update = { 11, 0.5f, 0.25f, 2, 2, {} }; },
 			[&]() {
 				EXPECT_FLOAT_EQ(game->GetUM()->GetUnitById(11)->GetMovement(), 0.5f);
