@@ -25,6 +25,7 @@
 #include "support/InterfaceRun.h"
 #include "support/PortLock.h"
 #include "support/PrivateDisplay.h"
+#include "support/ReadFile.h"
 #include "support/Subprocess.h"
 #include "support/SyntheticInstall.h"
 #include "support/TempDir.h"
@@ -1017,6 +1018,36 @@ return {
 };
 )";
 
+// The default handler of the production choice, moved beside a handler
+// that prints what it refuses and each production it applies: a seat that
+// applied a refused one would tell.
+std::map<std::string, std::string> PrintingProduction() {
+	const std::string dir = "TORVIN_data/default/game/event/";
+	return {
+		{ dir + "set_base_production_default.trv.js",
+			test::ReadFile(std::string(TORVIN_SOURCE_DIR) + "/data/" + dir + "set_base_production.trv.js") },
+		{ dir + "set_base_production.trv.js", R"(
+let handler = #include('set_base_production_default');
+return {
+	validate: (e) => {
+		let refused = handler.validate(e);
+		if (#is_defined(refused)) {
+			#print('refused production', e.data.id, refused);
+		}
+		return refused;
+	},
+	apply: (e) => {
+		#print('applying production', e.data.id);
+		return handler.apply(e);
+	},
+	rollback: (e) => {
+		handler.rollback(e);
+	}
+};
+)" },
+	};
+}
+
 // The modified client's observer also sends, once a base of its own shows,
 // a production that is no base's choice.
 const std::string BAD_CLIENT_OBSERVER = MULTIPLAYER_OBSERVER + R"(
@@ -1503,9 +1534,12 @@ TEST_F(MultiplayerTest, ThreeProgramsPlayTogether) {
 }
 
 void MultiplayerTest::PlayThree(bool& world_failed) {
-	Seat host(MULTIPLAYER_OBSERVER, With({ "--host", "--gamename", "Planet", "--playername", "Hostess" }));
+	const auto printing = PrintingProduction();
+	ASSERT_NE(printing.at("TORVIN_data/default/game/event/set_base_production_default.trv.js").find("validate:"),
+		std::string::npos);
+	Seat host(MULTIPLAYER_OBSERVER, With({ "--host", "--gamename", "Planet", "--playername", "Hostess" }), printing);
 	host.Out().WaitFor("Lobby chat: Hostess joined the game.");
-	Seat alpha(MULTIPLAYER_OBSERVER, With({ "--join", "127.0.0.1", "--playername", "Alpha" }));
+	Seat alpha(MULTIPLAYER_OBSERVER, With({ "--join", "127.0.0.1", "--playername", "Alpha" }), printing);
 	host.Out().WaitFor("Lobby chat: Alpha joined the game.");
 	Seat beta(BAD_CLIENT_OBSERVER, With({ "--join", "127.0.0.1", "--playername", "Beta" }),
 		{ { "TORVIN_data/default/game/event/set_base_production.trv.js", LAX_PRODUCTION } });
@@ -1536,8 +1570,9 @@ void MultiplayerTest::PlayThree(bool& world_failed) {
 	EXPECT_EQ(UnitsOf(beta.Out().Text(), "2101"), units);
 
 	// The modified client's production is refused by the host, which
-	// applied it as little as any other seat (it would have failed there).
+	// says why, and its sender rolls it back.
 	beta.Out().WaitFor("] sent a refused event");
+	host.Out().WaitFor("] refused production NO_SUCH_CHOICE Invalid production choice");
 	beta.Out().WaitFor("] the host refused it");
 
 	// Two turns, each seat ending its own by the turn button, in one order
@@ -1566,12 +1601,18 @@ void MultiplayerTest::PlayThree(bool& world_failed) {
 		const auto shot = seat->Window().WaitFor(ShowsMap, LONG, "the map");
 		EXPECT_FALSE(ShowsWindow(shot, ERROR_HEIGHT));
 	}
-	// No seat showed an error: the refused production reached none.
+	// No seat showed an error, and no other seat applied the refused
+	// production: the host judged it alone, before it would relay it.
 	for (auto* seat : { &host, &alpha, &beta }) {
 		for (const char* error : { "] error", "] game error" }) {
 			EXPECT_EQ(seat->Out().CountOf(error), 0u) << seat->Out().Text();
 		}
 	}
+	for (auto* seat : { &host, &alpha }) {
+		EXPECT_EQ(seat->Out().CountOf("] applying production NO_SUCH_CHOICE"), 0u) << seat->Out().Text();
+	}
+	EXPECT_EQ(host.Out().CountOf("] refused production "), 1u) << host.Out().Text();
+	EXPECT_EQ(alpha.Out().CountOf("] refused production "), 0u) << alpha.Out().Text();
 	for (auto* seat : { &alpha, &host }) {
 		kill(seat->Pid(), SIGTERM);
 		EXPECT_EQ(seat->Result().exit_code, 0);
