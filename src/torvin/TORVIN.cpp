@@ -111,7 +111,7 @@ void TORVIN::TearDown() {
 		const bool ours = m_state && game->GetState() == m_state;
 		// Also waits for a stop of the module that is deleting its game
 		// under this space, having unlinked the state itself already.
-		game->SetState(nullptr);
+		game->UnlinkState();
 		if (ours) {
 			AwaitGameModule(game->MT_Reset());
 		}

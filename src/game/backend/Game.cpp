@@ -104,13 +104,22 @@ void Game::Start() {
 void Game::Stop() {
 	Log("Stopping thread");
 	// Unlinked first, so the reset neither tells the state nor touches the
-	// connection; its scripts may still be running, though, and the owner of
-	// the state waits for the reset before it destroys the space.
+	// connection; its scripts may still be running, so the reset is
+	// exclusive work of their space, and the owner of the state waits for
+	// it (UnlinkState) before it destroys the space.
 	{
-		std::lock_guard guard(m_state_mutex);
+		std::lock_guard guard(m_stop_mutex);
 		gc::Space* script_space = GetGCSpace();
-		m_state = nullptr;
-		ResetGame(script_space);
+		const auto stop = [this, script_space]() {
+			m_state.store(nullptr);
+			ResetGame(script_space);
+		};
+		if (script_space) {
+			script_space->RunExclusive(stop);
+		}
+		else {
+			stop();
+		}
 	}
 	{
 		std::lock_guard guard(m_frontend_requests_mutex);
@@ -122,10 +131,46 @@ void Game::Stop() {
 	common::MTModule<MT_Request, MT_Response>::Stop();
 }
 
+void Game::UnlinkState() {
+	std::lock_guard guard(m_stop_mutex);
+	backend::State* state = m_state.load();
+	if (state) {
+		state->GetGCSpace()->RunExclusive([this]() { m_state.store(nullptr); });
+	}
+}
+
+void Game::RunExclusive(const std::function<void()>& f) {
+	if (gc::Space* space = GetGCSpace()) {
+		space->RunExclusive(f);
+	}
+	else {
+		f();
+	}
+}
+
+void Game::SetPendingMap(map::Map* map) {
+	map::Map* old = nullptr;
+	{
+		std::lock_guard guard(m_pending_map_mutex);
+		old = m_pending_map;
+		m_pending_map = map;
+	}
+	if (old && old != map) {
+		DeleteMap(old);
+	}
+}
+
+map::Map* Game::GetPendingMap() const {
+	std::lock_guard guard(m_pending_map_mutex);
+	return m_pending_map;
+}
+
 void Game::Iterate() {
 	ProcessRequests();
-	if (m_state) {
-		m_state->Iterate();
+	// The connection's poll changes seats, players and factions; it runs as
+	// exclusive work of the space (State::Iterate).
+	if (backend::State* state = m_state.load()) {
+		state->Iterate();
 	}
 	HandleScriptFailure();
 	if (m_game_state.load() == GS_INITIALIZED) {
@@ -134,14 +179,14 @@ void Game::Iterate() {
 	}
 	// Script work run at once may unlink the state (the application lets go
 	// of it when the program ends), so it is asked for before each post.
-	if (m_state) {
-		m_state->GetGCSpace()->Accumulate(this, [this]() { ProcessEventResponses(); });
+	if (backend::State* state = m_state.load()) {
+		state->GetGCSpace()->Accumulate(this, [this]() { ProcessEventResponses(); });
 	}
-	if (m_state) {
+	if (backend::State* state = m_state.load()) {
 		// The managers' tables are changed by script work, so they are
 		// stepped in the script context too, never beside it.
-		m_state->WithOSK(this, [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-								   osk::ExecutionPointer& ep) { StepManagers(space, ctx, si, ep); });
+		state->WithOSK(this, [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+								 osk::ExecutionPointer& ep) { StepManagers(space, ctx, si, ep); });
 	}
 }
 
@@ -241,7 +286,7 @@ bool Game::HandleScriptFailure() {
 		error = m_script_failure;
 	}
 	// Marked failing until the reset, so no event batch runs in between.
-	InitFailed(error);
+	RunExclusive([this, &error]() { InitFailed(error); });
 	std::lock_guard guard(m_script_failure_mutex);
 	m_has_script_failure = false;
 	m_script_failure.clear();
@@ -295,13 +340,13 @@ common::MTModule<MT_Request, MT_Response>::mt_id_t Game::MT_SendBackendRequests(
 }
 
 types::Vec3 Game::GetTileRenderCoords(const map::tile::Tile* tile) const {
-	const map::tile::TileState* ts = m_map->GetTileState(tile);
+	const map::tile::TileState* ts = m_map.load()->GetTileState(tile);
 	const auto& layer = ts->layers[tile->is_water ? map::tile::LAYER_WATER_OVERLAY : map::tile::LAYER_LAND];
 	return { layer.coords.center.x, -layer.coords.center.y, layer.coords.center.z };
 }
 
 bool Game::CanProcessNow(const MT_Request& request) const {
-	if (m_map_work_depth == 0) {
+	if (m_map_work_depth.load() == 0) {
 		return true;
 	}
 	// Answered from inside map work, these would replace or reset the map
@@ -310,18 +355,18 @@ bool Game::CanProcessNow(const MT_Request& request) const {
 }
 
 bool Game::IsMaster() const {
-	return m_state && m_state->IsMaster();
+	return m_state && m_state.load()->IsMaster();
 }
 
 bool Game::IsSlave() const {
-	return m_state && m_state->IsSlave();
+	return m_state && m_state.load()->IsSlave();
 }
 
 slot::Slot* Game::GetSlot() const {
-	if (!m_state || m_game_state.load() == GS_NONE || m_slot_num >= m_state->slots->GetCount()) {
+	if (!m_state || m_game_state.load() == GS_NONE || m_slot_num >= m_state.load()->slots->GetCount()) {
 		return nullptr;
 	}
-	Player* player = m_state->slots->GetSlot(m_slot_num)->GetPlayer();
+	Player* player = m_state.load()->slots->GetSlot(m_slot_num)->GetPlayer();
 	return player ? player->GetSlot() : nullptr;
 }
 
@@ -329,26 +374,26 @@ Player* Game::GetPlayer() const {
 	if (!m_state) {
 		return nullptr;
 	}
-	if (m_state->GetConnection()) {
-		return m_state->GetConnection()->GetPlayer();
+	if (m_state.load()->GetConnection()) {
+		return m_state.load()->GetConnection()->GetPlayer();
 	}
-	if (m_state->slots->GetCount() == 0) {
+	if (m_state.load()->slots->GetCount() == 0) {
 		return nullptr;
 	}
-	return m_state->slots->GetSlot(0)->GetPlayer();
+	return m_state.load()->slots->GetSlot(0)->GetPlayer();
 }
 
 faction::Faction* Game::GetFaction(const std::string& faction_id) const {
-	return m_state ? m_state->GetFM()->Get(faction_id) : nullptr;
+	return m_state ? m_state.load()->GetFM()->Get(faction_id) : nullptr;
 }
 
 gc::Space* Game::GetGCSpace() const {
-	return m_state ? m_state->GetGCSpace() : nullptr;
+	return m_state ? m_state.load()->GetGCSpace() : nullptr;
 }
 
 void Game::WithOSK(const script_work_t& f) {
 	if (m_state) {
-		m_state->WithOSK(this, f);
+		m_state.load()->WithOSK(this, f);
 	}
 }
 
@@ -356,7 +401,7 @@ void Game::TriggerGameEvent(const std::string& event_name, const extra_args_t& e
 	if (!m_state) {
 		return;
 	}
-	m_state->TriggerObject(this, event_name,
+	m_state.load()->TriggerObject(this, event_name,
 		[this, extra](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 			std::map<std::string, osk::Value*>& args) {
 			if (extra) {
@@ -424,7 +469,25 @@ void Game::Quit(const std::string& reason) {
 
 void Game::SetLoaderText(const std::string& text) {
 	AddFrontendRequest(TextRequest(FrontendRequest::FR_LOADER_TEXT, text));
-	ProcessRequests();
+	// Only long map work answers requests from inside: anywhere else (a
+	// connection's callback, say) a request would run in the middle of
+	// what the caller is doing, and the caller returns soon anyway.
+	if (m_map_work_depth.load() > 0 && m_map_work_thread.load() == std::this_thread::get_id()) {
+		ProcessRequests();
+	}
+}
+
+Game::MapWork::MapWork(Game* game)
+	: m_game(game) {
+	if (m_game->m_map_work_depth.fetch_add(1) == 0) {
+		m_game->m_map_work_thread.store(std::this_thread::get_id());
+	}
+}
+
+Game::MapWork::~MapWork() {
+	if (m_game->m_map_work_depth.fetch_sub(1) == 1) {
+		m_game->m_map_work_thread.store(std::thread::id());
+	}
 }
 
 void Game::ShowLoader(const std::string& text) {
@@ -436,10 +499,22 @@ void Game::HideLoader() {
 }
 
 void Game::ResetGame(gc::Space* script_space) {
-	if (m_state) {
+	// Scripts read the seats, the map, the turn and the tables this clears,
+	// so none runs meanwhile.
+	if (script_space) {
+		script_space->RunExclusive([this]() { Reset(); });
+	}
+	else {
+		Reset();
+	}
+}
+
+void Game::Reset() {
+	backend::State* state = m_state.load();
+	if (state) {
 		// In the script context's queue, so script events posted before the
 		// reset (an "error" of a failed start) still reach their handlers.
-		m_state->WithOSK(this, [this](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
+		state->WithOSK(this, [this](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
 			osk::GCWrappable::ClearHandlers();
 		});
 	}
@@ -450,7 +525,7 @@ void Game::ResetGame(gc::Space* script_space) {
 	m_init_cancel.store(false);
 	// Script work still queued for this game finds itself stale.
 	m_init_serial.fetch_add(1);
-	m_slot_num = 0;
+	m_slot_num.store(0);
 	{
 		std::lock_guard guard(m_unconfirmed_events_mutex);
 		m_unconfirmed_events.clear();
@@ -478,44 +553,36 @@ void Game::ResetGame(gc::Space* script_space) {
 	// while the collector takes the managers later; the bases also leave
 	// their slots, which the next game keeps without this game's choices
 	// (a unit choice points into the unit manager) and values.
-	const auto drop = [this]() {
-		if (auto* um = GetUM()) {
-			um->DropUnits();
-		}
-		if (auto* bm = GetBM()) {
-			bm->DropBases();
-		}
-		if (m_state) {
-			for (auto* slot : m_state->slots->GetSlots()) {
-				slot->ClearGameData();
-			}
-		}
-		m_tm = nullptr;
-		m_rm = nullptr;
-		m_um = nullptr;
-		m_bm = nullptr;
-		m_am = nullptr;
-		// The record points into the map; what it holds is still the map's.
-		delete m_map_data;
-		m_map_data = nullptr;
-		if (m_map) {
-			Log("Resetting map");
-			DeleteMap(m_map);
-			m_map = nullptr;
-		}
-	};
-	if (script_space) {
-		script_space->RunExclusive(drop);
+	if (auto* um = GetUM()) {
+		um->DropUnits();
 	}
-	else {
-		drop();
+	if (auto* bm = GetBM()) {
+		bm->DropBases();
 	}
+	if (state) {
+		for (auto* slot : state->slots->GetSlots()) {
+			slot->ClearGameData();
+		}
+	}
+	m_tm = nullptr;
+	m_rm = nullptr;
+	m_um = nullptr;
+	m_bm = nullptr;
+	m_am = nullptr;
+	// The record points into the map; what it holds is still the map's.
+	delete m_map_data;
+	m_map_data = nullptr;
+	if (map::Map* map = m_map.exchange(nullptr)) {
+		Log("Resetting map");
+		DeleteMap(map);
+	}
+	SetPendingMap(nullptr);
 	ClearFrontendRequests();
 	m_current_turn.Reset();
 	m_is_turn_complete = false;
-	if (m_state) {
-		m_state->UnsetGame();
-		if (auto* connection = m_state->GetConnection()) {
+	if (state) {
+		state->UnsetGame();
+		if (auto* connection = state->GetConnection()) {
 			connection->Disconnect("");
 			connection->ResetHandlers();
 		}
@@ -540,122 +607,150 @@ void Game::InitGame(MT_Response& response, const std::atomic<bool>& canceled) {
 	// The init request raised the serial for this initialisation; a reset of
 	// the game before it raises it again.
 	const uint64_t init_serial = m_init_serial.load();
-	if (m_game_state.load() != GS_NONE) {
-		ResetGame();
-		m_init_serial.store(init_serial);
-	}
-	Log("Initializing game");
-	WithOSK([this, init_serial](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
-		CreateManagers(init_serial);
-	});
-	ClearFrontendRequests();
-	m_game_state.store(GS_INITIALIZING);
-	SetInitializationError("");
 	const auto fail = [&](const std::string& error) {
 		InitFailed(error);
 		response.result = R_ERROR;
 		response.data.error_text = new std::string(GetInitializationError());
 	};
-	if (!m_state) {
-		fail("Game state is not linked");
-		return;
-	}
-	// A script step that ran at once ("initialize", "configure") may have
-	// failed already.
-	if (HandleScriptFailure()) {
-		response.result = R_ERROR;
-		response.data.error_text = new std::string(GetInitializationError());
-		return;
-	}
-	connection::Connection* connection = m_state->GetConnection();
-	if (m_state->IsMaster()) {
-		// Players without a faction draw one: distinct ones until every
-		// faction was handed out once, then the pool is refilled.
-		const auto factions = m_state->GetFM()->GetAll();
-		std::vector<size_t> pool;
-		const Random::Hold hold(m_random);
-		for (uint64_t i = 0; i < m_state->slots->GetCount() && !factions.empty(); i++) {
-			slot::Slot* slot = m_state->slots->GetSlot(i);
-			Player* player = slot->GetPlayer();
-			if (slot->GetState() != slot::Slot::SS_PLAYER || !player || player->GetFaction()) {
-				continue;
-			}
-			if (pool.empty()) {
-				for (size_t f = 0; f < factions.size(); f++) {
-					pool.push_back(f);
+	// What the new map is made from, taken while the seats and settings
+	// hold still; the map itself is made outside, where scripts run on.
+	bool make_map = false;
+	std::string map_file;
+	settings::MapSettings map_settings;
+	connection::Connection* connection = nullptr;
+	RunExclusive([&]() {
+		if (m_game_state.load() != GS_NONE) {
+			ResetGame();
+			m_init_serial.store(init_serial);
+		}
+		Log("Initializing game");
+		WithOSK([this, init_serial](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
+			CreateManagers(init_serial);
+		});
+		ClearFrontendRequests();
+		m_game_state.store(GS_INITIALIZING);
+		SetInitializationError("");
+		backend::State* state = m_state.load();
+		if (!state) {
+			fail("Game state is not linked");
+			return;
+		}
+		// A script step that ran at once ("initialize", "configure") may have
+		// failed already.
+		if (HandleScriptFailure()) {
+			response.result = R_ERROR;
+			response.data.error_text = new std::string(GetInitializationError());
+			return;
+		}
+		connection = state->GetConnection();
+		if (state->IsMaster()) {
+			// Players without a faction draw one: distinct ones until every
+			// faction was handed out once, then the pool is refilled.
+			const auto factions = state->GetFM()->GetAll();
+			std::vector<size_t> pool;
+			const Random::Hold hold(m_random);
+			for (uint64_t i = 0; i < state->slots->GetCount() && !factions.empty(); i++) {
+				slot::Slot* slot = state->slots->GetSlot(i);
+				Player* player = slot->GetPlayer();
+				if (slot->GetState() != slot::Slot::SS_PLAYER || !player || player->GetFaction()) {
+					continue;
 				}
+				if (pool.empty()) {
+					for (size_t f = 0; f < factions.size(); f++) {
+						pool.push_back(f);
+					}
+				}
+				const uint32_t index = m_random->GetUInt(0, static_cast<uint32_t>(pool.size() - 1));
+				player->SetFaction(factions.at(pool.at(index)));
+				pool.erase(pool.begin() + index);
 			}
-			const uint32_t index = m_random->GetUInt(0, static_cast<uint32_t>(pool.size() - 1));
-			player->SetFaction(factions.at(pool.at(index)));
-			pool.erase(pool.begin() + index);
+			if (connection) {
+				connection->IfServer([](connection::Server* server) { server->SendPlayersList(); });
+			}
+			else {
+				m_slot_num.store(0);
+			}
 		}
 		if (connection) {
-			connection->IfServer([](connection::Server* server) { server->SendPlayersList(); });
+			m_slot_num.store(connection->GetSlotNum());
+			InstallConnectionCallbacks(connection);
+		}
+		if (!state->IsMaster()) {
+			if (connection) {
+				connection->IfClient([this](connection::Client* client) { ClientStart(client); });
+			}
+			response.result = R_SUCCESS;
+			return;
+		}
+		Log("Game seed: " + m_random->GetStateString());
+		const auto* config = g_engine ? g_engine->GetConfig() : nullptr;
+		map_settings.SetValues(state->settings.global.map);
+		if (!connection && config && config->HasLaunchFlag(config::Config::LF_QUICKSTART_MAP_FILE)) {
+			map_file = config->GetQuickstartMapFile();
+		}
+		else if (map_settings.type == settings::MapSettings::MAP_MAPFILE) {
+			map_file = map_settings.filename;
+		}
+		make_map = true;
+	});
+	if (!make_map) {
+		return;
+	}
+	auto* map = new map::Map(this);
+	map::map_result_t code = map::MR_OK;
+	std::string error;
+	try {
+		const MapWork work(this);
+		if (!map_file.empty()) {
+			code = map->LoadFromFile(map_file);
 		}
 		else {
-			m_slot_num = 0;
-		}
-	}
-	if (connection) {
-		m_slot_num = connection->GetSlotNum();
-		InstallConnectionCallbacks(connection);
-	}
-	if (!m_state->IsMaster()) {
-		if (connection) {
-			connection->IfClient([this](connection::Client* client) { ClientStart(client); });
-		}
-		response.result = R_SUCCESS;
-		return;
-	}
-	Log("Game seed: " + m_random->GetStateString());
-	m_old_map = m_map;
-	m_map = new map::Map(this);
-	const auto* config = g_engine ? g_engine->GetConfig() : nullptr;
-	auto& map_settings = m_state->settings.global.map;
-	map::map_result_t code = map::MR_OK;
-	if (!connection && config && config->HasLaunchFlag(config::Config::LF_QUICKSTART_MAP_FILE)) {
-		code = m_map->LoadFromFile(config->GetQuickstartMapFile());
-	}
-	else if (map_settings.type == settings::MapSettings::MAP_MAPFILE) {
-		code = m_map->LoadFromFile(map_settings.filename);
-	}
-	else {
-		m_map_work_depth++;
-		std::string error;
-		try {
 			const Random::Hold hold(m_random);
-			code = m_map->Generate(map_settings, canceled);
+			code = map->Generate(map_settings, canceled);
 		}
-		catch (const std::exception& e) {
-			// Settings the generator cannot work with end this game, not the
-			// program.
-			error = std::string("Map generation failed: ") + e.what();
-		}
-		m_map_work_depth--;
+	}
+	catch (const std::exception& e) {
+		// Settings the generator cannot work with end this game, not the
+		// program.
+		error = std::string("Map generation failed: ") + e.what();
+	}
+	if (!error.empty() || code != map::MR_OK || canceled.load()) {
+		DeleteMap(map);
 		if (!error.empty()) {
 			Log(error);
 			fail(error);
+		}
+		else if (!canceled.load()) {
+			// A map that cannot be made ends the initialisation with its
+			// text, so the frontend is not left waiting for an answer that
+			// never comes.
+			fail(map::Map::GetErrorString(code));
+		}
+		// Canceled: the canceller resets the game next; the answer stays
+		// empty.
+		return;
+	}
+	RunExclusive([&]() {
+		if (init_serial != m_init_serial.load() || m_game_state.load() != GS_INITIALIZING) {
+			// Reset from inside the map work.
+			DeleteMap(map);
 			return;
 		}
-	}
-	if (code == map::MR_OK && !canceled.load()) {
+		SetPendingMap(map);
+		// The generator settles what the settings left to it (a quick
+		// start's map size and coverages): the state's settings say it.
+		if (backend::State* state = m_state.load(); state && map_file.empty()) {
+			state->settings.global.map.SetValues(map_settings);
+		}
 		if (slot::Slot* slot = GetSlot()) {
 			slot->SetPlayerFlag(slot::Slot::PF_GAME_INITIALIZED);
-			if (connection) {
-				connection->UpdateSlot(m_slot_num, slot, true);
+			if (connection && m_state.load() && m_state.load()->GetConnection() == connection) {
+				connection->UpdateSlot(m_slot_num.load(), slot, true);
 			}
 		}
 		m_game_state.store(GS_INITIALIZED);
 		response.result = R_SUCCESS;
-		return;
-	}
-	if (canceled.load()) {
-		// The canceller resets the game next; the answer stays empty.
-		return;
-	}
-	// A map that cannot be made ends the initialisation with its text, so
-	// the frontend is not left waiting for an answer that never comes.
-	fail(map::Map::GetErrorString(code));
+	});
 }
 
 void Game::DeleteMap(map::Map* map) {
@@ -668,33 +763,54 @@ void Game::DeleteMap(map::Map* map) {
 }
 
 void Game::InitializeMap() {
-	connection::Connection* connection = m_state ? m_state->GetConnection() : nullptr;
-	if (!IsMaster()) {
-		if (slot::Slot* slot = GetSlot()) {
-			slot->SetPlayerFlag(slot::Slot::PF_GAME_INITIALIZED);
-			if (connection) {
-				connection->UpdateSlot(m_slot_num, slot, true);
+	const uint64_t init_serial = m_init_serial.load();
+	map::Map* map = nullptr;
+	RunExclusive([&]() {
+		backend::State* state = m_state.load();
+		connection::Connection* connection = state ? state->GetConnection() : nullptr;
+		if (!IsMaster()) {
+			if (slot::Slot* slot = GetSlot()) {
+				slot->SetPlayerFlag(slot::Slot::PF_GAME_INITIALIZED);
+				if (connection) {
+					connection->UpdateSlot(m_slot_num.load(), slot, true);
+				}
 			}
 		}
-	}
-	if (!m_map) {
-		InitFailed(map::Map::GetErrorString(map::MR_UNKNOWN_ERROR));
+		map = GetPendingMap();
+		if (!map) {
+			// A client's map, read from the host's snapshot in script work.
+			map = m_map.load();
+		}
+		if (!map) {
+			InitFailed(map::Map::GetErrorString(map::MR_UNKNOWN_ERROR));
+		}
+	});
+	if (!map) {
 		return;
 	}
-	m_map_work_depth++;
 	map::map_result_t code = map::MR_OK;
 	std::string error;
-	try {
-		const Random::Hold hold(m_random);
-		code = m_map->Initialize(m_init_cancel);
+	const auto initialize = [&]() {
+		try {
+			const MapWork work(this);
+			const Random::Hold hold(m_random);
+			code = map->Initialize(m_init_cancel);
+		}
+		catch (const std::exception& e) {
+			// Tiles from a file or a host can hold values the passes refuse
+			// (a moisture above 3 and the like): that game fails, not the
+			// program.
+			error = std::string("Map initialization failed: ") + e.what();
+		}
+	};
+	// A map made aside is initialised while scripts run on; one that scripts
+	// may see already is initialised while none runs.
+	if (map == GetPendingMap()) {
+		initialize();
 	}
-	catch (const std::exception& e) {
-		// Tiles from a file or a host can hold values the passes refuse
-		// (a moisture above 3 and the like): that game fails, not the
-		// program.
-		error = std::string("Map initialization failed: ") + e.what();
+	else {
+		RunExclusive(initialize);
 	}
-	m_map_work_depth--;
 	if (!error.empty()) {
 		Log(error);
 		InitFailed(error);
@@ -708,76 +824,93 @@ void Game::InitializeMap() {
 		InitFailed(map::Map::GetErrorString(map::MR_CANCELED));
 		return;
 	}
-	delete m_map_data;
-	m_map_data = new map_data_t();
-	m_map_data->map_width = m_map->GetWidth();
-	m_map_data->map_height = m_map->GetHeight();
-	m_map_data->terrain_texture = m_map->GetTerrainTexture();
-	m_map_data->terrain_mesh = m_map->GetTerrainMesh();
-	m_map_data->terrain_data_mesh = m_map->GetTerrainDataMesh();
-	m_map_data->sprite_actors = &m_map->GetSpriteActors();
-	m_map_data->sprite_instances = &m_map->GetSpriteInstances();
-	m_map_data->tiles = &m_map->GetTiles()->GetVector();
-	m_map_data->tile_states = &m_map->GetMapState()->GetTileStates();
-	if (m_old_map) {
-		Log("Destroying old map state");
-		DeleteMap(m_old_map);
-		m_old_map = nullptr;
-	}
-	if (slot::Slot* slot = GetSlot()) {
-		slot->SetPlayerFlag(slot::Slot::PF_GAME_SYNCED);
-		if (connection) {
-			connection->UpdateSlot(m_slot_num, slot, true);
-		}
-	}
-	{
-		FrontendRequest request(FrontendRequest::FR_FACTION_DEFINE);
-		request.data.faction_define.factions = new FrontendRequest::factions_t();
-		for (const auto* faction : m_state->GetFM()->GetAll()) {
-			request.data.faction_define.factions->push_back(*faction);
-		}
-		AddFrontendRequest(request);
-	}
-	{
-		FrontendRequest request(FrontendRequest::FR_SLOT_DEFINE);
-		request.data.slot_define.slotdefs = new FrontendRequest::slotdefs_t();
-		for (uint64_t i = 0; i < m_state->slots->GetCount(); i++) {
-			slot::Slot* slot = m_state->slots->GetSlot(i);
-			Player* player = slot->GetPlayer();
-			if (slot->GetState() == slot::Slot::SS_PLAYER && player) {
-				request.data.slot_define.slotdefs->push_back(
-					{ i, player->GetFaction() ? player->GetFaction()->id : std::string() });
-			}
-		}
-		AddFrontendRequest(request);
-	}
-	HideLoader();
-	m_game_state.store(GS_STARTING);
-	backend::State* state = m_state;
-	const uint64_t init_serial = m_init_serial.load();
-	state->WithOSK(this, [this, state, init_serial](gc::Space* space, osk::context::Context* ctx,
-							 const osk::si_t& si, osk::ExecutionPointer& ep) {
-		if (init_serial != m_init_serial.load() || IsInitializationFailing()) {
-			// Reset, or failing, before the script context got here.
+	RunExclusive([&]() {
+		backend::State* state = m_state.load();
+		if (!state || init_serial != m_init_serial.load() || (GetPendingMap() != map && m_map.load() != map)) {
+			// Reset meanwhile, which took the map too.
 			return;
 		}
-		if (state->IsMaster()) {
-			if (!RunInitStep(init_serial, [&]() { TriggerGameEvent("create_world"); })) {
+		connection::Connection* connection = state->GetConnection();
+		{
+			std::lock_guard guard(m_pending_map_mutex);
+			if (m_pending_map == map) {
+				m_pending_map = nullptr;
+			}
+		}
+		if (map::Map* old = m_map.exchange(map); old && old != map) {
+			Log("Destroying old map state");
+			if (auto* um = GetUM()) {
+				um->DropUnits();
+			}
+			if (auto* bm = GetBM()) {
+				bm->DropBases();
+			}
+			DeleteMap(old);
+		}
+		delete m_map_data;
+		m_map_data = new map_data_t();
+		m_map_data->map_width = map->GetWidth();
+		m_map_data->map_height = map->GetHeight();
+		m_map_data->terrain_texture = map->GetTerrainTexture();
+		m_map_data->terrain_mesh = map->GetTerrainMesh();
+		m_map_data->terrain_data_mesh = map->GetTerrainDataMesh();
+		m_map_data->sprite_actors = &map->GetSpriteActors();
+		m_map_data->sprite_instances = &map->GetSpriteInstances();
+		m_map_data->tiles = &map->GetTiles()->GetVector();
+		m_map_data->tile_states = &map->GetMapState()->GetTileStates();
+		if (slot::Slot* slot = GetSlot()) {
+			slot->SetPlayerFlag(slot::Slot::PF_GAME_SYNCED);
+			if (connection) {
+				connection->UpdateSlot(m_slot_num.load(), slot, true);
+			}
+		}
+		{
+			FrontendRequest request(FrontendRequest::FR_FACTION_DEFINE);
+			request.data.faction_define.factions = new FrontendRequest::factions_t();
+			for (const auto* faction : state->GetFM()->GetAll()) {
+				request.data.faction_define.factions->push_back(*faction);
+			}
+			AddFrontendRequest(request);
+		}
+		{
+			FrontendRequest request(FrontendRequest::FR_SLOT_DEFINE);
+			request.data.slot_define.slotdefs = new FrontendRequest::slotdefs_t();
+			for (uint64_t i = 0; i < state->slots->GetCount(); i++) {
+				slot::Slot* slot = state->slots->GetSlot(i);
+				Player* player = slot->GetPlayer();
+				if (slot->GetState() == slot::Slot::SS_PLAYER && player) {
+					request.data.slot_define.slotdefs->push_back(
+						{ i, player->GetFaction() ? player->GetFaction()->id : std::string() });
+				}
+			}
+			AddFrontendRequest(request);
+		}
+		HideLoader();
+		m_game_state.store(GS_STARTING);
+		state->WithOSK(this, [this, state, init_serial](gc::Space* space, osk::context::Context* ctx,
+								 const osk::si_t& si, osk::ExecutionPointer& ep) {
+			if (init_serial != m_init_serial.load() || IsInitializationFailing()) {
+				// Reset, or failing, before the script context got here.
 				return;
 			}
-			InitComplete(space, ctx, si, ep);
-			if (m_game_state.load() != GS_RUNNING) {
-				return;
+			if (state->IsMaster()) {
+				if (!RunInitStep(init_serial, [&]() { TriggerGameEvent("create_world"); })) {
+					return;
+				}
+				InitComplete(space, ctx, si, ep);
+				if (m_game_state.load() != GS_RUNNING) {
+					return;
+				}
+				RunReported([&]() { FirstTurn(space, ctx, si, ep); });
 			}
-			RunReported([&]() { FirstTurn(space, ctx, si, ep); });
-		}
-		else {
-			InitComplete(space, ctx, si, ep);
-		}
-		if (m_game_state.load() == GS_RUNNING) {
-			ProcessEvents();
-			RunReported([this]() { CheckTurnComplete(); });
-		}
+			else {
+				InitComplete(space, ctx, si, ep);
+			}
+			if (m_game_state.load() == GS_RUNNING) {
+				ProcessEvents();
+				RunReported([this]() { CheckTurnComplete(); });
+			}
+		});
 	});
 }
 
@@ -793,11 +926,11 @@ void Game::InitComplete(gc::Space* space, osk::context::Context* ctx, const osk:
 	if (auto* bm = GetBM()) {
 		RunReported([&]() { bm->SpawnQueuedBases(space, ctx, si, ep); });
 	}
-	if (m_state && m_state->IsSlave()) {
+	if (m_state && m_state.load()->IsSlave()) {
 		QueueKeptEventsAfterSnapshot(space, ctx, si, ep);
 	}
-	if (m_state && m_state->GetConnection()) {
-		m_state->GetConnection()->IfServer([](connection::Server* server) {
+	if (m_state && m_state.load()->GetConnection()) {
+		m_state.load()->GetConnection()->IfServer([](connection::Server* server) {
 			server->SetGameState(connection::Connection::GS_RUNNING);
 		});
 	}
@@ -811,51 +944,38 @@ void Game::FirstTurn(gc::Space* space, osk::context::Context* ctx, const osk::si
 }
 
 void Game::InitFailed(const std::string& error) {
-	if (m_map) {
-		delete m_map->GetTerrainTexture();
-		delete m_map->GetTerrainMesh();
-		delete m_map->GetTerrainDataMesh();
-		m_map->ReleaseTerrainObjects();
-	}
-	delete m_map_data;
-	m_map_data = nullptr;
-	backend::State* state = m_state;
-	if (state && state->GetConnection()) {
-		state->GetConnection()->Disconnect("Failed to initialize game");
-	}
-	// Posted before the reset clears the handlers in the same queue, so the
-	// handlers see it whichever thread owns the space.
-	if (state) {
-		state->WithOSK(
-			this,
-			[this, state, error](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
-				try {
-					state->TriggerObject(this, "error",
-						[this, error](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-							osk::ExecutionPointer& ep, std::map<std::string, osk::Value*>& args) {
-							args.emplace("game", Wrap(space, ctx, si, ep));
-							args.emplace("error", new osk::value::String(space, error));
-						});
-				}
-				catch (const osk::Exception& e) {
-					ReportError(e);
-				}
-			});
-	}
-	ResetGame();
-	m_state = nullptr;
-	SetInitializationError(error);
-	// After the reset, which empties the queue: the view must still hide
-	// its loader.
-	HideLoader();
-	if (m_old_map) {
-		Log("Restoring old map state");
-		if (m_map) {
-			DeleteMap(m_map);
+	// The reset deletes the map and the state is unlinked: no script reads
+	// either meanwhile.
+	RunExclusive([this, &error]() {
+		backend::State* state = m_state.load();
+		if (state && state->GetConnection()) {
+			state->GetConnection()->Disconnect("Failed to initialize game");
 		}
-		m_map = m_old_map;
-		m_old_map = nullptr;
-	}
+		// Posted before the reset clears the handlers in the same queue, so
+		// the handlers see it whichever thread owns the space.
+		if (state) {
+			state->WithOSK(this,
+				[this, state, error](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
+					try {
+						state->TriggerObject(this, "error",
+							[this, error](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+								osk::ExecutionPointer& ep, std::map<std::string, osk::Value*>& args) {
+								args.emplace("game", Wrap(space, ctx, si, ep));
+								args.emplace("error", new osk::value::String(space, error));
+							});
+					}
+					catch (const osk::Exception& e) {
+						ReportError(e);
+					}
+				});
+		}
+		ResetGame();
+		m_state.store(nullptr);
+		SetInitializationError(error);
+		// After the reset, which empties the queue: the view must still hide
+		// its loader.
+		HideLoader();
+	});
 }
 
 void Game::QueueEvent(event::Event* event) {
@@ -921,7 +1041,7 @@ void Game::QueueKeptEventsAfterSnapshot(
 			// The host's bytes that do not read end the connection, as any
 			// it sends.
 			Log(std::string("Network protocol error: ") + e.what());
-			if (connection::Connection* connection = m_state ? m_state->GetConnection() : nullptr) {
+			if (connection::Connection* connection = m_state ? m_state.load()->GetConnection() : nullptr) {
 				connection->Disconnect("Network protocol error");
 			}
 			return;
@@ -998,9 +1118,12 @@ MT_Response Game::ProcessRequest(const MT_Request& request, const std::atomic<bo
 				response.result = R_SUCCESS;
 				response.data.map_data = m_map_data;
 				m_map_data = nullptr;
-				if (m_map) {
-					m_map->ReleaseTerrainObjects();
-				}
+				// Scripts may save or send the map meanwhile.
+				RunExclusive([this]() {
+					if (map::Map* map = m_map.load()) {
+						map->ReleaseTerrainObjects();
+					}
+				});
 			}
 			else if (state == GS_RUNNING && m_init_cancel.load()) {
 				response.result = R_CANCELED;
@@ -1041,8 +1164,13 @@ MT_Response Game::ProcessRequest(const MT_Request& request, const std::atomic<bo
 			break;
 		}
 		case OP_SAVE_MAP: {
-			const map::map_result_t code =
-				m_map ? m_map->SaveToFile(*request.data.path) : map::MR_UNKNOWN_ERROR;
+			// Read while no script changes the tiles.
+			map::map_result_t code = map::MR_UNKNOWN_ERROR;
+			RunExclusive([&]() {
+				if (const map::Map* map = m_map.load()) {
+					code = map->SaveToFile(*request.data.path);
+				}
+			});
 			if (code == map::MR_OK) {
 				response.result = R_SUCCESS;
 				response.data.path = new std::string(*request.data.path);
@@ -1079,7 +1207,7 @@ bool Game::FinishAnimations(const std::vector<BackendRequest>& requests) {
 			continue;
 		}
 		const size_t id = it.running_animation_id;
-		m_state->GetGCSpace()->Accumulate(this, [this, id, failed]() {
+		m_state.load()->GetGCSpace()->Accumulate(this, [this, id, failed]() {
 			if (failed->load()) {
 				return;
 			}
@@ -1220,8 +1348,8 @@ void Game::AdvanceTurn(const size_t turn_id) {
 				});
 			}
 		});
-		for (uint64_t i = 0; i < m_state->slots->GetCount(); i++) {
-			slot::Slot* slot = m_state->slots->GetSlot(i);
+		for (uint64_t i = 0; i < m_state.load()->slots->GetCount(); i++) {
+			slot::Slot* slot = m_state.load()->slots->GetSlot(i);
 			if (slot->GetState() == slot::Slot::SS_PLAYER && slot->GetPlayer()) {
 				slot->GetPlayer()->UncompleteTurn();
 			}
@@ -1246,11 +1374,11 @@ void Game::AdvanceTurn(const size_t turn_id) {
 
 void Game::CompleteAbsentTurns(
 	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-	if (!m_state || !m_state->IsMaster() || m_game_state.load() != GS_RUNNING || !FindHandler("complete_turn")) {
+	if (!m_state || !m_state.load()->IsMaster() || m_game_state.load() != GS_RUNNING || !FindHandler("complete_turn")) {
 		return;
 	}
-	for (uint64_t i = 0; i < m_state->slots->GetCount(); i++) {
-		const slot::Slot* slot = m_state->slots->GetSlot(i);
+	for (uint64_t i = 0; i < m_state.load()->slots->GetCount(); i++) {
+		const slot::Slot* slot = m_state.load()->slots->GetSlot(i);
 		const Player* player = slot->GetPlayer();
 		// A seat of another program whose connection has gone; the host's own
 		// seat never leaves.
@@ -1273,7 +1401,7 @@ void Game::ReturnTurn(const size_t slot_index, gc::Space* space, osk::context::C
 		return;
 	}
 	m_absent_turns_completed.erase(it);
-	if (!m_state || !m_state->IsMaster() || m_game_state.load() != GS_RUNNING || !FindHandler("uncomplete_turn")) {
+	if (!m_state || !m_state.load()->IsMaster() || m_game_state.load() != GS_RUNNING || !FindHandler("uncomplete_turn")) {
 		return;
 	}
 	Log("Returning the turn to the player back in slot " + std::to_string(slot_index));
@@ -1303,8 +1431,8 @@ void Game::CheckTurnComplete() {
 }
 
 void Game::CompleteTurn(const size_t slot_index) {
-	if (m_state && slot_index < m_state->slots->GetCount()) {
-		if (Player* player = m_state->slots->GetSlot(slot_index)->GetPlayer()) {
+	if (m_state && slot_index < m_state.load()->slots->GetCount()) {
+		if (Player* player = m_state.load()->slots->GetSlot(slot_index)->GetPlayer()) {
 			player->CompleteTurn();
 		}
 	}
@@ -1317,8 +1445,8 @@ void Game::CompleteTurn(const size_t slot_index) {
 }
 
 void Game::UncompleteTurn(const size_t slot_index) {
-	if (m_state && slot_index < m_state->slots->GetCount()) {
-		if (Player* player = m_state->slots->GetSlot(slot_index)->GetPlayer()) {
+	if (m_state && slot_index < m_state.load()->slots->GetCount()) {
+		if (Player* player = m_state.load()->slots->GetSlot(slot_index)->GetPlayer()) {
 			player->UncompleteTurn();
 		}
 	}
@@ -1593,7 +1721,7 @@ void Game::ProcessEventResponse(const event_response_t& response, const unconfir
 		apply = response.result;
 	}
 	if (apply || rollback) {
-		m_state->WithOSK(this, [this, entry, response, apply](gc::Space* space, osk::context::Context* ctx,
+		m_state.load()->WithOSK(this, [this, entry, response, apply](gc::Space* space, osk::context::Context* ctx,
 								   const osk::si_t& si, osk::ExecutionPointer& ep) {
 			RunReported([&]() { ApplyAnswer(entry, response, apply, space, ctx, si, ep); });
 		});
@@ -1695,7 +1823,7 @@ void Game::InstallConnectionCallbacks(connection::Connection* connection) {
 		client->m_on_disconnect = [this]() {
 			Log("Connection lost");
 			if (m_state) {
-				m_state->DetachConnection();
+				m_state.load()->DetachConnection();
 			}
 			const state_t state = m_game_state.load();
 			if (state == GS_RUNNING) {
@@ -1760,7 +1888,7 @@ void Game::UnpackSnapshot(const std::string& snapshot) {
 				gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
 		// The connection is fetched again: it may have ended, and been
 		// dropped by the state, before this work ran.
-		connection::Connection* connection = m_state ? m_state->GetConnection() : nullptr;
+		connection::Connection* connection = m_state ? m_state.load()->GetConnection() : nullptr;
 		if (!connection) {
 			Log("Connection gone before the world snapshot was unpacked");
 			return;
@@ -1772,54 +1900,34 @@ void Game::UnpackSnapshot(const std::string& snapshot) {
 }
 
 std::string Game::BuildDownloadSnapshot() {
-	if (!m_state) {
-		return SerializeSnapshot();
-	}
-	// Shared with the posted work, which may run after a wait that gave up.
-	struct pending_t {
-		std::mutex mutex;
-		std::condition_variable done_cv;
-		bool done = false;
-		std::string snapshot;
-		std::string catch_up;
-	};
-	const auto pending = std::make_shared<pending_t>();
-	m_state->WithOSK(this, [this, pending](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-							   osk::ExecutionPointer& ep) {
-		std::string snapshot;
-		std::string catch_up;
+	// The poll that asks for it runs as exclusive work of the space already
+	// (nested, this just runs): the world holds still while it is written,
+	// and nothing waits for the scripts' thread, which may itself be waiting
+	// for this one.
+	std::string snapshot;
+	std::string catch_up;
+	RunExclusive([&]() {
 		try {
-			// Events applied so far are in the snapshot: they leave before
-			// the new client is counted among their receivers.
-			if (connection::Connection* connection = m_state ? m_state->GetConnection() : nullptr) {
-				connection->FlushGameEvents();
-			}
 			snapshot = SerializeSnapshot();
-			// Made in the same step: what it tells is the snapshot's moment.
-			catch_up = PackCatchUp(space, ctx, si, ep);
+			backend::State* state = m_state.load();
+			gc::Space* space = state ? state->GetGCSpace() : nullptr;
+			if (space) {
+				// Made at the same moment: what it tells is the snapshot's.
+				const osk::si_t si;
+				osk::ExecutionPointer ep;
+				catch_up = PackCatchUp(space, state->GetContext(), si, ep);
+			}
 		}
 		catch (const std::exception& e) {
 			// The client then gets an empty snapshot, which it refuses.
 			Log(std::string("WARNING: failed to build world snapshot: ") + e.what());
+			snapshot.clear();
+			catch_up.clear();
 		}
-		std::lock_guard guard(pending->mutex);
-		pending->snapshot = std::move(snapshot);
-		pending->catch_up = std::move(catch_up);
-		pending->done = true;
-		pending->done_cv.notify_all();
 	});
-	std::unique_lock lock(pending->mutex);
-	if (!pending->done_cv.wait_for(lock, kSnapshotBuildWait, [&pending]() { return pending->done; })) {
-		Log("WARNING: the world snapshot was not built in time");
-		std::lock_guard guard(m_download_catch_up_mutex);
-		m_download_catch_up.clear();
-		return "";
-	}
-	{
-		std::lock_guard guard(m_download_catch_up_mutex);
-		m_download_catch_up = pending->catch_up;
-	}
-	return std::move(pending->snapshot);
+	std::lock_guard guard(m_download_catch_up_mutex);
+	m_download_catch_up = std::move(catch_up);
+	return snapshot;
 }
 
 std::string Game::SerializeSnapshot() {
@@ -1828,7 +1936,7 @@ std::string Game::SerializeSnapshot() {
 	}
 	Log("Preparing snapshot for download");
 	types::Buffer buffer;
-	m_map->SerializeTiles(&buffer);
+	m_map.load()->SerializeTiles(&buffer);
 	// A manager the script context has not made yet writes an empty
 	// section, which the reader skips.
 	const auto section = [&buffer](const auto* manager) {
@@ -1873,21 +1981,21 @@ bool Game::ReadSnapshot(const std::string& snapshot) {
 bool Game::ReadSnapshot(const std::string& snapshot, gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 	osk::ExecutionPointer& ep) {
 	types::Buffer buffer(snapshot);
-	if (m_map) {
+	if (map::Map* old = m_map.exchange(nullptr)) {
 		if (auto* um = GetUM()) {
 			um->DropUnits();
 		}
 		if (auto* bm = GetBM()) {
 			bm->DropBases();
 		}
-		DeleteMap(m_map);
+		DeleteMap(old);
 	}
-	m_map = new map::Map(this);
+	m_map.store(new map::Map(this));
 	map::map_result_t code = map::MR_INVALID_FILE_FORMAT;
 	int64_t turn_id = 0;
 	try {
 		types::Buffer tiles(buffer.ReadString());
-		code = m_map->UnserializeTiles(&tiles);
+		code = m_map.load()->UnserializeTiles(&tiles);
 		if (code == map::MR_OK) {
 			// Each section is read into its manager, in the order written; an
 			// empty one comes from a host that had no such manager.
@@ -1947,10 +2055,10 @@ bool Game::ReadSnapshot(const std::string& snapshot, gc::Space* space, osk::cont
 
 slot::Slot* Game::GetSlotOrThrow(
 	const size_t index, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) const {
-	if (!m_state || index >= m_state->slots->GetCount()) {
+	if (!m_state || index >= m_state.load()->slots->GetCount()) {
 		throw osk::Exception(osk::EC_GAME, "Player id " + std::to_string(index) + " not found", ctx, si, ep);
 	}
-	return m_state->slots->GetSlot(index);
+	return m_state.load()->slots->GetSlot(index);
 }
 
 osk::Value* Game::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
@@ -2018,7 +2126,7 @@ osk::Value* Game::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 	add("get_player", [this, int_arg, slot_index](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 						  osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
 		osk::ExpectArgsRange(args, 0, 1, ctx, si, ep);
-		const size_t index = args.empty() ? m_slot_num : slot_index(int_arg(args, 0, ctx, si, ep), ctx, si, ep);
+		const size_t index = args.empty() ? m_slot_num.load() : slot_index(int_arg(args, 0, ctx, si, ep), ctx, si, ep);
 		return GetSlotOrThrow(index, ctx, si, ep)->Wrap(space, ctx, si, ep);
 	});
 	add("get_players", [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
@@ -2026,8 +2134,8 @@ osk::Value* Game::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 		osk::ExpectArgs(args, 0, ctx, si, ep);
 		std::vector<osk::Value*> players;
 		if (m_state) {
-			for (uint64_t i = 0; i < m_state->slots->GetCount(); i++) {
-				slot::Slot* slot = m_state->slots->GetSlot(i);
+			for (uint64_t i = 0; i < m_state.load()->slots->GetCount(); i++) {
+				slot::Slot* slot = m_state.load()->slots->GetSlot(i);
 				if (slot->GetState() == slot::Slot::SS_PLAYER && slot->GetPlayer()) {
 					players.push_back(slot->Wrap(space, ctx, si, ep));
 				}
@@ -2093,7 +2201,7 @@ osk::Value* Game::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 		if (!m_state) {
 			throw osk::Exception(osk::EC_GAME, "Game not initialized", ctx, si, ep);
 		}
-		return m_state->settings.Wrap(space, ctx, si, ep);
+		return m_state.load()->settings.Wrap(space, ctx, si, ep);
 	});
 	add("get_map", [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 					   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
@@ -2101,7 +2209,7 @@ osk::Value* Game::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 		if (!m_map) {
 			throw osk::Exception(osk::EC_GAME, "Map not initialized", ctx, si, ep);
 		}
-		return m_map->Wrap(space, ctx, si, ep);
+		return m_map.load()->Wrap(space, ctx, si, ep);
 	});
 	add("register_event", [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 							  osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
@@ -2119,7 +2227,7 @@ osk::Value* Game::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 		if (!m_state) {
 			return new osk::value::Undefined(space);
 		}
-		return m_state->GetFM()->Wrap(space, ctx, si, ep);
+		return m_state.load()->GetFM()->Wrap(space, ctx, si, ep);
 	});
 	// The managers at call time: an object made before the game's managers
 	// existed still reaches them.
@@ -2203,8 +2311,10 @@ void Game::GetReachableObjects(gc::Reachable& reachable) {
 	reachable.Visit(GetUM());
 	reachable.Visit(GetBM());
 	reachable.Visit(GetAM());
-	if (m_map) {
-		reachable.Visit(m_map);
+	reachable.Visit(m_map.load());
+	{
+		std::lock_guard guard(m_pending_map_mutex);
+		reachable.Visit(m_pending_map);
 	}
 	{
 		std::lock_guard guard(m_unprocessed_events_mutex);

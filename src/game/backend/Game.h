@@ -9,6 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -137,25 +138,28 @@ public:
 	mt_id_t MT_GetFrontendRequests();
 	mt_id_t MT_SendBackendRequests(const std::vector<BackendRequest>& requests);
 
-	// Plain reads on the game thread or in script work.
 	Random* GetRandom() const { return m_random; }
-	map::Map* GetMap() const { return m_map; }
+	// The map scripts see. It changes only in script work or in exclusive
+	// work of the script space (see RunExclusive): the game thread makes and
+	// initialises a new map aside and puts it here once it is ready.
+	map::Map* GetMap() const { return m_map.load(); }
 	// Test fixtures give the game a map and a game state directly; the game's
 	// own flow sets both through initialisation and reset.
-	void SetMapForTest(map::Map* map) { m_map = map; }
+	void SetMapForTest(map::Map* map) { m_map.store(map); }
 	void SetGameStateForTest(state_t state) { m_game_state.store(state); }
-	backend::State* GetState() const { return m_state; }
-	// Waits for a stop that is deleting the game under the state's space,
-	// so the space is not destroyed meanwhile.
-	void SetState(backend::State* state) {
-		std::lock_guard guard(m_state_mutex);
-		m_state = state;
-	}
+	backend::State* GetState() const { return m_state.load(); }
+	// Links the state, also from script work.
+	void SetState(backend::State* state) { m_state.store(state); }
+	// Unlinks the state once a stop that is deleting the game under the
+	// state's space has finished, so the space is not destroyed meanwhile,
+	// and while no script and no game step uses the state. Never from inside
+	// an accumulation: a stop waits for the space.
+	void UnlinkState();
 	// The connection's own player when there is a connection, else the player
 	// of slot 0; null without a linked state.
 	Player* GetPlayer() const;
-	size_t GetSlotNum() const { return m_slot_num; }
-	void SetSlotNum(size_t slot_num) { m_slot_num = slot_num; }
+	size_t GetSlotNum() const { return m_slot_num.load(); }
+	void SetSlotNum(size_t slot_num) { m_slot_num.store(slot_num); }
 	// The own slot while a game runs and a player holds it. Looked up anew at
 	// each call: the state deletes its slots and players when it is reset or
 	// its connection ends.
@@ -205,8 +209,21 @@ public:
 	// Fires the game object's "message" event in the script context.
 	void Message(const std::string& text);
 
-	// Queues the text, then answers the requests that arrived meanwhile, so
-	// the main thread can show it during long work.
+	// Long map work on the game thread, for as long as it lives: its loader
+	// texts answer the requests that arrived meanwhile, and requests that
+	// would change the game wait for its end.
+	class MapWork {
+	public:
+		explicit MapWork(Game* game);
+		~MapWork();
+		MapWork(const MapWork&) = delete;
+		MapWork& operator=(const MapWork&) = delete;
+
+	private:
+		Game* const m_game;
+	};
+	// Queues the text; inside map work on its thread it then answers the
+	// requests that arrived meanwhile, so the main thread can show it.
 	void SetLoaderText(const std::string& text);
 	void ShowLoader(const std::string& text);
 	void HideLoader();
@@ -287,13 +304,9 @@ public:
 	// in the script context.
 	std::string SerializeSnapshot();
 	// The server's download answer, on the game thread: SerializeSnapshot
-	// posted to the script context and waited for (at once when this thread
-	// owns the space); empty when that did not come within
-	// kSnapshotBuildWait.
+	// and the catch-up, made as exclusive work of the script space; empty
+	// when the world cannot be written.
 	std::string BuildDownloadSnapshot();
-	// Generous: a busy or small machine can take over ten seconds to reach
-	// the step, and giving up turns the joining player away.
-	static constexpr std::chrono::seconds kSnapshotBuildWait{ 60 };
 	// Reads the snapshot; a snapshot that cannot be read closes the client's
 	// connection.
 	void UnserializeSnapshot(const std::string& snapshot, connection::Client* client, gc::Space* space,
@@ -325,6 +338,8 @@ private:
 		extra_args_t;
 
 	void ClearFrontendRequests();
+	// The reset's work, as exclusive work of the script space.
+	void Reset();
 	// The five managers of a new game, made in the script context, then
 	// "configure". Skipped when the game was reset meanwhile.
 	void CreateManagers(uint64_t init_serial);
@@ -359,6 +374,14 @@ private:
 	// Script work in the linked state's context, the game as root; nothing
 	// without a state.
 	void WithOSK(const script_work_t& f);
+	// Runs f on this thread as exclusive work of the linked state's space:
+	// no script and no collection runs meanwhile, so f may change or delete
+	// what scripts read (seats, players, factions, the map). At once without
+	// a state. f must never wait for the space's owner thread.
+	void RunExclusive(const std::function<void()>& f);
+	// The map being made aside (null for none); the old one is deleted.
+	void SetPendingMap(map::Map* map);
+	map::Map* GetPendingMap() const;
 	// Fires the game object's script event with "game" and the extra
 	// arguments; called in the script context.
 	void TriggerGameEvent(const std::string& event_name, const extra_args_t& extra = {});
@@ -399,12 +422,22 @@ private:
 	std::string m_initialization_error;
 	mutable std::mutex m_initialization_error_mutex;
 
-	backend::State* m_state = nullptr;
-	std::mutex m_state_mutex;
-	size_t m_slot_num = 0;
+	// Changed on the game thread only in exclusive work of the state's
+	// space, or by the application while no game step uses it; atomic for
+	// the reads of other threads.
+	std::atomic<backend::State*> m_state{ nullptr };
+	// Held by a stop for as long as it deletes the game under the state's
+	// space; UnlinkState waits for it. Taken before the space, never inside
+	// an accumulation.
+	std::mutex m_stop_mutex;
+	std::atomic<size_t> m_slot_num{ 0 };
 
-	map::Map* m_map = nullptr;
-	map::Map* m_old_map = nullptr;
+	std::atomic<map::Map*> m_map{ nullptr };
+	// The map the game thread makes and initialises until it is ready,
+	// unseen by scripts; the collector marks it (its tiles' values), under
+	// m_pending_map_mutex.
+	map::Map* m_pending_map = nullptr;
+	mutable common::Mutex m_pending_map_mutex;
 	map_data_t* m_map_data = nullptr;
 
 	// Appended on the game thread and by script work on the space's owner
@@ -461,9 +494,8 @@ private:
 	common::Mutex m_answering_mutex;
 	std::atomic<size_t> m_event_counter{ 0 };
 	std::atomic<size_t> m_rw_counter{ 0 };
-	// Map work in progress on the game thread (it answers requests from
-	// inside); requests that would change the game wait for its end.
-	size_t m_map_work_depth = 0;
+	std::atomic<size_t> m_map_work_depth{ 0 };
+	std::atomic<std::thread::id> m_map_work_thread{};
 };
 
 }  // namespace backend

@@ -86,11 +86,12 @@ State::~State() {
 }
 
 void State::Reset() {
-	if (m_connection && m_connection->IsConnected()) {
+	connection::Connection* connection = m_connection.load();
+	if (connection && connection->IsConnected()) {
 		// No "connection lost" handling follows a reset: the destructor of
 		// the connection completes the disconnect.
-		m_connection->m_on_disconnect = [] {};
-		m_connection->Disconnect("");
+		connection->m_on_disconnect = [] {};
+		connection->Disconnect("");
 	}
 	UnlinkConnection();
 	ForgetPlayersAndSlots();
@@ -119,22 +120,30 @@ void State::DetachConnection() {
 }
 
 bool State::IsMaster() const {
-	return !m_connection || m_connection->IsServer();
+	const connection::Connection* connection = m_connection.load();
+	return !connection || connection->IsServer();
 }
 
 bool State::IsSlave() const {
-	return m_connection && m_connection->IsClient();
+	const connection::Connection* connection = m_connection.load();
+	return connection && connection->IsClient();
 }
 
 void State::Iterate() {
-	if (!m_connection) {
+	if (!m_connection.load()) {
 		return;
 	}
-	if (m_connection->IterateAndMaybeDelete(true)) {
-		// The finished connection is left to the collector.
-		UnlinkConnection();
-		ForgetPlayersAndSlots();
-	}
+	// The poll seats, unseats and deletes players, rewrites seats and
+	// factions, and answers downloads from the world: no script runs
+	// meanwhile.
+	m_space->RunExclusive([this]() {
+		connection::Connection* connection = m_connection.load();
+		if (connection && connection->IterateAndMaybeDelete(true)) {
+			// The finished connection is left to the collector.
+			UnlinkConnection();
+			ForgetPlayersAndSlots();
+		}
+	});
 }
 
 void State::AddPlayer(Player* player) {
@@ -211,7 +220,7 @@ void State::GetReachableObjects(gc::Reachable& reachable) {
 	std::lock_guard guard(m_links_mutex);
 	// Visit skips what is marked already, and null.
 	reachable.Visit(m_game);
-	reachable.Visit(m_connection);
+	reachable.Visit(m_connection.load());
 	// Players live outside every space: their handlers are marked here, under
 	// the lock, so no player goes while it is marked.
 	for (auto* player : players) {
@@ -234,9 +243,8 @@ void State::ForgetPlayersAndSlots() {
 
 void State::UnlinkConnection() {
 	std::lock_guard guard(m_links_mutex);
-	if (m_connection) {
-		m_connection->SetState(nullptr);
-		m_connection = nullptr;
+	if (connection::Connection* connection = m_connection.exchange(nullptr)) {
+		connection->SetState(nullptr);
 	}
 }
 

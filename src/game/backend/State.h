@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -69,7 +70,7 @@ public:
 
 	// Links both ways; a connection linked before is not unlinked.
 	void SetConnection(connection::Connection* connection);
-	connection::Connection* GetConnection() const { return m_connection; }
+	connection::Connection* GetConnection() const { return m_connection.load(); }
 	// Unlinks a connection that is already lost, without closing it.
 	void DetachConnection();
 
@@ -133,7 +134,9 @@ private:
 
 	gc::Space* const m_space;
 	osk::context::Context* const m_ctx;
-	connection::Connection* m_connection = nullptr;
+	// Changed by script work (SetConnection, Reset) and by the poll, which
+	// runs as exclusive work of the space; atomic for other threads' reads.
+	std::atomic<connection::Connection*> m_connection{ nullptr };
 	TORVIN* const m_application;
 	faction::FactionManager* const fm;
 	Game* m_game = nullptr;

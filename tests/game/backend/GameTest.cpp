@@ -95,17 +95,37 @@ TEST_F(GameTest, ErrorsAreReportedWithAndWithoutTrace) {
 	game.DestroyResponse(response);
 }
 
-// The loader text reaches the main thread from inside long work: requests
-// that arrived meanwhile are answered before the work returns.
-TEST_F(GameTest, LoaderTextAnswersPendingRequests) {
-	const auto id = game.MT_GetFrontendRequests();
-	game.SetLoaderText("Generating map");
-	MT_Response response = game.MT_GetResponse(id);
+// The loader text reaches the main thread from inside long map work:
+// requests that arrived meanwhile are answered before the work returns, but
+// for those that would change the game. Anywhere else (a connection's
+// callback) the text is only queued, and no request runs inside the caller.
+TEST_F(GameTest, LoaderTextAnswersPendingRequestsOnlyInsideMapWork) {
+	const auto outside = game.MT_GetFrontendRequests();
+	game.SetLoaderText("Waiting for server");
+	EXPECT_EQ(game.MT_GetResponse(outside).result, game::backend::R_NONE);
+	MT_Response response = Answer(outside);
+	ASSERT_EQ(response.result, game::backend::R_SUCCESS);
+	ASSERT_NE(response.data.frontend_requests, nullptr);
+	ASSERT_EQ(response.data.frontend_requests->size(), 1u);
+	EXPECT_EQ(*response.data.frontend_requests->at(0).data.loader_text.text, "Waiting for server");
+	game.DestroyResponse(response);
+
+	const auto inside = game.MT_GetFrontendRequests();
+	const auto reset = game.MT_Reset();
+	{
+		const Game::MapWork work(&game);
+		game.SetLoaderText("Generating map");
+		response = game.MT_GetResponse(inside);
+		EXPECT_EQ(game.MT_GetResponse(reset).result, game::backend::R_NONE);
+	}
 	ASSERT_EQ(response.result, game::backend::R_SUCCESS);
 	ASSERT_NE(response.data.frontend_requests, nullptr);
 	ASSERT_EQ(response.data.frontend_requests->size(), 1u);
 	EXPECT_EQ(response.data.frontend_requests->at(0).type, FrontendRequest::FR_LOADER_TEXT);
 	EXPECT_EQ(*response.data.frontend_requests->at(0).data.loader_text.text, "Generating map");
+	game.DestroyResponse(response);
+	response = Answer(reset);
+	EXPECT_EQ(response.result, game::backend::R_SUCCESS);
 	game.DestroyResponse(response);
 }
 

@@ -413,44 +413,64 @@ TEST_F(HeadlessGameTest, AThrowingStartHandlerFailsTheInitialisation) {
 	}
 }
 
-// Building the download snapshot waits for the script context: it holds
-// what script work queued before it changed, and never what the managers
-// are in the middle of.
-TEST_F(HeadlessGameTest, TheDownloadSnapshotIsBuiltInTheScriptContext) {
+// The download snapshot is built on the game thread as exclusive work of the
+// script space: it waits for script work that is running (never writing what
+// the managers are in the middle of), but never for the space's owner to come
+// to its queue, which may itself be waiting for the game thread. What waits
+// in the queue changes the world after the snapshot.
+TEST_F(HeadlessGameTest, TheDownloadSnapshotIsBuiltAsExclusiveWork) {
 	LoadScripts();
 	Start();
 	Fetch();
 	auto* bm = game()->GetBM();
 	ASSERT_EQ(bm->GetBases().size(), 1u);
 	const std::string before = game()->SerializeSnapshot();
-	Queue(true);
-	// A base despawned by work that waits for the owner.
 	Game* const g = game();
 	gc::Space* const s = space();
 	osk::context::Context* const ctx = world->GetContext();
 	const size_t base_id = bm->GetBases().begin()->first;
-	s->Accumulate(nullptr, [g, s, ctx, bm, base_id]() {
+	const auto despawn = [g, s, ctx, bm, base_id]() {
 		const osk::si_t si;
 		osk::ExecutionPointer ep;
 		g->WithRW([&]() { bm->DespawnBase(s, ctx, si, ep, base_id); });
-	});
-	std::atomic<bool> stop{ false };
-	// The owner is slow to come to it.
-	std::thread owner([&]() {
-		std::this_thread::sleep_for(std::chrono::milliseconds(200));
-		s->SetOwnerThread(std::this_thread::get_id());
-		while (!stop.load()) {
-			s->ProcessPendingAccumulations();
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
-	});
-	const std::string built = game()->BuildDownloadSnapshot();
-	stop = true;
-	owner.join();
-	Queue(false);
+	};
+
+	// The owner never comes to its queue while the snapshot is built.
+	Queue(true);
+	s->Accumulate(nullptr, despawn);
+	EXPECT_TRUE(game()->BuildDownloadSnapshot() == before);
+	EXPECT_EQ(bm->GetBases().size(), 1u);
+	Owner();
 	EXPECT_TRUE(bm->GetBases().empty());
-	EXPECT_NE(built, before);
-	EXPECT_TRUE(built == game()->SerializeSnapshot());
+	const std::string after = game()->SerializeSnapshot();
+	ASSERT_NE(after, before);
+	Queue(false);
+
+	// Script work running on the owner's thread is waited for, whole.
+	std::atomic<bool> inside{ false };
+	std::atomic<bool> built{ false };
+	std::string during;
+	std::thread owner([&]() {
+		s->SetOwnerThread(std::this_thread::get_id());
+		s->Accumulate(nullptr, [&]() {
+			inside = true;
+			// The game thread is held off until this work ends.
+			for (int i = 0; i < 50 && !built.load(); i++) {
+				std::this_thread::sleep_for(std::chrono::milliseconds(2));
+			}
+			EXPECT_FALSE(built.load());
+			g->AdvanceTurn(g->GetTurnId() + 1);
+		});
+	});
+	while (!inside.load()) {
+		std::this_thread::yield();
+	}
+	during = game()->BuildDownloadSnapshot();
+	built = true;
+	owner.join();
+	s->SetOwnerThread(std::this_thread::get_id());
+	EXPECT_TRUE(during == game()->SerializeSnapshot());
+	EXPECT_FALSE(during == after);
 }
 
 // A reset takes the game's bases, production choices and values out of their

@@ -467,11 +467,42 @@ void BaseManager::PushUpdates() {
 
 void BaseManager::TriggerUpdates(
 	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-	std::lock_guard guard(m_update_queue_mutex);
-	for (Base* base : m_update_queue) {
-		m_game->Trigger(space, ctx, si, ep, "update_base", BaseArgs(base));
+	// Taken out first and run in id order: a handler may queue bases again
+	// (for the next step), despawn one still to come or fail, and every
+	// peer runs them in the same order.
+	std::vector<size_t> ids;
+	{
+		std::lock_guard guard(m_update_queue_mutex);
+		ids.reserve(m_update_queue.size());
+		for (const Base* base : m_update_queue) {
+			ids.push_back(base->m_id);
+		}
+		m_update_queue.clear();
 	}
-	m_update_queue.clear();
+	std::sort(ids.begin(), ids.end());
+	std::exception_ptr error;
+	for (const size_t id : ids) {
+		Base* base = GetBase(id);
+		if (!base) {
+			continue;
+		}
+		try {
+			m_game->Trigger(space, ctx, si, ep, "update_base", BaseArgs(base));
+		}
+		catch (...) {
+			// The other bases still hear theirs; this one stays queued for
+			// the next step, and the first error passes on.
+			if (!error) {
+				error = std::current_exception();
+			}
+			if (Base* again = GetBase(id)) {
+				QueueBaseUpdate(again);
+			}
+		}
+	}
+	if (error) {
+		std::rethrow_exception(error);
+	}
 }
 
 void BaseManager::Serialize(types::Buffer& buf) const {

@@ -200,10 +200,17 @@ void Slot::Update() {
 				game->Trigger(space, ctx, si, ep, "player_update",
 					[alive](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 						osk::ExecutionPointer& ep, std::map<std::string, osk::Value*>& args) {
-						std::lock_guard guard(alive->mutex);
-						args.emplace("player", alive->slot && alive->slot->m_player
-												   ? alive->slot->m_player->Wrap(space, ctx, si, ep)
-												   : new osk::value::Undefined(space));
+						// Seats and players go only in script work and in
+						// exclusive work of the space, so the player stays
+						// while this work wraps it; the token's lock is not
+						// held meanwhile, as making objects takes the space's.
+						Player* player = nullptr;
+						{
+							std::lock_guard guard(alive->mutex);
+							player = alive->slot ? alive->slot->m_player : nullptr;
+						}
+						args.emplace("player",
+							player ? player->Wrap(space, ctx, si, ep) : new osk::value::Undefined(space));
 					});
 			} catch (const osk::Exception& e) {
 				game->ReportError(e);

@@ -3,6 +3,8 @@
 // updates, the "update_base" queue, base blobs and the snapshot section.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -578,6 +580,62 @@ TEST_F(BaseManagerTest, UpdateBaseRunsOncePerQueuedBase) {
 	EXPECT_EQ(calls, 2);
 	trigger();
 	EXPECT_EQ(calls, 2);
+}
+
+// An "update_base" handler may change its base again (queued for the next
+// step), despawn a base still to come, or fail: the run goes on in id order
+// with what is left, and none of it stalls the queue.
+TEST_F(BaseManagerTest, UpdateBaseHandlersMayChangeDespawnAndFail) {
+	ASSERT_EQ(DefineAll().reason, "");
+	ASSERT_EQ(Spawn("{ production: 'psi' }", 0), "A");
+	ASSERT_NE(Spawn("{ production: 'psi' }", 1), "");
+	ASSERT_NE(Spawn("{ production: 'psi' }", 2), "");
+	std::vector<size_t> ids;
+	for (const auto& it : w.bm->GetBases()) {
+		ids.push_back(it.first);
+	}
+	std::sort(ids.begin(), ids.end());
+	std::vector<size_t> heard;
+	bool changed = false;
+	w.Run([&]() {
+		osk::ExecutionPointer ep;
+		auto* handler = new osk::callable::Native(w.Space(), w.Context(),
+			[&](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+				const std::vector<osk::Value*>& args) -> osk::Value* {
+				const auto* e = static_cast<osk::value::Object*>(args.at(0)->Deref());
+				const Base* base = Base::Unwrap(e->Get("base"));
+				heard.push_back(base->m_id);
+				if (base->m_id == ids[0] && !changed) {
+					changed = true;
+					w.bm->QueueBaseUpdate(w.bm->GetBase(ids[0]));
+					w.game.WithRW([&]() { w.bm->DespawnBase(space, ctx, si, ep, ids[1]); });
+				}
+				if (base->m_id == ids[2]) {
+					throw osk::Exception(osk::EC_GAME, "boom", ctx, si, ep);
+				}
+				return new osk::value::Undefined(space);
+			});
+		w.game.On(w.Space(), w.Context(), osk::si_t(), ep, "update_base", handler);
+	});
+	const auto trigger = [&]() {
+		w.Run([&]() {
+			osk::ExecutionPointer ep;
+			w.bm->TriggerUpdates(w.Space(), w.Context(), osk::si_t(), ep);
+		});
+	};
+	for (const size_t id : { ids[2], ids[1], ids[0] }) {
+		w.bm->QueueBaseUpdate(w.bm->GetBase(id));
+	}
+	EXPECT_THROW(trigger(), osk::Exception);
+	EXPECT_EQ(heard, (std::vector<size_t>{ ids[0], ids[2] }));
+	// The changed one and the failed one come again, once each.
+	heard.clear();
+	EXPECT_THROW(trigger(), osk::Exception);
+	EXPECT_EQ(heard, (std::vector<size_t>{ ids[0], ids[2] }));
+	heard.clear();
+	EXPECT_THROW(trigger(), osk::Exception);
+	EXPECT_EQ(heard, (std::vector<size_t>{ ids[2] }));
+	EXPECT_EQ(w.bm->GetBases().size(), 2u);
 }
 
 TEST_F(BaseManagerTest, BaseBlobAndSnapshotSection) {
