@@ -32,6 +32,17 @@ void Mutex::lock() {
 	m_held = true;
 }
 
+bool Mutex::try_lock() {
+	if (GetMode() == MM_SINGLE_THREAD) {
+		return true;
+	}
+	if (!m_mutex.try_lock()) {
+		return false;
+	}
+	m_held = true;
+	return true;
+}
+
 void Mutex::unlock() {
 	if (m_held) {
 		m_held = false;

@@ -24,6 +24,8 @@ public:
 	Mutex& operator=(const Mutex&) = delete;
 
 	void lock();
+	// False when another thread holds it; never waits.
+	bool try_lock();
 	void unlock();
 
 private:

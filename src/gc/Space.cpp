@@ -207,6 +207,34 @@ void Space::RunExclusive(const std::function<void()>& f) {
 	RunAccumulation(f);
 }
 
+bool Space::TryRunExclusive(const std::function<void()>& f) {
+	const auto thread_id = std::this_thread::get_id();
+	if (m_queue_holder.load() == thread_id || IsAccumulating()) {
+		f();
+		return true;
+	}
+	// In the order every other holder takes them, none waited for.
+	std::unique_lock queue_guard(m_accumulations_queue_mutex, std::try_to_lock);
+	if (!queue_guard.owns_lock()) {
+		return false;
+	}
+	std::unique_lock accumulated_guard(m_accumulated_objects_mutex, std::try_to_lock);
+	if (!accumulated_guard.owns_lock()) {
+		return false;
+	}
+	std::unique_lock reachable_guard(m_reachable_objects_mutex, std::try_to_lock);
+	if (!reachable_guard.owns_lock()) {
+		return false;
+	}
+	m_queue_holder.store(thread_id);
+	struct Release {
+		Space* space;
+		~Release() { space->m_queue_holder.store(std::thread::id()); }
+	} release{ this };
+	RunHeld(f);
+	return true;
+}
+
 void Space::ProcessPendingAccumulations() {
 	std::vector<accumulation_t> entries;
 	size_t ran = 0;
@@ -280,6 +308,11 @@ void Space::RunAccumulation(const std::function<void()>& f) {
 	}
 	std::lock_guard accumulated_guard(m_accumulated_objects_mutex);
 	std::lock_guard reachable_guard(m_reachable_objects_mutex);
+	RunHeld(f);
+}
+
+void Space::RunHeld(const std::function<void()>& f) {
+	const auto thread_id = std::this_thread::get_id();
 	{
 		std::lock_guard guard(m_accumulations_mutex);
 		m_accumulating_threads.push_back(thread_id);

@@ -100,6 +100,11 @@ public:
 	// queues for the owner waits behind it, and neither the owner's step nor
 	// a collection runs meanwhile.
 	void RunExclusive(const std::function<void()>& f);
+	// The same without waiting: false, with f not run, while an accumulation,
+	// a collection or other exclusive work holds the space. For work that
+	// holds a lock that scripts take inside the space (the game's random
+	// generator during map work), which must never wait for the space.
+	bool TryRunExclusive(const std::function<void()>& f);
 	// Runs the queued work on the calling (owner) thread: every f in order, then
 	// every on_done. Entries leave the queue before they run, so an error in
 	// one entry never runs the others twice; entries after it stay queued.
@@ -189,6 +194,9 @@ private:
 	friend class Reachable;
 
 	void RunAccumulation(const std::function<void()>& f);
+	// RunAccumulation's work once accumulated_objects_mutex and
+	// reachable_objects_mutex are held by the caller.
+	void RunHeld(const std::function<void()>& f);
 	bool IsAccumulatingThread(std::thread::id thread_id) const;
 	void AddAccumulated(Object* object);
 	void RemoveAccumulated(Object* object);

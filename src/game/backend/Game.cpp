@@ -350,8 +350,11 @@ bool Game::CanProcessNow(const MT_Request& request) const {
 		return true;
 	}
 	// Answered from inside map work, these would replace or reset the map
-	// being built; they wait until the work has returned.
-	return request.op != OP_INIT && request.op != OP_RESET && request.op != OP_SAVE_MAP;
+	// being built, or wait for the script space while the work holds the
+	// random generator, which scripts take inside it; they wait until the
+	// work has returned.
+	return request.op != OP_INIT && request.op != OP_RESET && request.op != OP_SAVE_MAP &&
+		request.op != OP_SEND_BACKEND_REQUESTS;
 }
 
 bool Game::IsMaster() const {

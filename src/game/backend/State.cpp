@@ -136,14 +136,22 @@ void State::Iterate() {
 	// The poll seats, unseats and deletes players, rewrites seats and
 	// factions, and answers downloads from the world: no script runs
 	// meanwhile.
-	m_space->RunExclusive([this]() {
-		connection::Connection* connection = m_connection.load();
-		if (connection && connection->IterateAndMaybeDelete(true)) {
-			// The finished connection is left to the collector.
-			UnlinkConnection();
-			ForgetPlayersAndSlots();
-		}
-	});
+	m_space->RunExclusive([this]() { Poll(); });
+}
+
+void State::IterateIfFree() {
+	if (m_connection.load()) {
+		m_space->TryRunExclusive([this]() { Poll(); });
+	}
+}
+
+void State::Poll() {
+	connection::Connection* connection = m_connection.load();
+	if (connection && connection->IterateAndMaybeDelete(true)) {
+		// The finished connection is left to the collector.
+		UnlinkConnection();
+		ForgetPlayersAndSlots();
+	}
 }
 
 void State::AddPlayer(Player* player) {

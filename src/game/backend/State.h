@@ -39,9 +39,12 @@ class Slots;
 // objects through TriggerObject, in the application's space and global
 // context. It also answers whether this instance is the master.
 //
-// The application calls it on the main thread, the game module and the
-// connection on the game thread; the collector's marking of the links and
-// players is kept apart from their changes by m_links_mutex.
+// The application calls it in script work on the main thread, the game module
+// and the connection on the game thread. The seats, players and factions are
+// read and changed only in script work and in exclusive work of the space
+// (Iterate polls the connection as such), so the two threads never touch them
+// at once; the collector's marking of the links and players is kept apart
+// from their changes by m_links_mutex as well.
 class State : public osk::GCWrappable {
 	TORVIN_CLASS(gc::Object, "State")
 
@@ -80,8 +83,11 @@ public:
 	bool IsSlave() const;
 
 	// Keeps the connection running and drops it, with every player and seat,
-	// once it has finished.
+	// once it has finished; as exclusive work of the space.
 	void Iterate();
+	// The same, unless script work holds the space: then nothing this time.
+	// For long work that must not wait for the space.
+	void IterateIfFree();
 
 	// The state owns the players it is given.
 	void AddPlayer(Player* player);
@@ -122,13 +128,15 @@ public:
 
 	settings::Settings settings;
 	slot::Slots* const slots;
-	// Read by the game module and the connection on the game thread; changed
-	// only through AddPlayer, RemovePlayer, Reset and Iterate.
+	// Changed only through AddPlayer, RemovePlayer, Reset and Iterate, in
+	// script work or exclusive work of the space.
 	players_t players;
 
 private:
 	// Deletes the players, clears the seats and the client-id map.
 	void ForgetPlayersAndSlots();
+	// One poll of the connection, in exclusive work.
+	void Poll();
 	// Takes the connection's back link and this state's link away.
 	void UnlinkConnection();
 

@@ -122,6 +122,9 @@ private:
 	// The registered pop definition ids in definition order, which the
 	// snapshot follows so that every side writes the same bytes.
 	std::vector<std::string> m_pop_def_order;
+	// Read and changed only in script work and in exclusive work of the
+	// space (a seat's production choices read on the game thread in the
+	// connection's poll), which never overlap: no lock.
 	std::unordered_map<std::string, std::shared_ptr<FacilityDef>> m_facility_defs;
 	bases_t m_bases;
 	std::vector<types::Buffer> m_unprocessed_bases;

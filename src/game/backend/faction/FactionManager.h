@@ -22,7 +22,9 @@ class Faction;
 // "add", "remove", "list", "import_colors" and "import_base_names"; the game
 // state asks it for factions and sends its list from host to guests.
 //
-// It takes no lock: the game state hands it from thread to thread.
+// It takes no lock: like the seats and players, it is read and changed only in
+// script work and in exclusive work of the script space (the connection's
+// poll), which never overlap.
 class FactionManager : public osk::Wrappable {
 public:
 	FactionManager();

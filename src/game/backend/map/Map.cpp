@@ -413,8 +413,11 @@ bool Map::RunModules(const module_groups_t& modules, const std::vector<Tile*>& t
 				}
 			}
 			if (--countdown == 0) {
+				// The connection stays polled; the random generator is held,
+				// which scripts take inside the space, so the poll never waits
+				// for the space.
 				if (m_game && m_game->GetState()) {
-					m_game->GetState()->Iterate();
+					m_game->GetState()->IterateIfFree();
 				}
 				countdown = m_iterate_period;
 			}

@@ -18,8 +18,9 @@ class Slot;
 // The ordered seats of the game state; slot i has index i. Slots stay where
 // they are while the list grows, since players and bases point at them.
 //
-// No lock: the application sets the slots up before a game, then the game
-// thread alone uses them.
+// No lock: the seats are read and changed only in script work and in
+// exclusive work of the script space (the connection's poll, the game's
+// reset), which never overlap; see gc::Space::RunExclusive.
 class Slots : public types::Serializable {
 	TORVIN_CLASS(types::Serializable, "Slots")
 

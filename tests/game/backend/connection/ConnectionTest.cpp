@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ConnectionWorld.h"
@@ -61,23 +63,37 @@ TEST_F(ConnectionTest, OpenSendsOneConnectRequest) {
 // The scripts open again while the poll takes the connect's answer (here
 // where the poll reports it, before the connection counts as open): still
 // one connect request.
+// Scripts call open() again and again on their thread while the game thread
+// polls the connect's answer: the poll runs as exclusive work of the space,
+// so no call lands in the middle of it, and one connect goes out.
 TEST_F(ConnectionTest, AnOpenWhileTheConnectIsAnsweredSendsNoSecond) {
-	std::vector<test::ScriptOutcome> again;
-	g_engine->AddLogListener(&again, [&](const std::string& line) {
-		const std::string open = "Connection open";
-		if (again.empty() && line.size() >= open.size() &&
-			line.compare(line.size() - open.size(), open.size(), open) == 0) {
-			again.push_back(world.Try("conn.open();", client));
-		}
-	});
 	world.Execute("conn.open();", client);
-	world.Pump(state);
-	g_engine->RemoveLogListener(&again);
-	ASSERT_EQ(again.size(), 1u);
-	EXPECT_EQ(again[0].reason, "");
+	std::atomic<bool> polled{ false };
+	std::thread game_thread([&]() {
+		for (int i = 0; i < 200 && !client->IsConnected(); i++) {
+			world.net.Iterate();
+			state->Iterate();
+			std::this_thread::yield();
+		}
+		polled = true;
+	});
+	std::vector<std::string> refusals;
+	while (!polled.load()) {
+		const auto outcome = world.Try("conn.open();", client);
+		if (!outcome.reason.empty() && (refusals.empty() || refusals.back() != outcome.reason)) {
+			refusals.push_back(outcome.reason);
+		}
+		world.Drain();
+	}
+	game_thread.join();
+	world.Drain();
+	EXPECT_TRUE(client->IsConnected());
 	EXPECT_EQ(world.net.connects, 1);
 	EXPECT_EQ(world.CountLog("Connecting..."), 1u);
-	EXPECT_TRUE(client->IsConnected());
+	// Once open, a call is refused, never a second connect.
+	for (const auto& reason : refusals) {
+		EXPECT_EQ(reason, "Connection already active");
+	}
 }
 
 TEST_F(ConnectionTest, FirstReasonWinsAndReachesTheScripts) {
