@@ -71,6 +71,20 @@ protected:
 		return w.Try("return bm.spawn_base(player, tiles[" + std::to_string(tile) + "], " + data + ").name;").value;
 	}
 	std::vector<FrontendRequest> Requests() { return w.game.TakeFrontendRequests(); }
+	// A native handler of the game's "update_base".
+	void OnUpdateBase(const osk::callable::Native::executor_t& handler) {
+		w.Run([&]() {
+			osk::ExecutionPointer ep;
+			w.game.On(w.Space(), w.Context(), osk::si_t(), ep, "update_base",
+				new osk::callable::Native(w.Space(), w.Context(), handler));
+		});
+	}
+	void TriggerUpdates() {
+		w.Run([&]() {
+			osk::ExecutionPointer ep;
+			w.bm->TriggerUpdates(w.Space(), w.Context(), osk::si_t(), ep);
+		});
+	}
 
 	test::BaseWorld w;
 };
@@ -551,27 +565,17 @@ TEST_F(BaseManagerTest, UpdateBaseRunsOncePerQueuedBase) {
 	int calls = 0;
 	std::string names;
 	bool fail = false;
-	w.Run([&]() {
-		osk::ExecutionPointer ep;
-		auto* handler = new osk::callable::Native(w.Space(), w.Context(),
-			[&](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-				const std::vector<osk::Value*>& args) -> osk::Value* {
-				calls++;
-				const auto* e = static_cast<osk::value::Object*>(args.at(0)->Deref());
-				names += e->Get("base")->ToString().empty() ? "?" : "b";
-				if (fail) {
-					throw osk::Exception(osk::EC_GAME, "boom", ctx, si, ep);
-				}
-				return new osk::value::Undefined(space);
-			});
-		w.game.On(w.Space(), w.Context(), osk::si_t(), ep, "update_base", handler);
+	OnUpdateBase([&](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+					 const std::vector<osk::Value*>& args) -> osk::Value* {
+		calls++;
+		const auto* e = static_cast<osk::value::Object*>(args.at(0)->Deref());
+		names += e->Get("base")->ToString().empty() ? "?" : "b";
+		if (fail) {
+			throw osk::Exception(osk::EC_GAME, "boom", ctx, si, ep);
+		}
+		return new osk::value::Undefined(space);
 	});
-	const auto trigger = [&]() {
-		w.Run([&]() {
-			osk::ExecutionPointer ep;
-			w.bm->TriggerUpdates(w.Space(), w.Context(), osk::si_t(), ep);
-		});
-	};
+	const auto trigger = [&]() { TriggerUpdates(); };
 	fail = true;
 	EXPECT_THROW(trigger(), osk::Exception);
 	fail = false;
@@ -597,32 +601,22 @@ TEST_F(BaseManagerTest, UpdateBaseHandlersMayChangeDespawnAndFail) {
 	std::sort(ids.begin(), ids.end());
 	std::vector<size_t> heard;
 	bool changed = false;
-	w.Run([&]() {
-		osk::ExecutionPointer ep;
-		auto* handler = new osk::callable::Native(w.Space(), w.Context(),
-			[&](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-				const std::vector<osk::Value*>& args) -> osk::Value* {
-				const auto* e = static_cast<osk::value::Object*>(args.at(0)->Deref());
-				const Base* base = Base::Unwrap(e->Get("base"));
-				heard.push_back(base->m_id);
-				if (base->m_id == ids[0] && !changed) {
-					changed = true;
-					w.bm->QueueBaseUpdate(w.bm->GetBase(ids[0]));
-					w.game.WithRW([&]() { w.bm->DespawnBase(space, ctx, si, ep, ids[1]); });
-				}
-				if (base->m_id == ids[2]) {
-					throw osk::Exception(osk::EC_GAME, "boom", ctx, si, ep);
-				}
-				return new osk::value::Undefined(space);
-			});
-		w.game.On(w.Space(), w.Context(), osk::si_t(), ep, "update_base", handler);
+	OnUpdateBase([&](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+					 const std::vector<osk::Value*>& args) -> osk::Value* {
+		const auto* e = static_cast<osk::value::Object*>(args.at(0)->Deref());
+		const Base* base = Base::Unwrap(e->Get("base"));
+		heard.push_back(base->m_id);
+		if (base->m_id == ids[0] && !changed) {
+			changed = true;
+			w.bm->QueueBaseUpdate(w.bm->GetBase(ids[0]));
+			w.game.WithRW([&]() { w.bm->DespawnBase(space, ctx, si, ep, ids[1]); });
+		}
+		if (base->m_id == ids[2]) {
+			throw osk::Exception(osk::EC_GAME, "boom", ctx, si, ep);
+		}
+		return new osk::value::Undefined(space);
 	});
-	const auto trigger = [&]() {
-		w.Run([&]() {
-			osk::ExecutionPointer ep;
-			w.bm->TriggerUpdates(w.Space(), w.Context(), osk::si_t(), ep);
-		});
-	};
+	const auto trigger = [&]() { TriggerUpdates(); };
 	for (const size_t id : { ids[2], ids[1], ids[0] }) {
 		w.bm->QueueBaseUpdate(w.bm->GetBase(id));
 	}
