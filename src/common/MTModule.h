@@ -78,6 +78,27 @@ public:
 		m_requests.erase(it);
 	}
 
+	// Cancel without waiting: a request being answered has its cancel flag
+	// raised and its answer destroyed once it comes; otherwise as MT_Cancel.
+	// For callers that hold what the request's work may wait for.
+	void MT_Abandon(const mt_id_t id) {
+		{
+			std::lock_guard guard(m_mutex);
+			auto it = m_requests.find(id);
+			if (it == m_requests.end()) {
+				return;
+			}
+			if (it->second.in_progress) {
+				if (m_current_id == id) {
+					m_cancel.store(true);
+				}
+				it->second.abandoned = true;
+				return;
+			}
+		}
+		MT_Cancel(id);
+	}
+
 	void Stop() override {
 		std::lock_guard guard(m_mutex);
 		for (auto& it : m_requests) {
@@ -134,6 +155,12 @@ public:
 				DestroyResponse(it.second);
 				continue;
 			}
+			if (entry->second.abandoned) {
+				DestroyRequest(entry->second.request);
+				DestroyResponse(it.second);
+				m_requests.erase(entry);
+				continue;
+			}
 			entry->second.response = std::move(it.second);
 			entry->second.in_progress = false;
 			entry->second.processed = true;
@@ -153,6 +180,7 @@ private:
 		REQUEST request{};
 		bool in_progress = false;
 		bool processed = false;
+		bool abandoned = false;
 		RESPONSE response{};
 	};
 

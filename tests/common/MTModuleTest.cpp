@@ -21,13 +21,14 @@ struct Response {
 
 // op 1 doubles the value; op 2 waits for cancellation; op 3 answers the
 // requests that arrived meanwhile before answering itself; op 4 only runs the
-// hook.
+// hook; op 5 waits for release, whatever the cancel flag says.
 class Doubler : public common::MTModule<Request, Response> {
 public:
 	std::string GetClassName() const override { return "Doubler"; }
 
 	std::atomic<bool> in_slow{ false };
 	std::atomic<bool> saw_cancel{ false };
+	std::atomic<bool> release{ false };
 	std::atomic<int> destroyed_requests{ 0 };
 	std::atomic<int> destroyed_responses{ 0 };
 	std::function<void()> during_nested;
@@ -57,6 +58,14 @@ protected:
 					during_nested();
 				}
 				return { 1, 0 };
+			}
+			case 5: {
+				in_slow = true;
+				while (!release.load()) {
+					std::this_thread::sleep_for(std::chrono::milliseconds(1));
+				}
+				saw_cancel = canceled.load();
+				return { 1, request.value };
 			}
 			default: return { 1, request.value * 2 };
 		}
@@ -133,6 +142,31 @@ TEST(MTModuleTest, CancelWhileInProgressRaisesTheFlagAndWaits) {
 		}
 	}
 	EXPECT_EQ(waits, 1);
+}
+
+// The work may wait for what the canceller holds: abandoning returns at once,
+// raises the flag, and the answer that comes later is destroyed unseen.
+TEST(MTModuleTest, AbandonWhileInProgressRaisesTheFlagWithoutWaiting) {
+	Doubler d;
+	const auto id = d.MT_CreateRequest({ 5, 1 });
+	std::thread worker([&] { d.Iterate(); });
+	while (!d.in_slow.load()) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	d.MT_Abandon(id);
+	EXPECT_EQ(d.destroyed_requests.load(), 0);
+	d.release = true;
+	worker.join();
+	EXPECT_TRUE(d.saw_cancel.load());
+	EXPECT_EQ(d.MT_GetResponse(id).result, 0);
+	EXPECT_EQ(d.destroyed_requests.load(), 1);
+	EXPECT_EQ(d.destroyed_responses.load(), 1);
+	// A waiting one is dropped as a cancel drops it.
+	const auto waiting = d.MT_CreateRequest({ 1, 3 });
+	d.MT_Abandon(waiting);
+	d.Iterate();
+	EXPECT_EQ(d.MT_GetResponse(waiting).result, 0);
+	EXPECT_EQ(d.destroyed_requests.load(), 2);
 }
 
 TEST(MTModuleTest, NestedProcessingAnswersNewRequestsAndKeepsOuterState) {

@@ -286,7 +286,7 @@ bool Game::HandleScriptFailure() {
 		error = m_script_failure;
 	}
 	// Marked failing until the reset, so no event batch runs in between.
-	RunExclusive([this, &error]() { InitFailed(error); });
+	InitFailed(error);
 	std::lock_guard guard(m_script_failure_mutex);
 	m_has_script_failure = false;
 	m_script_failure.clear();

@@ -267,7 +267,9 @@ void Game::DestroyWidgets() {
 
 void Game::Cancel(uint64_t& request_id) {
 	if (request_id) {
-		g_engine->GetGame()->MT_Cancel(request_id);
+		// Never waits: this may run in script work, which the game thread's
+		// answer (an initialisation, a reset) may itself be waiting for.
+		g_engine->GetGame()->MT_Abandon(request_id);
 		request_id = 0;
 	}
 }
