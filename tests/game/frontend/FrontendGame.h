@@ -19,6 +19,7 @@
 #include "game/backend/map/tile/TileState.h"
 #include "game/frontend/Application.h"
 #include "input/Event.h"
+#include "support/InputEvents.h"
 #include "types/mesh/Render.h"
 #include "types/texture/Texture.h"
 
@@ -95,17 +96,6 @@ public:
 	std::vector<std::string> calls;
 	std::function<void()> on_close;
 };
-
-// A mouse event at a window pixel.
-inline input::Event MouseEvent(
-	input::event_type_t type, int64_t x, int64_t y, input::mouse_button_t button = input::MB_NONE) {
-	input::Event event;
-	event.SetType(type);
-	event.data.mouse.x = x;
-	event.data.mouse.y = y;
-	event.data.mouse.button = button;
-	return event;
-}
 
 // A map whose tile (x, y) lies at (x / 2 - w / 4, y / 2 - h / 4, 0).
 struct MapData {

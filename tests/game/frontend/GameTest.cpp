@@ -56,6 +56,8 @@
 #include "scene/actor/Mesh.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
+#include "support/ErrorOf.h"
+#include "support/InputEvents.h"
 #include "support/TempDir.h"
 #include "types/Buffer.h"
 #include "types/mesh/Render.h"
@@ -122,10 +124,7 @@ protected:
 };
 
 input::Event Key(input::key_code_t code, input::key_modifier_t modifiers = input::KM_NONE) {
-	input::Event event;
-	event.SetType(input::EV_KEY_DOWN);
-	event.data.key = { false, code, 0, modifiers };
-	return event;
+	return test::KeyEvent(code, 0, modifiers);
 }
 
 TEST_F(GameTest, TheInitRoadWaitsForTheMapThenBuildsTheScene) {
@@ -557,12 +556,7 @@ TEST_F(GameTest, UnknownRequestsAreFatal) {
 	std::vector<FrontendRequest> batch;
 	batch.emplace_back(static_cast<FrontendRequest::request_type_t>(33));
 	backend.batches.push_back(std::move(batch));
-	try {
-		Step();
-		FAIL() << "no error";
-	} catch (const std::runtime_error& e) {
-		EXPECT_STREQ(e.what(), "unexpected frontend request type: 33");
-	}
+	EXPECT_EQ(test::ErrorOf([&]() { Step(); }), "unexpected frontend request type: 33");
 }
 
 // Deleted without a stop, the module still lets go of what it made: the
@@ -911,12 +905,8 @@ TEST_F(GameTest, EveryRequestKindHasItsEffect) {
 	}
 	// Every kind but FR_NONE, which is refused.
 	EXPECT_EQ(covered.size(), FrontendRequest::FR_LOADER_HIDE);
-	try {
-		game->ProcessRequest(Request(FrontendRequest::FR_NONE));
-		ADD_FAILURE() << "no error";
-	} catch (const std::runtime_error& e) {
-		EXPECT_STREQ(e.what(), "unexpected frontend request type: 0");
-	}
+	EXPECT_EQ(test::ErrorOf([&]() { game->ProcessRequest(Request(FrontendRequest::FR_NONE)); }),
+		"unexpected frontend request type: 0");
 }
 
 // One send of finished showings at a time: what ends while it is on its way

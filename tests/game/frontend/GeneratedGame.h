@@ -40,6 +40,7 @@
 #include "osk/runner/Interpreter.h"
 #include "osk/value/Object.h"
 #include "resource/ResourceManager.h"
+#include "support/InputEvents.h"
 #include "support/SyntheticInstall.h"
 #include "support/TempDir.h"
 #include "ui/UI.h"
@@ -171,14 +172,7 @@ protected:
 		glReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
 		return { rgba[0], rgba[1], rgba[2], rgba[3] };
 	}
-	input::Event Click(int64_t x, int64_t y) {
-		input::Event event;
-		event.SetType(input::EV_MOUSE_DOWN);
-		event.data.mouse.x = x;
-		event.data.mouse.y = y;
-		event.data.mouse.button = input::MB_LEFT;
-		return event;
-	}
+	input::Event Click(int64_t x, int64_t y) { return MouseEvent(input::EV_MOUSE_DOWN, x, y, input::MB_LEFT); }
 	// The tile a left click at the window pixel selects: the next frame
 	// reads the data mesh there, the iteration after it takes the answer.
 	types::Vec2<size_t> Pick(int64_t x, int64_t y) {

@@ -18,6 +18,7 @@
 #include "osk/program/Program.h"
 #include "osk/runner/Interpreter.h"
 #include "osk/value/Object.h"
+#include "support/InputEvents.h"
 #include "support/ScriptWorld.h"
 #include "ui/UI.h"
 #include "ui/dom/Root.h"
@@ -90,21 +91,10 @@ protected:
 		return handled;
 	}
 	static input::Event Mouse(input::event_type_t type, int64_t x, int64_t y, input::mouse_button_t button = 0) {
-		input::Event event;
-		event.SetType(type);
-		event.data.mouse.x = x;
-		event.data.mouse.y = y;
-		event.data.mouse.button = button;
-		return event;
+		return MouseEvent(type, x, y, button);
 	}
 	static input::Event Key(input::key_code_t code, char key, input::key_modifier_t modifiers) {
-		input::Event event;
-		event.SetType(input::EV_KEY_DOWN);
-		event.data.key.code = code;
-		event.data.key.key = key;
-		event.data.key.is_printable = key != 0;
-		event.data.key.modifiers = modifiers;
-		return event;
+		return KeyEvent(code, key, modifiers);
 	}
 
 	test::ScriptWorld m_world;
