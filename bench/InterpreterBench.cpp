@@ -136,6 +136,53 @@ const std::vector<Program>& Programs() {
 		  "this.total; } }; var s = 0; for (var i = 0; i < " +
 			  N(900000) + "; i++) { s = counter.add(i % 10); } return s; })()",
 		  8 },
+		// Text functions: numbers written out, joined, cased, trimmed and split.
+		{ "text_functions",
+		  "let n = 0; for (let i = 0; i < " + N(40000) +
+			  "; i++) { let s = #uppercase(' ab,' + #to_string(i) + ',cd '); let parts = #split(#trim(s), ','); "
+			  "n += #sizeof(parts); if (#lowercase(parts[0]) == 'ab') { n += 1; } } return n;",
+		  "(function () { var n = 0; for (var i = 0; i < " + N(40000) +
+			  "; i++) { var s = (' ab,' + String(i) + ',cd ').toUpperCase(); var parts = s.trim().split(','); "
+			  "n += parts.length; if (parts[0].toLowerCase() == 'ab') { n += 1; } } return n; })()",
+		  0 },
+		// Objects made with objects inside, their inner properties read and
+		// written through two levels.
+		{ "nested_objects",
+		  "let total = 0; for (let i = 0; i < " + N(60000) +
+			  "; i++) { let p = { pos: { x: i, y: i + 1 }, hp: 10 }; p.pos.x = p.pos.x + p.hp; "
+			  "total += p.pos.x + p.pos.y; } return total;",
+		  "(function () { var total = 0; for (var i = 0; i < " + N(60000) +
+			  "; i++) { var p = { pos: { x: i, y: i + 1 }, hp: 10 }; p.pos.x = p.pos.x + p.hp; "
+			  "total += p.pos.x + p.pos.y; } return total; })()",
+		  0 },
+		// A binary tree of arrays built and walked by recursion.
+		{ "recursive_arrays",
+		  "let build = (d) => { if (d == 0) { return [1]; } return [build(d - 1), build(d - 1)]; }; "
+		  "let count = (t) => { if (#sizeof(t) == 1) { return 1; } return count(t[0]) + count(t[1]); }; "
+		  "let n = 0; for (let r = 0; r < " +
+			  N(12) + "; r++) { n += count(build(14)); } return n;",
+		  "(function () { function build(d) { if (d == 0) { return [1]; } return [build(d - 1), build(d - 1)]; } "
+		  "function count(t) { if (t.length == 1) { return 1; } return count(t[0]) + count(t[1]); } "
+		  "var n = 0; for (var r = 0; r < " +
+			  N(12) + "; r++) { n += count(build(14)); } return n; })()",
+		  (1 << 15) * 3 * 8 },
+		// Errors thrown and caught in a loop body.
+		{ "try_catch",
+		  "let s = 0; for (let i = 0; i < " + N(120000) +
+			  "; i++) { try { if (i % 4 == 0) { throw Odd('x'); } s += 1; } catch { : (e) => { s += 2; } } } "
+			  "return s;",
+		  "(function () { var s = 0; for (var i = 0; i < " + N(120000) +
+			  "; i++) { try { if (i % 4 == 0) { throw new Error('x'); } s += 1; } catch (e) { s += 2; } } "
+			  "return s; })()",
+		  0 },
+		// The keys of an object walked, each property read by its key.
+		{ "for_in",
+		  "let o = { a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7, h: 8 }; let s = 0; for (let r = 0; r < " + N(40000) +
+			  "; r++) { for (k in o) { s += o[k]; } } return s;",
+		  "(function () { var o = { a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7, h: 8 }; var s = 0; "
+		  "for (var r = 0; r < " +
+			  N(40000) + "; r++) { for (var k in o) { s += o[k]; } } return s; })()",
+		  8 * 8 },
 	};
 	return programs;
 }
@@ -163,15 +210,20 @@ public:
 		m_engine.Unpersist(m_parser);
 		m_engine.Unpersist(m_interpreter);
 	}
-	void Run() {
+	// The result's text.
+	std::string Run() {
+		std::string result;
 		m_space->Accumulate(nullptr, [&]() {
 			auto* global = new osk::context::GlobalContext(&m_engine, "bench.js", m_source);
 			osk::ExecutionPointer ep;
 			m_builtins.AddToContext(m_space, global, ep);
-			benchmark::DoNotOptimize(m_interpreter->Execute(global, ep, m_program.get()));
+			auto* value = m_interpreter->Execute(global, ep, m_program.get());
+			benchmark::DoNotOptimize(value);
+			result = value ? value->ToString() : "undefined";
 		});
 		while (m_space->Collect()) {
 		}
+		return result;
 	}
 
 private:
@@ -260,6 +312,36 @@ double Seconds(const std::function<void()>& f, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+	// --once=NAME runs one of our programs once and nothing else, for a
+	// profiler; --once=duk:NAME runs Duktape's.
+	for (int i = 1; i < argc; i++) {
+		const std::string argument = argv[i];
+		if (argument.rfind("--once=", 0) != 0) {
+			continue;
+		}
+		std::string name = argument.substr(7);
+		const bool duk = name.rfind("duk:", 0) == 0;
+		if (duk) {
+			name = name.substr(4);
+		}
+		for (const auto& program : Programs()) {
+			if (name != program.name) {
+				continue;
+			}
+			if (duk) {
+				duk_context* ctx = duk_create_heap_default();
+				duk_eval_string(ctx, program.js.c_str());
+				std::printf("%s\n", duk_safe_to_string(ctx, -1));
+				duk_destroy_heap(ctx);
+			}
+			else {
+				std::printf("%s\n", OskRun(program.osk).Run().c_str());
+			}
+			return 0;
+		}
+		std::fprintf(stderr, "no program %s\n", name.c_str());
+		return 1;
+	}
 	// Before anything else grows this process, whose pages every child
 	// starts with: the base is what a child that runs nothing takes.
 	const double base_peak = PeakMiB([]() {});

@@ -60,11 +60,13 @@ public:
 	// Held as a collected value (a scalar's object included).
 	bool IsObject() const { return m_tag == OBJECT; }
 	Value* GetObject() const { return m_tag == OBJECT ? m_payload.object : nullptr; }
-	uint8_t GetTag() const { return m_tag; }
+	uint64_t GetTag() const { return m_tag; }
 
 	// The value's type code; 0 for no value. An object's code is read from it
 	// each time, as a native's end turns its object into an undefined value.
-	Value::type_t Type() const { return m_tag == OBJECT ? m_payload.object->type : m_tag; }
+	Value::type_t Type() const {
+		return m_tag == OBJECT ? m_payload.object->type : static_cast<Value::type_t>(m_tag);
+	}
 
 	bool IsInt() const { return Type() == Value::T_INT; }
 	// For a Val whose type is the one named.
@@ -108,7 +110,9 @@ private:
 		float f;
 		bool b;
 	} m_payload;
-	uint8_t m_tag = NOTHING;
+	// A whole word: a Val travels in two registers, and the tag needs no
+	// widening there.
+	uint64_t m_tag = NOTHING;
 };
 
 }  // namespace osk

@@ -105,11 +105,15 @@ public:
 	// from here finds it: null where a lookup by name must decide (the scope
 	// is not up the chain, one on the way holds names of its own, the
 	// variable is not declared, or it was declared after the scope below was
-	// forked). below_forked is when the scope below this one was forked, for
-	// a caller that runs in a scope of its own below it.
-	var_t* FindSlot(const program::Names* names, uint32_t slot, uint64_t below_forked = UINT64_MAX) {
+	// forked).
+	var_t* FindSlot(const program::Names* names, uint32_t slot) {
+		if (m_names == names) {
+			// Every declaration here is older than a lookup from here.
+			var_t& var = m_slots[slot].var;
+			return var.value.IsNothing() ? nullptr : &var;
+		}
 		Context* context = this;
-		uint64_t moment = below_forked;
+		uint64_t moment = UINT64_MAX;
 		while (context->m_names != names) {
 			if (context->m_has_own_names || !context->m_parent) {
 				return nullptr;

@@ -31,6 +31,9 @@ public:
 	// What the block declares, when it declares or makes something that
 	// keeps its scope; set by the Resolver.
 	mutable std::unique_ptr<Names> names;
+	// The runner's form of the block's elements (see Operand::compiled, which
+	// is the block's as an operand).
+	mutable std::unique_ptr<Compiled> compiled_body;
 };
 
 }  // namespace osk::program

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "osk/Val.h"
 #include "osk/program/Compiled.h"
@@ -37,7 +38,11 @@ struct Interpreter::Code : public program::Compiled {
 	int32_t op = 0;
 	// What the operand is when its value is at hand without a call: its
 	// value then comes from the fields below.
-	enum leaf_t : uint8_t { L_NONE, L_LITERAL, L_FRAME, L_SLOT };
+	typedef Interpreter::leaf_t leaf_t;
+	static constexpr leaf_t L_NONE = leaf_t::L_NONE;
+	static constexpr leaf_t L_LITERAL = leaf_t::L_LITERAL;
+	static constexpr leaf_t L_FRAME = leaf_t::L_FRAME;
+	static constexpr leaf_t L_SLOT = leaf_t::L_SLOT;
 	leaf_t leaf = L_NONE;
 	// A variable's place: its slot in a frame, or in the scope with names;
 	// for an expression whose target is one, the variable's node.
@@ -51,6 +56,34 @@ struct Interpreter::Code : public program::Compiled {
 	const Code* place_a = nullptr;
 	const Code* place_b = nullptr;
 	Val literal;
+	// A step's: whether it gives the value from before (x++).
+	bool postfix = false;
+	// A compound assignment's operator without the assignment.
+	int32_t plain_op = 0;
+};
+
+// A block made ready to run: its elements in order, each statement with its
+// expression's code (none for an empty one), each conditional as it is.
+struct Interpreter::Block : public program::Compiled {
+	enum kind_t : uint8_t {
+		// A statement that cannot end the block (no "return", "break" or
+		// "continue" at its top): it gives no value to the block.
+		K_PLAIN,
+		// Any other statement with a code.
+		K_STATEMENT,
+		K_CONDITIONAL,
+		// A statement without a code.
+		K_OTHER,
+	};
+	struct element_t {
+		const Code* code;
+		const program::Control* control;
+		kind_t kind;
+	};
+	std::vector<element_t> elements;
+	// Whether every element is plain: the block then never ends early and
+	// gives no value.
+	bool plain = true;
 };
 
 }  // namespace osk::runner

@@ -254,11 +254,14 @@ Val Interpreter::EvaluateBlock(
 	else if (own_context) {
 		child = ctx->Fork(scope->si, false, scope->names.get());
 	}
-	Val result;
 	// A block of one element is freed after by what runs it.
+	if ((!collect || scope->body.size() <= 1) && scope->compiled_body) {
+		return RunElements(child, ep, scope, returned);
+	}
 	collect = collect && scope->body.size() > 1;
+	Val result;
 	for (const auto* element : scope->body) {
-		gc::Space::watermark_t watermark;
+		gc::Space::watermark_t watermark{};
 		if (collect) {
 			watermark = space->GetWatermark();
 		}
@@ -288,6 +291,62 @@ Val Interpreter::EvaluateBlock(
 		}
 	}
 	return result;
+}
+
+bool Interpreter::IsDirect(const program::Scope* scope, bool own_context) const {
+	return scope->compiled_body && (m_frame ? !scope->names : !own_context);
+}
+
+const Interpreter::Code* Interpreter::CodeOf(const program::Operand* operand) {
+	return operand ? static_cast<const Code*>(operand->compiled.get()) : nullptr;
+}
+
+Val Interpreter::RunElements(
+	context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned) {
+	Val result;
+	const auto* block = static_cast<const Block*>(scope->compiled_body.get());
+	for (const auto& element : block->elements) {
+		bool local = false;
+		switch (element.kind) {
+			case Block::K_PLAIN:
+				element.code->run(*element.code, *this, ctx, ep, nullptr);
+				result = Val();
+				continue;
+			case Block::K_STATEMENT:
+				// As EvaluateStatement gives it.
+				result = element.code->run(*element.code, *this, ctx, ep, &local);
+				if (!local) {
+					result = Val();
+				}
+				break;
+			case Block::K_CONDITIONAL:
+				result = EvaluateConditional(
+					ctx, ep, static_cast<const program::Conditional*>(element.control), false, &local);
+				break;
+			default:
+				result =
+					EvaluateStatement(ctx, ep, static_cast<const program::Statement*>(element.control), &local);
+				break;
+		}
+		if (local) {
+			if (returned) {
+				*returned = true;
+			}
+			break;
+		}
+	}
+	return result;
+}
+
+void Interpreter::RunPlain(context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope) {
+	for (const auto& element : static_cast<const Block*>(scope->compiled_body.get())->elements) {
+		element.code->run(*element.code, *this, ctx, ep, nullptr);
+	}
+}
+
+bool Interpreter::IsPlainBlock(const program::Scope* scope) {
+	const auto* block = static_cast<const Block*>(scope->compiled_body.get());
+	return block && block->plain;
 }
 
 Val Interpreter::EvaluateStatement(

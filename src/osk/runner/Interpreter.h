@@ -41,6 +41,9 @@ class Interpreter : public Runner {
 public:
 	class Function;
 	struct Code;
+	struct Block;
+	// What an operand is when its value is at hand without a call (see Code).
+	enum leaf_t : uint8_t { L_NONE, L_LITERAL, L_FRAME, L_SLOT };
 
 	// Script calls nest this deep at most; deeper is a script error, so a
 	// runaway recursion never exhausts the native stack.
@@ -72,6 +75,18 @@ public:
 	Val EvaluateBlock(
 		context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool own_context, bool* returned,
 		bool collect = true);
+	// EvaluateBlock's elements in the context they run in, nothing freed
+	// between them.
+	Val RunElements(context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned);
+	// RunElements for a block whose elements are all plain statements (see
+	// Block), which gives nothing.
+	void RunPlain(context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope);
+	static bool IsPlainBlock(const program::Scope* scope);
+	// Whether EvaluateBlock would only run the block's elements in ctx: no
+	// scope of its own, no frame scope to open.
+	bool IsDirect(const program::Scope* scope, bool own_context) const;
+	// The code of an operand, null for none or one not made ready.
+	static const Code* CodeOf(const program::Operand* operand);
 	// Whether the block must run in a scope of its own below ctx.
 	static bool NeedsOwnContext(const context::Context* ctx, const program::Scope* scope);
 	Val EvaluateStatement(
@@ -229,15 +244,29 @@ private:
 	static Val ValueOfLiteral(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	static Val ValueOfFrameVariable(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	static Val ValueOfSlotVariable(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
-	static Val ValueOfArithmetic(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
-	template <int32_t OP>
+	template <int32_t OP, leaf_t KA, leaf_t KB>
 	static Val ValueOfArithmeticBy(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
-	static Val ArithmeticOf(
-		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, const Val& a, const Val& b);
+	[[gnu::noinline]] static Val ArithmeticOf(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, Val a, Val b);
+	// The value of a leaf when it needs no dereferencing; false where the
+	// general steps must read it.
+	template <leaf_t KIND>
+	static bool QuickLeaf(const Code* code, Interpreter& in, context::Context* ctx, Val& value);
+	// A leaf's value as it is held, nothing where it is not declared: what
+	// is no number held in place fails the quick arithmetic and comparisons.
+	template <leaf_t KIND>
+	static Val HeldLeaf(const Code* code, Interpreter& in, context::Context* ctx);
+	// Arithmetic and comparisons of two numbers of one type that cannot fail.
 	template <int32_t OP>
+	static bool QuickNumbers(const Val& a, const Val& b, Val& result);
+	template <int32_t OP>
+	static bool QuickComparison(const Val& a, const Val& b, bool& result);
+	template <int32_t OP, leaf_t KA, leaf_t KB>
 	static bool TestComparisonBy(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
-	static bool ComparisonOf(
-		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, const Val& a, const Val& b);
+	template <int32_t OP, typename T>
+	static bool Compared(T x, T y);
+	[[gnu::noinline]] static bool ComparisonOf(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, Val a, Val b);
 	static Val ValueOfTest(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	static Val ValueOfGeneric(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	static bool TestComparison(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
@@ -259,19 +288,39 @@ private:
 		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
 	static Val RunValue(
 		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	// Where the variable a code writes is: as FindVariable finds it, or
+	// known to be in the frame or in a scope's slot.
+	enum place_t { P_ANY, P_FRAME, P_SLOT };
+	static Val RunDeclare(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	template <place_t PLACE, leaf_t KB>
 	static Val RunAssign(
 		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	template <place_t PLACE>
 	static Val RunStep(
 		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	// An assignment of arithmetic (code.b, whose code it does not call).
+	template <place_t PLACE, int32_t OP, leaf_t KA, leaf_t KB>
+	static Val RunAssignArithmetic(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	template <place_t PLACE, int32_t OP, leaf_t KB>
 	static Val RunCompound(
 		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	// A compound assignment's operation where it is not one of two numbers.
+	[[gnu::noinline]] static Val CompoundOf(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, Val current, Val right);
 	// The variable a code's target names, as FindVariable finds it.
+	template <place_t PLACE>
 	static context::Context::var_t* TargetOf(const Code& code, Interpreter& in, context::Context* ctx);
 	// EvaluateExpression's own steps.
 	Val GenericExpression(
 		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, bool* returned);
 	// An operand's value through its code, Undefined for none.
 	static Val OperandValue(const Code* code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	// The same for an operand whose kind of leaf (or none) is known: a
+	// leaf's value is read in place, anything else through its code.
+	template <leaf_t KIND>
+	static Val OperandOf(const Code* code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	// Execute for a caller that holds the execution lock.
 	Val ExecuteHeld(context::Context* ctx, ExecutionPointer& ep, const program::Scope* body, bool collect = true);
 	// A call of a script function, under the lock; si_outlives_call when the

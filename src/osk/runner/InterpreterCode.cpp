@@ -1,5 +1,7 @@
 // The interpreter's codes: how each kind of operand is run (see Code).
+#include <array>
 #include <memory>
+#include <utility>
 
 #include "osk/ErrorClass.h"
 #include "osk/context/Context.h"
@@ -9,6 +11,8 @@
 #include "osk/program/Names.h"
 #include "osk/program/Operator.h"
 #include "osk/program/Program.h"
+#include "osk/program/Scope.h"
+#include "osk/program/Statement.h"
 #include "osk/program/Value.h"
 #include "osk/program/Variable.h"
 #include "osk/program/Walk.h"
@@ -42,10 +46,6 @@ const program::Variable* AsVariable(const program::Operand* operand) {
 
 bool IsContextName(const std::string& name) {
 	return name == "this" || name == "parent";
-}
-
-const Interpreter::Code* CodeOf(const program::Operand* operand) {
-	return operand ? static_cast<const Interpreter::Code*>(operand->compiled.get()) : nullptr;
 }
 
 bool IsComparison(int32_t op) {
@@ -155,9 +155,29 @@ public:
 		operand->compiled = std::move(code);
 	}
 	void Block(const program::Scope* scope) {
+		if (scope->compiled_body) {
+			return;
+		}
+		auto block = std::make_unique<Interpreter::Block>();
 		for (const auto* control : scope->body) {
 			Control(control);
+			const Code* code = nullptr;
+			auto kind = Interpreter::Block::K_CONDITIONAL;
+			if (control->control_type == program::Control::CT_STATEMENT) {
+				const auto* expression = static_cast<const program::Statement*>(control)->body;
+				code = CodeOf(expression);
+				// Only these end a block (see Interpreter::EvaluateOperator).
+				const bool ends = expression && expression->op &&
+					(expression->op->op == Operator::OT_RETURN || expression->op->op == Operator::OT_BREAK ||
+						expression->op->op == Operator::OT_CONTINUE);
+				kind = !code ? Interpreter::Block::K_OTHER
+					: ends	 ? Interpreter::Block::K_STATEMENT
+							 : Interpreter::Block::K_PLAIN;
+			}
+			block->plain = block->plain && kind == Interpreter::Block::K_PLAIN;
+			block->elements.push_back({ code, control, kind });
 		}
+		scope->compiled_body = std::move(block);
 	}
 	void ForInOf(const program::ForConditionInOf* header, const program::Scope* body) {
 		Operand(header->expression);
@@ -178,6 +198,176 @@ public:
 	void Name(const program::Variable*) {}
 
 private:
+	// The kind of a code that writes a variable, for where the variable is.
+	static place_t PlaceOf(const Code& code) {
+		if (code.names) {
+			return P_SLOT;
+		}
+		const auto* scope = code.variable->scope;
+		if (scope && scope->in_frame && code.variable->outer.empty()) {
+			return P_FRAME;
+		}
+		return P_ANY;
+	}
+	template <Code::run_t ANY, Code::run_t FRAME, Code::run_t SLOT>
+	static Code::run_t ByPlace(const Code& code) {
+		switch (PlaceOf(code)) {
+			case P_SLOT:
+				return SLOT;
+			case P_FRAME:
+				return FRAME;
+			default:
+				return ANY;
+		}
+	}
+
+	// The kinds of arithmetic and comparisons, by operator and by what the
+	// operands are (a leaf's value is read in place).
+	static constexpr size_t LEAVES = 4;
+	template <int32_t OP, size_t... I>
+	static constexpr std::array<Code::value_t, LEAVES * LEAVES> ArithmeticTable(std::index_sequence<I...>) {
+		return { &ValueOfArithmeticBy<OP, static_cast<Code::leaf_t>(I / LEAVES), static_cast<Code::leaf_t>(I % LEAVES)>... };
+	}
+	template <int32_t OP, size_t... I>
+	static constexpr std::array<Code::test_t, LEAVES * LEAVES> ComparisonTable(std::index_sequence<I...>) {
+		return { &TestComparisonBy<OP, static_cast<Code::leaf_t>(I / LEAVES), static_cast<Code::leaf_t>(I % LEAVES)>... };
+	}
+	static size_t LeavesOf(const Code& code) {
+		const auto leaf = [](const Code* operand) { return operand ? static_cast<size_t>(operand->leaf) : 0; };
+		return leaf(code.a) * LEAVES + leaf(code.b);
+	}
+	static Code::value_t ArithmeticKind(int32_t op, const Code& code) {
+		constexpr auto I = std::make_index_sequence<LEAVES * LEAVES>();
+		static constexpr auto ADD = ArithmeticTable<Operator::OT_ADD>(I);
+		static constexpr auto SUB = ArithmeticTable<Operator::OT_SUB>(I);
+		static constexpr auto MULT = ArithmeticTable<Operator::OT_MULT>(I);
+		static constexpr auto DIV = ArithmeticTable<Operator::OT_DIV>(I);
+		static constexpr auto MOD = ArithmeticTable<Operator::OT_MOD>(I);
+		switch (op) {
+			case Operator::OT_ADD:
+				return ADD[LeavesOf(code)];
+			case Operator::OT_SUB:
+				return SUB[LeavesOf(code)];
+			case Operator::OT_MULT:
+				return MULT[LeavesOf(code)];
+			case Operator::OT_DIV:
+				return DIV[LeavesOf(code)];
+			default:
+				return MOD[LeavesOf(code)];
+		}
+	}
+	static Code::test_t ComparisonKind(int32_t op, const Code& code) {
+		constexpr auto I = std::make_index_sequence<LEAVES * LEAVES>();
+		static constexpr auto EQ = ComparisonTable<Operator::OT_EQ>(I);
+		static constexpr auto NE = ComparisonTable<Operator::OT_NE>(I);
+		static constexpr auto LT = ComparisonTable<Operator::OT_LT>(I);
+		static constexpr auto LTE = ComparisonTable<Operator::OT_LTE>(I);
+		static constexpr auto GT = ComparisonTable<Operator::OT_GT>(I);
+		static constexpr auto GTE = ComparisonTable<Operator::OT_GTE>(I);
+		switch (op) {
+			case Operator::OT_EQ:
+				return EQ[LeavesOf(code)];
+			case Operator::OT_NE:
+				return NE[LeavesOf(code)];
+			case Operator::OT_LT:
+				return LT[LeavesOf(code)];
+			case Operator::OT_LTE:
+				return LTE[LeavesOf(code)];
+			case Operator::OT_GT:
+				return GT[LeavesOf(code)];
+			default:
+				return GTE[LeavesOf(code)];
+		}
+	}
+
+	template <size_t... I>
+	static constexpr std::array<Code::run_t, 3 * LEAVES> AssignTable(std::index_sequence<I...>) {
+		return { &RunAssign<static_cast<place_t>(I / LEAVES), static_cast<Code::leaf_t>(I % LEAVES)>... };
+	}
+	static Code::run_t AssignKind(const Code& code) {
+		static constexpr auto TABLE = AssignTable(std::make_index_sequence<3 * LEAVES>());
+		return TABLE[PlaceOf(code) * LEAVES + (code.b ? code.b->leaf : 0)];
+	}
+
+	// An assignment of arithmetic to a variable in a frame or a scope's slot.
+	template <place_t PLACE, int32_t OP, size_t... I>
+	static constexpr std::array<Code::run_t, LEAVES * LEAVES> AssignArithmeticTable(std::index_sequence<I...>) {
+		return { &RunAssignArithmetic<PLACE, OP, static_cast<Code::leaf_t>(I / LEAVES),
+			static_cast<Code::leaf_t>(I % LEAVES)>... };
+	}
+	template <place_t PLACE>
+	static Code::run_t AssignArithmeticIn(int32_t op, const Code& code) {
+		constexpr auto I = std::make_index_sequence<LEAVES * LEAVES>();
+		static constexpr auto ADD = AssignArithmeticTable<PLACE, Operator::OT_ADD>(I);
+		static constexpr auto SUB = AssignArithmeticTable<PLACE, Operator::OT_SUB>(I);
+		static constexpr auto MULT = AssignArithmeticTable<PLACE, Operator::OT_MULT>(I);
+		static constexpr auto DIV = AssignArithmeticTable<PLACE, Operator::OT_DIV>(I);
+		static constexpr auto MOD = AssignArithmeticTable<PLACE, Operator::OT_MOD>(I);
+		const size_t leaves = LeavesOf(*code.b);
+		switch (op) {
+			case Operator::OT_ADD:
+				return ADD[leaves];
+			case Operator::OT_SUB:
+				return SUB[leaves];
+			case Operator::OT_MULT:
+				return MULT[leaves];
+			case Operator::OT_DIV:
+				return DIV[leaves];
+			default:
+				return MOD[leaves];
+		}
+	}
+	static Code::run_t AssignArithmeticKind(int32_t op, const Code& code) {
+		switch (PlaceOf(code)) {
+			case P_FRAME:
+				return AssignArithmeticIn<P_FRAME>(op, code);
+			case P_SLOT:
+				return AssignArithmeticIn<P_SLOT>(op, code);
+			default:
+				return AssignKind(code);
+		}
+	}
+	// A compound assignment, by where its variable is, its operator and what
+	// its right side is.
+	template <place_t PLACE, size_t... I>
+	static constexpr std::array<Code::run_t, 5 * LEAVES> CompoundTable(std::index_sequence<I...>) {
+		constexpr int32_t OPS[5] = { Operator::OT_ADD, Operator::OT_SUB, Operator::OT_MULT, Operator::OT_DIV,
+			Operator::OT_MOD };
+		return { &RunCompound<PLACE, OPS[I / LEAVES], static_cast<Code::leaf_t>(I % LEAVES)>... };
+	}
+	static Code::run_t CompoundKind(const Code& code) {
+		constexpr auto I = std::make_index_sequence<5 * LEAVES>();
+		static constexpr auto ANY = CompoundTable<P_ANY>(I);
+		static constexpr auto FRAME = CompoundTable<P_FRAME>(I);
+		static constexpr auto SLOT = CompoundTable<P_SLOT>(I);
+		size_t op = 0;
+		switch (code.plain_op) {
+			case Operator::OT_SUB:
+				op = 1;
+				break;
+			case Operator::OT_MULT:
+				op = 2;
+				break;
+			case Operator::OT_DIV:
+				op = 3;
+				break;
+			case Operator::OT_MOD:
+				op = 4;
+				break;
+			default:
+				break;
+		}
+		const size_t index = op * LEAVES + (code.b ? code.b->leaf : 0);
+		switch (PlaceOf(code)) {
+			case P_FRAME:
+				return FRAME[index];
+			case P_SLOT:
+				return SLOT[index];
+			default:
+				return ANY[index];
+		}
+	}
+
 	static void Make(const program::Operand* operand, Code& code) {
 		code.node = operand;
 		code.value = ValueOfGeneric;
@@ -289,55 +479,33 @@ private:
 					}
 				}
 				if (IsArithmetic(op)) {
-					switch (op) {
-						case Operator::OT_ADD:
-							code.value = ValueOfArithmeticBy<Operator::OT_ADD>;
-							break;
-						case Operator::OT_SUB:
-							code.value = ValueOfArithmeticBy<Operator::OT_SUB>;
-							break;
-						case Operator::OT_MULT:
-							code.value = ValueOfArithmeticBy<Operator::OT_MULT>;
-							break;
-						default:
-							code.value = ValueOfArithmetic;
-							break;
-					}
+					code.value = ArithmeticKind(op, code);
 					code.run = RunValue;
 				}
 				else if (op == Operator::OT_ASSIGN && code.variable) {
-					code.run = RunAssign;
+					if (code.variable->hints & (program::Variable::VH_CREATE_VAR | program::Variable::VH_CREATE_CONST)) {
+						code.run = RunDeclare;
+					}
+					else {
+						const auto* value = AsExpression(expression->b);
+						code.run = value && value->op && IsArithmetic(value->op->op) && code.b
+							? AssignArithmeticKind(value->op->op, code)
+							: AssignKind(code);
+					}
 				}
 				else if ((op == Operator::OT_INC || op == Operator::OT_DEC) && code.variable) {
-					code.run = RunStep;
+					code.postfix = expression->a != nullptr;
+					code.run = ByPlace<RunStep<P_ANY>, RunStep<P_FRAME>, RunStep<P_SLOT>>(code);
 				}
 				else if ((op == Operator::OT_INC_BY || op == Operator::OT_DEC_BY || op == Operator::OT_MULT_BY ||
 							 op == Operator::OT_DIV_BY || op == Operator::OT_MOD_BY) &&
 					code.variable && expression->a == code.variable) {
-					code.run = RunCompound;
+					code.plain_op = PlainOperator(op);
+					code.run = CompoundKind(code);
 				}
 				else if (IsComparison(op)) {
 					code.value = ValueOfTest;
-					switch (op) {
-						case Operator::OT_EQ:
-							code.test = TestComparisonBy<Operator::OT_EQ>;
-							break;
-						case Operator::OT_NE:
-							code.test = TestComparisonBy<Operator::OT_NE>;
-							break;
-						case Operator::OT_LT:
-							code.test = TestComparisonBy<Operator::OT_LT>;
-							break;
-						case Operator::OT_LTE:
-							code.test = TestComparisonBy<Operator::OT_LTE>;
-							break;
-						case Operator::OT_GT:
-							code.test = TestComparisonBy<Operator::OT_GT>;
-							break;
-						default:
-							code.test = TestComparisonBy<Operator::OT_GTE>;
-							break;
-					}
+					code.test = ComparisonKind(op, code);
 					code.run = RunValue;
 				}
 				else if (op == Operator::OT_NOT && code.b) {
@@ -364,7 +532,9 @@ void Interpreter::Compile(const program::Program* program) {
 	program->compiled.store(true, std::memory_order_release);
 }
 
-Val Interpreter::OperandValue(const Code* code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
+// In every code that takes an operand: a leaf's value costs no call.
+[[gnu::always_inline]] inline Val Interpreter::OperandValue(
+	const Code* code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
 	if (!code) {
 		return Val::Undefined();
 	}
@@ -413,14 +583,126 @@ Val Interpreter::ValueOfSlotVariable(const Code& code, Interpreter& in, context:
 	return in.GenericValue(ctx, ep, code.node);
 }
 
-Val Interpreter::ValueOfArithmetic(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
-	const Val a = OperandValue(code.a, in, ctx, ep);
-	const Val b = OperandValue(code.b, in, ctx, ep);
-	return ArithmeticOf(code, in, ctx, ep, a, b);
+
+template <Interpreter::leaf_t KIND>
+[[gnu::always_inline]] inline Val Interpreter::OperandOf(
+	const Code* code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
+	if constexpr (KIND == Code::L_LITERAL) {
+		return code->literal;
+	}
+	else if constexpr (KIND == Code::L_FRAME) {
+		const Val& value = in.m_frame->vars[code->index].value;
+		if (!value.IsNothing() && IsPlain(value)) {
+			return value;
+		}
+	}
+	else if constexpr (KIND == Code::L_SLOT) {
+		if (const auto* var = ctx->FindSlot(code->names, code->index); var && IsPlain(var->value)) {
+			return var->value;
+		}
+	}
+	else {
+		if (!code) {
+			return Val::Undefined();
+		}
+	}
+	const Val value = code->value(*code, in, ctx, ep);
+	return value.IsNothing() ? Val::Undefined() : value;
+}
+
+template <Interpreter::leaf_t KIND>
+[[gnu::always_inline]] inline bool Interpreter::QuickLeaf(
+	const Code* code, Interpreter& in, context::Context* ctx, Val& value) {
+	if constexpr (KIND == Code::L_LITERAL) {
+		value = code->literal;
+		return true;
+	}
+	else if constexpr (KIND == Code::L_FRAME) {
+		value = in.m_frame->vars[code->index].value;
+		return !value.IsNothing() && IsPlain(value);
+	}
+	else {
+		static_assert(KIND == Code::L_SLOT);
+		const auto* var = ctx->FindSlot(code->names, code->index);
+		if (!var) {
+			return false;
+		}
+		value = var->value;
+		return IsPlain(value);
+	}
+}
+
+template <Interpreter::leaf_t KIND>
+[[gnu::always_inline]] inline Val Interpreter::HeldLeaf(const Code* code, Interpreter& in, context::Context* ctx) {
+	if constexpr (KIND == Code::L_LITERAL) {
+		return code->literal;
+	}
+	else if constexpr (KIND == Code::L_FRAME) {
+		return in.m_frame->vars[code->index].value;
+	}
+	else {
+		static_assert(KIND == Code::L_SLOT);
+		const auto* var = ctx->FindSlot(code->names, code->index);
+		return var ? var->value : Val();
+	}
+}
+
+template <int32_t OP>
+[[gnu::always_inline]] inline bool Interpreter::QuickNumbers(const Val& a, const Val& b, Val& result) {
+	if (a.GetTag() != b.GetTag()) {
+		return false;
+	}
+	if (a.GetTag() == osk::Value::T_INT) {
+		const auto x = static_cast<uint64_t>(a.GetPlainInt());
+		const auto y = static_cast<uint64_t>(b.GetPlainInt());
+		if constexpr (OP == Operator::OT_ADD) {
+			result = Val::Int(Wrap(x + y));
+		}
+		else if constexpr (OP == Operator::OT_SUB) {
+			result = Val::Int(Wrap(x - y));
+		}
+		else if constexpr (OP == Operator::OT_MULT) {
+			result = Val::Int(Wrap(x * y));
+		}
+		else {
+			// Division by zero and by -1 take the general steps.
+			if (y + 1 <= 1) {
+				return false;
+			}
+			const int64_t i = a.GetPlainInt();
+			const int64_t j = b.GetPlainInt();
+			result = Val::Int(OP == Operator::OT_DIV ? i / j : i % j);
+		}
+		return true;
+	}
+	if (a.GetTag() == osk::Value::T_FLOAT) {
+		const float x = a.AsFloat();
+		const float y = b.AsFloat();
+		if constexpr (OP == Operator::OT_ADD) {
+			result = Val::Float(x + y);
+		}
+		else if constexpr (OP == Operator::OT_SUB) {
+			result = Val::Float(x - y);
+		}
+		else if constexpr (OP == Operator::OT_MULT) {
+			result = Val::Float(x * y);
+		}
+		else if constexpr (OP == Operator::OT_DIV) {
+			if (y == 0.0f) {
+				return false;
+			}
+			result = Val::Float(x / y);
+		}
+		else {
+			return false;
+		}
+		return true;
+	}
+	return false;
 }
 
 Val Interpreter::ArithmeticOf(
-	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, const Val& a, const Val& b) {
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, Val a, Val b) {
 	Val result;
 	if (QuickArithmetic(code.op, a, b, result)) {
 		return result;
@@ -433,40 +715,26 @@ Val Interpreter::ArithmeticOf(
 	}
 }
 
-template <int32_t OP>
+template <int32_t OP, Interpreter::leaf_t KA, Interpreter::leaf_t KB>
 Val Interpreter::ValueOfArithmeticBy(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
-	const Val a = OperandValue(code.a, in, ctx, ep);
-	const Val b = OperandValue(code.b, in, ctx, ep);
-	// Two numbers held in place of one type: the commonest case, done here.
-	if (a.GetTag() == b.GetTag()) {
-		if (a.GetTag() == osk::Value::T_INT) {
-			const auto x = static_cast<uint64_t>(a.GetPlainInt());
-			const auto y = static_cast<uint64_t>(b.GetPlainInt());
-			if constexpr (OP == Operator::OT_ADD) {
-				return Val::Int(Wrap(x + y));
-			}
-			else if constexpr (OP == Operator::OT_SUB) {
-				return Val::Int(Wrap(x - y));
-			}
-			else if constexpr (OP == Operator::OT_MULT) {
-				return Val::Int(Wrap(x * y));
-			}
+	if constexpr (KA != Code::L_NONE && KB != Code::L_NONE) {
+		// Two leaves, read again the general way unless both are numbers at
+		// hand: reading one changes nothing.
+		Val result;
+		if (QuickNumbers<OP>(HeldLeaf<KA>(code.a, in, ctx), HeldLeaf<KB>(code.b, in, ctx), result)) {
+			return result;
 		}
-		else if (a.GetTag() == osk::Value::T_FLOAT) {
-			const float x = a.AsFloat();
-			const float y = b.AsFloat();
-			if constexpr (OP == Operator::OT_ADD) {
-				return Val::Float(x + y);
-			}
-			else if constexpr (OP == Operator::OT_SUB) {
-				return Val::Float(x - y);
-			}
-			else if constexpr (OP == Operator::OT_MULT) {
-				return Val::Float(x * y);
-			}
-		}
+		return ValueOfArithmeticBy<OP, Code::L_NONE, Code::L_NONE>(code, in, ctx, ep);
 	}
-	return ArithmeticOf(code, in, ctx, ep, a, b);
+	else {
+		const Val a = OperandOf<KA>(code.a, in, ctx, ep);
+		const Val b = OperandOf<KB>(code.b, in, ctx, ep);
+		Val result;
+		if (QuickNumbers<OP>(a, b, result)) {
+			return result;
+		}
+		return ArithmeticOf(code, in, ctx, ep, a, b);
+	}
 }
 
 Val Interpreter::ValueOfTest(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
@@ -477,33 +745,63 @@ Val Interpreter::ValueOfGeneric(const Code& code, Interpreter& in, context::Cont
 	return in.GenericValue(ctx, ep, code.node);
 }
 
-template <int32_t OP>
-bool Interpreter::TestComparisonBy(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
-	const Val a = OperandValue(code.a, in, ctx, ep);
-	const Val b = OperandValue(code.b, in, ctx, ep);
-	if (a.GetTag() == osk::Value::T_INT && b.GetTag() == osk::Value::T_INT) {
-		const int64_t x = a.GetPlainInt();
-		const int64_t y = b.GetPlainInt();
-		if constexpr (OP == Operator::OT_EQ) {
-			return x == y;
-		}
-		else if constexpr (OP == Operator::OT_NE) {
-			return x != y;
-		}
-		else if constexpr (OP == Operator::OT_LT) {
-			return x < y;
-		}
-		else if constexpr (OP == Operator::OT_LTE) {
-			return x <= y;
-		}
-		else if constexpr (OP == Operator::OT_GT) {
-			return x > y;
-		}
-		else {
-			return x >= y;
-		}
+template <int32_t OP, typename T>
+[[gnu::always_inline]] inline bool Interpreter::Compared(T x, T y) {
+	if constexpr (OP == Operator::OT_EQ) {
+		return x == y;
 	}
-	return ComparisonOf(code, in, ctx, ep, a, b);
+	else if constexpr (OP == Operator::OT_NE) {
+		return x != y;
+	}
+	else if constexpr (OP == Operator::OT_LT) {
+		return x < y;
+	}
+	else if constexpr (OP == Operator::OT_LTE) {
+		return x <= y;
+	}
+	else if constexpr (OP == Operator::OT_GT) {
+		return x > y;
+	}
+	else {
+		return x >= y;
+	}
+}
+
+template <int32_t OP>
+[[gnu::always_inline]] inline bool Interpreter::QuickComparison(const Val& a, const Val& b, bool& result) {
+	if (a.GetTag() != b.GetTag()) {
+		return false;
+	}
+	if (a.GetTag() == osk::Value::T_INT) {
+		result = Compared<OP>(a.GetPlainInt(), b.GetPlainInt());
+		return true;
+	}
+	if (a.GetTag() == osk::Value::T_FLOAT) {
+		result = Compared<OP>(a.AsFloat(), b.AsFloat());
+		return true;
+	}
+	return false;
+}
+
+template <int32_t OP, Interpreter::leaf_t KA, Interpreter::leaf_t KB>
+bool Interpreter::TestComparisonBy(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
+	if constexpr (KA != Code::L_NONE && KB != Code::L_NONE) {
+		// As for arithmetic of two leaves.
+		bool result = false;
+		if (QuickComparison<OP>(HeldLeaf<KA>(code.a, in, ctx), HeldLeaf<KB>(code.b, in, ctx), result)) {
+			return result;
+		}
+		return TestComparisonBy<OP, Code::L_NONE, Code::L_NONE>(code, in, ctx, ep);
+	}
+	else {
+		const Val a = OperandOf<KA>(code.a, in, ctx, ep);
+		const Val b = OperandOf<KB>(code.b, in, ctx, ep);
+		bool result = false;
+		if (QuickComparison<OP>(a, b, result)) {
+			return result;
+		}
+		return ComparisonOf(code, in, ctx, ep, a, b);
+	}
 }
 
 bool Interpreter::TestComparison(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
@@ -513,7 +811,7 @@ bool Interpreter::TestComparison(const Code& code, Interpreter& in, context::Con
 }
 
 bool Interpreter::ComparisonOf(
-	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, const Val& a, const Val& b) {
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, Val a, Val b) {
 	if (a.IsInt() && b.IsInt()) {
 		const int64_t x = a.AsInt();
 		const int64_t y = b.AsInt();
@@ -679,39 +977,102 @@ Val Interpreter::RunValue(const Code& code, Interpreter& in, context::Context* c
 	return code.value(code, in, ctx, ep);
 }
 
+template <Interpreter::place_t PLACE>
 context::Context::var_t* Interpreter::TargetOf(const Code& code, Interpreter& in, context::Context* ctx) {
-	if (code.names) {
+	if constexpr (PLACE == P_SLOT) {
 		return ctx->FindSlot(code.names, code.index);
 	}
-	const auto* scope = code.variable->scope;
-	if (scope && scope->in_frame && code.variable->outer.empty()) {
+	else if constexpr (PLACE == P_FRAME) {
 		auto& var = in.m_frame->vars[code.index];
 		return var.value.IsNothing() ? nullptr : &var;
 	}
-	return in.FindVariable(ctx, code.variable);
+	else {
+		if (code.names) {
+			return ctx->FindSlot(code.names, code.index);
+		}
+		const auto* scope = code.variable->scope;
+		if (scope && scope->in_frame && code.variable->outer.empty()) {
+			auto& var = in.m_frame->vars[code.index];
+			return var.value.IsNothing() ? nullptr : &var;
+		}
+		return in.FindVariable(ctx, code.variable);
+	}
 }
 
-Val Interpreter::RunAssign(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool*) {
+Val Interpreter::RunDeclare(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool*) {
 	Val value = OperandValue(code.b, in, ctx, ep);
 	const auto* variable = code.variable;
-	if (variable->hints & program::Variable::VH_CREATE_VAR) {
-		in.DeclareVariable(ctx, ep, variable, variable->si, value, false);
+	in.DeclareVariable(ctx, ep, variable, variable->si, value, !(variable->hints & program::Variable::VH_CREATE_VAR));
+	return value;
+}
+
+template <Interpreter::place_t PLACE, Interpreter::leaf_t KB>
+Val Interpreter::RunAssign(
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned) {
+	if constexpr (KB != Code::L_NONE) {
+		// A leaf's value, taken again the general way where it is not at hand.
+		Val value;
+		if (QuickLeaf<KB>(code.b, in, ctx, value)) {
+			if (auto* var = TargetOf<PLACE>(code, in, ctx); var && !var->is_const) {
+				var->value = value;
+				return value;
+			}
+		}
+		return RunAssign<PLACE, Code::L_NONE>(code, in, ctx, ep, returned);
 	}
-	else if (variable->hints & program::Variable::VH_CREATE_CONST) {
-		in.DeclareVariable(ctx, ep, variable, variable->si, value, true);
-	}
-	else if (auto* var = TargetOf(code, in, ctx); var && !var->is_const) {
+	const Val value = OperandOf<KB>(code.b, in, ctx, ep);
+	if (auto* var = TargetOf<PLACE>(code, in, ctx); var && !var->is_const) {
 		var->value = value;
 	}
 	else {
-		in.WriteVariable(ctx, ep, variable, variable->si, value);
+		in.WriteVariable(ctx, ep, code.variable, code.variable->si, value);
 	}
 	return value;
 }
 
-Val Interpreter::RunStep(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool*) {
+template <Interpreter::place_t PLACE, int32_t OP, Interpreter::leaf_t KA, Interpreter::leaf_t KB>
+Val Interpreter::RunAssignArithmetic(
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned) {
+	// The operation's code (code.b) as ValueOfArithmeticBy runs it.
+	const Code& operation = *code.b;
+	Val value;
+	if constexpr (KA != Code::L_NONE && KB != Code::L_NONE) {
+		if (!QuickNumbers<OP>(HeldLeaf<KA>(operation.a, in, ctx), HeldLeaf<KB>(operation.b, in, ctx), value)) {
+			return RunAssign<PLACE, Code::L_NONE>(code, in, ctx, ep, returned);
+		}
+	}
+	else {
+		const Val a = OperandOf<KA>(operation.a, in, ctx, ep);
+		const Val b = OperandOf<KB>(operation.b, in, ctx, ep);
+		if (!QuickNumbers<OP>(a, b, value)) {
+			value = ArithmeticOf(operation, in, ctx, ep, a, b);
+		}
+	}
+	if (auto* var = TargetOf<PLACE>(code, in, ctx); var && !var->is_const) {
+		var->value = value;
+	}
+	else {
+		in.WriteVariable(ctx, ep, code.variable, code.variable->si, value);
+	}
+	return value;
+}
+
+template <Interpreter::place_t PLACE>
+Val Interpreter::RunStep(
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned) {
+	if constexpr (PLACE != P_ANY) {
+		auto* var = TargetOf<PLACE>(code, in, ctx);
+		if (var && !var->is_const && var->value.IsPlainInt()) {
+			const Val current = var->value;
+			const auto old = static_cast<uint64_t>(current.GetPlainInt());
+			const Val result = Val::Int(Wrap(code.op == Operator::OT_INC ? old + 1 : old - 1));
+			var->value = result;
+			return code.postfix ? current : result;
+		}
+		return RunStep<P_ANY>(code, in, ctx, ep, returned);
+	}
 	const auto* variable = code.variable;
-	auto* var = TargetOf(code, in, ctx);
+	auto* var = TargetOf<PLACE>(code, in, ctx);
 	const Val current = var ? var->value : ctx->GetVariable(variable->name, variable->hash, variable->si, ep);
 	if (current.Type() != Value::T_INT) {
 		throw Exception(EC_TYPE, "Expected int, found: " + variable->ToString(), ctx, variable->si, ep);
@@ -724,38 +1085,47 @@ Val Interpreter::RunStep(const Code& code, Interpreter& in, context::Context* ct
 	else {
 		in.WriteVariable(ctx, ep, variable, variable->si, result);
 	}
-	return static_cast<const program::Expression*>(code.node)->a ? current : result;
+	return code.postfix ? current : result;
 }
 
+template <Interpreter::place_t PLACE, int32_t OP, Interpreter::leaf_t KB>
 Val Interpreter::RunCompound(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool*) {
-	const auto* expression = static_cast<const program::Expression*>(code.node);
 	const auto* variable = code.variable;
-	const auto* held = TargetOf(code, in, ctx);
+	const auto* held = TargetOf<PLACE>(code, in, ctx);
 	Val current = held ? held->value : in.ReadVariable(ctx, ep, variable);
 	if (!IsPlain(current)) {
 		current = in.Deref(ctx, variable->si, ep, current);
 	}
-	const Val right = OperandValue(code.b, in, ctx, ep);
+	const Val right = OperandOf<KB>(code.b, in, ctx, ep);
 	if (current.IsNothing()) {
 		current = Val::Undefined();
 	}
-	const int32_t op = PlainOperator(code.op);
 	Val result;
-	if (!QuickArithmetic(op, current, right, result)) {
-		try {
-			result = in.Arithmetic(ctx, ep, expression, op, current, right, true);
-		} catch (const ValueError& e) {
-			throw Exception(e.error_class, e.reason, ctx, expression->op->si, ep);
-		}
+	if (!QuickNumbers<OP>(current, right, result)) {
+		result = CompoundOf(code, in, ctx, ep, current, right);
 	}
 	// Found again: the right side may have declared or removed names.
-	if (auto* var = TargetOf(code, in, ctx); var && !var->is_const) {
+	if (auto* var = TargetOf<PLACE>(code, in, ctx); var && !var->is_const) {
 		var->value = result;
 	}
 	else {
 		in.WriteVariable(ctx, ep, variable, variable->si, result);
 	}
 	return result;
+}
+
+Val Interpreter::CompoundOf(
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, Val current, Val right) {
+	Val result;
+	if (QuickArithmetic(code.plain_op, current, right, result)) {
+		return result;
+	}
+	const auto* expression = static_cast<const program::Expression*>(code.node);
+	try {
+		return in.Arithmetic(ctx, ep, expression, code.plain_op, current, right, true);
+	} catch (const ValueError& e) {
+		throw Exception(e.error_class, e.reason, ctx, expression->op->si, ep);
+	}
 }
 
 }  // namespace osk::runner

@@ -24,6 +24,7 @@
 #include "osk/program/Variable.h"
 #include "osk/program/While.h"
 #include "osk/runner/Interpreter.h"
+#include "osk/runner/Code.h"
 #include "osk/program/Operator.h"
 #include "osk/runner/InterpreterParts.h"
 #include "osk/value/Array.h"
@@ -43,12 +44,14 @@ namespace {
 // interrupted the body ends the loop or is consumed by it: a body that ran to
 // its end may still have a value (a catch handler's result, when its last
 // element is a try that caught an error), and the loop goes on after it.
-Val RunBody(
+// A direct body's elements run as they are (see Interpreter::IsDirect).
+[[gnu::always_inline]] inline Val RunBody(
 	Interpreter& interpreter, context::Context* ctx, ExecutionPointer& ep, const program::Scope* body,
-	bool own_context, bool* stop, bool* is_loop_control, bool* returned) {
+	bool own_context, bool direct, bool* stop, bool* is_loop_control, bool* returned) {
 	bool interrupted = false;
 	// The loop frees what each pass made at the pass's end.
-	const Val value = interpreter.EvaluateBlock(ctx, ep, body, own_context, &interrupted, false);
+	const Val value = direct ? interpreter.RunElements(ctx, ep, body, &interrupted)
+							 : interpreter.EvaluateBlock(ctx, ep, body, own_context, &interrupted, false);
 	*stop = false;
 	*is_loop_control = false;
 	if (interrupted) {
@@ -87,10 +90,14 @@ Val Interpreter::EvaluateConditional(
 			Val result;
 			const auto watermark = space->GetWatermark();
 			const bool own_context = NeedsOwnContext(ctx, node->body);
-			while (EvaluateBool(ctx, ep, node->condition->expression)) {
+			const auto* condition = node->condition->expression;
+			const Code* test = CodeOf(condition);
+			const bool direct = IsDirect(node->body, own_context);
+			while (test ? test->test(*test, *this, ctx, ep) : EvaluateBool(ctx, ep, condition)) {
 				bool stop = false;
 				bool is_loop_control = false;
-				const Val value = RunBody(*this, ctx, ep, node->body, own_context, &stop, &is_loop_control, returned);
+				const Val value =
+					RunBody(*this, ctx, ep, node->body, own_context, direct, &stop, &is_loop_control, returned);
 				result = is_loop_control ? Val() : value;
 				if (stop) {
 					break;
@@ -119,7 +126,9 @@ Val Interpreter::EvaluateFor(
 	const auto watermark = space->GetWatermark();
 	// One body pass; true when the loop ends.
 	const auto pass = [&](context::Context* loop_ctx, bool own_context) {
-		last = RunBody(*this, loop_ctx, ep, node->body, own_context, &stop, &is_loop_control, returned);
+		last = RunBody(
+			*this, loop_ctx, ep, node->body, own_context, IsDirect(node->body, own_context), &stop, &is_loop_control,
+			returned);
 		return stop;
 	};
 	switch (node->condition->for_condition_type) {
@@ -207,11 +216,29 @@ Val Interpreter::EvaluateFor(
 			const auto* header = static_cast<const program::ForConditionExpressions*>(node->condition);
 			EvaluateExpression(ctx, ep, header->init, nullptr);
 			const bool own_context = NeedsOwnContext(ctx, node->body);
-			while (!header->check || EvaluateBool(ctx, ep, header->check)) {
-				if (pass(ctx, own_context)) {
+			const Code* test = CodeOf(header->check);
+			const Code* iterate = CodeOf(header->iterate);
+			const bool direct = IsDirect(node->body, own_context);
+			if (direct && test && iterate && IsPlainBlock(node->body)) {
+				// No pass ends the loop early nor gives it a value.
+				while (test->test(*test, *this, ctx, ep)) {
+					RunPlain(ctx, ep, node->body);
+					iterate->run(*iterate, *this, ctx, ep, nullptr);
+					CollectSince(watermark, [](gc::Reachable&) {});
+				}
+				break;
+			}
+			while (!header->check || (test ? test->test(*test, *this, ctx, ep) : EvaluateBool(ctx, ep, header->check))) {
+				last = RunBody(*this, ctx, ep, node->body, own_context, direct, &stop, &is_loop_control, returned);
+				if (stop) {
 					break;
 				}
-				EvaluateExpression(ctx, ep, header->iterate, nullptr);
+				if (iterate) {
+					iterate->run(*iterate, *this, ctx, ep, nullptr);
+				}
+				else {
+					EvaluateExpression(ctx, ep, header->iterate, nullptr);
+				}
 				CollectSince(watermark, [&last](gc::Reachable& reachable) { last.Visit(reachable); });
 			}
 			break;
