@@ -856,6 +856,10 @@ Val Interpreter::EvaluateIndex(context::Context* ctx, ExecutionPointer& ep, cons
 			throw Exception(
 				EC_INVALID_DEREFERENCE, "unexpected index type: " + operand->ToString(), ctx, operand->si, ep);
 	}
+	return CheckIndex(ctx, ep, operand, value);
+}
+
+Val Interpreter::CheckIndex(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand, Val value) {
 	value = Deref(ctx, operand->si, ep, value);
 	const auto type = value.Type();
 	if (type == Value::T_INT || type == Value::T_STRING || type == Value::T_RANGE) {

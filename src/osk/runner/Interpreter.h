@@ -110,6 +110,8 @@ public:
 	void WriteByRef(context::Context* ctx, const si_t& si, ExecutionPointer& ep, const Val& ref, const Val& value);
 
 	Val EvaluateIndex(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
+	// The subscript EvaluateIndex gives for the operand, from its value.
+	Val CheckIndex(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand, Val value);
 	void CheckIndexable(
 		context::Context* ctx, ExecutionPointer& ep, const Val& container, const si_t& si, uint8_t expected_type,
 		const index_t& index);
@@ -277,11 +279,26 @@ private:
 	static bool TestValue(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	static bool TestGeneric(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	static Val ValueOfChild(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	template <leaf_t KC, leaf_t KS>
 	static Val ValueOfAt(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	// The rest of an element read, once the subscript and container are known.
+	[[gnu::noinline]] static Val ElementOf(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, Val subscript, Val container);
 	static Val RunAssignChild(
 		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	template <leaf_t KC, leaf_t KS>
 	static Val RunAssignAt(
 		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	[[gnu::noinline]] static Val AssignElement(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, Val value, Val subscript,
+		Val container);
+	// EvaluateIndex of the operand with this code.
+	static Val SubscriptOf(const Code* code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	// The same for a container or subscript whose kind of leaf is known.
+	template <leaf_t KIND>
+	static Val ContainerIn(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	template <leaf_t KIND>
+	static Val SubscriptIn(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	// A container a variable holds, as ChildObject and At read it.
 	static Val ContainerOf(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	static Val RunGeneric(

@@ -368,6 +368,25 @@ private:
 		}
 	}
 
+	// Element reads and writes by what the container's variable and the
+	// subscript are.
+	template <size_t... I>
+	static constexpr std::array<Code::value_t, LEAVES * LEAVES> AtTable(std::index_sequence<I...>) {
+		return { &ValueOfAt<static_cast<Code::leaf_t>(I / LEAVES), static_cast<Code::leaf_t>(I % LEAVES)>... };
+	}
+	template <size_t... I>
+	static constexpr std::array<Code::run_t, LEAVES * LEAVES> AssignAtTable(std::index_sequence<I...>) {
+		return { &RunAssignAt<static_cast<Code::leaf_t>(I / LEAVES), static_cast<Code::leaf_t>(I % LEAVES)>... };
+	}
+	static Code::value_t AtKind(const Code& container, const Code& subscript) {
+		static constexpr auto TABLE = AtTable(std::make_index_sequence<LEAVES * LEAVES>());
+		return TABLE[container.leaf * LEAVES + subscript.leaf];
+	}
+	static Code::run_t AssignAtKind(const Code& container, const Code& subscript) {
+		static constexpr auto TABLE = AssignAtTable(std::make_index_sequence<LEAVES * LEAVES>());
+		return TABLE[container.leaf * LEAVES + subscript.leaf];
+	}
+
 	static void Make(const program::Operand* operand, Code& code) {
 		code.node = operand;
 		code.value = ValueOfGeneric;
@@ -460,7 +479,7 @@ private:
 					return;
 				}
 				if (op == Operator::OT_AT && container && expression->b) {
-					code.value = ValueOfAt;
+					code.value = AtKind(*code.a, *code.b);
 					return;
 				}
 				const auto* place = AsExpression(expression->a);
@@ -474,7 +493,7 @@ private:
 						return;
 					}
 					if (place->op->op == Operator::OT_AT && place->b) {
-						code.run = RunAssignAt;
+						code.run = AssignAtKind(*code.place_a, *code.place_b);
 						return;
 					}
 				}
@@ -900,10 +919,82 @@ Val Interpreter::ValueOfChild(const Code& code, Interpreter& in, context::Contex
 	return IsPlain(property) ? property : in.Deref(ctx, code.node->si, ep, property, 1);
 }
 
+Val Interpreter::SubscriptOf(const Code* code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
+	switch (code->leaf) {
+		case Code::L_LITERAL:
+		case Code::L_FRAME:
+		case Code::L_SLOT: {
+			const Val value = code->leaf == Code::L_LITERAL ? code->literal
+				: code->leaf == Code::L_FRAME				? in.m_frame->vars[code->index].value
+				: [&]() {
+					  const auto* var = ctx->FindSlot(code->names, code->index);
+					  return var ? var->value : Val();
+				  }();
+			if (value.IsPlainInt()) {
+				return value;
+			}
+			break;
+		}
+		default:
+			if (code->run == RunValue) {
+				// What EvaluateIndex evaluates: the expression's value.
+				const Val value = code->value(*code, in, ctx, ep);
+				return value.IsPlainInt() ? value : in.CheckIndex(ctx, ep, code->node, value);
+			}
+			break;
+	}
+	return in.EvaluateIndex(ctx, ep, code->node);
+}
+
+template <Interpreter::leaf_t KIND>
+[[gnu::always_inline]] inline Val Interpreter::ContainerIn(
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
+	if constexpr (KIND == Code::L_FRAME) {
+		const Val& value = in.m_frame->vars[code.index].value;
+		if (!value.IsNothing()) {
+			return value;
+		}
+	}
+	else if constexpr (KIND == Code::L_SLOT) {
+		if (const auto* var = ctx->FindSlot(code.names, code.index)) {
+			return var->value;
+		}
+	}
+	return ContainerOf(code, in, ctx, ep);
+}
+
+template <Interpreter::leaf_t KIND>
+[[gnu::always_inline]] inline Val Interpreter::SubscriptIn(
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
+	if constexpr (KIND != Code::L_NONE) {
+		const Val value = HeldLeaf<KIND>(&code, in, ctx);
+		if (value.IsPlainInt()) {
+			return value;
+		}
+	}
+	return SubscriptOf(&code, in, ctx, ep);
+}
+
+template <Interpreter::leaf_t KC, Interpreter::leaf_t KS>
 Val Interpreter::ValueOfAt(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
+	const Val subscript = SubscriptIn<KS>(*code.b, in, ctx, ep);
+	const Val container = ContainerIn<KC>(*code.a, in, ctx, ep);
+	if (subscript.IsPlainInt() && container.Type() == Value::T_ARRAY) {
+		const auto* array = static_cast<const value::Array*>(container.GetObject());
+		const auto index = static_cast<uint64_t>(subscript.GetPlainInt());
+		if (index < array->Size()) {
+			const Val element = array->At(index);
+			if (IsPlain(element)) {
+				return element;
+			}
+		}
+	}
+	return ElementOf(code, in, ctx, ep, subscript, container);
+}
+
+Val Interpreter::ElementOf(
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, Val subscript, Val container) {
 	const auto* expression = static_cast<const program::Expression*>(code.node);
-	const Val subscript = in.EvaluateIndex(ctx, ep, expression->b);
-	const Val container = ContainerOf(*code.a, in, ctx, ep);
 	if (subscript.IsInt() && container.Type() == Value::T_ARRAY) {
 		const auto* array = static_cast<const value::Array*>(container.GetObject());
 		const auto index = static_cast<uint64_t>(subscript.AsInt());
@@ -941,12 +1032,27 @@ Val Interpreter::RunAssignChild(
 	return value;
 }
 
+template <Interpreter::leaf_t KC, Interpreter::leaf_t KS>
 Val Interpreter::RunAssignAt(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool*) {
-	const auto* expression = static_cast<const program::Expression*>(code.node);
-	const auto* place = static_cast<const program::Expression*>(expression->a);
 	const Val value = OperandValue(code.b, in, ctx, ep);
-	const Val subscript = in.EvaluateIndex(ctx, ep, place->b);
-	const Val container = ContainerOf(*code.place_a, in, ctx, ep);
+	const Val subscript = SubscriptIn<KS>(*code.place_b, in, ctx, ep);
+	const Val container = ContainerIn<KC>(*code.place_a, in, ctx, ep);
+	if (subscript.IsPlainInt() && container.Type() == Value::T_ARRAY) {
+		auto* array = static_cast<value::Array*>(container.GetObject());
+		const auto index = static_cast<uint64_t>(subscript.GetPlainInt());
+		if (index < array->Size() && array->HoldsIntegers() && value.IsPlainInt()) {
+			array->PutInteger(index, value.GetPlainInt());
+			return value;
+		}
+	}
+	return AssignElement(code, in, ctx, ep, value, subscript, container);
+}
+
+Val Interpreter::AssignElement(
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, Val value, Val subscript,
+	Val container) {
+	const auto* place = static_cast<const program::Expression*>(code.node)->a;
+	const auto* at = static_cast<const program::Expression*>(place);
 	const si_t& si = place->si;
 	if (subscript.IsInt() && container.Type() == Value::T_ARRAY) {
 		auto* array = static_cast<value::Array*>(container.GetObject());
@@ -958,9 +1064,9 @@ Val Interpreter::RunAssignAt(const Code& code, Interpreter& in, context::Context
 	}
 	Val ref;
 	try {
-		ref = in.AtPlace(ctx, ep, place, IndexOf(subscript), container, nullptr, &value, &si);
+		ref = in.AtPlace(ctx, ep, at, IndexOf(subscript), container, nullptr, &value, &si);
 	} catch (const ValueError& e) {
-		throw Exception(e.error_class, e.reason, ctx, place->op->si, ep);
+		throw Exception(e.error_class, e.reason, ctx, at->op->si, ep);
 	}
 	if (!ref.IsNothing()) {
 		in.WriteByRef(ctx, si, ep, ref, value);

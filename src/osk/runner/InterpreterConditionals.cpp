@@ -93,6 +93,14 @@ Val Interpreter::EvaluateConditional(
 			const auto* condition = node->condition->expression;
 			const Code* test = CodeOf(condition);
 			const bool direct = IsDirect(node->body, own_context);
+			if (direct && test && IsPlainBlock(node->body)) {
+				// No pass ends the loop early nor gives it a value.
+				while (test->test(*test, *this, ctx, ep)) {
+					RunPlain(ctx, ep, node->body);
+					CollectSince(watermark, [](gc::Reachable&) {});
+				}
+				return result;
+			}
 			while (test ? test->test(*test, *this, ctx, ep) : EvaluateBool(ctx, ep, condition)) {
 				bool stop = false;
 				bool is_loop_control = false;

@@ -72,6 +72,8 @@ public:
 	// Writes and appends keep integers unboxed while only integers came; any
 	// other value held in place gets an object of its own.
 	void Put(size_t index, const Val& value);
+	// For an array that holds integers only.
+	void PutInteger(size_t index, int64_t value) { m_items[index] = FromInteger(value); }
 	void Push(const Val& value);
 	// Removes and returns the last element, or the one at an index below Size.
 	Val PopBack();
