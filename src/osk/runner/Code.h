@@ -56,6 +56,8 @@ struct Interpreter::Code : public program::Compiled {
 	const Code* place_a = nullptr;
 	const Code* place_b = nullptr;
 	Val literal;
+	// A variable's: whether it is "this" as no scope of the program declares it.
+	bool is_this = false;
 	// A step's: whether it gives the value from before (x++).
 	bool postfix = false;
 	// A compound assignment's operator without the assignment.

@@ -464,8 +464,16 @@ Val Interpreter::EvaluateOperand(context::Context* ctx, ExecutionPointer& ep, co
 	}
 }
 
+Val Interpreter::CalleeValue(context::Context* ctx, ExecutionPointer& ep, const program::Call* call) {
+	if (const Code* code = CodeOf(call->callable); code && code->value == ValueOfChild) {
+		// A method: its property read at once, without a reference to it.
+		return CalleeOf(*code, *this, ctx, ep, call->si);
+	}
+	return Deref(ctx, call->si, ep, EvaluateExpression(ctx, ep, call->callable, nullptr));
+}
+
 Val Interpreter::EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const program::Call* call) {
-	const Val callee = Deref(ctx, call->si, ep, EvaluateExpression(ctx, ep, call->callable, nullptr));
+	const Val callee = CalleeValue(ctx, ep, call);
 	if (callee.Type() != Value::T_CALLABLE) {
 		throw Exception(EC_INVALID_CALL, "Callable expected, found: " + Text(callee), ctx, call->si, ep);
 	}
@@ -759,8 +767,8 @@ Val Interpreter::Deref(context::Context* ctx, const si_t& si, ExecutionPointer& 
 				}
 				case Value::T_OBJECTREF: {
 					const auto* ref = static_cast<value::ObjectRef*>(held);
-					const auto it = ref->object->properties.find(ref->key);
-					value = it != ref->object->properties.end() ? Val(it->second) : Val::Undefined();
+					Value* property = ref->object->Find(ref->key);
+					value = property ? Val(property) : Val::Undefined();
 					break;
 				}
 				case Value::T_VALUEREF:

@@ -143,6 +143,8 @@ public:
 
 private:
 	Val EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const program::Call* call);
+	// The callable of a call, as EvaluateCall takes it.
+	Val CalleeValue(context::Context* ctx, ExecutionPointer& ep, const program::Call* call);
 	// A variable as a lookup from ctx finds it: by the slot the resolver
 	// found where it can, else by name, with the same answers and errors.
 	Val ReadVariable(context::Context* ctx, ExecutionPointer& ep, const program::Variable* variable);
@@ -279,6 +281,11 @@ private:
 	static bool TestValue(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	static bool TestGeneric(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	static Val ValueOfChild(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	// What EvaluateCall calls when the callable is a member (code is its
+	// ValueOfChild code), as Deref of the member's reference at si gives it.
+	static Val CalleeOf(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, const si_t& si);
+	static Val ValueOfCall(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	template <leaf_t KC, leaf_t KS>
 	static Val ValueOfAt(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	// The rest of an element read, once the subscript and container are known.

@@ -418,6 +418,7 @@ private:
 			case program::Operand::OPERAND_VARIABLE: {
 				const auto* variable = static_cast<const program::Variable*>(operand);
 				if (!variable->scope) {
+					code.is_this = variable->name == "this";
 					return;
 				}
 				if (variable->scope->in_frame) {
@@ -434,6 +435,9 @@ private:
 				code.leaf = Code::L_SLOT;
 				return;
 			}
+			case program::Operand::OPERAND_CALL:
+				code.value = ValueOfCall;
+				return;
 			case program::Operand::OPERAND_EXPRESSION: {
 				const auto* expression = static_cast<const program::Expression*>(operand);
 				if (!expression->op) {
@@ -885,7 +889,24 @@ bool Interpreter::TestGeneric(const Code& code, Interpreter& in, context::Contex
 	return in.GenericBool(ctx, ep, code.node);
 }
 
+Val Interpreter::ValueOfCall(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
+	// As GenericValue evaluates a call.
+	Val value;
+	try {
+		value = in.EvaluateCall(ctx, ep, static_cast<const program::Call*>(code.node));
+	} catch (const ValueError& e) {
+		throw Exception(e.error_class, e.reason, ctx, code.node->si, ep);
+	}
+	return IsPlain(value) ? value : in.Deref(ctx, code.node->si, ep, value);
+}
+
 Val Interpreter::ContainerOf(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
+	if (code.is_this) {
+		// As ReadVariable reads it where the scope has one.
+		if (Value* value = ctx->GetThis()) {
+			return value;
+		}
+	}
 	switch (code.leaf) {
 		case Code::L_FRAME: {
 			const Val& value = in.m_frame->vars[code.index].value;
@@ -917,6 +938,19 @@ Val Interpreter::ValueOfChild(const Code& code, Interpreter& in, context::Contex
 	}
 	const Val property = PropertyOf(static_cast<const value::Object*>(container.GetObject()), *code.key);
 	return IsPlain(property) ? property : in.Deref(ctx, code.node->si, ep, property, 1);
+}
+
+Val Interpreter::CalleeOf(
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, const si_t& si) {
+	Val container = ContainerOf(*code.a, in, ctx, ep);
+	if (container.Type() == Value::T_VALUEREF) {
+		container = static_cast<value::ValueRef*>(container.GetObject())->target;
+	}
+	if (container.Type() != Value::T_OBJECT) {
+		return in.Deref(ctx, si, ep, in.EvaluateExpression(ctx, ep, static_cast<const program::Expression*>(code.node), nullptr));
+	}
+	const Val property = PropertyOf(static_cast<const value::Object*>(container.GetObject()), *code.key);
+	return IsPlain(property) ? property : in.Deref(ctx, si, ep, property, 1);
 }
 
 Val Interpreter::SubscriptOf(const Code* code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {

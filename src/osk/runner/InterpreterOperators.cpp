@@ -424,8 +424,8 @@ Val Interpreter::IncDec(context::Context* ctx, ExecutionPointer& ep, const progr
 }
 
 Val Interpreter::PropertyOf(const value::Object* object, const std::string& key) {
-	const auto it = object->properties.find(key);
-	return it != object->properties.end() ? Val(it->second) : Val::Undefined();
+	Value* value = object->Find(key);
+	return value ? Val(value) : Val::Undefined();
 }
 
 value::Object* Interpreter::ChildObject(

@@ -43,7 +43,7 @@ Object::~Object() {
 }
 
 Value* Object::Get(const std::string& key) const {
-	const auto it = properties.find(key);
+	const auto it = FindIn(properties, key);
 	if (it != properties.end()) {
 		return it->second;
 	}
@@ -109,7 +109,7 @@ void Object::Set(
 	ExecutionPointer& ep) {
 	if (!wrapobj && value && value->type != T_UNDEFINED) {
 		// A script's own object: stored at once, no one to ask first.
-		const auto it = properties.find(key);
+		const auto it = FindIn(properties, key);
 		if (it != properties.end()) {
 			it->second = value;
 			return;

@@ -38,6 +38,36 @@ public:
 
 	// The property, or a new Undefined when there is none.
 	Value* Get(const std::string& key) const;
+	// The property's value, or null when there is none.
+	Value* Find(const std::string& key) const {
+		const auto it = FindIn(properties, key);
+		return it == properties.end() ? nullptr : it->second;
+	}
+	// properties.find: an object has few properties with short names, and a
+	// walk that compares their sizes first costs less than the tree's
+	// comparisons of texts.
+	template <typename M>
+	static auto FindIn(M& properties, const std::string& key) -> decltype(properties.begin()) {
+		if (properties.size() > SMALL) {
+			return properties.find(key);
+		}
+		const size_t size = key.size();
+		const char* bytes = key.data();
+		for (auto it = properties.begin(); it != properties.end(); ++it) {
+			const std::string& name = it->first;
+			if (name.size() != size) {
+				continue;
+			}
+			size_t i = 0;
+			while (i < size && name[i] == bytes[i]) {
+				i++;
+			}
+			if (i == size) {
+				return it;
+			}
+		}
+		return properties.end();
+	}
 	// Stores the value without any check; null or Undefined removes the key.
 	// on_change (may be empty) runs first whenever the property changes;
 	// storing the very value it holds changes nothing.
@@ -60,6 +90,7 @@ public:
 	void GetReachableObjects(gc::Reachable& reachable) override;
 	size_t GetChargedBytes() const override { return m_charged; }
 
+	static constexpr size_t SMALL = 8;
 	// What one property takes in the map, about.
 	static constexpr size_t PROPERTY_BYTES = 80;
 
