@@ -25,6 +25,7 @@ public:
 	// A value held in place is tagged with its type code.
 	static constexpr uint8_t NOTHING = 0;  // no value at all, as a null Value*
 	static constexpr uint8_t OBJECT = 1;
+	static constexpr uint8_t THROWN = 255;
 
 	Val() { m_payload.object = nullptr; }
 	// Deliberately implicit: a Value* is a Val.
@@ -50,6 +51,11 @@ public:
 	}
 	static Val Undefined() { return Val(Value::T_UNDEFINED); }
 	static Val Null() { return Val(Value::T_NULL); }
+	// What a block gives while a script error thrown in it travels to the
+	// try around it in the same function (see runner::Interpreter): no
+	// value a script sees.
+	static Val Thrown() { return Val(THROWN); }
+	bool IsThrown() const { return m_tag == THROWN; }
 	static Val LoopControl(value::LoopControl::loop_control_type_t kind) {
 		Val result(Value::T_LOOPCONTROL);
 		result.m_payload.i = kind;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "gc/Reachable.h"
 #include "gc/Space.h"
+#include "osk/Exception.h"
 #include "osk/Val.h"
 #include "osk/context/Context.h"
 #include "osk/program/Names.h"
@@ -20,6 +22,7 @@ class Array;
 class Object;
 }  // namespace value
 namespace program {
+class Try;
 class Operand;
 class Expression;
 class Scope;
@@ -208,6 +211,12 @@ private:
 	Val RangeOp(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
 	Val ArrayOp(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
 	Val Throw(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
+	// The error a throw raises (its own refusals are raised at once).
+	Exception ThrownBy(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
+	// Runs the handler of the try for the error into result; false where the
+	// try has none for it.
+	bool Catch(
+		context::Context* ctx, ExecutionPointer& ep, const program::Try* node, const Exception& e, Val& result);
 	Val Ternary(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
 
 	Val EvaluateFor(context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool* returned);
@@ -308,6 +317,11 @@ private:
 	static Val SubscriptIn(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	// A container a variable holds, as ChildObject and At read it.
 	static Val ContainerOf(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	// A throw in a try's body in the same function: its error is kept in
+	// m_thrown and the blocks give Val::Thrown back up to the try, as they
+	// give a "return" back (with no returned to set, it is thrown).
+	static Val RunThrow(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
 	static Val RunGeneric(
 		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
 	static Val RunValue(
@@ -394,6 +408,8 @@ private:
 		FrameLeft& operator=(const FrameLeft&) = delete;
 	};
 
+	// The error a Val::Thrown stands for while it travels (see RunThrow).
+	std::unique_ptr<Exception> m_thrown;
 	// The frame of the running call, null when it has a context of its own.
 	Frame* m_frame = nullptr;
 	// The innermost of all frames.

@@ -149,7 +149,17 @@ public:
 		if (!operand || operand->compiled) {
 			return;
 		}
-		program::EachChild(operand, *this);
+		if (operand->operand_type == program::Operand::OPERAND_SCOPE) {
+			// A block as an operand gives only its value: nothing in it
+			// reaches a try around it but by the general steps.
+			const int tries = m_tries;
+			m_tries = 0;
+			program::EachChild(operand, *this);
+			m_tries = tries;
+		}
+		else {
+			program::EachChild(operand, *this);
+		}
 		auto code = std::make_unique<Code>();
 		Make(operand, *code);
 		operand->compiled = std::move(code);
@@ -173,6 +183,12 @@ public:
 				kind = !code ? Interpreter::Block::K_OTHER
 					: ends	 ? Interpreter::Block::K_STATEMENT
 							 : Interpreter::Block::K_PLAIN;
+				if (code && m_tries > 0 && expression->op && expression->op->op == Operator::OT_THROW) {
+					// Its error goes to the try as a value the blocks on the
+					// way give back, not through the native stack.
+					const_cast<Code*>(code)->run = RunThrow;
+					kind = Interpreter::Block::K_STATEMENT;
+				}
 			}
 			block->plain = block->plain && kind == Interpreter::Block::K_PLAIN;
 			block->elements.push_back({ code, control, kind });
@@ -184,7 +200,9 @@ public:
 		Block(body);
 	}
 	void Try(const program::Try* node) {
+		m_tries++;
 		Block(node->body);
+		m_tries--;
 		for (const auto& handler : node->catch_clause->handlers->ordered_properties) {
 			Operand(handler.second);
 		}
@@ -194,10 +212,20 @@ public:
 			Operand(property.second);
 		}
 	}
-	void FunctionLiteral(const program::Function* function) { Block(function->body); }
+	void FunctionLiteral(const program::Function* function) {
+		// A try further out catches nothing of a call's but by the general steps.
+		const int tries = m_tries;
+		m_tries = 0;
+		Block(function->body);
+		m_tries = tries;
+	}
 	void Name(const program::Variable*) {}
 
 private:
+	// The tries around the node being made ready, in the same function, with
+	// only blocks, conditionals and loops between.
+	int m_tries = 0;
+
 	// The kind of a code that writes a variable, for where the variable is.
 	static place_t PlaceOf(const Code& code) {
 		if (code.names) {
@@ -1106,6 +1134,20 @@ Val Interpreter::AssignElement(
 		in.WriteByRef(ctx, si, ep, ref, value);
 	}
 	return value;
+}
+
+Val Interpreter::RunThrow(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned) {
+	const auto* expression = static_cast<const program::Expression*>(code.node);
+	if (!returned) {
+		return in.GenericExpression(ctx, ep, expression, returned);
+	}
+	try {
+		in.m_thrown = std::make_unique<Exception>(in.ThrownBy(ctx, ep, expression));
+	} catch (const ValueError& e) {
+		throw Exception(e.error_class, e.reason, ctx, expression->op->si, ep);
+	}
+	*returned = true;
+	return Val::Thrown();
 }
 
 Val Interpreter::RunGeneric(

@@ -174,6 +174,10 @@ Val Interpreter::EvaluateFor(
 				else {
 					loop_ctx->CreateConst(name, hash, item, si, ep);
 					pass(loop_ctx, own_context);
+					if (last.IsThrown()) {
+						// As the error leaves the loop on the native stack.
+						return true;
+					}
 					loop_ctx->DestroyVariable(name, hash, si, ep);
 				}
 				if (stop) {
@@ -317,26 +321,48 @@ Val Interpreter::EvaluateSwitch(
 Val Interpreter::EvaluateTry(
 	context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool* returned) {
 	const auto* node = static_cast<const program::Try*>(conditional);
+	bool body_returned = false;
+	Val result;
 	try {
-		return EvaluateScope(ctx, ep, node->body, returned);
+		result = EvaluateScope(ctx, ep, node->body, &body_returned);
 	} catch (const osk::Exception& e) {
-		const auto& handlers = node->catch_clause->handlers->properties;
-		auto it = handlers.find(e.error_class);
-		if (it == handlers.end()) {
-			it = handlers.find("");
-		}
-		if (it == handlers.end()) {
+		if (!Catch(ctx, ep, node, e, result)) {
 			throw;
 		}
-		const auto* handler_node = it->second;
-		const Val handler = EvaluateExpression(ctx, ep, handler_node, nullptr);
-		if (handler.Type() != Value::T_CALLABLE) {
-			throw Exception(
-				EC_PARSE, "Expected catch block, found: " + Text(handler), ctx, handler_node->si, ep);
-		}
-		auto* error = new value::Exception(space, ctx, e.si, ep, e, e.GetBacktrace());
-		return static_cast<value::Callable*>(handler.GetObject())->Run(space, ctx, handler_node->si, ep, { error });
+		return result;
 	}
+	if (result.IsThrown()) {
+		// An error of a throw in the body, carried here as a value.
+		const std::unique_ptr<osk::Exception> e = std::move(m_thrown);
+		if (!Catch(ctx, ep, node, *e, result)) {
+			throw osk::Exception(*e);
+		}
+		return result;
+	}
+	if (body_returned && returned) {
+		*returned = true;
+	}
+	return result;
+}
+
+bool Interpreter::Catch(
+	context::Context* ctx, ExecutionPointer& ep, const program::Try* node, const osk::Exception& e, Val& result) {
+	const auto& handlers = node->catch_clause->handlers->properties;
+	auto it = handlers.find(e.error_class);
+	if (it == handlers.end()) {
+		it = handlers.find("");
+	}
+	if (it == handlers.end()) {
+		return false;
+	}
+	const auto* handler_node = it->second;
+	const Val handler = EvaluateExpression(ctx, ep, handler_node, nullptr);
+	if (handler.Type() != Value::T_CALLABLE) {
+		throw Exception(EC_PARSE, "Expected catch block, found: " + Text(handler), ctx, handler_node->si, ep);
+	}
+	auto* error = new value::Exception(space, ctx, e.si, ep, e, e.GetBacktrace());
+	result = static_cast<value::Callable*>(handler.GetObject())->Run(space, ctx, handler_node->si, ep, { error });
+	return true;
 }
 
 }  // namespace osk::runner

@@ -723,6 +723,10 @@ Val Interpreter::ArrayOp(context::Context* ctx, ExecutionPointer& ep, const prog
 }
 
 Val Interpreter::Throw(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
+	throw ThrownBy(ctx, ep, expression);
+}
+
+Exception Interpreter::ThrownBy(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
 	const Operand* b = expression->b;
 	const auto invalid = [&]() {
 		return Exception(
@@ -744,7 +748,7 @@ Val Interpreter::Throw(context::Context* ctx, ExecutionPointer& ep, const progra
 	if (reason.Type() != Value::T_STRING) {
 		throw invalid();
 	}
-	throw Exception(
+	return Exception(
 		static_cast<const program::Variable*>(callee->a)->name,
 		static_cast<value::String*>(reason.GetObject())->value, ctx, expression->op->si, ep);
 }
