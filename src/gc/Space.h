@@ -84,6 +84,9 @@ public:
 	Space& operator=(const Space&) = delete;
 	~Space() override;
 
+	// The root the space was made for.
+	Object* GetOwner() const { return m_owner; }
+
 	// Set once, right after construction, by the engine that owns the space.
 	void SetOwnerThread(std::thread::id thread_id);
 

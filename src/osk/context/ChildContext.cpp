@@ -6,19 +6,20 @@ namespace osk {
 namespace context {
 
 ChildContext::ChildContext(OSK* engine, Context* parent, const si_t& si, bool traceable)
-	: Context(engine, parent), m_own_si(std::make_unique<si_t>(si)), m_si(m_own_si.get()), m_traceable(traceable) {
+	: Context(engine, parent),
+	  m_si(reinterpret_cast<uintptr_t>(new si_t(si)) | OWNS_SI | (traceable ? TRACEABLE : 0)) {
 	m_forked = NextMoment();
 	Link();
 }
 
 ChildContext::ChildContext(OSK* engine, Context* parent, const si_t* si, bool traceable)
-	: Context(engine, parent), m_si(si), m_traceable(traceable) {
+	: Context(engine, parent), m_si(reinterpret_cast<uintptr_t>(si) | (traceable ? TRACEABLE : 0)) {
 	m_forked = NextMoment();
 	Link();
 }
 
 ChildContext::ChildContext(OSK* engine, Context* parent, const si_t* si, bool traceable, uint64_t forked)
-	: Context(engine, parent), m_si(si), m_traceable(traceable) {
+	: Context(engine, parent), m_si(reinterpret_cast<uintptr_t>(si) | (traceable ? TRACEABLE : 0)) {
 	m_forked = forked;
 	Link();
 }
@@ -42,6 +43,9 @@ void ChildContext::Link() {
 }
 
 ChildContext::~ChildContext() {
+	if (m_si & OWNS_SI) {
+		delete &GetSI();
+	}
 	if (m_parent) {
 		(m_previous_sibling ? m_previous_sibling->m_next_sibling : m_parent->m_first_child) = m_next_sibling;
 		(m_next_sibling ? m_next_sibling->m_previous_sibling : m_parent->m_last_child) = m_previous_sibling;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "osk/Types.h"
@@ -22,9 +23,9 @@ public:
 
 	// Null once the parent has been deleted first.
 	Context* GetParentContext() const override { return m_parent; }
-	bool IsTraceable() const override { return m_traceable; }
+	bool IsTraceable() const override { return m_si & TRACEABLE; }
 	const std::string& GetSourceLine(size_t line) const override;
-	const si_t& GetSI() const override { return *m_si; }
+	const si_t& GetSI() const override { return *reinterpret_cast<const si_t*>(m_si & ~uintptr_t{ FLAGS }); }
 	const script_info_t& GetScriptInfo() const override;
 
 	void GetReachableObjects(gc::Reachable& reachable) override;
@@ -36,9 +37,14 @@ private:
 	// The global context above, or null.
 	const Context* GetGlobal() const;
 
-	std::unique_ptr<const si_t> m_own_si;
-	const si_t* m_si;
-	const bool m_traceable;
+	// The position with two flags in its low bits (a scope is made per call
+	// and block, so a word counts): whether the context shows in traces,
+	// and whether it owns the position.
+	static constexpr uintptr_t TRACEABLE = 1;
+	static constexpr uintptr_t OWNS_SI = 2;
+	static constexpr uintptr_t FLAGS = TRACEABLE | OWNS_SI;
+	static_assert(alignof(si_t) > FLAGS);
+	uintptr_t m_si;
 	ChildContext* m_previous_sibling = nullptr;
 	ChildContext* m_next_sibling = nullptr;
 };

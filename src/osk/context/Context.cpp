@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "gc/Reachable.h"
+#include "gc/Space.h"
 #include "osk/Exception.h"
 #include "osk/ExecutionPointer.h"
 #include "osk/NameHash.h"
@@ -27,8 +28,12 @@ Context::Context(OSK* engine)
 	: Context(engine, nullptr) {}
 
 Context::Context(OSK* engine, Context* parent)
-	: gc::Object(engine ? engine->GetGCSpace() : nullptr), m_parent(parent), m_is_child(parent != nullptr),
-	  m_engine(engine) {}
+	: gc::Object(engine ? engine->GetGCSpace() : nullptr), m_is_child(parent != nullptr), m_parent(parent) {}
+
+OSK* Context::GetOSK() const {
+	const gc::Space* space = GetSpace();
+	return space ? static_cast<OSK*>(space->GetOwner()) : nullptr;
+}
 
 Context::~Context() {
 	// The collector deletes in no order: children that outlive this context
@@ -44,7 +49,8 @@ Context::~Context() {
 
 uint64_t Context::NextMoment() const {
 	// Contexts fork from their own engine's, so one tree counts alike.
-	return m_engine ? m_engine->NextMoment() : g_moment.fetch_add(1, std::memory_order_relaxed) + 1;
+	OSK* engine = GetOSK();
+	return engine ? engine->NextMoment() : g_moment.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 const std::string& Context::EmptyLine() {
@@ -66,7 +72,9 @@ void Context::SetNames(const program::Names* names) {
 
 void Context::Recharge() {
 	if (m_slots.size() > m_charged / sizeof(slot_t)) {
-		ChargeTo(m_charged, m_slots.capacity() * sizeof(slot_t));
+		size_t charged = m_charged;
+		ChargeTo(charged, m_slots.capacity() * sizeof(slot_t));
+		m_charged = static_cast<uint32_t>(charged);
 	}
 }
 
@@ -119,27 +127,25 @@ void Context::Declare(
 		m_slots[static_cast<size_t>(found)].var = var_t{ value, is_const, NextMoment() };
 		return;
 	}
-	if (!m_own_names) {
-		m_own_names = std::make_unique<std::deque<std::string>>();
-	}
-	m_own_names->push_back(name);
+	auto& rare = Rare();
+	rare.own_names.push_back(name);
 	m_has_own_names = true;
-	m_slots.push_back(slot_t{ hash, &m_own_names->back(), var_t{ value, is_const, NextMoment() } });
+	m_slots.push_back(slot_t{ hash, &rare.own_names.back(), var_t{ value, is_const, NextMoment() } });
 	Recharge();
-	if (m_index) {
-		m_index->emplace(hash, m_slots.size() - 1);
+	if (rare.index) {
+		rare.index->emplace(hash, m_slots.size() - 1);
 	}
 	else if (m_slots.size() > INDEXED_FROM) {
-		m_index = std::make_unique<std::unordered_multimap<size_t, size_t>>();
+		rare.index = std::make_unique<std::unordered_multimap<size_t, size_t>>();
 		for (size_t i = 0; i < m_slots.size(); i++) {
-			m_index->emplace(m_slots[i].hash, i);
+			rare.index->emplace(m_slots[i].hash, i);
 		}
 	}
 }
 
 ptrdiff_t Context::FindSlotOf(const std::string& name, size_t hash) const {
-	if (m_index) {
-		const auto range = m_index->equal_range(hash);
+	if (const auto* index = Index()) {
+		const auto range = index->equal_range(hash);
 		for (auto it = range.first; it != range.second; ++it) {
 			if (SameName(*m_slots[it->second].name, name)) {
 				return static_cast<ptrdiff_t>(it->second);
@@ -167,7 +173,7 @@ void Context::UpdateVariable(const std::string& name, Value* value, const si_t& 
 
 void Context::UpdateVariable(
 	const std::string& name, size_t hash, const Val& value, const si_t& si, ExecutionPointer& ep) {
-	const ptrdiff_t own = m_index ? -1 : FindOwnSmall(name, hash);
+	const ptrdiff_t own = Index() ? -1 : FindOwnSmall(name, hash);
 	if (own >= 0 && !m_slots[static_cast<size_t>(own)].var.is_const) {
 		m_slots[static_cast<size_t>(own)].var.value = value;
 		return;
@@ -219,14 +225,14 @@ Context::var_t* Context::FindUndeclared(
 			}
 			if (slot >= 0) {
 				var_t& var = context->m_slots[static_cast<size_t>(slot)].var;
-				if (var.value.IsNothing() || var.declared >= moment || context->m_removed) {
+				if (var.value.IsNothing() || var.declared >= moment || context->Removed()) {
 					return nullptr;
 				}
 				found_in = context;
 				found_at = static_cast<uint32_t>(slot);
 				return &var;
 			}
-			if (context->m_removed) {
+			if (context->Removed()) {
 				return nullptr;
 			}
 		}
@@ -296,9 +302,9 @@ bool Context::HeldAt(const std::string& name, const var_t* current, uint64_t mom
 	if (current && current->declared < moment) {
 		return true;
 	}
-	if (m_removed) {
-		const auto it = m_removed->find(name);
-		if (it != m_removed->end()) {
+	if (const auto* removed = Removed()) {
+		const auto it = removed->find(name);
+		if (it != removed->end()) {
 			// The one interval that can hold the moment is the last that opened
 			// before it.
 			const auto& intervals = it->second;
@@ -324,11 +330,12 @@ void Context::Remove(size_t slot, const std::pair<uint64_t, uint64_t>& children)
 	const std::string& name = *m_slots[slot].name;
 	// Only children forked while the name was here can still ask about it.
 	const uint64_t declared = m_slots[slot].var.declared;
-	if (children.second > declared || m_removed) {
-		if (!m_removed) {
-			m_removed = std::make_unique<removed_t>();
+	if (children.second > declared || Removed()) {
+		auto& rare = Rare();
+		if (!rare.removed) {
+			rare.removed = std::make_unique<removed_t>();
 		}
-		auto& intervals = (*m_removed)[name];
+		auto& intervals = (*rare.removed)[name];
 		// No child left can ask about an interval that closed before the
 		// oldest was forked; they close in order.
 		while (!intervals.empty() && intervals.front().second <= children.first) {
@@ -338,7 +345,7 @@ void Context::Remove(size_t slot, const std::pair<uint64_t, uint64_t>& children)
 			intervals.emplace_back(declared, NextMoment());
 		}
 		if (intervals.empty()) {
-			m_removed->erase(name);
+			rare.removed->erase(name);
 		}
 	}
 	m_layout++;
@@ -350,12 +357,12 @@ void Context::Remove(size_t slot, const std::pair<uint64_t, uint64_t>& children)
 	// The last slot takes the removed one's place; its name stays where it
 	// is kept.
 	const size_t last = m_slots.size() - 1;
-	if (m_index) {
-		const auto erase = [this](size_t hash, size_t at) {
-			const auto range = m_index->equal_range(hash);
+	if (auto* index = Index()) {
+		const auto erase = [index](size_t hash, size_t at) {
+			const auto range = index->equal_range(hash);
 			for (auto it = range.first; it != range.second; ++it) {
 				if (it->second == at) {
-					m_index->erase(it);
+					index->erase(it);
 					return;
 				}
 			}
@@ -363,7 +370,7 @@ void Context::Remove(size_t slot, const std::pair<uint64_t, uint64_t>& children)
 		erase(m_slots[slot].hash, slot);
 		if (slot != last) {
 			erase(m_slots[last].hash, last);
-			m_index->emplace(m_slots[last].hash, slot);
+			index->emplace(m_slots[last].hash, slot);
 		}
 	}
 	if (slot != last) {
@@ -379,7 +386,9 @@ void Context::ClearOwn() {
 			Remove(i, children);
 		}
 	}
-	m_index.reset();
+	if (m_rare) {
+		m_rare->index.reset();
+	}
 }
 
 void Context::Clear() {
@@ -397,7 +406,7 @@ void Context::Clear() {
 ChildContext* Context::ForkContext(
 	gc::Space*, Context*, const si_t& si, ExecutionPointer&, bool traceable,
 	const std::function<void(ChildContext*)>& callback) {
-	auto* child = new ChildContext(m_engine, this, si, traceable);
+	auto* child = new ChildContext(GetOSK(), this, si, traceable);
 	child->m_this_value = m_this_value;
 	child->m_parent_value = m_parent_value;
 	callback(child);
@@ -405,7 +414,7 @@ ChildContext* Context::ForkContext(
 }
 
 ChildContext* Context::Fork(const si_t& si, bool traceable, const program::Names* names) {
-	auto* child = new ChildContext(m_engine, this, &si, traceable);
+	auto* child = new ChildContext(GetOSK(), this, &si, traceable);
 	child->m_this_value = m_this_value;
 	child->m_parent_value = m_parent_value;
 	child->SetNames(names);

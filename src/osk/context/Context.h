@@ -49,14 +49,15 @@ class Context : public gc::Object {
 public:
 	struct var_t {
 		Val value;  // nothing while the name is not declared
-		bool is_const;
-		uint64_t declared;  // when, on the declaration counter
+		uint64_t is_const : 1;
+		uint64_t declared : 63;  // when, on the declaration counter
 	};
 
 	explicit Context(OSK* engine);
 	~Context() override;
 
-	OSK* GetOSK() const { return m_engine; }
+	// The engine is the owner of the context's space.
+	OSK* GetOSK() const;
 
 	// Script errors: "OSKReferenceError" for a name that is not defined,
 	// "OSKInvalidAssignment" for a constant, a name declared twice and the
@@ -66,7 +67,7 @@ public:
 	// The same with the name's NameHash, which the caller keeps, as the
 	// interpreter carries values.
 	Val GetVariable(const std::string& name, size_t hash, const si_t& si, ExecutionPointer& ep) {
-		if (m_index) {
+		if (Index()) {
 			return LookUp(name, hash, false, si, ep);
 		}
 		const ptrdiff_t own = FindOwnSmall(name, hash);
@@ -181,6 +182,10 @@ protected:
 	uint64_t NextMoment() const;
 	static const std::string& EmptyLine();
 
+	// First, so they share the word at the end of the collected object's
+	// fields (scripts make a scope per call and block).
+	const bool m_is_child;
+	bool m_has_own_names = false;
 	// Null for a global context, and once the parent was deleted first.
 	Context* m_parent = nullptr;
 	// When it was forked, for a child.
@@ -253,26 +258,83 @@ private:
 	void ClearOwn();
 	void Recharge();
 
-	const bool m_is_child;
-	// Beside the flag, in what would be padding.
-	bool m_has_own_names = false;
 	uint32_t m_layout = 0;
-	OSK* const m_engine;
-	size_t m_charged = 0;
+	uint32_t m_charged = 0;
 	const program::Names* m_names = nullptr;
-	std::vector<slot_t, gc::PoolAllocator<slot_t>> m_slots;
-	// The names declared by name, which the slots point at.
-	std::unique_ptr<std::deque<std::string>> m_own_names;
-	std::unique_ptr<std::unordered_multimap<size_t, size_t>> m_index;  // hash to slot, when large
+	// The slots in a row from the pool: a pointer and two counts, as a
+	// scope is made per call and block and holds a few names.
+	class slot_row_t {
+	public:
+		slot_row_t() = default;
+		slot_row_t(const slot_row_t&) = delete;
+		slot_row_t& operator=(const slot_row_t&) = delete;
+		~slot_row_t() {
+			if (m_data) {
+				gc::PoolAllocator<slot_t>().deallocate(m_data, m_capacity);
+			}
+		}
+		size_t size() const { return m_size; }
+		size_t capacity() const { return m_capacity; }
+		slot_t& operator[](size_t index) { return m_data[index]; }
+		const slot_t& operator[](size_t index) const { return m_data[index]; }
+		const slot_t* begin() const { return m_data; }
+		const slot_t* end() const { return m_data + m_size; }
+		void reserve(size_t count) {
+			if (count > m_capacity) {
+				Grow(count);
+			}
+		}
+		void push_back(const slot_t& slot) {
+			if (m_size == m_capacity) {
+				Grow(m_capacity ? 2 * m_capacity : 1);
+			}
+			m_data[m_size++] = slot;
+		}
+		void pop_back() { m_size--; }
+
+	private:
+		void Grow(size_t count) {
+			slot_t* data = gc::PoolAllocator<slot_t>().allocate(count);
+			for (uint32_t i = 0; i < m_size; i++) {
+				data[i] = m_data[i];
+			}
+			if (m_data) {
+				gc::PoolAllocator<slot_t>().deallocate(m_data, m_capacity);
+			}
+			m_data = data;
+			m_capacity = static_cast<uint32_t>(count);
+		}
+
+		slot_t* m_data = nullptr;
+		uint32_t m_size = 0;
+		uint32_t m_capacity = 0;
+	};
+	slot_row_t m_slots;
+	// What few scopes need, made when one does: the names declared by name
+	// (which the slots point at), an index of the slots by hash once there
+	// are many, and for names removed while children existed, when each was
+	// declared and removed, so a child forked in between still finds a
+	// later one.
+	struct rare_t {
+		std::deque<std::string> own_names;
+		std::unique_ptr<std::unordered_multimap<size_t, size_t>> index;
+		std::unique_ptr<removed_t> removed;
+	};
+	std::unique_ptr<rare_t> m_rare;
+	rare_t& Rare() {
+		if (!m_rare) {
+			m_rare = std::make_unique<rare_t>();
+		}
+		return *m_rare;
+	}
+	std::unordered_multimap<size_t, size_t>* Index() const { return m_rare ? m_rare->index.get() : nullptr; }
+	removed_t* Removed() const { return m_rare ? m_rare->removed.get() : nullptr; }
 	Value* m_this_value = nullptr;
 	Value* m_parent_value = nullptr;
 	// The children that still exist, newest first (so the list is ordered by
 	// fork moment); not a reachability edge.
 	ChildContext* m_first_child = nullptr;
 	ChildContext* m_last_child = nullptr;
-	// For names removed while children existed: when each was declared and
-	// removed, so a child forked in between still finds a later one.
-	std::unique_ptr<removed_t> m_removed;
 };
 
 }  // namespace context

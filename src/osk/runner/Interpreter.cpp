@@ -95,14 +95,25 @@ Value* Interpreter::BoxPlain(const Val& value) {
 // run in the enclosing one: an empty scope in between changes no lookup, as
 // nothing declares into the enclosing scope while the block runs. Errors name
 // the scope's file, so the block must be in the same one.
-bool Interpreter::NeedsOwnContext(const context::Context* ctx, const program::Scope* scope) {
-	int8_t needs = scope->needs_context.load(std::memory_order_relaxed);
-	if (needs < 0) {
-		needs = program::Resolver::DeclaresOrCaptures(scope) ? 1 : 0;
-		scope->needs_context.store(needs, std::memory_order_relaxed);
+//
+// A call's body that declares nothing can run in the call's own context even
+// when it makes what keeps its scope: nothing but the parameters, declared
+// before it runs, is ever declared there.
+bool Interpreter::NeedsOwnContext(const context::Context* ctx, const program::Scope* scope, bool call_body) {
+	if (call_body) {
+		if (scope->names && !scope->names->names.empty()) {
+			return true;
+		}
 	}
-	if (needs) {
-		return true;
+	else {
+		int8_t needs = scope->needs_context.load(std::memory_order_relaxed);
+		if (needs < 0) {
+			needs = program::Resolver::DeclaresOrCaptures(scope) ? 1 : 0;
+			scope->needs_context.store(needs, std::memory_order_relaxed);
+		}
+		if (needs) {
+			return true;
+		}
 	}
 	// Mostly the same short name: a plain loop costs less than a library call.
 	const std::string& a = ctx->GetSI().file;
@@ -143,7 +154,8 @@ Value* Interpreter::Execute(context::Context* ctx, ExecutionPointer& ep, const p
 	return Box(ExecuteHeld(ctx, ep, program->body));
 }
 
-Val Interpreter::ExecuteHeld(context::Context* ctx, ExecutionPointer& ep, const program::Scope* body, bool collect) {
+Val Interpreter::ExecuteHeld(
+	context::Context* ctx, ExecutionPointer& ep, const program::Scope* body, bool collect, bool call_body) {
 	if (m_depth >= MAX_CALL_DEPTH) {
 		throw Exception(
 			EC_OPERATION_FAILED, "Call stack is too deep (more than " + std::to_string(MAX_CALL_DEPTH) + " calls)", ctx,
@@ -157,6 +169,9 @@ Val Interpreter::ExecuteHeld(context::Context* ctx, ExecutionPointer& ep, const 
 		}
 		~Depth() { depth--; }
 	} depth(m_depth);
+	if (call_body) {
+		return EvaluateBlock(ctx, ep, body, NeedsOwnContext(ctx, body, true), nullptr, collect);
+	}
 	return EvaluateScope(ctx, ep, body, nullptr, collect);
 }
 
@@ -231,7 +246,7 @@ Val Interpreter::CallFunction(
 		}
 	}
 	Val result;
-	ep.WithSI(si, [&]() { result = ExecuteHeld(call_context, ep, literal->body, false); });
+	ep.WithSI(si, [&]() { result = ExecuteHeld(call_context, ep, literal->body, false, true); });
 	return result.IsNothing() ? Val::Undefined() : result;
 }
 

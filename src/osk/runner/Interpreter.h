@@ -91,7 +91,8 @@ public:
 	// The code of an operand, null for none or one not made ready.
 	static const Code* CodeOf(const program::Operand* operand);
 	// Whether the block must run in a scope of its own below ctx.
-	static bool NeedsOwnContext(const context::Context* ctx, const program::Scope* scope);
+	// call_body: for a call's body in the call's own new context.
+	static bool NeedsOwnContext(const context::Context* ctx, const program::Scope* scope, bool call_body = false);
 	Val EvaluateStatement(
 		context::Context* ctx, ExecutionPointer& ep, const program::Statement* statement, bool* returned);
 	Val EvaluateConditional(
@@ -360,7 +361,9 @@ private:
 	template <leaf_t KIND>
 	static Val OperandOf(const Code* code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	// Execute for a caller that holds the execution lock.
-	Val ExecuteHeld(context::Context* ctx, ExecutionPointer& ep, const program::Scope* body, bool collect = true);
+	Val ExecuteHeld(
+		context::Context* ctx, ExecutionPointer& ep, const program::Scope* body, bool collect = true,
+		bool call_body = false);
 	// A call of a script function, under the lock; si_outlives_call when the
 	// position is the program tree's, which its context may keep.
 	Val CallFunction(

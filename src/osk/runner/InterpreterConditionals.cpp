@@ -197,11 +197,12 @@ Val Interpreter::EvaluateFor(
 					}
 				} else {
 					// The body may change the array; the passes walk the elements
-					// it held when the loop began.
-					const auto* snapshot = array->Slice(0, array->Size());
+					// it held when the loop began. They are older than the
+					// passes' watermark, so no pass frees them.
+					const value::Array::Items snapshot(*array);
 					passes = space->GetWatermark();
-					for (size_t i = 0; i < snapshot->Size(); i++) {
-						if (run(snapshot->At(i))) {
+					for (size_t i = 0; i < snapshot.Size(); i++) {
+						if (run(snapshot.At(i))) {
 							break;
 						}
 					}

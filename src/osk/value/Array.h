@@ -80,6 +80,21 @@ public:
 	Val EraseAt(size_t index);
 	// A new array of the elements from, up to but not including, end.
 	Array* Slice(size_t from, size_t end) const;
+	// The elements as they are now, outside every space: what holds them
+	// keeps them alive no more than the array did.
+	class Items {
+	public:
+		explicit Items(const Array& array)
+			: m_items(array.m_items), m_integers(array.m_integers) {}
+		size_t Size() const { return m_items.size(); }
+		Val At(size_t index) const {
+			return m_integers ? Val::Int(ToInteger(m_items[index])) : Val(m_items[index]);
+		}
+
+	private:
+		const std::vector<Value*> m_items;
+		const bool m_integers;
+	};
 	// A new array of this one's elements followed by the other's.
 	Array* Join(const Array& other) const;
 	// Gives every integer an object of its own, from now on.
