@@ -438,7 +438,7 @@ Val Interpreter::EvaluateOperand(context::Context* ctx, ExecutionPointer& ep, co
 							property.second->si, ep);
 					}
 				}
-				auto* result = new value::Object(space, ctx, operand->si, ep, {}, "");
+				auto* result = new value::Object(space, ctx, operand->si, ep, {}, "", nullptr, nullptr, true);
 				auto* own = result->GetContext();
 				own->SetNames(object->names.get());
 				for (const auto& property : object->ordered_properties) {

@@ -291,6 +291,12 @@ private:
 	static bool TestValue(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	static bool TestGeneric(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	static Val ValueOfChild(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	// A member of what an expression gives (code.a is its code), and the
+	// object it must be.
+	static Val ValueOfMember(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	static Val MemberOf(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	static Val RunAssignMember(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
 	// What EvaluateCall calls when the callable is a member (code is its
 	// ValueOfChild code), as Deref of the member's reference at si gives it.
 	static Val CalleeOf(

@@ -510,11 +510,26 @@ private:
 					code.value = ValueOfChild;
 					return;
 				}
+				const auto* container_expression = AsExpression(expression->a);
+				if (op == Operator::OT_CHILD && container_expression && code.a && member &&
+					!IsContextName(member->name)) {
+					code.key = &member->name;
+					code.value = ValueOfMember;
+					return;
+				}
 				if (op == Operator::OT_AT && container && expression->b) {
 					code.value = AtKind(*code.a, *code.b);
 					return;
 				}
 				const auto* place = AsExpression(expression->a);
+				if (op == Operator::OT_ASSIGN && place && place->op && place->op->op == Operator::OT_CHILD &&
+					AsExpression(place->a) && CodeOf(place->a) && AsVariable(place->b) &&
+					!IsContextName(AsVariable(place->b)->name)) {
+					code.place_a = CodeOf(place->a);
+					code.key = &AsVariable(place->b)->name;
+					code.run = RunAssignMember;
+					return;
+				}
 				if (op == Operator::OT_ASSIGN && place && place->op && AsVariable(place->a)) {
 					code.place_a = CodeOf(place->a);
 					code.place_b = CodeOf(place->b);
@@ -968,6 +983,24 @@ Val Interpreter::ValueOfChild(const Code& code, Interpreter& in, context::Contex
 	return IsPlain(property) ? property : in.Deref(ctx, code.node->si, ep, property, 1);
 }
 
+Val Interpreter::MemberOf(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
+	// As ChildObject takes an expression's value.
+	const Val container = code.a->value(*code.a, in, ctx, ep);
+	if (container.Type() != Value::T_OBJECT) {
+		const auto* expression = static_cast<const program::Expression*>(code.node);
+		throw Exception(
+			EC_INVALID_DEREFERENCE, "Could not get ." + *code.key + " of non-object: " + Text(container), ctx,
+			expression->op->si, ep);
+	}
+	return container;
+}
+
+Val Interpreter::ValueOfMember(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
+	const Val container = MemberOf(code, in, ctx, ep);
+	const Val property = PropertyOf(static_cast<const value::Object*>(container.GetObject()), *code.key);
+	return IsPlain(property) ? property : in.Deref(ctx, code.node->si, ep, property, 1);
+}
+
 Val Interpreter::CalleeOf(
 	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, const si_t& si) {
 	Val container = ContainerOf(*code.a, in, ctx, ep);
@@ -1086,6 +1119,27 @@ Val Interpreter::RunAssignChild(
 		return in.AssignValue(ctx, ep, expression, value);
 	}
 	const si_t& si = expression->a->si;
+	try {
+		static_cast<value::Object*>(container.GetObject())->Set(*code.key, in.Box(value), in.space, ctx, si, ep);
+	} catch (const ValueError& e) {
+		throw Exception(e.error_class, e.reason, ctx, si, ep);
+	}
+	return value;
+}
+
+Val Interpreter::RunAssignMember(
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool*) {
+	const auto* expression = static_cast<const program::Expression*>(code.node);
+	const auto* place = static_cast<const program::Expression*>(expression->a);
+	const Val value = OperandValue(code.b, in, ctx, ep);
+	// As ChildObject takes the place's container.
+	const Val container = code.place_a->value(*code.place_a, in, ctx, ep);
+	if (container.Type() != Value::T_OBJECT) {
+		throw Exception(
+			EC_INVALID_DEREFERENCE, "Could not get ." + *code.key + " of non-object: " + Text(container), ctx,
+			place->op->si, ep);
+	}
+	const si_t& si = place->si;
 	try {
 		static_cast<value::Object*>(container.GetObject())->Set(*code.key, in.Box(value), in.space, ctx, si, ep);
 	} catch (const ValueError& e) {

@@ -13,25 +13,30 @@ namespace value {
 
 Object::Object(
 	gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer& ep, properties_t properties,
-	std::string object_class, Wrappable* wrapobj, wrapsetter_t wrapsetter)
+	std::string object_class, Wrappable* wrapobj, wrapsetter_t wrapsetter, bool si_lasts)
 	: Value(space, T_OBJECT)
 	, value(&this->properties)
 	, object_class(std::move(object_class))
 	, wrapobj(wrapobj)
 	, wrapsetter(std::move(wrapsetter))
 	, si(si)
-	, ep(ep)
 	, properties(std::move(properties)) {
 	ChargeTo(m_charged, this->properties.size() * PROPERTY_BYTES);
 	if (ctx) {
-		ctx->ForkContext(space, ctx, si, ep, false, [this, space](context::ChildContext* child) {
+		const auto made = [this, space](context::ChildContext* child) {
 			context = child;
 			child->SetThis(new ValueRef(space, this));
 			// Last: nothing after it can fail and leave the link behind.
 			if (this->wrapobj) {
 				this->wrapobj->Link(this);
 			}
-		});
+		};
+		if (si_lasts) {
+			made(ctx->Fork(si, false, nullptr));
+		}
+		else {
+			ctx->ForkContext(space, ctx, si, ep, false, made);
+		}
 	}
 	else if (this->wrapobj) {
 		this->wrapobj->Link(this);

@@ -30,10 +30,13 @@ public:
 		wrapsetter_t;
 
 	// An object with a wrapped native object registers with it, so that the
-	// native's end turns this object into an undefined value.
+	// native's end turns this object into an undefined value. si_lasts: the
+	// position outlives the object (a program's), so its context need not
+	// copy it.
 	Object(
 		gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer& ep, properties_t properties,
-		std::string object_class = "", Wrappable* wrapobj = nullptr, wrapsetter_t wrapsetter = nullptr);
+		std::string object_class = "", Wrappable* wrapobj = nullptr, wrapsetter_t wrapsetter = nullptr,
+		bool si_lasts = false);
 	~Object() override;
 
 	// The property, or a new Undefined when there is none.
@@ -100,7 +103,6 @@ public:
 	wrapsetter_t wrapsetter;
 	context::ChildContext* context = nullptr;
 	const si_t si;
-	const ExecutionPointer ep;  // the stack at construction
 	properties_t properties;
 
 private:
