@@ -79,10 +79,12 @@ Slot::~Slot() {
 		m_alive->slot = nullptr;
 	}
 	// Neither the bases nor the player may keep pointing at a gone seat, nor
-	// a base at a gone choice.
+	// a base at a gone choice; nor at its player's faction, which is let go
+	// of through the seats, so a base without one would keep it past its end.
 	for (auto& it : m_bases) {
 		it.second->m_owner = nullptr;
 		it.second->m_production = nullptr;
+		it.second->m_faction = nullptr;
 	}
 	if (m_player && m_player->GetSlot() == this) {
 		m_player->SetSlot(nullptr);

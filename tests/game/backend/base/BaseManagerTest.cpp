@@ -898,7 +898,8 @@ TEST_F(BaseManagerTest, RemovedChoiceAndGoneSeatLeaveNothingDangling) {
 	EXPECT_EQ(base->m_production, nullptr);
 	EXPECT_EQ(w.Try("let bs = bm.get_bases(); return bs[0].get_production();").value, "undefined");
 
-	// A seat that goes unlinks its bases and its player.
+	// A seat that goes unlinks its bases (from it and from its player's
+	// faction, which goes through the seats) and its player.
 	auto* seat = new game::backend::slot::Slot(7, nullptr);
 	game::backend::Player guest("Guest", game::backend::Player::PR_SINGLE, &w.faction, "citizen");
 	seat->SetPlayer(&guest, 0, "");
@@ -906,6 +907,7 @@ TEST_F(BaseManagerTest, RemovedChoiceAndGoneSeatLeaveNothingDangling) {
 	EXPECT_EQ(seat->GetBases().size(), 1u);
 	delete seat;
 	EXPECT_EQ(far->m_owner, nullptr);
+	EXPECT_EQ(far->m_faction, nullptr);
 	EXPECT_EQ(guest.GetSlot(), nullptr);
 	w.Tile(3)->base = nullptr;
 	delete far;
