@@ -716,14 +716,23 @@ types::Vec3 Game::GetCloserCoords(const types::Vec3& target, const types::Vec3& 
 	return result;
 }
 
-void Game::Trigger(osk::GCWrappable* target, const std::string& event, const event_args_t& args) {
-	auto* state = m_game ? m_game->GetState() : nullptr;
+void Game::Trigger(trigger_target_t target, const std::string& event, const event_args_t& args) {
+	backend::Game* game = m_game;
+	auto* state = game ? game->GetState() : nullptr;
 	if (!state) {
 		return;
 	}
-	state->WithOSK(state, [state, target, event, args](gc::Space*, osk::context::Context*, const osk::si_t&,
+	state->WithOSK(state, [state, game, target, event, args](gc::Space*, osk::context::Context*, const osk::si_t&,
 							  osk::ExecutionPointer&) {
-		state->TriggerObject(target, event, args);
+		// Found here, in script work, which the map's replacement and
+		// deletion never overlap; the module outlives every game.
+		osk::GCWrappable* object = game;
+		if (target == TT_MAP) {
+			object = game->GetMap();
+		}
+		if (object) {
+			state->TriggerObject(object, event, args);
+		}
 	});
 }
 
@@ -779,7 +788,7 @@ void Game::ProcessRequest(const FrontendRequest& request) {
 			// every seat's interface follows the turn from here.
 			if (m_game) {
 				const auto turn = static_cast<int64_t>(m_turn_id);
-				Trigger(m_game, "turn_advance",
+				Trigger(TT_GAME, "turn_advance",
 					[turn](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
 						std::map<std::string, osk::Value*>& args) {
 						args.emplace("turn", new osk::value::Int(space, turn));
@@ -1088,7 +1097,7 @@ void Game::Initialize(const types::Vec2<size_t>& map_size, types::texture::Textu
 	m_selection_mode = SM_TILE;
 	SelectTileOrUnit(m_tm->GetTile(cx, cy), 0);
 	m_is_initialized = true;
-	Trigger(m_game, "start_ui", nullptr);
+	Trigger(TT_GAME, "start_ui", nullptr);
 }
 
 void Game::Deinitialize() {
@@ -1701,7 +1710,7 @@ void Game::SelectTileOrUnit(tile::Tile* tile, const size_t unit_id) {
 	Log("Selected tile at " + tile->GetCoords().ToString() + " ( " + tile->GetRenderData().coords.ToString() + " )");
 	if (m_game) {
 		const auto coords = tile->GetCoords();
-		TriggerWith(m_game, "tile_select", "tile", [coords](const backend::Game* game) -> osk::Wrappable* {
+		TriggerWith(TT_GAME, "tile_select", "tile", [coords](const backend::Game* game) -> osk::Wrappable* {
 			return CoreTile(game, coords);
 		});
 	}
@@ -1730,7 +1739,7 @@ void Game::UpdatePreviews(tile::Tile* tile, unit::Unit* unit) {
 	UpdateUnitPreview(unit);
 }
 
-void Game::TriggerWith(osk::GCWrappable* target, const std::string& event, const std::string& field,
+void Game::TriggerWith(trigger_target_t target, const std::string& event, const std::string& field,
 	const std::function<osk::Wrappable*(const backend::Game* game)>& core) {
 	auto* game = m_game;
 	Trigger(target, event,
@@ -1741,33 +1750,30 @@ void Game::TriggerWith(osk::GCWrappable* target, const std::string& event, const
 }
 
 void Game::UpdateTilePreview(tile::Tile* tile) {
-	auto* map = m_game ? m_game->GetMap() : nullptr;
-	if (map) {
+	if (m_game) {
 		const auto coords = tile->GetCoords();
-		TriggerWith(map, "tile_preview", "tile", [coords](const backend::Game* game) -> osk::Wrappable* {
+		TriggerWith(TT_MAP, "tile_preview", "tile", [coords](const backend::Game* game) -> osk::Wrappable* {
 			return CoreTile(game, coords);
 		});
 	}
 }
 
 void Game::UpdateUnitPreview(const unit::Unit* unit) {
-	auto* map = m_game ? m_game->GetMap() : nullptr;
-	if (map) {
+	if (m_game) {
 		// No unit gives the null value.
 		const bool has_unit = unit != nullptr;
 		const size_t unit_id = unit ? unit->GetId() : 0;
-		TriggerWith(map, "unit_preview", "unit", [has_unit, unit_id](const backend::Game* game) -> osk::Wrappable* {
+		TriggerWith(TT_MAP, "unit_preview", "unit", [has_unit, unit_id](const backend::Game* game) -> osk::Wrappable* {
 			return has_unit ? CoreUnit(game, unit_id) : nullptr;
 		});
 	}
 }
 
 void Game::UpdateBasePreview(const base::Base* base) {
-	auto* map = m_game ? m_game->GetMap() : nullptr;
-	if (map) {
+	if (m_game) {
 		const bool has_base = base != nullptr;
 		const size_t base_id = base ? base->GetId() : 0;
-		TriggerWith(map, "base_preview", "base", [has_base, base_id](const backend::Game* game) -> osk::Wrappable* {
+		TriggerWith(TT_MAP, "base_preview", "base", [has_base, base_id](const backend::Game* game) -> osk::Wrappable* {
 			return has_base ? CoreBase(game, base_id) : nullptr;
 		});
 	}

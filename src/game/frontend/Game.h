@@ -156,7 +156,7 @@ public:
 	void UpdateTilePreview(tile::Tile* tile) override;
 	void RefreshObjectWidgets(uint32_t widget_type, size_t object_id) override;
 	void ScrollToTile(const tile::Tile* tile, bool center) override;
-	void Trigger(osk::GCWrappable* target, const std::string& event, const event_args_t& args) override;
+	void Trigger(trigger_target_t target, const std::string& event, const event_args_t& args) override;
 	void SendAnimationFinished(size_t running_animation_id) override;
 
 	types::texture::Texture* GetTerrainTexture() const { return m_terrain_texture; }
@@ -295,7 +295,7 @@ private:
 	void ApplyRequest(const FrontendRequest& request);
 	// Triggers the event with one field: the script object of what `core`
 	// finds in the game core when the event runs, or null.
-	void TriggerWith(osk::GCWrappable* target, const std::string& event, const std::string& field,
+	void TriggerWith(trigger_target_t target, const std::string& event, const std::string& field,
 		const std::function<osk::Wrappable*(const backend::Game* game)>& core);
 	void AddEvent(const std::string& name, const std::function<void(gc::Space*, osk::context::Context*,
 												const osk::si_t&, osk::ExecutionPointer&,

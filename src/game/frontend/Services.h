@@ -91,8 +91,15 @@ public:
 	virtual void RefreshObjectWidgets(uint32_t widget_type, size_t object_id) = 0;
 	virtual void ScrollToTile(const tile::Tile* tile, bool center) = 0;
 
-	// Triggers a script event on a script-visible object of the game core.
-	virtual void Trigger(osk::GCWrappable* target, const std::string& event, const event_args_t& args) = 0;
+	// What a triggered event is fired on: the game core's module or its map.
+	enum trigger_target_t {
+		TT_GAME,
+		TT_MAP,
+	};
+	// Triggers a script event on a script-visible object of the game core,
+	// found when the event runs: the game thread replaces and deletes the map
+	// meanwhile. Nothing when there is none by then.
+	virtual void Trigger(trigger_target_t target, const std::string& event, const event_args_t& args) = 0;
 	// Queues the report that a running animation has been shown.
 	virtual void SendAnimationFinished(size_t running_animation_id) = 0;
 };

@@ -155,7 +155,7 @@ public:
 	void ScrollToTile(const game::frontend::tile::Tile* tile, bool center) override {
 		calls.push_back("ScrollToTile " + tile->GetCoords().ToString() + (center ? " centre" : ""));
 	}
-	void Trigger(osk::GCWrappable*, const std::string& event, const event_args_t&) override {
+	void Trigger(trigger_target_t, const std::string& event, const event_args_t&) override {
 		calls.push_back("Trigger " + event);
 	}
 	void SendAnimationFinished(size_t running_animation_id) override {

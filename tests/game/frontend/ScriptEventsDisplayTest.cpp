@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "game/backend/Game.h"
 #include "game/backend/map/Map.h"
 #include "game/backend/map/tile/Tile.h"
+#include "gc/Space.h"
 #include "game/frontend/GeneratedGame.h"
 #include "game/frontend/base/Base.h"
 #include "game/frontend/base/BaseManager.h"
@@ -26,6 +28,7 @@ protected:
 	// What the scripts heard since the last look, one line per event.
 	std::string Heard() { return Script("let h = s.heard; s.heard = ''; return h;"); }
 
+	void StartListening();
 	// Steps with the clock running, so that moves and animations end.
 	void Settle(int steps) {
 		for (int i = 0; i < steps; i++) {
@@ -66,7 +69,8 @@ s.on_map = (map) => {
 };
 )";
 
-TEST_F(ScriptEventsDisplayTest, SelectionsAndPreviewsReachTheScripts) {
+// The game started with LISTEN's handlers on the game and on its map.
+void ScriptEventsDisplayTest::StartListening() {
 	m_osk->GetGCSpace()->Accumulate(m_osk.get(), [&]() {
 		osk::ExecutionPointer ep;
 		m_script_ctx->CreateVariable("game", m_game.Wrap(m_osk->GetGCSpace(), m_ctx, {}, ep), {}, ep);
@@ -87,6 +91,10 @@ TEST_F(ScriptEventsDisplayTest, SelectionsAndPreviewsReachTheScripts) {
 	}
 	ASSERT_TRUE(m_frontend->IsInitialized());
 	ASSERT_TRUE(m_app->errors.empty());
+}
+
+TEST_F(ScriptEventsDisplayTest, SelectionsAndPreviewsReachTheScripts) {
+	ASSERT_NO_FATAL_FAILURE(StartListening());
 	// The centre tile of the 24 x 12 map is selected, with nothing on it,
 	// before the interface is told to start.
 	EXPECT_EQ(Heard(), "tile_select 12,6\ntile_preview 12,6\nunit_preview null\nstart_ui\n");
@@ -159,6 +167,26 @@ TEST_F(ScriptEventsDisplayTest, SelectionsAndPreviewsReachTheScripts) {
 	m_frontend->UpdateUnitPreview(front_unit);
 	m_frontend->UpdateBasePreview(front_base);
 	EXPECT_EQ(Heard(), "unit_preview null\nbase_preview null\n");
+}
+
+// A preview waits for the script space's thread while the game thread's
+// reset deletes the map: it finds no map when it runs, and fires on none.
+TEST_F(ScriptEventsDisplayTest, APreviewWhoseMapWentMeanwhileFiresOnNone) {
+	ASSERT_NO_FATAL_FAILURE(StartListening());
+	Heard();
+	gc::Space* space = m_osk->GetGCSpace();
+	std::thread other([]() {});
+	const auto other_id = other.get_id();
+	other.join();
+	space->SetOwnerThread(other_id);
+	m_frontend->UpdateTilePreview(m_frontend->GetTM()->GetTile(2, 2));
+	EXPECT_GT(space->GetQueuedCount(), 0u);
+	m_game.ResetGame();
+	EXPECT_EQ(m_game.GetMap(), nullptr);
+	space->SetOwnerThread(std::this_thread::get_id());
+	space->ProcessPendingAccumulations();
+	EXPECT_EQ(Heard(), "");
+	EXPECT_TRUE(m_app->errors.empty());
 }
 
 }  // namespace

@@ -184,10 +184,8 @@ void BaseManager::SelectBase(Base* base) {
 		auto* found = game->GetBM() ? game->GetBM()->GetBase(base_id) : nullptr;
 		fields["base"] = found ? found->Wrap(space, ctx, si, ep) : new osk::value::Null(space);
 	};
-	if (auto* map = game->GetMap()) {
-		m_game->Trigger(map, "base_preview", args);
-	}
-	m_game->Trigger(game, "base_select", args);
+	m_game->Trigger(Services::TT_MAP, "base_preview", args);
+	m_game->Trigger(Services::TT_GAME, "base_select", args);
 }
 
 }  // namespace base

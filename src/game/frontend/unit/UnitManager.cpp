@@ -291,10 +291,8 @@ void UnitManager::TriggerUnitSelected(const size_t unit_id) {
 		auto* unit = game->GetUM() ? game->GetUM()->GetUnit(unit_id) : nullptr;
 		fields["unit"] = unit ? unit->Wrap(space, ctx, si, ep) : new osk::value::Null(space);
 	};
-	if (auto* map = game->GetMap()) {
-		m_game->Trigger(map, "unit_preview", args);
-	}
-	m_game->Trigger(game, "unit_select", args);
+	m_game->Trigger(Services::TT_MAP, "unit_preview", args);
+	m_game->Trigger(Services::TT_GAME, "unit_select", args);
 }
 
 void UnitManager::DeselectUnit() {
