@@ -58,6 +58,9 @@ struct Interpreter::Code : public program::Compiled {
 	Val literal;
 	// A variable's: whether it is "this" as no scope of the program declares it.
 	bool is_this = false;
+	// An assignment of arithmetic's: whether the operation's left operand is
+	// the variable it writes (v = v + 1).
+	bool self = false;
 	// A step's: whether it gives the value from before (x++).
 	bool postfix = false;
 	// A compound assignment's operator without the assignment.

@@ -640,8 +640,7 @@ Val Interpreter::ReadVariable(context::Context* ctx, ExecutionPointer& ep, const
 }
 
 void Interpreter::WriteVariable(
-	context::Context* ctx, ExecutionPointer& ep, const program::Variable* variable, const si_t& si,
-	const Val& value) {
+	context::Context* ctx, ExecutionPointer& ep, const program::Variable* variable, const si_t& si, Val value) {
 	auto* var = FindVariable(ctx, variable);
 	if (var && !var->is_const) {
 		var->value = value;

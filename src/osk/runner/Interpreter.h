@@ -156,8 +156,7 @@ private:
 	context::Context::var_t* FindVariable(context::Context* ctx, const program::Variable* variable);
 	// An assignment without declaration, and a declaration.
 	void WriteVariable(
-		context::Context* ctx, ExecutionPointer& ep, const program::Variable* variable, const si_t& si,
-		const Val& value);
+		context::Context* ctx, ExecutionPointer& ep, const program::Variable* variable, const si_t& si, Val value);
 	void DeclareVariable(
 		context::Context* ctx, ExecutionPointer& ep, const program::Variable* variable, const si_t& si,
 		const Val& value, bool is_const);

@@ -345,7 +345,11 @@ private:
 				return MOD[leaves];
 		}
 	}
-	static Code::run_t AssignArithmeticKind(int32_t op, const Code& code) {
+	static Code::run_t AssignArithmeticKind(int32_t op, Code& code) {
+		const Code* a = code.b->a;
+		code.self = a &&
+			((a->leaf == Code::L_SLOT && code.names && a->names == code.names && a->index == code.index) ||
+				(a->leaf == Code::L_FRAME && PlaceOf(code) == P_FRAME && a->index == code.index));
 		switch (PlaceOf(code)) {
 			case P_FRAME:
 				return AssignArithmeticIn<P_FRAME>(op, code);
@@ -1272,6 +1276,18 @@ Val Interpreter::RunAssignArithmetic(
 	// The operation's code (code.b) as ValueOfArithmeticBy runs it.
 	const Code& operation = *code.b;
 	Val value;
+	if constexpr (
+		((PLACE == P_SLOT && KA == Code::L_SLOT) || (PLACE == P_FRAME && KA == Code::L_FRAME)) && KB != Code::L_NONE) {
+		if (code.self) {
+			// v = v op leaf: the variable is found once.
+			auto* var = TargetOf<PLACE>(code, in, ctx);
+			if (var && !var->is_const && QuickNumbers<OP>(var->value, HeldLeaf<KB>(operation.b, in, ctx), value)) {
+				var->value = value;
+				return value;
+			}
+			return RunAssign<PLACE, Code::L_NONE>(code, in, ctx, ep, returned);
+		}
+	}
 	if constexpr (KA != Code::L_NONE && KB != Code::L_NONE) {
 		if (!QuickNumbers<OP>(HeldLeaf<KA>(operation.a, in, ctx), HeldLeaf<KB>(operation.b, in, ctx), value)) {
 			return RunAssign<PLACE, Code::L_NONE>(code, in, ctx, ep, returned);
