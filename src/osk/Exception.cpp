@@ -13,13 +13,10 @@ Exception::Exception(
 	ExecutionPointer& ep)
 	: types::Exception("[" + error_class + "] " + reason), error_class(error_class), reason(reason), si(si) {
 	ep.WithSI(this->si, [&]() { BuildBacktrace(context, ep); });
-	BuildText();
 }
 
 Exception::Exception(const std::string& error_class, const std::string& reason)
-	: types::Exception("[" + error_class + "] " + reason), error_class(error_class), reason(reason) {
-	BuildText();
-}
+	: types::Exception("[" + error_class + "] " + reason), error_class(error_class), reason(reason) {}
 
 Exception::~Exception() = default;
 
@@ -40,28 +37,37 @@ void Exception::BuildBacktrace(context::Context* context, const ExecutionPointer
 				text = &include->GetSourceLine(entry.from.line);
 			}
 		}
-		m_backtrace.push_back(
-			"\tat " + entry.file + ":" + std::to_string(entry.from.line) + ": " +
-			(text ? util::String::TrimCopy(*text) : std::string()));
-	}
-}
-
-void Exception::BuildText() {
-	m_text = "Unhandled exception (" + error_class + "): " + reason + "\n";
-	for (size_t i = 0; i < m_backtrace.size(); i++) {
-		if (i > 0) {
-			m_text += "\n";
+		// One text made in place: a caught error's trace is made each time.
+		const std::string number = std::to_string(entry.from.line);
+		std::string& line = m_backtrace.emplace_back();
+		line.reserve(6 + entry.file.size() + number.size() + (text ? text->size() : 0));
+		line.append("\tat ").append(entry.file).append(":").append(number).append(": ");
+		if (text) {
+			line.append(util::String::TrimCopy(*text));
 		}
-		m_text += m_backtrace[i];
 	}
 }
 
-std::string Exception::ToString() const {
+const std::string& Exception::Text() const {
+	if (!m_has_text) {
+		m_text = "Unhandled exception (" + error_class + "): " + reason + "\n";
+		for (size_t i = 0; i < m_backtrace.size(); i++) {
+			if (i > 0) {
+				m_text += "\n";
+			}
+			m_text += m_backtrace[i];
+		}
+		m_has_text = true;
+	}
 	return m_text;
 }
 
+std::string Exception::ToString() const {
+	return Text();
+}
+
 const char* Exception::what() const noexcept {
-	return m_text.c_str();
+	return Text().c_str();
 }
 
 }  // namespace osk

@@ -42,10 +42,13 @@ protected:
 
 private:
 	void BuildBacktrace(context::Context* context, const ExecutionPointer& ep);
-	void BuildText();
+	// The text of ToString, made when first asked for: a script's try
+	// catches most errors without it.
+	const std::string& Text() const;
 
 	std::vector<std::string> m_backtrace;
-	std::string m_text;
+	mutable std::string m_text;
+	mutable bool m_has_text = false;
 };
 
 }  // namespace osk

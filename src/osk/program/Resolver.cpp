@@ -125,8 +125,12 @@ bool DeclaresOrCapturesIn(const Control* control) {
 			}
 			return false;
 		}
+		case Conditional::CT_TRY:
+			// Its handlers are functions made and called where the try runs,
+			// which nothing else can reach: they keep no scope of the block's
+			// past the handler's own call.
+			return DeclaresOrCapturesIn(static_cast<const Try*>(conditional)->body);
 		default:
-			// A try block's handlers are functions.
 			return true;
 	}
 }
