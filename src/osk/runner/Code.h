@@ -61,6 +61,9 @@ struct Interpreter::Code : public program::Compiled {
 	// An assignment of arithmetic's: whether the operation's left operand is
 	// the variable it writes (v = v + 1).
 	bool self = false;
+	// A statement's that can leave a script error as Val::Thrown: whether a
+	// try around it in the same function takes it.
+	bool in_try = false;
 	// A step's: whether it gives the value from before (x++).
 	bool postfix = false;
 	// A compound assignment's operator without the assignment.

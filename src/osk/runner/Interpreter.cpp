@@ -149,8 +149,9 @@ Value* Interpreter::Execute(context::Context* ctx, ExecutionPointer& ep, const p
 		Compile(program);
 	}
 	// A program runs in the context it is given (an include from a call that
-	// runs in a frame included).
+	// runs in a frame included), and its errors are thrown.
 	FrameLeft left(*this);
+	const Signalling signalling(m_signal, false);
 	return Box(ExecuteHeld(ctx, ep, program->body));
 }
 
@@ -176,7 +177,7 @@ Val Interpreter::ExecuteHeld(
 }
 
 Val Interpreter::CallInFrame(
-	Function* function, const si_t& si, ExecutionPointer& ep, const Val* arguments, size_t count) {
+	Function* function, const si_t& si, ExecutionPointer& ep, const Val* arguments, size_t count, bool signal) {
 	const auto* literal = function->literal;
 	// Most functions need few variables: those sit on the native stack.
 	constexpr uint32_t INLINE_VARS = 8;
@@ -215,16 +216,17 @@ Val Interpreter::CallInFrame(
 		var = context::Context::var_t{ i < count ? arguments[i] : Val::Undefined(), false, 0 };
 	}
 	Val result;
+	const Signalling signalling(m_signal, signal);
 	ep.WithSI(si, [&]() { result = ExecuteHeld(function->context, ep, literal->body, false); });
 	return result.IsNothing() ? Val::Undefined() : result;
 }
 
 Val Interpreter::CallFunction(
 	Function* function, const si_t& si, ExecutionPointer& ep, const Val* arguments, size_t count,
-	bool si_outlives_call) {
+	bool si_outlives_call, bool signal) {
 	const auto* literal = function->literal;
 	if (literal->in_frame) {
-		return CallInFrame(function, si, ep, arguments, count);
+		return CallInFrame(function, si, ep, arguments, count, signal);
 	}
 	// The call's own context: no frame runs meanwhile.
 	FrameLeft left(*this);
@@ -246,6 +248,7 @@ Val Interpreter::CallFunction(
 		}
 	}
 	Val result;
+	const Signalling signalling(m_signal, signal);
 	ep.WithSI(si, [&]() { result = ExecuteHeld(call_context, ep, literal->body, false, true); });
 	return result.IsNothing() ? Val::Undefined() : result;
 }
@@ -487,7 +490,7 @@ Val Interpreter::CalleeValue(context::Context* ctx, ExecutionPointer& ep, const 
 	return Deref(ctx, call->si, ep, EvaluateExpression(ctx, ep, call->callable, nullptr));
 }
 
-Val Interpreter::EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const program::Call* call) {
+Val Interpreter::EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const program::Call* call, bool signal) {
 	const Val callee = CalleeValue(ctx, ep, call);
 	if (callee.Type() != Value::T_CALLABLE) {
 		throw Exception(EC_INVALID_CALL, "Callable expected, found: " + Text(callee), ctx, call->si, ep);
@@ -505,8 +508,8 @@ Val Interpreter::EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const
 		// the caller's element end, keeps a deep recursion from holding the
 		// leftovers of every level.
 		const auto watermark = space->GetWatermark();
-		const Val result =
-			CallFunction(static_cast<Function*>(callable), call->si, ep, arguments.data(), arguments.size(), true);
+		const Val result = CallFunction(
+			static_cast<Function*>(callable), call->si, ep, arguments.data(), arguments.size(), true, signal);
 		CollectSince(watermark, [&result](gc::Reachable& reachable) { result.Visit(reachable); });
 		return result;
 	}

@@ -146,7 +146,9 @@ public:
 	void GetReachableObjects(gc::Reachable& reachable) override;
 
 private:
-	Val EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const program::Call* call);
+	// signal: the caller takes a script error of the called function as
+	// Val::Thrown (see RunThrow).
+	Val EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const program::Call* call, bool signal = false);
 	// The callable of a call, as EvaluateCall takes it.
 	Val CalleeValue(context::Context* ctx, ExecutionPointer& ep, const program::Call* call);
 	// A variable as a lookup from ctx finds it: by the slot the resolver
@@ -323,10 +325,25 @@ private:
 	static Val SubscriptIn(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	// A container a variable holds, as ChildObject and At read it.
 	static Val ContainerOf(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
-	// A throw in a try's body in the same function: its error is kept in
-	// m_thrown and the blocks give Val::Thrown back up to the try, as they
-	// give a "return" back (with no returned to set, it is thrown).
+	// A throw in a try's body in the same function, or in a call whose
+	// caller takes its errors so (m_signal): its error is kept in m_thrown
+	// and the blocks give Val::Thrown back up to the try or the call's end,
+	// as they give a "return" back; otherwise it is thrown.
 	static Val RunThrow(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	// Statements whose call may give Val::Thrown: they give it back at once
+	// (see Compiler::ThrowSite).
+	static Val SiteCall(
+		const Code& call, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool signal, bool deref);
+	static Val RunCall(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	static Val RunReturnCall(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	static Val RunAssignCall(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	static Val RunDeclareCall(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	static Val RunCompoundCall(
 		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
 	static Val RunGeneric(
 		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
@@ -373,7 +390,7 @@ private:
 	// position is the program tree's, which its context may keep.
 	Val CallFunction(
 		Function* function, const si_t& si, ExecutionPointer& ep, const Val* arguments, size_t count,
-		bool si_outlives_call);
+		bool si_outlives_call, bool signal = false);
 
 	static constexpr int64_t SHARED_INT_MIN = -128;
 	static constexpr int64_t SHARED_INT_MAX = 1023;
@@ -402,7 +419,21 @@ private:
 		}
 	}
 	Val CallInFrame(
-		Function* function, const si_t& si, ExecutionPointer& ep, const Val* arguments, size_t count);
+		Function* function, const si_t& si, ExecutionPointer& ep, const Val* arguments, size_t count, bool signal);
+	// Whether the caller of the running call takes its script errors as
+	// Val::Thrown; while one lives, what runs has that answer.
+	bool m_signal = false;
+	struct Signalling {
+		bool& signal;
+		const bool running;
+		Signalling(bool& signal, bool now)
+			: signal(signal), running(signal) {
+			signal = now;
+		}
+		~Signalling() { signal = running; }
+		Signalling(const Signalling&) = delete;
+		Signalling& operator=(const Signalling&) = delete;
+	};
 	// While it lives, what runs has a context of its own.
 	struct FrameLeft {
 		Interpreter& interpreter;

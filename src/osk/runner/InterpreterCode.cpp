@@ -151,11 +151,15 @@ public:
 		}
 		if (operand->operand_type == program::Operand::OPERAND_SCOPE) {
 			// A block as an operand gives only its value: nothing in it
-			// reaches a try around it but by the general steps.
+			// reaches a try around it nor the function's end but by the
+			// general steps.
 			const int tries = m_tries;
+			const bool open = m_open;
 			m_tries = 0;
+			m_open = false;
 			program::EachChild(operand, *this);
 			m_tries = tries;
+			m_open = open;
 		}
 		else {
 			program::EachChild(operand, *this);
@@ -183,10 +187,8 @@ public:
 				kind = !code ? Interpreter::Block::K_OTHER
 					: ends	 ? Interpreter::Block::K_STATEMENT
 							 : Interpreter::Block::K_PLAIN;
-				if (code && m_tries > 0 && expression->op && expression->op->op == Operator::OT_THROW) {
-					// Its error goes to the try as a value the blocks on the
-					// way give back, not through the native stack.
-					const_cast<Code*>(code)->run = RunThrow;
+				if (code && m_open && ThrowSite(expression, *const_cast<Code*>(code))) {
+					const_cast<Code*>(code)->in_try = m_tries > 0;
 					kind = Interpreter::Block::K_STATEMENT;
 				}
 			}
@@ -213,18 +215,67 @@ public:
 		}
 	}
 	void FunctionLiteral(const program::Function* function) {
-		// A try further out catches nothing of a call's but by the general steps.
+		// A try further out catches nothing of a call's but as its caller.
 		const int tries = m_tries;
+		const bool open = m_open;
 		m_tries = 0;
+		m_open = true;
 		Block(function->body);
 		m_tries = tries;
+		m_open = open;
 	}
 	void Name(const program::Variable*) {}
 
 private:
 	// The tries around the node being made ready, in the same function, with
-	// only blocks, conditionals and loops between.
+	// only blocks, conditionals and loops between; and whether only such
+	// are between it and the function's end.
 	int m_tries = 0;
+	bool m_open = true;
+
+	// A statement a script error can leave as Val::Thrown (see RunThrow):
+	// a throw, and a call whose error the statement gives back so at once
+	// (a bare call, a variable assigned, declared or changed by a call's
+	// value, a call's value returned). Gives it its kind of code.
+	static bool ThrowSite(const program::Expression* expression, Code& code) {
+		if (!expression->op) {
+			if (expression->a && expression->a->operand_type == program::Operand::OPERAND_CALL && CodeOf(expression->a)) {
+				code.a = CodeOf(expression->a);
+				code.run = RunCall;
+				return true;
+			}
+			return false;
+		}
+		const int32_t op = expression->op->op;
+		if (op == Operator::OT_THROW) {
+			code.run = RunThrow;
+			return true;
+		}
+		const bool call = expression->b && expression->b->operand_type == program::Operand::OPERAND_CALL && code.b;
+		if (!call) {
+			return false;
+		}
+		if (op == Operator::OT_RETURN) {
+			code.run = RunReturnCall;
+			return true;
+		}
+		if (!code.variable || expression->a != code.variable) {
+			return false;
+		}
+		if (op == Operator::OT_ASSIGN) {
+			code.run = code.variable->hints & (program::Variable::VH_CREATE_VAR | program::Variable::VH_CREATE_CONST)
+				? RunDeclareCall
+				: RunAssignCall;
+			return true;
+		}
+		if (op == Operator::OT_INC_BY || op == Operator::OT_DEC_BY || op == Operator::OT_MULT_BY ||
+			op == Operator::OT_DIV_BY || op == Operator::OT_MOD_BY) {
+			code.plain_op = PlainOperator(op);
+			code.run = RunCompoundCall;
+			return true;
+		}
+		return false;
+	}
 
 	// The kind of a code that writes a variable, for where the variable is.
 	static place_t PlaceOf(const Code& code) {
@@ -1196,7 +1247,7 @@ Val Interpreter::AssignElement(
 
 Val Interpreter::RunThrow(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned) {
 	const auto* expression = static_cast<const program::Expression*>(code.node);
-	if (!returned) {
+	if (!returned || !(code.in_try || in.m_signal)) {
 		return in.GenericExpression(ctx, ep, expression, returned);
 	}
 	try {
@@ -1206,6 +1257,100 @@ Val Interpreter::RunThrow(const Code& code, Interpreter& in, context::Context* c
 	}
 	*returned = true;
 	return Val::Thrown();
+}
+
+Val Interpreter::SiteCall(
+	const Code& call, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool signal, bool deref) {
+	// As EvaluateOperand and, for a value, GenericValue take a call.
+	Val value;
+	try {
+		value = in.EvaluateCall(ctx, ep, static_cast<const program::Call*>(call.node), signal);
+	} catch (const ValueError& e) {
+		throw Exception(e.error_class, e.reason, ctx, call.node->si, ep);
+	}
+	return !deref || IsPlain(value) ? value : in.Deref(ctx, call.node->si, ep, value);
+}
+
+Val Interpreter::RunCall(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned) {
+	const Val value = SiteCall(*code.a, in, ctx, ep, returned && (code.in_try || in.m_signal), false);
+	if (value.IsThrown()) {
+		*returned = true;
+	}
+	return value;
+}
+
+Val Interpreter::RunReturnCall(
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned) {
+	// As EvaluateOperator returns.
+	const Val value = SiteCall(*code.b, in, ctx, ep, returned && (code.in_try || in.m_signal), true);
+	if (returned) {
+		*returned = true;
+	}
+	return value;
+}
+
+Val Interpreter::RunAssignCall(
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned) {
+	Val value = SiteCall(*code.b, in, ctx, ep, returned && (code.in_try || in.m_signal), true);
+	if (value.IsThrown()) {
+		*returned = true;
+		return value;
+	}
+	if (value.IsNothing()) {
+		value = Val::Undefined();
+	}
+	if (auto* var = TargetOf<P_ANY>(code, in, ctx); var && !var->is_const) {
+		var->value = value;
+	}
+	else {
+		in.WriteVariable(ctx, ep, code.variable, code.variable->si, value);
+	}
+	return value;
+}
+
+Val Interpreter::RunDeclareCall(
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned) {
+	Val value = SiteCall(*code.b, in, ctx, ep, returned && (code.in_try || in.m_signal), true);
+	if (value.IsThrown()) {
+		*returned = true;
+		return value;
+	}
+	if (value.IsNothing()) {
+		value = Val::Undefined();
+	}
+	const auto* variable = code.variable;
+	in.DeclareVariable(ctx, ep, variable, variable->si, value, !(variable->hints & program::Variable::VH_CREATE_VAR));
+	return value;
+}
+
+Val Interpreter::RunCompoundCall(
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned) {
+	const auto* variable = code.variable;
+	const auto* held = TargetOf<P_ANY>(code, in, ctx);
+	Val current = held ? held->value : in.ReadVariable(ctx, ep, variable);
+	if (!IsPlain(current)) {
+		current = in.Deref(ctx, variable->si, ep, current);
+	}
+	Val right = SiteCall(*code.b, in, ctx, ep, returned && (code.in_try || in.m_signal), true);
+	if (right.IsThrown()) {
+		*returned = true;
+		return right;
+	}
+	if (right.IsNothing()) {
+		right = Val::Undefined();
+	}
+	if (current.IsNothing()) {
+		current = Val::Undefined();
+	}
+	const Val result = CompoundOf(code, in, ctx, ep, current, right);
+	// Found again: the right side may have declared or removed names.
+	if (auto* var = TargetOf<P_ANY>(code, in, ctx); var && !var->is_const) {
+		var->value = result;
+	}
+	else {
+		in.WriteVariable(ctx, ep, variable, variable->si, result);
+	}
+	return result;
 }
 
 Val Interpreter::RunGeneric(
