@@ -138,20 +138,20 @@ const std::vector<Program>& Programs() {
 		  8 },
 		// Text functions: numbers written out, joined, cased, trimmed and split.
 		{ "text_functions",
-		  "let n = 0; for (let i = 0; i < " + N(40000) +
+		  "let n = 0; for (let i = 0; i < " + N(72000) +
 			  "; i++) { let s = #uppercase(' ab,' + #to_string(i) + ',cd '); let parts = #split(#trim(s), ','); "
 			  "n += #sizeof(parts); if (#lowercase(parts[0]) == 'ab') { n += 1; } } return n;",
-		  "(function () { var n = 0; for (var i = 0; i < " + N(40000) +
+		  "(function () { var n = 0; for (var i = 0; i < " + N(72000) +
 			  "; i++) { var s = (' ab,' + String(i) + ',cd ').toUpperCase(); var parts = s.trim().split(','); "
 			  "n += parts.length; if (parts[0].toLowerCase() == 'ab') { n += 1; } } return n; })()",
 		  0 },
 		// Objects made with objects inside, their inner properties read and
 		// written through two levels.
 		{ "nested_objects",
-		  "let total = 0; for (let i = 0; i < " + N(60000) +
+		  "let total = 0; for (let i = 0; i < " + N(220000) +
 			  "; i++) { let p = { pos: { x: i, y: i + 1 }, hp: 10 }; p.pos.x = p.pos.x + p.hp; "
 			  "total += p.pos.x + p.pos.y; } return total;",
-		  "(function () { var total = 0; for (var i = 0; i < " + N(60000) +
+		  "(function () { var total = 0; for (var i = 0; i < " + N(220000) +
 			  "; i++) { var p = { pos: { x: i, y: i + 1 }, hp: 10 }; p.pos.x = p.pos.x + p.hp; "
 			  "total += p.pos.x + p.pos.y; } return total; })()",
 		  0 },
@@ -168,28 +168,28 @@ const std::vector<Program>& Programs() {
 		  (1 << 15) * 3 * 8 },
 		// Errors thrown and caught in a loop body.
 		{ "try_catch",
-		  "let s = 0; for (let i = 0; i < " + N(120000) +
+		  "let s = 0; for (let i = 0; i < " + N(600000) +
 			  "; i++) { try { if (i % 4 == 0) { throw Odd('x'); } s += 1; } catch { : (e) => { s += 2; } } } "
 			  "return s;",
-		  "(function () { var s = 0; for (var i = 0; i < " + N(120000) +
+		  "(function () { var s = 0; for (var i = 0; i < " + N(600000) +
 			  "; i++) { try { if (i % 4 == 0) { throw new Error('x'); } s += 1; } catch (e) { s += 2; } } "
 			  "return s; })()",
 		  0 },
 		// Errors thrown by a function and caught by its caller, in a loop.
 		{ "caught_from_call",
 		  "let check = (i) => { if (i % 4 == 0) { throw Odd('x'); } return 1; }; let s = 0; for (let i = 0; i < " +
-			  N(120000) + "; i++) { try { s += check(i); } catch { : (e) => { s += 2; } } } return s;",
+			  N(500000) + "; i++) { try { s += check(i); } catch { : (e) => { s += 2; } } } return s;",
 		  "(function () { function check(i) { if (i % 4 == 0) { throw new Error('x'); } return 1; } var s = 0; "
 		  "for (var i = 0; i < " +
-			  N(120000) + "; i++) { try { s += check(i); } catch (e) { s += 2; } } return s; })()",
+			  N(500000) + "; i++) { try { s += check(i); } catch (e) { s += 2; } } return s; })()",
 		  0 },
 		// The keys of an object walked, each property read by its key.
 		{ "for_in",
-		  "let o = { a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7, h: 8 }; let s = 0; for (let r = 0; r < " + N(40000) +
+		  "let o = { a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7, h: 8 }; let s = 0; for (let r = 0; r < " + N(60000) +
 			  "; r++) { for (k in o) { s += o[k]; } } return s;",
 		  "(function () { var o = { a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7, h: 8 }; var s = 0; "
 		  "for (var r = 0; r < " +
-			  N(40000) + "; r++) { for (var k in o) { s += o[k]; } } return s; })()",
+			  N(60000) + "; r++) { for (var k in o) { s += o[k]; } } return s; })()",
 		  8 * 8 },
 	};
 	return programs;

@@ -39,11 +39,16 @@ void Exception::BuildBacktrace(context::Context* context, const ExecutionPointer
 		}
 		// One text made in place: a caught error's trace is made each time.
 		const std::string number = std::to_string(entry.from.line);
+		size_t begin = 0;
+		size_t end = text ? text->size() : 0;
+		if (text) {
+			util::String::TrimBounds(*text, begin, end);
+		}
 		std::string& line = m_backtrace.emplace_back();
-		line.reserve(6 + entry.file.size() + number.size() + (text ? text->size() : 0));
+		line.reserve(6 + entry.file.size() + number.size() + (end - begin));
 		line.append("\tat ").append(entry.file).append(":").append(number).append(": ");
 		if (text) {
-			line.append(util::String::TrimCopy(*text));
+			line.append(*text, begin, end - begin);
 		}
 	}
 }

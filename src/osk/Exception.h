@@ -28,6 +28,9 @@ public:
 	~Exception() override;
 
 	const std::vector<std::string>& GetBacktrace() const { return m_backtrace; }
+	// For the catch that handles the error and drops it: its trace lines
+	// without a copy; the error keeps none.
+	std::vector<std::string> TakeBacktrace() { return std::move(m_backtrace); }
 	// "Unhandled exception (class): reason", then the trace lines.
 	std::string ToString() const;
 	const char* what() const noexcept override;

@@ -115,15 +115,21 @@ void String::Trim(std::string& text) {
 }
 
 std::string String::TrimCopy(const std::string& text) {
+	size_t begin = 0;
 	size_t end = text.size();
+	TrimBounds(text, begin, end);
+	return text.substr(begin, end - begin);
+}
+
+void String::TrimBounds(const std::string& text, size_t& begin, size_t& end) {
+	end = text.size();
 	while (end > 0 && IsSpace(text[end - 1])) {
 		end--;
 	}
-	size_t begin = 0;
+	begin = 0;
 	while (begin < end && IsSpace(text[begin])) {
 		begin++;
 	}
-	return text.substr(begin, end - begin);
 }
 
 void String::ToUpperCase(std::string& text) {

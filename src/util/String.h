@@ -28,6 +28,8 @@ public:
 
 	static void Trim(std::string& text);
 	static std::string TrimCopy(const std::string& text);
+	// Where TrimCopy's text begins and ends in the text.
+	static void TrimBounds(const std::string& text, size_t& begin, size_t& end);
 
 	static void ToUpperCase(std::string& text);
 	static void ToLowerCase(std::string& text);

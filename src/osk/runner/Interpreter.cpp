@@ -1,5 +1,6 @@
 #include "osk/runner/Interpreter.h"
 
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <stdexcept>
@@ -115,14 +116,28 @@ bool Interpreter::NeedsOwnContext(const context::Context* ctx, const program::Sc
 			return true;
 		}
 	}
-	// Mostly the same short name: a plain loop costs less than a library call.
+	// Mostly the same short name: words compared in a plain loop cost less
+	// than a library call.
 	const std::string& a = ctx->GetSI().file;
 	const std::string& b = scope->si.file;
-	if (a.size() != b.size()) {
+	const size_t size = a.size();
+	if (size != b.size()) {
 		return true;
 	}
-	for (size_t i = 0; i < a.size(); i++) {
-		if (a[i] != b[i]) {
+	const char* x = a.data();
+	const char* y = b.data();
+	size_t i = 0;
+	for (; i + sizeof(uint64_t) <= size; i += sizeof(uint64_t)) {
+		uint64_t u;
+		uint64_t v;
+		std::memcpy(&u, x + i, sizeof(u));
+		std::memcpy(&v, y + i, sizeof(v));
+		if (u != v) {
+			return true;
+		}
+	}
+	for (; i < size; i++) {
+		if (x[i] != y[i]) {
 			return true;
 		}
 	}
@@ -483,9 +498,26 @@ Val Interpreter::EvaluateOperand(context::Context* ctx, ExecutionPointer& ep, co
 }
 
 Val Interpreter::CalleeValue(context::Context* ctx, ExecutionPointer& ep, const program::Call* call) {
-	if (const Code* code = CodeOf(call->callable); code && code->value == ValueOfChild) {
+	const Code* code = CodeOf(call->callable);
+	if (code && code->value == ValueOfChild) {
 		// A method: its property read at once, without a reference to it.
 		return CalleeOf(*code, *this, ctx, ep, call->si);
+	}
+	if (code && !call->callable->op && call->callable->a) {
+		// A function a variable holds, read in place.
+		const Code* variable = CodeOf(call->callable->a);
+		Val value;
+		if (variable && variable->leaf == Code::L_FRAME) {
+			value = m_frame->vars[variable->index].value;
+		}
+		else if (variable && variable->leaf == Code::L_SLOT) {
+			if (const auto* var = ctx->FindSlot(variable->names, variable->index)) {
+				value = var->value;
+			}
+		}
+		if (value.Type() == Value::T_CALLABLE) {
+			return value;
+		}
 	}
 	return Deref(ctx, call->si, ep, EvaluateExpression(ctx, ep, call->callable, nullptr));
 }

@@ -217,8 +217,7 @@ private:
 	Exception ThrownBy(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
 	// Runs the handler of the try for the error into result; false where the
 	// try has none for it.
-	bool Catch(
-		context::Context* ctx, ExecutionPointer& ep, const program::Try* node, const Exception& e, Val& result);
+	bool Catch(context::Context* ctx, ExecutionPointer& ep, const program::Try* node, Exception& e, Val& result);
 	Val Ternary(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
 
 	Val EvaluateFor(context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool* returned);
@@ -336,6 +335,8 @@ private:
 	static Val SiteCall(
 		const Code& call, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool signal, bool deref);
 	static Val RunCall(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	static Val RunReturn(
 		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
 	static Val RunReturnCall(
 		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);

@@ -599,6 +599,10 @@ private:
 						return;
 					}
 				}
+				if (op == Operator::OT_RETURN) {
+					code.run = RunReturn;
+					return;
+				}
 				if (IsArithmetic(op)) {
 					code.value = ArithmeticKind(op, code);
 					code.run = RunValue;
@@ -1274,6 +1278,24 @@ Val Interpreter::SiteCall(
 Val Interpreter::RunCall(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned) {
 	const Val value = SiteCall(*code.a, in, ctx, ep, returned && (code.in_try || in.m_signal), false);
 	if (value.IsThrown()) {
+		*returned = true;
+	}
+	return value;
+}
+
+Val Interpreter::RunReturn(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned) {
+	// As EvaluateOperator returns, its errors placed as GenericExpression
+	// places them.
+	Val value;
+	if (code.b) {
+		try {
+			value = code.b->value(*code.b, in, ctx, ep);
+		} catch (const ValueError& e) {
+			throw Exception(
+				e.error_class, e.reason, ctx, static_cast<const program::Expression*>(code.node)->op->si, ep);
+		}
+	}
+	if (returned) {
 		*returned = true;
 	}
 	return value;

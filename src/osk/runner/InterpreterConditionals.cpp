@@ -1,4 +1,5 @@
 #include <stdexcept>
+#include <typeinfo>
 #include <utility>
 
 #include "gc/Reachable.h"
@@ -24,6 +25,7 @@
 #include "osk/program/Variable.h"
 #include "osk/program/While.h"
 #include "osk/runner/Interpreter.h"
+#include "osk/runner/Function.h"
 #include "osk/runner/Code.h"
 #include "osk/program/Operator.h"
 #include "osk/runner/InterpreterParts.h"
@@ -326,7 +328,7 @@ Val Interpreter::EvaluateTry(
 	Val result;
 	try {
 		result = EvaluateScope(ctx, ep, node->body, &body_returned);
-	} catch (const osk::Exception& e) {
+	} catch (osk::Exception& e) {
 		if (!Catch(ctx, ep, node, e, result)) {
 			throw;
 		}
@@ -347,7 +349,7 @@ Val Interpreter::EvaluateTry(
 }
 
 bool Interpreter::Catch(
-	context::Context* ctx, ExecutionPointer& ep, const program::Try* node, const osk::Exception& e, Val& result) {
+	context::Context* ctx, ExecutionPointer& ep, const program::Try* node, osk::Exception& e, Val& result) {
 	const auto& handlers = node->catch_clause->handlers->properties;
 	auto it = handlers.find(e.error_class);
 	if (it == handlers.end()) {
@@ -361,8 +363,16 @@ bool Interpreter::Catch(
 	if (handler.Type() != Value::T_CALLABLE) {
 		throw Exception(EC_PARSE, "Expected catch block, found: " + Text(handler), ctx, handler_node->si, ep);
 	}
-	auto* error = new value::Exception(space, ctx, e.si, ep, e, e.GetBacktrace());
-	result = static_cast<value::Callable*>(handler.GetObject())->Run(space, ctx, handler_node->si, ep, { error });
+	// The error is handled here and dropped after.
+	auto* error = new value::Exception(space, ctx, e.si, ep, e, e.TakeBacktrace());
+	auto* callable = static_cast<value::Callable*>(handler.GetObject());
+	if (typeid(*callable) == typeid(Function)) {
+		// As Run calls it, without the list of arguments native callers give.
+		const Val argument(error);
+		result = CallFunction(static_cast<Function*>(callable), handler_node->si, ep, &argument, 1, true);
+		return true;
+	}
+	result = callable->Run(space, ctx, handler_node->si, ep, { error });
 	return true;
 }
 

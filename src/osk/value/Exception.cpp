@@ -22,12 +22,12 @@ Object::properties_t ErrorProperties(gc::Space* space, const ::osk::Exception& e
 
 Exception::Exception(
 	gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer& ep, const ::osk::Exception& e,
-	const std::vector<std::string>& stacktrace)
+	std::vector<std::string> stacktrace)
 	: Object(space, ctx, si, ep, ErrorProperties(space, e), EXCEPTION) {
 	std::vector<Value*> lines;
 	lines.reserve(stacktrace.size());
-	for (const auto& line : stacktrace) {
-		lines.push_back(new String(space, line));
+	for (auto& line : stacktrace) {
+		lines.push_back(new String(space, std::move(line)));
 	}
 	Assign("stacktrace", new Array(space, std::move(lines)));
 }

@@ -17,7 +17,7 @@ class Exception : public Object {
 public:
 	Exception(
 		gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer& ep, const ::osk::Exception& e,
-		const std::vector<std::string>& stacktrace);
+		std::vector<std::string> stacktrace);
 };
 
 }  // namespace value
