@@ -213,8 +213,12 @@ private:
 	Val RangeOp(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
 	Val ArrayOp(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
 	Val Throw(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
-	// The error a throw raises (its own refusals are raised at once).
-	Exception ThrownBy(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression);
+	// The class and reason of the error a throw raises (its own refusals are
+	// raised at once): the reason is a text value's, which nothing frees
+	// before the error is made.
+	void ThrownBy(
+		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression,
+		const std::string*& error_class, const std::string*& reason);
 	// Runs the handler of the try for the error into result; false where the
 	// try has none for it.
 	bool Catch(context::Context* ctx, ExecutionPointer& ep, const program::Try* node, Exception& e, Val& result);

@@ -1255,7 +1255,10 @@ Val Interpreter::RunThrow(const Code& code, Interpreter& in, context::Context* c
 		return in.GenericExpression(ctx, ep, expression, returned);
 	}
 	try {
-		in.m_thrown = std::make_unique<Exception>(in.ThrownBy(ctx, ep, expression));
+		const std::string* error_class = nullptr;
+		const std::string* reason = nullptr;
+		in.ThrownBy(ctx, ep, expression, error_class, reason);
+		in.m_thrown = std::make_unique<Exception>(*error_class, *reason, ctx, expression->op->si, ep);
 	} catch (const ValueError& e) {
 		throw Exception(e.error_class, e.reason, ctx, expression->op->si, ep);
 	}

@@ -723,10 +723,15 @@ Val Interpreter::ArrayOp(context::Context* ctx, ExecutionPointer& ep, const prog
 }
 
 Val Interpreter::Throw(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
-	throw ThrownBy(ctx, ep, expression);
+	const std::string* error_class = nullptr;
+	const std::string* reason = nullptr;
+	ThrownBy(ctx, ep, expression, error_class, reason);
+	throw Exception(*error_class, *reason, ctx, expression->op->si, ep);
 }
 
-Exception Interpreter::ThrownBy(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
+void Interpreter::ThrownBy(
+	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, const std::string*& error_class,
+	const std::string*& reason) {
 	const Operand* b = expression->b;
 	const auto invalid = [&]() {
 		return Exception(
@@ -744,13 +749,12 @@ Exception Interpreter::ThrownBy(context::Context* ctx, ExecutionPointer& ep, con
 		callee->a->operand_type != Operand::OPERAND_VARIABLE || call->arguments.size() != 1) {
 		throw invalid();
 	}
-	const Val reason = EvaluateExpression(ctx, ep, call->arguments[0], nullptr);
-	if (reason.Type() != Value::T_STRING) {
+	const Val text = EvaluateExpression(ctx, ep, call->arguments[0], nullptr);
+	if (text.Type() != Value::T_STRING) {
 		throw invalid();
 	}
-	return Exception(
-		static_cast<const program::Variable*>(callee->a)->name,
-		static_cast<value::String*>(reason.GetObject())->value, ctx, expression->op->si, ep);
+	error_class = &static_cast<const program::Variable*>(callee->a)->name;
+	reason = &static_cast<value::String*>(text.GetObject())->value;
 }
 
 Val Interpreter::Ternary(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {
