@@ -11,6 +11,7 @@
 #include "osk/OSK.h"
 #include "osk/Value.h"
 #include "osk/context/ChildContext.h"
+#include "osk/value/ValueRef.h"
 
 namespace osk {
 namespace context {
@@ -84,10 +85,10 @@ Value* Context::GetVariable(const std::string& name, const si_t& si, ExecutionPo
 
 Val Context::LookUp(const std::string& name, size_t hash, bool skip_own, const si_t& si, ExecutionPointer& ep) {
 	if (m_this_value && name == THIS) {
-		return m_this_value;
+		return GetThis();
 	}
 	if (m_parent_value && name == PARENT) {
-		return m_parent_value;
+		return GetParent();
 	}
 	Context* last;
 	if (var_t* var = Find(name, hash, last, skip_own)) {
@@ -407,16 +408,17 @@ ChildContext* Context::ForkContext(
 	gc::Space*, Context*, const si_t& si, ExecutionPointer&, bool traceable,
 	const std::function<void(ChildContext*)>& callback) {
 	auto* child = new ChildContext(GetOSK(), this, si, traceable);
-	child->m_this_value = m_this_value;
-	child->m_parent_value = m_parent_value;
+	// The references are shared, so made here first.
+	child->m_this_value = GetThis();
+	child->m_parent_value = GetParent();
 	callback(child);
 	return child;
 }
 
 ChildContext* Context::Fork(const si_t& si, bool traceable, const program::Names* names) {
 	auto* child = new ChildContext(GetOSK(), this, &si, traceable);
-	child->m_this_value = m_this_value;
-	child->m_parent_value = m_parent_value;
+	child->m_this_value = GetThis();
+	child->m_parent_value = GetParent();
 	child->SetNames(names);
 	return child;
 }
@@ -428,13 +430,22 @@ void Context::SetThis(Value* value) {
 	m_this_value = value;
 }
 
+void Context::SetThisObject(Value* object) {
+	SetThis(reinterpret_cast<Value*>(reinterpret_cast<uintptr_t>(object) | 1));
+}
+
+Value* Context::Referenced(Value*& slot) const {
+	slot = new value::ValueRef(GetSpace(), Unpended(slot));
+	return slot;
+}
+
 void Context::GetReachableObjects(gc::Reachable& reachable) {
 	gc::Object::GetReachableObjects(reachable);
 	for (const auto& slot : m_slots) {
 		slot.var.value.Visit(reachable);
 	}
-	reachable.Visit(m_this_value);
-	reachable.Visit(m_parent_value);
+	reachable.Visit(Unpended(m_this_value));
+	reachable.Visit(Unpended(m_parent_value));
 }
 
 }  // namespace context

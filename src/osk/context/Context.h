@@ -161,9 +161,17 @@ public:
 	ChildContext* Fork(const si_t& si, bool traceable, const program::Names* names);
 	// The value of "this"; the previous one, if any, becomes "parent".
 	void SetThis(Value* value);
+	// The same for an object's own scope: "this" is a reference to the
+	// object, made when first asked for, as most objects never are.
+	void SetThisObject(Value* object);
 	// Null when the context has none.
-	Value* GetThis() const { return m_this_value; }
-	Value* GetParent() const { return m_parent_value; }
+	Value* GetThis() const { return IsPending(m_this_value) ? Referenced(m_this_value) : m_this_value; }
+	Value* GetParent() const { return IsPending(m_parent_value) ? Referenced(m_parent_value) : m_parent_value; }
+	// For a reader that follows "this" to what it stands for at once: the
+	// object itself where the reference is not made yet, else GetThis.
+	Value* GetThisTarget() const {
+		return IsPending(m_this_value) ? Unpended(m_this_value) : m_this_value;
+	}
 	// Removes every variable of this context and of all its descendants.
 	void Clear();
 
@@ -329,8 +337,13 @@ private:
 	}
 	std::unordered_multimap<size_t, size_t>* Index() const { return m_rare ? m_rare->index.get() : nullptr; }
 	removed_t* Removed() const { return m_rare ? m_rare->removed.get() : nullptr; }
-	Value* m_this_value = nullptr;
-	Value* m_parent_value = nullptr;
+	// The low bit marks an object whose reference is not made yet.
+	static bool IsPending(const Value* value) { return reinterpret_cast<uintptr_t>(value) & 1; }
+	static Value* Unpended(Value* value) { return reinterpret_cast<Value*>(reinterpret_cast<uintptr_t>(value) & ~uintptr_t{ 1 }); }
+	// Makes the reference to the pending object in the slot, keeps it there.
+	Value* Referenced(Value*& slot) const;
+	mutable Value* m_this_value = nullptr;
+	mutable Value* m_parent_value = nullptr;
 	// The children that still exist, newest first (so the list is ordered by
 	// fork moment); not a reachability edge.
 	ChildContext* m_first_child = nullptr;

@@ -326,6 +326,9 @@ private:
 	static Val ContainerIn(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	template <leaf_t KIND>
 	static Val SubscriptIn(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	// A container of a member a variable holds, as ChildObject reads it: a
+	// reference to an object followed.
+	static Val ObjectOf(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	// A container a variable holds, as ChildObject and At read it.
 	static Val ContainerOf(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	// A throw in a try's body in the same function, or in a call whose

@@ -1002,6 +1002,21 @@ Val Interpreter::ValueOfCall(const Code& code, Interpreter& in, context::Context
 	return IsPlain(value) ? value : in.Deref(ctx, code.node->si, ep, value);
 }
 
+Val Interpreter::ObjectOf(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
+	Val container;
+	if (code.is_this) {
+		// The reference "this" is would be followed at once.
+		container = ctx->GetThisTarget();
+	}
+	if (container.IsNothing()) {
+		container = ContainerOf(code, in, ctx, ep);
+	}
+	if (container.Type() == Value::T_VALUEREF) {
+		container = static_cast<value::ValueRef*>(container.GetObject())->target;
+	}
+	return container;
+}
+
 Val Interpreter::ContainerOf(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
 	if (code.is_this) {
 		// As ReadVariable reads it where the scope has one.
@@ -1029,10 +1044,7 @@ Val Interpreter::ContainerOf(const Code& code, Interpreter& in, context::Context
 }
 
 Val Interpreter::ValueOfChild(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
-	Val container = ContainerOf(*code.a, in, ctx, ep);
-	if (container.Type() == Value::T_VALUEREF) {
-		container = static_cast<value::ValueRef*>(container.GetObject())->target;
-	}
+	const Val container = ObjectOf(*code.a, in, ctx, ep);
 	if (container.Type() != Value::T_OBJECT) {
 		// Reading the variable again changes nothing; the general steps
 		// refuse it as they would.
@@ -1062,10 +1074,7 @@ Val Interpreter::ValueOfMember(const Code& code, Interpreter& in, context::Conte
 
 Val Interpreter::CalleeOf(
 	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, const si_t& si) {
-	Val container = ContainerOf(*code.a, in, ctx, ep);
-	if (container.Type() == Value::T_VALUEREF) {
-		container = static_cast<value::ValueRef*>(container.GetObject())->target;
-	}
+	const Val container = ObjectOf(*code.a, in, ctx, ep);
 	if (container.Type() != Value::T_OBJECT) {
 		return in.Deref(ctx, si, ep, in.EvaluateExpression(ctx, ep, static_cast<const program::Expression*>(code.node), nullptr));
 	}
@@ -1169,10 +1178,7 @@ Val Interpreter::RunAssignChild(
 	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool*) {
 	const auto* expression = static_cast<const program::Expression*>(code.node);
 	const Val value = OperandValue(code.b, in, ctx, ep);
-	Val container = ContainerOf(*code.place_a, in, ctx, ep);
-	if (container.Type() == Value::T_VALUEREF) {
-		container = static_cast<value::ValueRef*>(container.GetObject())->target;
-	}
+	const Val container = ObjectOf(*code.place_a, in, ctx, ep);
 	if (container.Type() != Value::T_OBJECT) {
 		// The general steps from the value on, which refuse it.
 		return in.AssignValue(ctx, ep, expression, value);

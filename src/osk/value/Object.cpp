@@ -23,9 +23,9 @@ Object::Object(
 	, properties(std::move(properties)) {
 	ChargeTo(m_charged, this->properties.size() * PROPERTY_BYTES);
 	if (ctx) {
-		const auto made = [this, space](context::ChildContext* child) {
+		const auto made = [this](context::ChildContext* child) {
 			context = child;
-			child->SetThis(new ValueRef(space, this));
+			child->SetThisObject(this);
 			// Last: nothing after it can fail and leave the link behind.
 			if (this->wrapobj) {
 				this->wrapobj->Link(this);
