@@ -127,6 +127,15 @@ const std::vector<Program>& Programs() {
 		  "(function () { var s = 0.0; var x = 0.5; for (var i = 0; i < " + N(10000000) +
 			  "; i++) { x = x * 3.7 * (1.0 - x); s = s + x; } return s; })()",
 		  0 },
+		// An array of floats, each element read and written by index.
+		{ "float_arrays",
+		  "let a = []; for (let i = 0; i < 10000; i++) { a :+ 0.5; } let s = 0.0; for (let r = 0; r < " + N(420) +
+			  "; r++) { for (let j = 0; j < 10000; j++) { a[j] = a[j] * 0.99 + 0.01; } s = s + a[r]; } return s;",
+		  "(function () { var a = []; for (var i = 0; i < 10000; i++) { a.push(0.5); } var s = 0.0; "
+		  "for (var r = 0; r < " +
+			  N(420) + "; r++) { for (var j = 0; j < 10000; j++) { a[j] = a[j] * 0.99 + 0.01; } s = s + a[r]; } "
+			  "return s; })()",
+		  10000 * 8 },
 		// Methods of an object literal that change it through this.
 		{ "methods",
 		  "let counter = { total: 0, add: (x) => { this.total = this.total + x; return this.total; } }; let s = 0; "

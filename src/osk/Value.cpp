@@ -245,8 +245,18 @@ std::string DumpImpl(const Value* value, path_t& path) {
 					result += ",";
 				}
 				const Val element = array->At(i);
-				result += element.IsObject() ? DumpImpl(element.GetObject(), path)
-											 : "int{" + std::to_string(element.AsInt()) + "}";
+				if (element.IsObject()) {
+					result += DumpImpl(element.GetObject(), path);
+				}
+				else if (element.GetTag() == Value::T_INT) {
+					result += "int{" + std::to_string(element.AsInt()) + "}";
+				}
+				else {
+					// As a float's object dumps.
+					char text[64];
+					std::snprintf(text, sizeof(text), "%f", element.AsFloat());
+					result += std::string("float{") + text + "}";
+				}
 			}
 			return result + "}";
 		}
@@ -398,7 +408,7 @@ Value* Value::Clone() const {
 			PathEntry entry(t_clone, this);
 			if (type == T_ARRAY) {
 				const auto* array = static_cast<const value::Array*>(this);
-				if (array->HoldsIntegers()) {
+				if (array->HoldsIntegers() || array->HoldsFloats()) {
 					return array->Slice(0, array->Size());
 				}
 				std::vector<Value*> copies;
@@ -466,23 +476,28 @@ bool Value::operator==(const Value& other) const {
 				const Val a = left->At(i);
 				const Val b = right.At(i);
 				if (!a.IsObject() && !b.IsObject()) {
-					if (a.AsInt() != b.AsInt()) {
+					// Numbers held in place: an integer equals only an
+					// integer, a float only a float.
+					if (a.GetTag() != b.GetTag() ||
+						(a.GetTag() == T_INT ? a.AsInt() != b.AsInt() : a.AsFloat() != b.AsFloat())) {
 						return false;
 					}
 					continue;
 				}
 				if (!a.IsObject() || !b.IsObject()) {
-					// An integer held in place equals only an integer.
+					// A number held in place equals only a number of its type.
 					const Value* held = Follow(a.IsObject() ? a.GetObject() : b.GetObject());
 					if (held->type == T_PTR) {
-						// A bound variable compares itself; the integer needs an object then.
+						// A bound variable compares itself; the number needs an object then.
 						if (*Follow(left->GetSubValue(i)) != *Follow(right.GetSubValue(i))) {
 							return false;
 						}
 						continue;
 					}
-					const int64_t integer = a.IsObject() ? b.AsInt() : a.AsInt();
-					if (held->type != T_INT || static_cast<const value::Int*>(held)->value != integer) {
+					const Val& number = a.IsObject() ? b : a;
+					if (number.GetTag() == T_INT
+							? held->type != T_INT || static_cast<const value::Int*>(held)->value != number.AsInt()
+							: held->type != T_FLOAT || static_cast<const value::Float*>(held)->value != number.AsFloat()) {
 						return false;
 					}
 					continue;

@@ -108,12 +108,17 @@ void Write(types::Buffer* buf, const Value* value, size_t depth) {
 			buf->WriteInt(static_cast<int64_t>(array->Size()));
 			for (size_t i = 0; i < array->Size(); i++) {
 				const Val element = array->At(i);
-				if (!array->HoldsIntegers()) {
+				if (!array->HoldsIntegers() && !array->HoldsFloats()) {
 					Write(buf, element.GetObject(), depth + 1);
 				}
-				else {
+				else if (array->HoldsIntegers()) {
 					buf->WriteInt(Value::T_INT);
 					buf->WriteInt(element.AsInt());
+				}
+				else {
+					// As a float's object is written.
+					buf->WriteInt(Value::T_FLOAT);
+					buf->WriteFloat(element.AsFloat());
 				}
 			}
 			return;

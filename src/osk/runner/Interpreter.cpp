@@ -424,12 +424,14 @@ Val Interpreter::EvaluateOperand(context::Context* ctx, ExecutionPointer& ep, co
 				ValueList list;
 				auto& elements = list.values;
 				bool integers = true;
+				bool floats = true;
 				for (const auto* element : array->elements) {
 					Val value = EvaluateExpression(ctx, ep, element, nullptr);
 					if (value.IsNothing()) {
 						value = Val::Undefined();
 					}
 					integers = integers && value.IsInt();
+					floats = floats && value.Type() == Value::T_FLOAT;
 					elements.push_back(value);
 				}
 				if (integers) {
@@ -439,6 +441,14 @@ Val Interpreter::EvaluateOperand(context::Context* ctx, ExecutionPointer& ep, co
 						items.push_back(element.AsInt());
 					}
 					return value::Array::OfIntegers(space, items);
+				}
+				if (floats) {
+					std::vector<float> items;
+					items.reserve(elements.size());
+					for (const auto& element : elements) {
+						items.push_back(element.AsFloat());
+					}
+					return value::Array::OfFloats(space, items);
 				}
 				std::vector<Value*> items;
 				items.reserve(elements.size());
@@ -854,7 +864,7 @@ void Interpreter::WriteByRef(
 						ctx, si, ep);
 				}
 				auto* array = array_ref->array;
-				array->Put(array_ref->index, array->HoldsIntegers() && value.IsInt() ? value : Val(Box(value)));
+				array->Put(array_ref->index, array->KeepsInPlace(value) ? value : Val(Box(value)));
 				return;
 			}
 			case Value::T_ARRAYRANGEREF: {

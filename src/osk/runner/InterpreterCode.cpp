@@ -1221,9 +1221,15 @@ Val Interpreter::RunAssignAt(const Code& code, Interpreter& in, context::Context
 	if (subscript.IsPlainInt() && container.Type() == Value::T_ARRAY) {
 		auto* array = static_cast<value::Array*>(container.GetObject());
 		const auto index = static_cast<uint64_t>(subscript.GetPlainInt());
-		if (index < array->Size() && array->HoldsIntegers() && value.IsPlainInt()) {
-			array->PutInteger(index, value.GetPlainInt());
-			return value;
+		if (index < array->Size()) {
+			if (array->HoldsIntegers() && value.IsPlainInt()) {
+				array->PutInteger(index, value.GetPlainInt());
+				return value;
+			}
+			if (array->HoldsFloats() && value.GetTag() == Value::T_FLOAT) {
+				array->PutFloat(index, value.AsFloat());
+				return value;
+			}
 		}
 	}
 	return AssignElement(code, in, ctx, ep, value, subscript, container);
@@ -1239,7 +1245,7 @@ Val Interpreter::AssignElement(
 		auto* array = static_cast<value::Array*>(container.GetObject());
 		const auto index = static_cast<uint64_t>(subscript.AsInt());
 		if (index < array->Size()) {
-			array->Put(index, array->HoldsIntegers() && value.IsInt() ? value : Val(in.Box(value)));
+			array->Put(index, array->KeepsInPlace(value) ? value : Val(in.Box(value)));
 			return value;
 		}
 	}

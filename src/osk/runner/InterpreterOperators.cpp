@@ -629,7 +629,7 @@ Val Interpreter::IndexWrite(
 						 : "Invalid index - array is empty",
 					ctx, si, ep);
 			}
-			array->Put(index.index, array->HoldsIntegers() && value.IsInt() ? value : Val(Box(value)));
+			array->Put(index.index, array->KeepsInPlace(value) ? value : Val(Box(value)));
 			return Val();
 		}
 		case index_t::IK_KEY:
@@ -693,7 +693,7 @@ Val Interpreter::ArrayOp(context::Context* ctx, ExecutionPointer& ep, const prog
 			if (value.IsNothing()) {
 				value = Val::Undefined();
 			}
-			array->Push(array->HoldsIntegers() && value.IsInt() ? value : Val(Box(value)));
+			array->Push(array->KeepsInPlace(value) ? value : Val(Box(value)));
 			return value;
 		}
 		case Operator::OT_POP: {

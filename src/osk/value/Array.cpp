@@ -8,6 +8,7 @@
 #include "osk/ValueError.h"
 #include "osk/value/ArrayRangeRef.h"
 #include "osk/value/ArrayRef.h"
+#include "osk/value/Float.h"
 #include "osk/value/Int.h"
 #include "osk/value/Undefined.h"
 
@@ -40,12 +41,12 @@ Array::Elements& Array::Elements::operator=(std::vector<Value*> values) {
 }
 
 Array::Array(gc::Space* space, const std::vector<Value*>& elements)
-	: Value(space, T_ARRAY), m_items(elements), m_integers(false) {
+	: Value(space, T_ARRAY), m_items(elements), m_kind(K_VALUES) {
 	Recharge();
 }
 
 Array::Array(gc::Space* space, std::vector<Value*>&& elements)
-	: Value(space, T_ARRAY), m_items(std::move(elements)), m_integers(false) {
+	: Value(space, T_ARRAY), m_items(std::move(elements)), m_kind(K_VALUES) {
 	Recharge();
 }
 
@@ -59,24 +60,43 @@ Array* Array::OfIntegers(gc::Space* space, const std::vector<int64_t>& integers)
 	return result;
 }
 
+Array* Array::OfFloats(gc::Space* space, const std::vector<float>& floats) {
+	auto* result = new Array(space);
+	result->m_kind = K_FLOATS;
+	result->m_items.reserve(floats.size());
+	for (const float value : floats) {
+		result->m_items.push_back(FromFloat(value));
+	}
+	result->Recharge();
+	return result;
+}
+
 Array::Array(gc::Space* space)
-	: Value(space, T_ARRAY), m_integers(true) {}
+	: Value(space, T_ARRAY), m_kind(K_INTEGERS) {}
 
 void Array::Box() {
-	if (!m_integers) {
+	if (m_kind == K_VALUES) {
 		return;
 	}
 	gc::Space* space = GetSpace();
 	for (auto& item : m_items) {
-		item = new Int(space, ToInteger(item));
+		item = m_kind == K_INTEGERS ? static_cast<Value*>(new Int(space, ToInteger(item)))
+									: static_cast<Value*>(new Float(space, ToFloat(item)));
 	}
-	m_integers = false;
+	m_kind = K_VALUES;
 }
 
 void Array::Put(size_t index, const Val& value) {
-	if (m_integers) {
+	if (m_kind == K_INTEGERS) {
 		if (value.IsInt()) {
 			m_items[index] = FromInteger(value.AsInt());
+			return;
+		}
+		Box();
+	}
+	else if (m_kind == K_FLOATS) {
+		if (value.Type() == T_FLOAT) {
+			m_items[index] = FromFloat(value.AsFloat());
 			return;
 		}
 		Box();
@@ -85,9 +105,18 @@ void Array::Put(size_t index, const Val& value) {
 }
 
 void Array::Push(const Val& value) {
-	if (m_integers) {
+	Adopt(value);
+	if (m_kind == K_INTEGERS) {
 		if (value.IsInt()) {
 			m_items.push_back(FromInteger(value.AsInt()));
+			Grown();
+			return;
+		}
+		Box();
+	}
+	else if (m_kind == K_FLOATS) {
+		if (value.Type() == T_FLOAT) {
+			m_items.push_back(FromFloat(value.AsFloat()));
 			Grown();
 			return;
 		}
@@ -111,7 +140,7 @@ Val Array::EraseAt(size_t index) {
 
 Array* Array::Slice(size_t from, size_t end) const {
 	auto* result = new Array(GetSpace());
-	result->m_integers = m_integers;
+	result->m_kind = m_kind;
 	if (from < end) {
 		result->m_items.assign(m_items.begin() + static_cast<std::ptrdiff_t>(from),
 			m_items.begin() + static_cast<std::ptrdiff_t>(end));
@@ -123,13 +152,16 @@ Array* Array::Slice(size_t from, size_t end) const {
 Array* Array::Join(const Array& other) const {
 	auto* result = new Array(GetSpace());
 	result->m_items.reserve(m_items.size() + other.m_items.size());
-	if (m_integers == other.m_integers) {
-		result->m_integers = m_integers;
+	// An empty side takes the other's kind, as an empty array would.
+	const uint8_t kind = m_items.empty() ? other.m_kind : m_kind;
+	const uint8_t other_kind = other.m_items.empty() ? kind : other.m_kind;
+	if (kind == other_kind) {
+		result->m_kind = kind;
 		result->m_items = m_items;
 		result->m_items.insert(result->m_items.end(), other.m_items.begin(), other.m_items.end());
 	}
 	else {
-		result->m_integers = false;
+		result->m_kind = K_VALUES;
 		for (size_t i = 0; i < m_items.size(); i++) {
 			result->m_items.push_back(At(i).Box(GetSpace()));
 		}
@@ -142,7 +174,7 @@ Array* Array::Join(const Array& other) const {
 }
 
 void Array::BoxForNatives() {
-	if (!m_integers) {
+	if (m_kind == K_VALUES) {
 		return;
 	}
 	// Native code may read an array outside any accumulation (a result it
@@ -157,11 +189,11 @@ void Array::BoxForNatives() {
 
 Value* Array::GetSubValue(size_t index) const {
 	if (index < m_items.size()) {
-		if (!m_integers) {
+		if (m_kind == K_VALUES) {
 			return m_items[index];
 		}
 		Value* result = nullptr;
-		const auto box = [&]() { result = new Int(GetSpace(), ToInteger(m_items[index])); };
+		const auto box = [&]() { result = At(index).Box(GetSpace()); };
 		if (gc::Space* space = GetSpace()) {
 			space->RunExclusive(box);
 		}
@@ -206,7 +238,7 @@ void Array::SetSubArray(const std::optional<size_t>& from, const std::optional<s
 		// Only an array written over itself from its start fits: nothing moves.
 		return;
 	}
-	if (m_integers == source->m_integers) {
+	if (m_kind == source->m_kind) {
 		std::copy(source->m_items.begin(), source->m_items.end(), m_items.begin() + static_cast<std::ptrdiff_t>(first));
 		return;
 	}
@@ -229,7 +261,7 @@ ArrayRangeRef* Array::GetRangeRef(const std::optional<size_t>& from, const std::
 
 void Array::GetReachableObjects(gc::Reachable& reachable) {
 	Value::GetReachableObjects(reachable);
-	if (m_integers) {
+	if (m_kind != K_VALUES) {
 		return;
 	}
 	for (auto* element : m_items) {

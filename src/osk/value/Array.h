@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -15,9 +16,10 @@ class ArrayRef;
 class ArrayRangeRef;
 
 // An ordered list of values; the elements are shared, never owned. An array
-// that holds only integers keeps them unboxed, so a million of them take
-// eight bytes each and marking never walks them; any other element turns it
-// into an array of value objects for good.
+// that holds only integers, or only floats, keeps them unboxed, so a million
+// of them take eight bytes each and marking never walks them; any other
+// element turns it into an array of value objects for good. An empty one
+// takes the kind of its first element.
 class Array : public Value {
 public:
 	// The elements as native code reads and writes them: a vector of value
@@ -58,22 +60,36 @@ public:
 
 	Array(gc::Space* space, const std::vector<Value*>& elements);
 	Array(gc::Space* space, std::vector<Value*>&& elements);
-	// An array of these integers, unboxed.
+	// An array of these integers, or floats, unboxed.
 	static Array* OfIntegers(gc::Space* space, const std::vector<int64_t>& integers);
+	static Array* OfFloats(gc::Space* space, const std::vector<float>& floats);
 	// An empty array, unboxed until something else than an integer comes.
 	explicit Array(gc::Space* space);
 
 	size_t Size() const { return m_items.size(); }
-	bool HoldsIntegers() const { return m_integers; }
-	// The element at an index below Size: its integer in place, or its object.
-	Val At(size_t index) const {
-		return m_integers ? Val::Int(ToInteger(m_items[index])) : Val(m_items[index]);
-	}
-	// Writes and appends keep integers unboxed while only integers came; any
-	// other value held in place gets an object of its own.
+	bool HoldsIntegers() const { return m_kind == K_INTEGERS; }
+	bool HoldsFloats() const { return m_kind == K_FLOATS; }
+	// The element at an index below Size: its number in place, or its object.
+	Val At(size_t index) const { return ItemOf(m_items[index], m_kind); }
+	// Writes and appends keep numbers unboxed while only numbers of the
+	// array's kind came; any other value held in place gets an object of
+	// its own.
 	void Put(size_t index, const Val& value);
-	// For an array that holds integers only.
+	// Whether Put and Push keep the value without an object (a value of
+	// any other kind the caller gives as an object).
+	bool KeepsInPlace(const Val& value) const {
+		switch (m_kind) {
+			case K_INTEGERS:
+				return value.IsInt() || (m_items.empty() && value.Type() == Value::T_FLOAT);
+			case K_FLOATS:
+				return value.Type() == Value::T_FLOAT || (m_items.empty() && value.IsInt());
+			default:
+				return false;
+		}
+	}
+	// For an array that holds integers, or floats, only.
 	void PutInteger(size_t index, int64_t value) { m_items[index] = FromInteger(value); }
+	void PutFloat(size_t index, float value) { m_items[index] = FromFloat(value); }
 	void Push(const Val& value);
 	// Removes and returns the last element, or the one at an index below Size.
 	Val PopBack();
@@ -85,19 +101,17 @@ public:
 	class Items {
 	public:
 		explicit Items(const Array& array)
-			: m_items(array.m_items), m_integers(array.m_integers) {}
+			: m_items(array.m_items), m_kind(array.m_kind) {}
 		size_t Size() const { return m_items.size(); }
-		Val At(size_t index) const {
-			return m_integers ? Val::Int(ToInteger(m_items[index])) : Val(m_items[index]);
-		}
+		Val At(size_t index) const { return ItemOf(m_items[index], m_kind); }
 
 	private:
 		const std::vector<Value*> m_items;
-		const bool m_integers;
+		const uint8_t m_kind;
 	};
 	// A new array of this one's elements followed by the other's.
 	Array* Join(const Array& other) const;
-	// Gives every integer an object of its own, from now on.
+	// Gives every number an object of its own, from now on.
 	void Box();
 
 	// The element, or a new Undefined when the index is not below the count.
@@ -130,10 +144,38 @@ public:
 	Elements elements{ this };
 
 private:
-	// An integer travels in the word of an element.
+	enum kind_t : uint8_t { K_INTEGERS, K_FLOATS, K_VALUES };
+	// A number travels in the word of an element.
 	static int64_t ToInteger(Value* word) { return static_cast<int64_t>(reinterpret_cast<uintptr_t>(word)); }
 	static Value* FromInteger(int64_t integer) {
 		return reinterpret_cast<Value*>(static_cast<uintptr_t>(integer));
+	}
+	static float ToFloat(Value* word) {
+		const auto bits = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(word));
+		float value;
+		std::memcpy(&value, &bits, sizeof(value));
+		return value;
+	}
+	static Value* FromFloat(float value) {
+		uint32_t bits;
+		std::memcpy(&bits, &value, sizeof(bits));
+		return reinterpret_cast<Value*>(static_cast<uintptr_t>(bits));
+	}
+	static Val ItemOf(Value* word, uint8_t kind) {
+		switch (kind) {
+			case K_INTEGERS:
+				return Val::Int(ToInteger(word));
+			case K_FLOATS:
+				return Val::Float(ToFloat(word));
+			default:
+				return Val(word);
+		}
+	}
+	// The kind a still empty array takes for its first element, if any.
+	void Adopt(const Val& value) {
+		if (m_items.empty() && m_kind != K_VALUES) {
+			m_kind = value.IsInt() ? K_INTEGERS : value.Type() == Value::T_FLOAT ? K_FLOATS : m_kind;
+		}
 	}
 	// Box, where native code asks for objects.
 	void BoxForNatives();
@@ -145,7 +187,7 @@ private:
 
 	std::vector<Value*> m_items;
 	size_t m_charged = 0;
-	bool m_integers;
+	uint8_t m_kind;
 };
 
 }  // namespace value
