@@ -192,6 +192,13 @@ const std::vector<Program>& Programs() {
 		  "for (var i = 0; i < " +
 			  N(500000) + "; i++) { try { s += check(i); } catch (e) { s += 2; } } return s; })()",
 		  0 },
+		{ "caught_in_expression",
+		  "let check = (i) => { if (i % 4 == 0) { throw Odd('x'); } return 1; }; let s = 0; for (let i = 0; i < " +
+			  N(500000) + "; i++) { try { s = s + check(i) * 1; } catch { : (e) => { s += 2; } } } return s;",
+		  "(function () { function check(i) { if (i % 4 == 0) { throw new Error('x'); } return 1; } var s = 0; "
+		  "for (var i = 0; i < " +
+			  N(500000) + "; i++) { try { s = s + check(i) * 1; } catch (e) { s += 2; } } return s; })()",
+		  0 },
 		// The keys of an object walked, each property read by its key.
 		{ "for_in",
 		  "let o = { a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7, h: 8 }; let s = 0; for (let r = 0; r < " + N(60000) +

@@ -306,6 +306,12 @@ private:
 	static Val CalleeOf(
 		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, const si_t& si);
 	static Val ValueOfCall(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	// A call in the arithmetic that a statement assigns, declares, adds or
+	// returns (see Compiler::NestedThrowSite): a script error in it comes
+	// back as Val::Thrown through the arithmetic to the statement, which
+	// gives it back as RunCall does, or throws it where it cannot.
+	static Val ValueOfNestedCall(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	[[gnu::noinline]] static Val NestedThrown(const Code& code, Interpreter& in, bool* returned);
 	template <leaf_t KC, leaf_t KS>
 	static Val ValueOfAt(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	// The rest of an element read, once the subscript and container are known.
@@ -368,6 +374,19 @@ private:
 	template <place_t PLACE>
 	static Val RunStep(
 		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	// A loop over a plain block (see RunPlain) whose test compares a
+	// variable with a leaf (i < n) and whose step moves that variable by one
+	// (i++): its test and step run in place, each by its code where a value
+	// is no plain integer. False, running nothing, for any other test or step.
+	bool RunCountingLoop(
+		context::Context* ctx, ExecutionPointer& ep, const program::Scope* body, const Code& test, const Code& step,
+		const gc::Space::watermark_t& watermark);
+	template <leaf_t KA, leaf_t KB>
+	static bool IsComparisonBy(const Code& test);
+	template <leaf_t KA, leaf_t KB, place_t PS>
+	void CountingLoop(
+		context::Context* ctx, ExecutionPointer& ep, const program::Scope* body, const Code& test, const Code& step,
+		const gc::Space::watermark_t& watermark);
 	// An assignment of arithmetic (code.b, whose code it does not call).
 	template <place_t PLACE, int32_t OP, leaf_t KA, leaf_t KB>
 	static Val RunAssignArithmetic(

@@ -1,6 +1,7 @@
 // The interpreter's codes: how each kind of operand is run (see Code).
 #include <array>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "osk/ErrorClass.h"
@@ -187,7 +188,8 @@ public:
 				kind = !code ? Interpreter::Block::K_OTHER
 					: ends	 ? Interpreter::Block::K_STATEMENT
 							 : Interpreter::Block::K_PLAIN;
-				if (code && m_open && ThrowSite(expression, *const_cast<Code*>(code))) {
+				if (code && m_open &&
+					(ThrowSite(expression, *const_cast<Code*>(code)) || NestedThrowSite(expression, *code))) {
 					const_cast<Code*>(code)->in_try = m_tries > 0;
 					kind = Interpreter::Block::K_STATEMENT;
 				}
@@ -232,6 +234,49 @@ private:
 	// are between it and the function's end.
 	int m_tries = 0;
 	bool m_open = true;
+
+	// A statement whose variable is assigned, declared or changed by
+	// arithmetic, or which returns arithmetic, with calls among the
+	// arithmetic's operands (s = s + f(i) * 2): those calls give a script
+	// error back as Val::Thrown, which each arithmetic on the way and the
+	// statement's own kind give back in turn (see NestedThrown).
+	static bool NestedThrowSite(const program::Expression* expression, const Code& code) {
+		if (!expression->op || !code.b) {
+			return false;
+		}
+		const int32_t op = expression->op->op;
+		const bool returns = op == Operator::OT_RETURN;
+		const bool writes = code.variable && expression->a == code.variable &&
+			(op == Operator::OT_ASSIGN || op == Operator::OT_INC_BY || op == Operator::OT_DEC_BY ||
+				op == Operator::OT_MULT_BY || op == Operator::OT_DIV_BY || op == Operator::OT_MOD_BY);
+		if (!returns && !writes) {
+			return false;
+		}
+		return MarkNestedCalls(expression->b);
+	}
+	// Marks the calls an arithmetic reaches through arithmetic alone; true
+	// when there was one.
+	static bool MarkNestedCalls(const program::Operand* operand) {
+		const auto* expression = AsExpression(operand);
+		auto* code = const_cast<Code*>(CodeOf(operand));
+		if (!expression || !code || !expression->op || !IsArithmetic(expression->op->op) ||
+			code->value != ArithmeticKind(expression->op->op, *code)) {
+			return false;
+		}
+		bool marked = false;
+		for (const auto* side : { expression->a, expression->b }) {
+			auto* side_code = const_cast<Code*>(CodeOf(side));
+			if (side && side->operand_type == program::Operand::OPERAND_CALL && side_code &&
+				side_code->value == ValueOfCall) {
+				side_code->value = ValueOfNestedCall;
+				marked = true;
+			}
+			else if (MarkNestedCalls(side)) {
+				marked = true;
+			}
+		}
+		return marked;
+	}
 
 	// A statement a script error can leave as Val::Thrown (see RunThrow):
 	// a throw, and a call whose error the statement gives back so at once
@@ -828,6 +873,9 @@ template <int32_t OP>
 
 Val Interpreter::ArithmeticOf(
 	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, Val a, Val b) {
+	if (b.IsThrown()) {
+		return b;
+	}
 	Val result;
 	if (QuickArithmetic(code.op, a, b, result)) {
 		return result;
@@ -853,6 +901,12 @@ Val Interpreter::ValueOfArithmeticBy(const Code& code, Interpreter& in, context:
 	}
 	else {
 		const Val a = OperandOf<KA>(code.a, in, ctx, ep);
+		if constexpr (KA == Code::L_NONE) {
+			// An error of a call in a, which b must not follow.
+			if (a.IsThrown()) {
+				return a;
+			}
+		}
 		const Val b = OperandOf<KB>(code.b, in, ctx, ep);
 		Val result;
 		if (QuickNumbers<OP>(a, b, result)) {
@@ -1000,6 +1054,27 @@ Val Interpreter::ValueOfCall(const Code& code, Interpreter& in, context::Context
 		throw Exception(e.error_class, e.reason, ctx, code.node->si, ep);
 	}
 	return IsPlain(value) ? value : in.Deref(ctx, code.node->si, ep, value);
+}
+
+Val Interpreter::ValueOfNestedCall(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
+	Val value;
+	try {
+		value = in.EvaluateCall(ctx, ep, static_cast<const program::Call*>(code.node), true);
+	} catch (const ValueError& e) {
+		throw Exception(e.error_class, e.reason, ctx, code.node->si, ep);
+	}
+	return IsPlain(value) ? value : in.Deref(ctx, code.node->si, ep, value);
+}
+
+Val Interpreter::NestedThrown(const Code& code, Interpreter& in, bool* returned) {
+	if (returned && (code.in_try || in.m_signal)) {
+		*returned = true;
+		return Val::Thrown();
+	}
+	// Nothing between the call and here takes errors: thrown on from here
+	// as from the call.
+	const std::unique_ptr<Exception> e = std::move(in.m_thrown);
+	throw Exception(*e);
 }
 
 Val Interpreter::ObjectOf(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
@@ -1309,6 +1384,9 @@ Val Interpreter::RunReturn(const Code& code, Interpreter& in, context::Context* 
 			throw Exception(
 				e.error_class, e.reason, ctx, static_cast<const program::Expression*>(code.node)->op->si, ep);
 		}
+		if (value.IsThrown()) {
+			return NestedThrown(code, in, returned);
+		}
 	}
 	if (returned) {
 		*returned = true;
@@ -1421,8 +1499,12 @@ context::Context::var_t* Interpreter::TargetOf(const Code& code, Interpreter& in
 	}
 }
 
-Val Interpreter::RunDeclare(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool*) {
+Val Interpreter::RunDeclare(
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned) {
 	Val value = OperandValue(code.b, in, ctx, ep);
+	if (value.IsThrown()) {
+		return NestedThrown(code, in, returned);
+	}
 	const auto* variable = code.variable;
 	in.DeclareVariable(ctx, ep, variable, variable->si, value, !(variable->hints & program::Variable::VH_CREATE_VAR));
 	return value;
@@ -1443,6 +1525,9 @@ Val Interpreter::RunAssign(
 		return RunAssign<PLACE, Code::L_NONE>(code, in, ctx, ep, returned);
 	}
 	const Val value = OperandOf<KB>(code.b, in, ctx, ep);
+	if (value.IsThrown()) {
+		return NestedThrown(code, in, returned);
+	}
 	if (auto* var = TargetOf<PLACE>(code, in, ctx); var && !var->is_const) {
 		var->value = value;
 	}
@@ -1477,9 +1562,17 @@ Val Interpreter::RunAssignArithmetic(
 	}
 	else {
 		const Val a = OperandOf<KA>(operation.a, in, ctx, ep);
+		if constexpr (KA == Code::L_NONE) {
+			if (a.IsThrown()) {
+				return NestedThrown(code, in, returned);
+			}
+		}
 		const Val b = OperandOf<KB>(operation.b, in, ctx, ep);
 		if (!QuickNumbers<OP>(a, b, value)) {
 			value = ArithmeticOf(operation, in, ctx, ep, a, b);
+			if (value.IsThrown()) {
+				return NestedThrown(code, in, returned);
+			}
 		}
 	}
 	if (auto* var = TargetOf<PLACE>(code, in, ctx); var && !var->is_const) {
@@ -1522,8 +1615,125 @@ Val Interpreter::RunStep(
 	return code.postfix ? current : result;
 }
 
+template <Interpreter::leaf_t KA, Interpreter::leaf_t KB>
+bool Interpreter::IsComparisonBy(const Code& test) {
+	switch (test.op) {
+		case Operator::OT_LT:
+			return test.test == &TestComparisonBy<Operator::OT_LT, KA, KB>;
+		case Operator::OT_LTE:
+			return test.test == &TestComparisonBy<Operator::OT_LTE, KA, KB>;
+		case Operator::OT_GT:
+			return test.test == &TestComparisonBy<Operator::OT_GT, KA, KB>;
+		case Operator::OT_GTE:
+			return test.test == &TestComparisonBy<Operator::OT_GTE, KA, KB>;
+		case Operator::OT_NE:
+			return test.test == &TestComparisonBy<Operator::OT_NE, KA, KB>;
+		default:
+			return false;
+	}
+}
+
+template <Interpreter::leaf_t KA, Interpreter::leaf_t KB, Interpreter::place_t PS>
+void Interpreter::CountingLoop(
+	context::Context* ctx, ExecutionPointer& ep, const program::Scope* body, const Code& test, const Code& step,
+	const gc::Space::watermark_t& watermark) {
+	const auto& elements = static_cast<const Block*>(body->compiled_body.get())->elements;
+	const int32_t op = test.op;
+	const bool up = step.op == Operator::OT_INC;
+	for (;;) {
+		// The test as TestComparisonBy takes it.
+		const Val a = HeldLeaf<KA>(test.a, *this, ctx);
+		const Val b = HeldLeaf<KB>(test.b, *this, ctx);
+		bool go = false;
+		if (a.IsPlainInt() && b.IsPlainInt()) {
+			const int64_t x = a.GetPlainInt();
+			const int64_t y = b.GetPlainInt();
+			switch (op) {
+				case Operator::OT_LT:
+					go = x < y;
+					break;
+				case Operator::OT_LTE:
+					go = x <= y;
+					break;
+				case Operator::OT_GT:
+					go = x > y;
+					break;
+				case Operator::OT_GTE:
+					go = x >= y;
+					break;
+				default:
+					go = x != y;
+					break;
+			}
+		}
+		else {
+			go = test.test(test, *this, ctx, ep);
+		}
+		if (!go) {
+			return;
+		}
+		for (const auto& element : elements) {
+			element.code->run(*element.code, *this, ctx, ep, nullptr);
+		}
+		// The step as RunStep takes it.
+		auto* var = TargetOf<PS>(step, *this, ctx);
+		if (var && !var->is_const && var->value.IsPlainInt()) {
+			const auto old = static_cast<uint64_t>(var->value.GetPlainInt());
+			var->value = Val::Int(Wrap(up ? old + 1 : old - 1));
+		}
+		else {
+			step.run(step, *this, ctx, ep, nullptr);
+		}
+		CollectSince(watermark, [](gc::Reachable&) {});
+	}
+}
+
+bool Interpreter::RunCountingLoop(
+	context::Context* ctx, ExecutionPointer& ep, const program::Scope* body, const Code& test, const Code& step,
+	const gc::Space::watermark_t& watermark) {
+	if (!test.a || !test.b || (step.op != Operator::OT_INC && step.op != Operator::OT_DEC) ||
+		step.index != test.a->index) {
+		return false;
+	}
+	const auto by = [&](auto ka, auto ps) {
+		constexpr leaf_t KA = decltype(ka)::value;
+		constexpr place_t PS = decltype(ps)::value;
+		switch (test.b->leaf) {
+			case Code::L_LITERAL:
+				if (IsComparisonBy<KA, Code::L_LITERAL>(test)) {
+					CountingLoop<KA, Code::L_LITERAL, PS>(ctx, ep, body, test, step, watermark);
+					return true;
+				}
+				return false;
+			case Code::L_FRAME:
+				if (IsComparisonBy<KA, Code::L_FRAME>(test)) {
+					CountingLoop<KA, Code::L_FRAME, PS>(ctx, ep, body, test, step, watermark);
+					return true;
+				}
+				return false;
+			case Code::L_SLOT:
+				if (IsComparisonBy<KA, Code::L_SLOT>(test)) {
+					CountingLoop<KA, Code::L_SLOT, PS>(ctx, ep, body, test, step, watermark);
+					return true;
+				}
+				return false;
+			default:
+				return false;
+		}
+	};
+	// The step must move the variable the test reads.
+	if (test.a->leaf == Code::L_FRAME && step.run == &RunStep<P_FRAME>) {
+		return by(std::integral_constant<leaf_t, Code::L_FRAME>(), std::integral_constant<place_t, P_FRAME>());
+	}
+	if (test.a->leaf == Code::L_SLOT && step.run == &RunStep<P_SLOT> && step.names == test.a->names) {
+		return by(std::integral_constant<leaf_t, Code::L_SLOT>(), std::integral_constant<place_t, P_SLOT>());
+	}
+	return false;
+}
+
 template <Interpreter::place_t PLACE, int32_t OP, Interpreter::leaf_t KB>
-Val Interpreter::RunCompound(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool*) {
+Val Interpreter::RunCompound(
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned) {
 	const auto* variable = code.variable;
 	const auto* held = TargetOf<PLACE>(code, in, ctx);
 	Val current = held ? held->value : in.ReadVariable(ctx, ep, variable);
@@ -1536,6 +1746,9 @@ Val Interpreter::RunCompound(const Code& code, Interpreter& in, context::Context
 	}
 	Val result;
 	if (!QuickNumbers<OP>(current, right, result)) {
+		if (right.IsThrown()) {
+			return NestedThrown(code, in, returned);
+		}
 		result = CompoundOf(code, in, ctx, ep, current, right);
 	}
 	// Found again: the right side may have declared or removed names.

@@ -236,6 +236,9 @@ Val Interpreter::EvaluateFor(
 			const bool direct = IsDirect(node->body, own_context);
 			if (direct && test && iterate && IsPlainBlock(node->body)) {
 				// No pass ends the loop early nor gives it a value.
+				if (RunCountingLoop(ctx, ep, node->body, *test, *iterate, watermark)) {
+					break;
+				}
 				while (test->test(*test, *this, ctx, ep)) {
 					RunPlain(ctx, ep, node->body);
 					iterate->run(*iterate, *this, ctx, ep, nullptr);

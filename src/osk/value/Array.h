@@ -174,7 +174,12 @@ private:
 	// The kind a still empty array takes for its first element, if any.
 	void Adopt(const Val& value) {
 		if (m_items.empty() && m_kind != K_VALUES) {
-			m_kind = value.IsInt() ? K_INTEGERS : value.Type() == Value::T_FLOAT ? K_FLOATS : m_kind;
+			if (value.IsInt()) {
+				m_kind = K_INTEGERS;
+			}
+			else if (value.Type() == Value::T_FLOAT) {
+				m_kind = K_FLOATS;
+			}
 		}
 	}
 	// Box, where native code asks for objects.
