@@ -207,6 +207,52 @@ const std::vector<Program>& Programs() {
 		  "for (var r = 0; r < " +
 			  N(60000) + "; r++) { for (var k in o) { s += o[k]; } } return s; })()",
 		  8 * 8 },
+		// Conditions joined by && and ||, an else-if chain, in a while loop.
+		{ "conditions",
+		  "let s = 0; let i = 0; while (i < " + N(1500000) +
+			  ") { if (i % 3 == 0 && i % 5 != 0) { s += 1; } else if (i % 7 == 0 || i > 1000000) { s += 2; } "
+			  "else { s -= 1; } i++; } return s;",
+		  "(function () { var s = 0; var i = 0; while (i < " + N(1500000) +
+			  ") { if (i % 3 == 0 && i % 5 != 0) { s += 1; } else if (i % 7 == 0 || i > 1000000) { s += 2; } "
+			  "else { s -= 1; } i++; } return s; })()",
+		  0 },
+		// A switch over an integer.
+		{ "switch",
+		  "let s = 0; for (let i = 0; i < " + N(2500000) +
+			  "; i++) { switch (i % 4) { case 0: { s += 3; break; } case 1: { s -= 1; break; } case 2: { s += 2; "
+			  "break; } default: { s += 1; } } } return s;",
+		  "(function () { var s = 0; for (var i = 0; i < " + N(2500000) +
+			  "; i++) { switch (i % 4) { case 0: { s += 3; break; } case 1: { s -= 1; break; } case 2: { s += 2; "
+			  "break; } default: { s += 1; } } } return s; })()",
+		  0 },
+		// A grid of arrays in arrays, each cell read and written by two indices.
+		{ "grid",
+		  "let g = []; for (let y = 0; y < 100; y++) { let row = []; for (let x = 0; x < 100; x++) { row :+ x + y; } "
+		  "g :+ row; } let s = 0; for (let r = 0; r < " +
+			  N(200) + "; r++) { for (let y = 1; y < 100; y++) { for (let x = 1; x < 100; x++) { "
+			  "g[y][x] = (g[y - 1][x] + g[y][x - 1]) % 1000; } } s += g[99][99]; } return s;",
+		  "(function () { var g = []; for (var y = 0; y < 100; y++) { var row = []; for (var x = 0; x < 100; x++) "
+		  "{ row.push(x + y); } g.push(row); } var s = 0; for (var r = 0; r < " +
+			  N(200) + "; r++) { for (var y = 1; y < 100; y++) { for (var x = 1; x < 100; x++) { "
+			  "g[y][x] = (g[y - 1][x] + g[y][x - 1]) % 1000; } } s += g[99][99]; } return s; })()",
+		  100 * 100 * 8 },
+		// Calls of a function of five arguments.
+		{ "arguments",
+		  "let f = (a, b, c, d, e) => { return a * b + c - d + e; }; let s = 0; for (let i = 0; i < " + N(1700000) +
+			  "; i++) { s = f(i, 2, s % 100, 7, 1); } return s;",
+		  "(function () { function f(a, b, c, d, e) { return a * b + c - d + e; } var s = 0; for (var i = 0; i < " +
+			  N(1700000) + "; i++) { s = f(i, 2, s % 100, 7, 1); } return s; })()",
+		  0 },
+		// Properties of an object read and written by keys made from text.
+		{ "keys",
+		  "let o = {}; for (let i = 0; i < 50; i++) { o['k' + #to_string(i)] = i; } let s = 0; for (let r = 0; r < " +
+			  N(25000) + "; r++) { for (let i = 0; i < 50; i += 5) { let k = 'k' + #to_string(i); "
+			  "if (#is_defined(o[k])) { s += o[k]; o[k] = o[k] + 1; } } } return s;",
+		  "(function () { var o = {}; for (var i = 0; i < 50; i++) { o['k' + String(i)] = i; } var s = 0; "
+		  "for (var r = 0; r < " +
+			  N(25000) + "; r++) { for (var i = 0; i < 50; i += 5) { var k = 'k' + String(i); "
+			  "if (o[k] !== undefined) { s += o[k]; o[k] = o[k] + 1; } } } return s; })()",
+		  50 * 8 },
 	};
 	return programs;
 }

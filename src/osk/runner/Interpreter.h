@@ -204,6 +204,11 @@ private:
 	Val AtPlace(
 		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, const index_t& index,
 		const Val& container, size_t* read_steps, const Val* write, const si_t* write_si);
+	// At's steps for a container that is an expression, given what the
+	// expression yields as it stands (raw).
+	Val AtRaw(
+		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, const index_t& index,
+		const Val& raw, size_t* read_steps, const Val* write, const si_t* write_si);
 	Val IndexValue(
 		context::Context* ctx, ExecutionPointer& ep, const Val& container, const si_t& container_si,
 		const si_t& index_si, const index_t& index, size_t* read_steps);
@@ -262,6 +267,8 @@ private:
 	static Val ValueOfLiteral(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	static Val ValueOfFrameVariable(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	static Val ValueOfSlotVariable(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	// An operand with nothing but a leaf in it (code.a is the leaf's code).
+	static Val ValueOfBare(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	template <int32_t OP, leaf_t KA, leaf_t KB>
 	static Val ValueOfArithmeticBy(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	[[gnu::noinline]] static Val ArithmeticOf(
@@ -314,6 +321,15 @@ private:
 	[[gnu::noinline]] static Val NestedThrown(const Code& code, Interpreter& in, bool* returned);
 	template <leaf_t KC, leaf_t KS>
 	static Val ValueOfAt(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	// An element of an element of an array a variable holds (g[y][x]):
+	// code.a is the inner element's code; the row is read without the
+	// reference the general steps make for it.
+	static Val ValueOfAtOfAt(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	static Val RunAssignAtOfAt(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	// The row of such a read or write: the inner element (as AtRaw takes it)
+	// where it is not one at hand, else the element itself.
+	static Val RowOf(const Code& inner, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool& raw);
 	// The rest of an element read, once the subscript and container are known.
 	[[gnu::noinline]] static Val ElementOf(
 		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, Val subscript, Val container);

@@ -515,6 +515,13 @@ private:
 		return TABLE[container.leaf * LEAVES + subscript.leaf];
 	}
 
+	// An element of an array a variable holds, whose code knows both.
+	static bool IsRowOfVariable(const program::Expression* row) {
+		const Code* code = row ? CodeOf(row) : nullptr;
+		return code && row->op && row->op->op == Operator::OT_AT && AsVariable(row->a) && row->b && code->a &&
+			code->b;
+	}
+
 	static void Make(const program::Operand* operand, Code& code) {
 		code.node = operand;
 		code.value = ValueOfGeneric;
@@ -579,6 +586,11 @@ private:
 						code.a = CodeOf(inner);
 						code.test = TestInner;
 					}
+					else if (const Code* leaf = CodeOf(expression->a); leaf && leaf->leaf != Code::L_NONE) {
+						// An argument or a bracketed name or literal.
+						code.a = leaf;
+						code.value = ValueOfBare;
+					}
 					return;
 				}
 				const int32_t op = expression->op->op;
@@ -621,7 +633,18 @@ private:
 					code.value = AtKind(*code.a, *code.b);
 					return;
 				}
+				if (op == Operator::OT_AT && IsRowOfVariable(container_expression) && code.b) {
+					code.value = ValueOfAtOfAt;
+					return;
+				}
 				const auto* place = AsExpression(expression->a);
+				if (op == Operator::OT_ASSIGN && place && place->op && place->op->op == Operator::OT_AT &&
+					CodeOf(place->b) && IsRowOfVariable(AsExpression(place->a))) {
+					code.place_a = CodeOf(place->a);
+					code.place_b = CodeOf(place->b);
+					code.run = RunAssignAtOfAt;
+					return;
+				}
 				if (op == Operator::OT_ASSIGN && place && place->op && place->op->op == Operator::OT_CHILD &&
 					AsExpression(place->a) && CodeOf(place->a) && AsVariable(place->b) &&
 					!IsContextName(AsVariable(place->b)->name)) {
@@ -734,6 +757,29 @@ void Interpreter::Compile(const program::Program* program) {
 
 Val Interpreter::ValueOfLiteral(const Code& code, Interpreter&, context::Context*, ExecutionPointer&) {
 	return code.literal;
+}
+
+Val Interpreter::ValueOfBare(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
+	const Code& leaf = *code.a;
+	switch (leaf.leaf) {
+		case Code::L_LITERAL:
+			return leaf.literal;
+		case Code::L_FRAME: {
+			const Val& value = in.m_frame->vars[leaf.index].value;
+			if (!value.IsNothing() && IsPlain(value)) {
+				return value;
+			}
+			break;
+		}
+		default:
+			if (const auto* var = ctx->FindSlot(leaf.names, leaf.index)) {
+				if (IsPlain(var->value)) {
+					return var->value;
+				}
+			}
+			break;
+	}
+	return in.GenericValue(ctx, ep, code.node);
 }
 
 Val Interpreter::ValueOfFrameVariable(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
@@ -1228,6 +1274,94 @@ Val Interpreter::ValueOfAt(const Code& code, Interpreter& in, context::Context* 
 		}
 	}
 	return ElementOf(code, in, ctx, ep, subscript, container);
+}
+
+Val Interpreter::RowOf(const Code& inner, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool& raw) {
+	// As the general steps evaluate the inner element as it stands: its
+	// subscript, then its container.
+	const Val subscript = SubscriptOf(inner.b, in, ctx, ep);
+	const Val container = ContainerOf(*inner.a, in, ctx, ep);
+	if (subscript.IsPlainInt() && container.Type() == Value::T_ARRAY) {
+		const auto* array = static_cast<const value::Array*>(container.GetObject());
+		const auto index = static_cast<uint64_t>(subscript.GetPlainInt());
+		if (index < array->Size()) {
+			// What the reference they make would give.
+			raw = false;
+			return array->At(index);
+		}
+	}
+	const auto* expression = static_cast<const program::Expression*>(inner.node);
+	raw = true;
+	try {
+		return in.AtPlace(ctx, ep, expression, IndexOf(subscript), container, nullptr, nullptr, nullptr);
+	} catch (const ValueError& e) {
+		throw Exception(e.error_class, e.reason, ctx, expression->op->si, ep);
+	}
+}
+
+Val Interpreter::ValueOfAtOfAt(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
+	const Val subscript = SubscriptOf(code.b, in, ctx, ep);
+	bool raw = false;
+	const Val row = RowOf(*code.a, in, ctx, ep, raw);
+	if (!raw) {
+		if (subscript.IsPlainInt() && row.Type() == Value::T_ARRAY) {
+			const auto* array = static_cast<const value::Array*>(row.GetObject());
+			const auto index = static_cast<uint64_t>(subscript.GetPlainInt());
+			if (index < array->Size()) {
+				const Val element = array->At(index);
+				if (IsPlain(element)) {
+					return element;
+				}
+			}
+		}
+		return ElementOf(code, in, ctx, ep, subscript, row);
+	}
+	const auto* expression = static_cast<const program::Expression*>(code.node);
+	size_t steps = 0;
+	Val element;
+	try {
+		element = in.AtRaw(ctx, ep, expression, IndexOf(subscript), row, &steps, nullptr, nullptr);
+	} catch (const ValueError& e) {
+		throw Exception(e.error_class, e.reason, ctx, expression->op->si, ep);
+	}
+	return in.Deref(ctx, code.node->si, ep, element, steps);
+}
+
+Val Interpreter::RunAssignAtOfAt(
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool*) {
+	const Val value = OperandValue(code.b, in, ctx, ep);
+	const Val subscript = SubscriptOf(code.place_b, in, ctx, ep);
+	bool raw = false;
+	const Val row = RowOf(*code.place_a, in, ctx, ep, raw);
+	if (!raw) {
+		if (subscript.IsPlainInt() && row.Type() == Value::T_ARRAY) {
+			auto* array = static_cast<value::Array*>(row.GetObject());
+			const auto index = static_cast<uint64_t>(subscript.GetPlainInt());
+			if (index < array->Size()) {
+				if (array->HoldsIntegers() && value.IsPlainInt()) {
+					array->PutInteger(index, value.GetPlainInt());
+					return value;
+				}
+				if (array->HoldsFloats() && value.GetTag() == Value::T_FLOAT) {
+					array->PutFloat(index, value.AsFloat());
+					return value;
+				}
+			}
+		}
+		return AssignElement(code, in, ctx, ep, value, subscript, row);
+	}
+	const auto* place = static_cast<const program::Expression*>(static_cast<const program::Expression*>(code.node)->a);
+	const si_t& si = place->si;
+	Val ref;
+	try {
+		ref = in.AtRaw(ctx, ep, place, IndexOf(subscript), row, nullptr, &value, &si);
+	} catch (const ValueError& e) {
+		throw Exception(e.error_class, e.reason, ctx, place->op->si, ep);
+	}
+	if (!ref.IsNothing()) {
+		in.WriteByRef(ctx, si, ep, ref, value);
+	}
+	return value;
 }
 
 Val Interpreter::ElementOf(

@@ -279,7 +279,12 @@ Val Interpreter::EvaluateSwitch(
 	Val result;
 	for (const auto* branch : node->cases) {
 		if (branch->condition) {
-			const Val value = EvaluateExpression(ctx, ep, branch->condition->expression, nullptr);
+			// A literal case is its literal: nothing to run for it.
+			const auto* expression = branch->condition->expression;
+			const Code* code = CodeOf(expression);
+			const Val value = code && code->value == ValueOfBare && code->a->leaf == Code::L_LITERAL
+				? code->a->literal
+				: EvaluateExpression(ctx, ep, expression, nullptr);
 			const auto subject_type = subject.IsNothing() ? Value::T_UNDEFINED : subject.Type();
 			const auto value_type = value.IsNothing() ? Value::T_UNDEFINED : value.Type();
 			if (subject_type != value_type) {
@@ -289,7 +294,10 @@ Val Interpreter::EvaluateSwitch(
 						Value::GetTypeStringStatic(value_type) + ": " + Text(value),
 					ctx, branch->si, ep);
 			}
-			if (!matched && !subject.IsNothing() && !value.IsNothing()) {
+			if (!matched && subject.IsPlainInt() && value.IsPlainInt()) {
+				matched = subject.GetPlainInt() == value.GetPlainInt();
+			}
+			else if (!matched && !subject.IsNothing() && !value.IsNothing()) {
 				try {
 					matched = Compare(subject, value, program::Operator::OT_EQ);
 				} catch (const ValueError& e) {

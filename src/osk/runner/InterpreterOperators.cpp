@@ -549,7 +549,19 @@ Val Interpreter::At(
 		default:
 			throw Exception(EC_INVALID_DEREFERENCE, "unsupported indexable type", ctx, a->si, ep);
 	}
-	const Val raw = EvaluateExpression(ctx, ep, static_cast<const program::Expression*>(a), nullptr);
+	return AtRaw(
+		ctx, ep, expression, index, EvaluateExpression(ctx, ep, static_cast<const program::Expression*>(a), nullptr),
+		read_steps, write, write_si);
+}
+
+Val Interpreter::AtRaw(
+	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, const index_t& index,
+	const Val& raw, size_t* read_steps, const Val* write, const si_t* write_si) {
+	const Operand* a = expression->a;
+	const Operand* b = expression->b;
+	const auto place = [&](const Val& container) -> Val {
+		return AtPlace(ctx, ep, expression, index, container, read_steps, write, write_si);
+	};
 	switch (raw.IsNothing() ? Value::T_UNDEFINED : raw.Type()) {
 		case Value::T_STRING: {
 			const auto& text = static_cast<value::String*>(raw.GetObject())->value;
