@@ -253,6 +253,37 @@ const std::vector<Program>& Programs() {
 			  N(25000) + "; r++) { for (var i = 0; i < 50; i += 5) { var k = 'k' + String(i); "
 			  "if (o[k] !== undefined) { s += o[k]; o[k] = o[k] + 1; } } } return s; })()",
 		  50 * 8 },
+		// Texts compared with literals in an else-if chain, in a function.
+		{ "compare_texts",
+		  "let run = () => { let names = ['alpha', 'beta', 'gamma', 'delta']; let s = 0; for (let i = 0; i < " +
+			  N(2400000) +
+			  "; i++) { let n = names[i % 4]; if (n == 'gamma') { s += 1; } else if (n != 'alpha') { s += 2; } } "
+			  "return s; }; return run();",
+		  "(function () { var names = ['alpha', 'beta', 'gamma', 'delta']; var s = 0; for (var i = 0; i < " +
+			  N(2400000) +
+			  "; i++) { var n = names[i % 4]; if (n == 'gamma') { s += 1; } else if (n != 'alpha') { s += 2; } } "
+			  "return s; })()",
+		  0 },
+		// Objects kept in an array, each moved by its method through this.
+		{ "unit_methods",
+		  "let units = []; for (let i = 0; i < 100; i++) { units :+ { x: i, y: 0, hp: 10, move: (d) => { "
+		  "this.x = this.x + d; this.y = this.y + 1; } }; } let s = 0; for (let r = 0; r < " +
+			  N(7000) + "; r++) { for (let i = 0; i < 100; i++) { units[i].move(1); } } for (u of units) { "
+			  "s += u.x + u.y; } return s;",
+		  "(function () { var units = []; for (var i = 0; i < 100; i++) { units.push({ x: i, y: 0, hp: 10, move: "
+		  "function (d) { this.x = this.x + d; this.y = this.y + 1; } }); } var s = 0; for (var r = 0; r < " +
+			  N(7000) + "; r++) { for (var i = 0; i < 100; i++) { units[i].move(1); } } for (var i = 0; i < "
+			  "units.length; i++) { var u = units[i]; s += u.x + u.y; } return s; })()",
+		  100 * 4 * 8 },
+		// Objects made and handed to a function that reads their properties.
+		{ "object_arguments",
+		  "let dist = (a, b) => { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }; "
+		  "let p = { x: 1, y: 2 }; let s = 0; for (let i = 0; i < " +
+			  N(250000) + "; i++) { let q = { x: i % 50, y: 3 }; s += dist(p, q) % 7; } return s;",
+		  "(function () { var dist = function (a, b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); "
+		  "}; var p = { x: 1, y: 2 }; var s = 0; for (var i = 0; i < " +
+			  N(250000) + "; i++) { var q = { x: i % 50, y: 3 }; s += dist(p, q) % 7; } return s; })()",
+		  0 },
 	};
 	return programs;
 }

@@ -513,6 +513,13 @@ Val Interpreter::CalleeValue(context::Context* ctx, ExecutionPointer& ep, const 
 		// A method: its property read at once, without a reference to it.
 		return CalleeOf(*code, *this, ctx, ep, call->si);
 	}
+	if (code && code->value == ValueOfMember) {
+		// A method of what an expression gives (units[i].move): read from
+		// that value, as CalleeOf reads one from a variable's.
+		const Val container = MemberOf(*code, *this, ctx, ep);
+		const Val property = PropertyOf(static_cast<const value::Object*>(container.GetObject()), *code->key);
+		return IsPlain(property) ? property : Deref(ctx, call->si, ep, property, 1);
+	}
 	if (code && !call->callable->op && call->callable->a) {
 		// A function a variable holds, read in place.
 		const Code* variable = CodeOf(call->callable->a);

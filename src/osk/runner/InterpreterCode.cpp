@@ -587,9 +587,14 @@ private:
 						code.test = TestInner;
 					}
 					else if (const Code* leaf = CodeOf(expression->a); leaf && leaf->leaf != Code::L_NONE) {
-						// An argument or a bracketed name or literal.
+						// An argument or a bracketed name or literal: a leaf as the
+						// one in it is, for what reads leaves in place.
 						code.a = leaf;
 						code.value = ValueOfBare;
+						code.leaf = leaf->leaf;
+						code.literal = leaf->literal;
+						code.index = leaf->index;
+						code.names = leaf->names;
 					}
 					return;
 				}
@@ -940,8 +945,14 @@ Val Interpreter::ValueOfArithmeticBy(const Code& code, Interpreter& in, context:
 		// Two leaves, read again the general way unless both are numbers at
 		// hand: reading one changes nothing.
 		Val result;
-		if (QuickNumbers<OP>(HeldLeaf<KA>(code.a, in, ctx), HeldLeaf<KB>(code.b, in, ctx), result)) {
+		const Val a = HeldLeaf<KA>(code.a, in, ctx);
+		const Val b = HeldLeaf<KB>(code.b, in, ctx);
+		if (QuickNumbers<OP>(a, b, result)) {
 			return result;
+		}
+		if (!a.IsNothing() && !b.IsNothing() && IsPlain(a) && IsPlain(b)) {
+			// As the general steps read them (texts, mixed types).
+			return ArithmeticOf(code, in, ctx, ep, a, b);
 		}
 		return ValueOfArithmeticBy<OP, Code::L_NONE, Code::L_NONE>(code, in, ctx, ep);
 	}
@@ -1013,8 +1024,13 @@ bool Interpreter::TestComparisonBy(const Code& code, Interpreter& in, context::C
 	if constexpr (KA != Code::L_NONE && KB != Code::L_NONE) {
 		// As for arithmetic of two leaves.
 		bool result = false;
-		if (QuickComparison<OP>(HeldLeaf<KA>(code.a, in, ctx), HeldLeaf<KB>(code.b, in, ctx), result)) {
+		const Val a = HeldLeaf<KA>(code.a, in, ctx);
+		const Val b = HeldLeaf<KB>(code.b, in, ctx);
+		if (QuickComparison<OP>(a, b, result)) {
 			return result;
+		}
+		if (!a.IsNothing() && !b.IsNothing() && IsPlain(a) && IsPlain(b)) {
+			return ComparisonOf(code, in, ctx, ep, a, b);
 		}
 		return TestComparisonBy<OP, Code::L_NONE, Code::L_NONE>(code, in, ctx, ep);
 	}

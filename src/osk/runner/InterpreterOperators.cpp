@@ -188,6 +188,13 @@ bool Interpreter::Compare(const Val& a, const Val& b, int32_t op) {
 		case Value::T_UNDEFINED:
 		case Value::T_NULL:
 			return op == Operator::OT_EQ;
+		case Value::T_STRING:
+			if (op == Operator::OT_EQ || op == Operator::OT_NE) {
+				const bool equal = static_cast<const value::String*>(a.GetObject())->value ==
+					static_cast<const value::String*>(b.GetObject())->value;
+				return equal == (op == Operator::OT_EQ);
+			}
+			break;
 		default:
 			break;
 	}
