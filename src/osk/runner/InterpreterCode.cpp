@@ -22,6 +22,7 @@
 #include "osk/runner/InterpreterParts.h"
 #include "osk/value/Array.h"
 #include "osk/value/Object.h"
+#include "osk/value/String.h"
 #include "osk/value/ValueRef.h"
 #include "osk/value/Bool.h"
 #include "osk/value/Float.h"
@@ -43,10 +44,6 @@ const program::Variable* AsVariable(const program::Operand* operand) {
 	return operand && operand->operand_type == program::Operand::OPERAND_VARIABLE
 		? static_cast<const program::Variable*>(operand)
 		: nullptr;
-}
-
-bool IsContextName(const std::string& name) {
-	return name == "this" || name == "parent";
 }
 
 bool IsComparison(int32_t op) {
@@ -622,14 +619,14 @@ private:
 				}
 				const auto* member = AsVariable(expression->b);
 				const auto* container = AsVariable(expression->a);
-				if (op == Operator::OT_CHILD && container && member && !IsContextName(member->name)) {
+				if (op == Operator::OT_CHILD && container && member && !IsContextKey(member->name)) {
 					code.key = &member->name;
 					code.value = ValueOfChild;
 					return;
 				}
 				const auto* container_expression = AsExpression(expression->a);
 				if (op == Operator::OT_CHILD && container_expression && code.a && member &&
-					!IsContextName(member->name)) {
+					!IsContextKey(member->name)) {
 					code.key = &member->name;
 					code.value = ValueOfMember;
 					return;
@@ -652,7 +649,7 @@ private:
 				}
 				if (op == Operator::OT_ASSIGN && place && place->op && place->op->op == Operator::OT_CHILD &&
 					AsExpression(place->a) && CodeOf(place->a) && AsVariable(place->b) &&
-					!IsContextName(AsVariable(place->b)->name)) {
+					!IsContextKey(AsVariable(place->b)->name)) {
 					code.place_a = CodeOf(place->a);
 					code.key = &AsVariable(place->b)->name;
 					code.run = RunAssignMember;
@@ -662,7 +659,7 @@ private:
 					code.place_a = CodeOf(place->a);
 					code.place_b = CodeOf(place->b);
 					const auto* place_member = AsVariable(place->b);
-					if (place->op->op == Operator::OT_CHILD && place_member && !IsContextName(place_member->name)) {
+					if (place->op->op == Operator::OT_CHILD && place_member && !IsContextKey(place_member->name)) {
 						code.key = &place_member->name;
 						code.run = RunAssignChild;
 						return;
@@ -1230,7 +1227,8 @@ Val Interpreter::SubscriptOf(const Code* code, Interpreter& in, context::Context
 					  const auto* var = ctx->FindSlot(code->names, code->index);
 					  return var ? var->value : Val();
 				  }();
-			if (value.IsPlainInt()) {
+			// An integer or a text is the subscript as CheckIndex gives it.
+			if (value.IsPlainInt() || (value.IsObject() && value.GetObject()->type == Value::T_STRING)) {
 				return value;
 			}
 			break;
@@ -1389,6 +1387,14 @@ Val Interpreter::ElementOf(
 		const Val element = index < array->Size() ? array->At(index) : Val::Undefined();
 		return IsPlain(element) ? element : in.Deref(ctx, code.node->si, ep, element, 1);
 	}
+	if (subscript.Type() == Value::T_STRING && container.Type() == Value::T_OBJECT) {
+		// A property by its key, as IndexValue reads it.
+		const std::string& key = static_cast<const value::String*>(subscript.GetObject())->value;
+		if (!IsContextKey(key)) {
+			const Val property = PropertyOf(static_cast<const value::Object*>(container.GetObject()), key);
+			return IsPlain(property) ? property : in.Deref(ctx, code.node->si, ep, property, 1);
+		}
+	}
 	size_t steps = 0;
 	Val element;
 	try {
@@ -1471,6 +1477,18 @@ Val Interpreter::AssignElement(
 		const auto index = static_cast<uint64_t>(subscript.AsInt());
 		if (index < array->Size()) {
 			array->Put(index, array->KeepsInPlace(value) ? value : Val(in.Box(value)));
+			return value;
+		}
+	}
+	if (subscript.Type() == Value::T_STRING && container.Type() == Value::T_OBJECT) {
+		// As IndexWrite sets a property by its key.
+		const std::string& key = static_cast<const value::String*>(subscript.GetObject())->value;
+		if (!IsContextKey(key)) {
+			try {
+				static_cast<value::Object*>(container.GetObject())->Set(key, in.Box(value), in.space, ctx, si, ep);
+			} catch (const ValueError& e) {
+				throw Exception(e.error_class, e.reason, ctx, si, ep);
+			}
 			return value;
 		}
 	}

@@ -30,16 +30,6 @@ namespace osk::runner {
 using program::Operand;
 using program::Operator;
 
-namespace {
-
-// Keys whose reference an object may give from its context instead.
-bool IsContextKey(const std::string& key) {
-	return (key.size() == 4 && key.compare(0, 4, "this") == 0) || (key.size() == 6 && key.compare(0, 6, "parent") == 0);
-}
-
-
-}  // namespace
-
 Val Interpreter::EvaluateOperator(
 	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, bool* returned) {
 	const auto op = expression->op->op;

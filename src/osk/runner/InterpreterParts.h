@@ -42,6 +42,11 @@ inline int32_t PlainOperator(int32_t compound) {
 	}
 }
 
+// Keys whose reference an object may give from its context instead.
+inline bool IsContextKey(const std::string& key) {
+	return key == "this" || key == "parent";
+}
+
 // Whether a value needs no dereferencing: no reference, no bound variable.
 inline bool IsPlain(const Val& value) {
 	return !value.IsObject() || value.GetObject()->type <= Value::T_CALLABLE;
