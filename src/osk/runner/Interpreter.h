@@ -330,6 +330,15 @@ private:
 	// The row of such a read or write: the inner element (as AtRaw takes it)
 	// where it is not one at hand, else the element itself.
 	static Val RowOf(const Code& inner, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool& raw);
+	// An element read or written once the subscript and container are
+	// known: in place where the array holds it so, else by ElementOf and
+	// AssignElement.
+	static Val TakeElement(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, const Val& subscript,
+		const Val& container);
+	static Val PutElement(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, const Val& value,
+		const Val& subscript, const Val& container);
 	// The rest of an element read, once the subscript and container are known.
 	[[gnu::noinline]] static Val ElementOf(
 		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, Val subscript, Val container);

@@ -1273,10 +1273,9 @@ template <Interpreter::leaf_t KIND>
 	return SubscriptOf(&code, in, ctx, ep);
 }
 
-template <Interpreter::leaf_t KC, Interpreter::leaf_t KS>
-Val Interpreter::ValueOfAt(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
-	const Val subscript = SubscriptIn<KS>(*code.b, in, ctx, ep);
-	const Val container = ContainerIn<KC>(*code.a, in, ctx, ep);
+[[gnu::always_inline]] inline Val Interpreter::TakeElement(
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, const Val& subscript,
+	const Val& container) {
 	if (subscript.IsPlainInt() && container.Type() == Value::T_ARRAY) {
 		const auto* array = static_cast<const value::Array*>(container.GetObject());
 		const auto index = static_cast<uint64_t>(subscript.GetPlainInt());
@@ -1288,6 +1287,33 @@ Val Interpreter::ValueOfAt(const Code& code, Interpreter& in, context::Context* 
 		}
 	}
 	return ElementOf(code, in, ctx, ep, subscript, container);
+}
+
+[[gnu::always_inline]] inline Val Interpreter::PutElement(
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, const Val& value,
+	const Val& subscript, const Val& container) {
+	if (subscript.IsPlainInt() && container.Type() == Value::T_ARRAY) {
+		auto* array = static_cast<value::Array*>(container.GetObject());
+		const auto index = static_cast<uint64_t>(subscript.GetPlainInt());
+		if (index < array->Size()) {
+			if (array->HoldsIntegers() && value.IsPlainInt()) {
+				array->PutInteger(index, value.GetPlainInt());
+				return value;
+			}
+			if (array->HoldsFloats() && value.GetTag() == Value::T_FLOAT) {
+				array->PutFloat(index, value.AsFloat());
+				return value;
+			}
+		}
+	}
+	return AssignElement(code, in, ctx, ep, value, subscript, container);
+}
+
+template <Interpreter::leaf_t KC, Interpreter::leaf_t KS>
+Val Interpreter::ValueOfAt(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
+	const Val subscript = SubscriptIn<KS>(*code.b, in, ctx, ep);
+	const Val container = ContainerIn<KC>(*code.a, in, ctx, ep);
+	return TakeElement(code, in, ctx, ep, subscript, container);
 }
 
 Val Interpreter::RowOf(const Code& inner, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool& raw) {
@@ -1318,17 +1344,7 @@ Val Interpreter::ValueOfAtOfAt(const Code& code, Interpreter& in, context::Conte
 	bool raw = false;
 	const Val row = RowOf(*code.a, in, ctx, ep, raw);
 	if (!raw) {
-		if (subscript.IsPlainInt() && row.Type() == Value::T_ARRAY) {
-			const auto* array = static_cast<const value::Array*>(row.GetObject());
-			const auto index = static_cast<uint64_t>(subscript.GetPlainInt());
-			if (index < array->Size()) {
-				const Val element = array->At(index);
-				if (IsPlain(element)) {
-					return element;
-				}
-			}
-		}
-		return ElementOf(code, in, ctx, ep, subscript, row);
+		return TakeElement(code, in, ctx, ep, subscript, row);
 	}
 	const auto* expression = static_cast<const program::Expression*>(code.node);
 	size_t steps = 0;
@@ -1348,21 +1364,7 @@ Val Interpreter::RunAssignAtOfAt(
 	bool raw = false;
 	const Val row = RowOf(*code.place_a, in, ctx, ep, raw);
 	if (!raw) {
-		if (subscript.IsPlainInt() && row.Type() == Value::T_ARRAY) {
-			auto* array = static_cast<value::Array*>(row.GetObject());
-			const auto index = static_cast<uint64_t>(subscript.GetPlainInt());
-			if (index < array->Size()) {
-				if (array->HoldsIntegers() && value.IsPlainInt()) {
-					array->PutInteger(index, value.GetPlainInt());
-					return value;
-				}
-				if (array->HoldsFloats() && value.GetTag() == Value::T_FLOAT) {
-					array->PutFloat(index, value.AsFloat());
-					return value;
-				}
-			}
-		}
-		return AssignElement(code, in, ctx, ep, value, subscript, row);
+		return PutElement(code, in, ctx, ep, value, subscript, row);
 	}
 	const auto* place = static_cast<const program::Expression*>(static_cast<const program::Expression*>(code.node)->a);
 	const si_t& si = place->si;
@@ -1449,21 +1451,7 @@ Val Interpreter::RunAssignAt(const Code& code, Interpreter& in, context::Context
 	const Val value = OperandValue(code.b, in, ctx, ep);
 	const Val subscript = SubscriptIn<KS>(*code.place_b, in, ctx, ep);
 	const Val container = ContainerIn<KC>(*code.place_a, in, ctx, ep);
-	if (subscript.IsPlainInt() && container.Type() == Value::T_ARRAY) {
-		auto* array = static_cast<value::Array*>(container.GetObject());
-		const auto index = static_cast<uint64_t>(subscript.GetPlainInt());
-		if (index < array->Size()) {
-			if (array->HoldsIntegers() && value.IsPlainInt()) {
-				array->PutInteger(index, value.GetPlainInt());
-				return value;
-			}
-			if (array->HoldsFloats() && value.GetTag() == Value::T_FLOAT) {
-				array->PutFloat(index, value.AsFloat());
-				return value;
-			}
-		}
-	}
-	return AssignElement(code, in, ctx, ep, value, subscript, container);
+	return PutElement(code, in, ctx, ep, value, subscript, container);
 }
 
 Val Interpreter::AssignElement(
