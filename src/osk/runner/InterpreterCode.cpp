@@ -345,60 +345,43 @@ private:
 	// The kinds of arithmetic and comparisons, by operator and by what the
 	// operands are (a leaf's value is read in place).
 	static constexpr size_t LEAVES = 4;
-	template <int32_t OP, size_t... I>
-	static constexpr std::array<Code::value_t, LEAVES * LEAVES> ArithmeticTable(std::index_sequence<I...>) {
-		return { &ValueOfArithmeticBy<OP, static_cast<Code::leaf_t>(I / LEAVES), static_cast<Code::leaf_t>(I % LEAVES)>... };
+	// The operators of each kind in their tables' order; any other operator
+	// takes the last one's place.
+	static constexpr int32_t ARITHMETIC[5] = { Operator::OT_ADD, Operator::OT_SUB, Operator::OT_MULT,
+		Operator::OT_DIV, Operator::OT_MOD };
+	static constexpr int32_t COMPARISONS[6] = { Operator::OT_EQ, Operator::OT_NE, Operator::OT_LT,
+		Operator::OT_LTE, Operator::OT_GT, Operator::OT_GTE };
+	template <size_t N>
+	static size_t PlaceIn(const int32_t (&ops)[N], int32_t op) {
+		for (size_t k = 0; k + 1 < N; k++) {
+			if (ops[k] == op) {
+				return k;
+			}
+		}
+		return N - 1;
 	}
-	template <int32_t OP, size_t... I>
-	static constexpr std::array<Code::test_t, LEAVES * LEAVES> ComparisonTable(std::index_sequence<I...>) {
-		return { &TestComparisonBy<OP, static_cast<Code::leaf_t>(I / LEAVES), static_cast<Code::leaf_t>(I % LEAVES)>... };
+	// A table's index of two leaf kinds: the first's, then the second's.
+	static constexpr Code::leaf_t FirstLeaf(size_t i) { return static_cast<Code::leaf_t>((i / LEAVES) % LEAVES); }
+	static constexpr Code::leaf_t SecondLeaf(size_t i) { return static_cast<Code::leaf_t>(i % LEAVES); }
+	template <size_t... I>
+	static constexpr std::array<Code::value_t, 5 * LEAVES * LEAVES> ArithmeticTable(std::index_sequence<I...>) {
+		return { &ValueOfArithmeticBy<ARITHMETIC[I / (LEAVES * LEAVES)], FirstLeaf(I), SecondLeaf(I)>... };
+	}
+	template <size_t... I>
+	static constexpr std::array<Code::test_t, 6 * LEAVES * LEAVES> ComparisonTable(std::index_sequence<I...>) {
+		return { &TestComparisonBy<COMPARISONS[I / (LEAVES * LEAVES)], FirstLeaf(I), SecondLeaf(I)>... };
 	}
 	static size_t LeavesOf(const Code& code) {
 		const auto leaf = [](const Code* operand) { return operand ? static_cast<size_t>(operand->leaf) : 0; };
 		return leaf(code.a) * LEAVES + leaf(code.b);
 	}
 	static Code::value_t ArithmeticKind(int32_t op, const Code& code) {
-		constexpr auto I = std::make_index_sequence<LEAVES * LEAVES>();
-		static constexpr auto ADD = ArithmeticTable<Operator::OT_ADD>(I);
-		static constexpr auto SUB = ArithmeticTable<Operator::OT_SUB>(I);
-		static constexpr auto MULT = ArithmeticTable<Operator::OT_MULT>(I);
-		static constexpr auto DIV = ArithmeticTable<Operator::OT_DIV>(I);
-		static constexpr auto MOD = ArithmeticTable<Operator::OT_MOD>(I);
-		switch (op) {
-			case Operator::OT_ADD:
-				return ADD[LeavesOf(code)];
-			case Operator::OT_SUB:
-				return SUB[LeavesOf(code)];
-			case Operator::OT_MULT:
-				return MULT[LeavesOf(code)];
-			case Operator::OT_DIV:
-				return DIV[LeavesOf(code)];
-			default:
-				return MOD[LeavesOf(code)];
-		}
+		static constexpr auto TABLE = ArithmeticTable(std::make_index_sequence<5 * LEAVES * LEAVES>());
+		return TABLE[PlaceIn(ARITHMETIC, op) * LEAVES * LEAVES + LeavesOf(code)];
 	}
 	static Code::test_t ComparisonKind(int32_t op, const Code& code) {
-		constexpr auto I = std::make_index_sequence<LEAVES * LEAVES>();
-		static constexpr auto EQ = ComparisonTable<Operator::OT_EQ>(I);
-		static constexpr auto NE = ComparisonTable<Operator::OT_NE>(I);
-		static constexpr auto LT = ComparisonTable<Operator::OT_LT>(I);
-		static constexpr auto LTE = ComparisonTable<Operator::OT_LTE>(I);
-		static constexpr auto GT = ComparisonTable<Operator::OT_GT>(I);
-		static constexpr auto GTE = ComparisonTable<Operator::OT_GTE>(I);
-		switch (op) {
-			case Operator::OT_EQ:
-				return EQ[LeavesOf(code)];
-			case Operator::OT_NE:
-				return NE[LeavesOf(code)];
-			case Operator::OT_LT:
-				return LT[LeavesOf(code)];
-			case Operator::OT_LTE:
-				return LTE[LeavesOf(code)];
-			case Operator::OT_GT:
-				return GT[LeavesOf(code)];
-			default:
-				return GTE[LeavesOf(code)];
-		}
+		static constexpr auto TABLE = ComparisonTable(std::make_index_sequence<6 * LEAVES * LEAVES>());
+		return TABLE[PlaceIn(COMPARISONS, op) * LEAVES * LEAVES + LeavesOf(code)];
 	}
 
 	template <size_t... I>
@@ -411,32 +394,14 @@ private:
 	}
 
 	// An assignment of arithmetic to a variable in a frame or a scope's slot.
-	template <place_t PLACE, int32_t OP, size_t... I>
-	static constexpr std::array<Code::run_t, LEAVES * LEAVES> AssignArithmeticTable(std::index_sequence<I...>) {
-		return { &RunAssignArithmetic<PLACE, OP, static_cast<Code::leaf_t>(I / LEAVES),
-			static_cast<Code::leaf_t>(I % LEAVES)>... };
+	template <place_t PLACE, size_t... I>
+	static constexpr std::array<Code::run_t, 5 * LEAVES * LEAVES> AssignArithmeticTable(std::index_sequence<I...>) {
+		return { &RunAssignArithmetic<PLACE, ARITHMETIC[I / (LEAVES * LEAVES)], FirstLeaf(I), SecondLeaf(I)>... };
 	}
 	template <place_t PLACE>
 	static Code::run_t AssignArithmeticIn(int32_t op, const Code& code) {
-		constexpr auto I = std::make_index_sequence<LEAVES * LEAVES>();
-		static constexpr auto ADD = AssignArithmeticTable<PLACE, Operator::OT_ADD>(I);
-		static constexpr auto SUB = AssignArithmeticTable<PLACE, Operator::OT_SUB>(I);
-		static constexpr auto MULT = AssignArithmeticTable<PLACE, Operator::OT_MULT>(I);
-		static constexpr auto DIV = AssignArithmeticTable<PLACE, Operator::OT_DIV>(I);
-		static constexpr auto MOD = AssignArithmeticTable<PLACE, Operator::OT_MOD>(I);
-		const size_t leaves = LeavesOf(*code.b);
-		switch (op) {
-			case Operator::OT_ADD:
-				return ADD[leaves];
-			case Operator::OT_SUB:
-				return SUB[leaves];
-			case Operator::OT_MULT:
-				return MULT[leaves];
-			case Operator::OT_DIV:
-				return DIV[leaves];
-			default:
-				return MOD[leaves];
-		}
+		static constexpr auto TABLE = AssignArithmeticTable<PLACE>(std::make_index_sequence<5 * LEAVES * LEAVES>());
+		return TABLE[PlaceIn(ARITHMETIC, op) * LEAVES * LEAVES + LeavesOf(*code.b)];
 	}
 	static Code::run_t AssignArithmeticKind(int32_t op, Code& code) {
 		const Code* a = code.b->a;
@@ -456,33 +421,15 @@ private:
 	// its right side is.
 	template <place_t PLACE, size_t... I>
 	static constexpr std::array<Code::run_t, 5 * LEAVES> CompoundTable(std::index_sequence<I...>) {
-		constexpr int32_t OPS[5] = { Operator::OT_ADD, Operator::OT_SUB, Operator::OT_MULT, Operator::OT_DIV,
-			Operator::OT_MOD };
-		return { &RunCompound<PLACE, OPS[I / LEAVES], static_cast<Code::leaf_t>(I % LEAVES)>... };
+		return { &RunCompound<PLACE, ARITHMETIC[I / LEAVES], SecondLeaf(I)>... };
 	}
 	static Code::run_t CompoundKind(const Code& code) {
 		constexpr auto I = std::make_index_sequence<5 * LEAVES>();
 		static constexpr auto ANY = CompoundTable<P_ANY>(I);
 		static constexpr auto FRAME = CompoundTable<P_FRAME>(I);
 		static constexpr auto SLOT = CompoundTable<P_SLOT>(I);
-		size_t op = 0;
-		switch (code.plain_op) {
-			case Operator::OT_SUB:
-				op = 1;
-				break;
-			case Operator::OT_MULT:
-				op = 2;
-				break;
-			case Operator::OT_DIV:
-				op = 3;
-				break;
-			case Operator::OT_MOD:
-				op = 4;
-				break;
-			default:
-				break;
-		}
-		const size_t index = op * LEAVES + (code.b ? code.b->leaf : 0);
+		// A compound assignment's operator is one of the five.
+		const size_t index = PlaceIn(ARITHMETIC, code.plain_op) * LEAVES + (code.b ? code.b->leaf : 0);
 		switch (PlaceOf(code)) {
 			case P_FRAME:
 				return FRAME[index];
