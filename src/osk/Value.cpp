@@ -216,6 +216,13 @@ std::string ToStringImpl(const Value* value, path_t& path) {
 	}
 }
 
+// A float as Dump writes it, held in place or as its object.
+std::string FloatDump(float value) {
+	char text[64];
+	std::snprintf(text, sizeof(text), "%f", value);
+	return std::string("float{") + text + "}";
+}
+
 std::string DumpImpl(const Value* value, path_t& path) {
 	if (IsContainer(value) && OnPath(path, value)) {
 		return RECURSION;
@@ -229,11 +236,8 @@ std::string DumpImpl(const Value* value, path_t& path) {
 			return std::string("bool{") + (static_cast<const value::Bool*>(value)->value ? "true" : "false") + "}";
 		case Value::T_INT:
 			return "int{" + std::to_string(static_cast<const value::Int*>(value)->value) + "}";
-		case Value::T_FLOAT: {
-			char text[64];
-			std::snprintf(text, sizeof(text), "%f", static_cast<const value::Float*>(value)->value);
-			return std::string("float{") + text + "}";
-		}
+		case Value::T_FLOAT:
+			return FloatDump(static_cast<const value::Float*>(value)->value);
 		case Value::T_STRING:
 			return "string{" + static_cast<const value::String*>(value)->value + "}";
 		case Value::T_ARRAY: {
@@ -252,10 +256,7 @@ std::string DumpImpl(const Value* value, path_t& path) {
 					result += "int{" + std::to_string(element.AsInt()) + "}";
 				}
 				else {
-					// As a float's object dumps.
-					char text[64];
-					std::snprintf(text, sizeof(text), "%f", element.AsFloat());
-					result += std::string("float{") + text + "}";
+					result += FloatDump(element.AsFloat());
 				}
 			}
 			return result + "}";

@@ -894,7 +894,7 @@ Val Interpreter::ValueOfArithmeticBy(const Code& code, Interpreter& in, context:
 		if (QuickNumbers<OP>(a, b, result)) {
 			return result;
 		}
-		if (!a.IsNothing() && !b.IsNothing() && IsPlain(a) && IsPlain(b)) {
+		if (BothHeld(a, b)) {
 			// As the general steps read them (texts, mixed types).
 			return ArithmeticOf(code, in, ctx, ep, a, b);
 		}
@@ -973,7 +973,7 @@ bool Interpreter::TestComparisonBy(const Code& code, Interpreter& in, context::C
 		if (QuickComparison<OP>(a, b, result)) {
 			return result;
 		}
-		if (!a.IsNothing() && !b.IsNothing() && IsPlain(a) && IsPlain(b)) {
+		if (BothHeld(a, b)) {
 			return ComparisonOf(code, in, ctx, ep, a, b);
 		}
 		return TestComparisonBy<OP, Code::L_NONE, Code::L_NONE>(code, in, ctx, ep);

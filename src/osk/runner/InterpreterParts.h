@@ -52,4 +52,10 @@ inline bool IsPlain(const Val& value) {
 	return !value.IsObject() || value.GetObject()->type <= Value::T_CALLABLE;
 }
 
+// Whether two leaves' values read in place are what the general steps would
+// read: declared, and needing no dereferencing.
+inline bool BothHeld(const Val& a, const Val& b) {
+	return !a.IsNothing() && !b.IsNothing() && IsPlain(a) && IsPlain(b);
+}
+
 }  // namespace osk::runner
