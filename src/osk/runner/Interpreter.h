@@ -294,6 +294,9 @@ private:
 		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, Val a, Val b);
 	static Val ValueOfTest(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	static Val ValueOfGeneric(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	// A choice (c ? x : y): code.a is the condition's code, place_a and
+	// place_b the alternatives'.
+	static Val ValueOfTernary(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	static bool TestComparison(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	static bool TestNot(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	static bool TestAnd(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);

@@ -620,6 +620,17 @@ private:
 					code.run = RunReturn;
 					return;
 				}
+				if (op == Operator::OT_TERNARY) {
+					const auto* alternatives = AsExpression(expression->b);
+					if (code.a && alternatives && alternatives->op &&
+						alternatives->op->op == Operator::OT_TERNARY_ELSE && CodeOf(alternatives->a) &&
+						CodeOf(alternatives->b)) {
+						code.place_a = CodeOf(alternatives->a);
+						code.place_b = CodeOf(alternatives->b);
+						code.value = ValueOfTernary;
+					}
+					return;
+				}
 				if (IsArithmetic(op)) {
 					code.value = ArithmeticKind(op, code);
 					code.run = RunValue;
@@ -919,6 +930,40 @@ Val Interpreter::ValueOfArithmeticBy(const Code& code, Interpreter& in, context:
 
 Val Interpreter::ValueOfTest(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
 	return Val::Bool(code.test(code, in, ctx, ep));
+}
+
+Val Interpreter::ValueOfTernary(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
+	const Code& condition = *code.a;
+	bool truth = false;
+	if (condition.value == ValueOfTest) {
+		// A comparison or logic gives its truth as its value.
+		truth = condition.test(condition, in, ctx, ep);
+	}
+	else {
+		// A name or literal holding a bool is read in place; anything else,
+		// and what the condition refuses, by the general steps.
+		Val value;
+		bool held = false;
+		switch (condition.leaf) {
+			case Code::L_LITERAL:
+				held = QuickLeaf<Code::L_LITERAL>(&condition, in, ctx, value);
+				break;
+			case Code::L_FRAME:
+				held = QuickLeaf<Code::L_FRAME>(&condition, in, ctx, value);
+				break;
+			case Code::L_SLOT:
+				held = QuickLeaf<Code::L_SLOT>(&condition, in, ctx, value);
+				break;
+			default:
+				break;
+		}
+		if (!held || value.Type() != Value::T_BOOL) {
+			return in.GenericValue(ctx, ep, code.node);
+		}
+		truth = value.AsBool();
+	}
+	const Code& chosen = truth ? *code.place_a : *code.place_b;
+	return chosen.value(chosen, in, ctx, ep);
 }
 
 Val Interpreter::ValueOfGeneric(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
