@@ -46,6 +46,11 @@ public:
 	// call's frame, from this slot of the frame on.
 	bool in_frame = false;
 	uint32_t frame_base = 0;
+	// A block that nothing in it captures, outside such a function, has a
+	// frame of its own for its variables and those of the scopes in it,
+	// this many (a for-in/of loop's variable with its body).
+	bool frame_root = false;
+	uint32_t frame_size = 0;
 };
 
 }  // namespace osk::program

@@ -183,6 +183,11 @@ public:
 	}
 	void Block(const Scope* scope) {
 		Names* names = nullptr;
+		std::vector<Names*> outer_frame;
+		const bool root = m_pass == DECLARE && IsFrameRoot(scope) && Resolver::DeclaresOrCaptures(scope);
+		if (root) {
+			outer_frame = EnterRoot();
+		}
 		if (m_pass == DECLARE ? Resolver::DeclaresOrCaptures(scope) : scope->names != nullptr) {
 			names = Open(scope->names);
 		}
@@ -190,15 +195,28 @@ public:
 			Control(control);
 		}
 		Close(names);
+		if (root) {
+			LeaveRoot(names, std::move(outer_frame));
+		}
 	}
 	void ForInOf(const ForConditionInOf* header, const Scope* body) {
 		Operand(header->expression);
+		std::vector<Names*> outer_frame;
+		// The loop's variable and its body share a frame: the header's
+		// expression runs before it, outside.
+		const bool root = m_pass == DECLARE && IsFrameRoot(body);
+		if (root) {
+			outer_frame = EnterRoot();
+		}
 		Names* names = Open(header->names);
 		if (m_pass == DECLARE) {
 			Declare(header->variable);
 		}
 		Block(body);
 		Close(names);
+		if (root) {
+			LeaveRoot(names, std::move(outer_frame));
+		}
 	}
 	void Try(const program::Try* node) {
 		Block(node->body);
@@ -217,7 +235,9 @@ public:
 	void FunctionLiteral(const Function* function) {
 		const Function* outer_function = m_function;
 		std::vector<Names*> outer_frame = std::move(m_frame);
+		const bool outer_root = m_in_root;
 		m_frame.clear();
+		m_in_root = false;
 		m_function = function;
 		if (m_pass == DECLARE) {
 			CaptureTest test;
@@ -233,15 +253,11 @@ public:
 		Block(function->body);
 		Close(names);
 		if (m_pass == DECLARE && function->in_frame) {
-			uint32_t size = 0;
-			for (auto* frame_names : m_frame) {
-				frame_names->frame_base = size;
-				size += static_cast<uint32_t>(frame_names->names.size());
-			}
-			function->frame_size = size;
+			function->frame_size = LayOut();
 		}
 		m_function = outer_function;
 		m_frame = std::move(outer_frame);
+		m_in_root = outer_root;
 	}
 	void Name(const Variable* variable) {
 		if (m_pass == DECLARE) {
@@ -284,10 +300,37 @@ private:
 		const Function* function;  // the innermost function literal around it
 	};
 
+	// A block outside every frame whose variables nothing can keep past its
+	// run: a frame of its own holds them and those of the scopes in it.
+	bool IsFrameRoot(const Scope* body) const {
+		return !m_in_root && !(m_function && m_function->in_frame) && !Resolver::Captures(body);
+	}
+	std::vector<Names*> EnterRoot() {
+		std::vector<Names*> outer_frame = std::move(m_frame);
+		m_frame.clear();
+		m_in_root = true;
+		return outer_frame;
+	}
+	void LeaveRoot(Names* root, std::vector<Names*> outer_frame) {
+		root->frame_root = true;
+		root->frame_size = LayOut();
+		m_frame = std::move(outer_frame);
+		m_in_root = false;
+	}
+	// Places the frame's scopes one after the other; the frame's size.
+	uint32_t LayOut() {
+		uint32_t size = 0;
+		for (auto* frame_names : m_frame) {
+			frame_names->frame_base = size;
+			size += static_cast<uint32_t>(frame_names->names.size());
+		}
+		return size;
+	}
+
 	Names* Open(std::unique_ptr<Names>& names) {
 		if (m_pass == DECLARE) {
 			names = std::make_unique<Names>();
-			if (m_function && m_function->in_frame) {
+			if ((m_function && m_function->in_frame) || m_in_root) {
 				names->in_frame = true;
 				m_frame.push_back(names.get());
 			}
@@ -315,8 +358,10 @@ private:
 	const pass_t m_pass;
 	std::vector<level_t> m_levels;
 	const Function* m_function = nullptr;
-	// The scopes of the innermost function that nothing captures, in order.
+	// The scopes of the innermost function that nothing captures, or of the
+	// frame root being walked, in order.
 	std::vector<Names*> m_frame;
+	bool m_in_root = false;
 };
 
 }  // namespace

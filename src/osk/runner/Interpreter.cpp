@@ -116,13 +116,17 @@ bool Interpreter::NeedsOwnContext(const context::Context* ctx, const program::Sc
 			return true;
 		}
 	}
+	return !IsOfFile(ctx, scope);
+}
+
+bool Interpreter::IsOfFile(const context::Context* ctx, const program::Scope* scope) {
 	// Mostly the same short name: words compared in a plain loop cost less
 	// than a library call.
 	const std::string& a = ctx->GetSI().file;
 	const std::string& b = scope->si.file;
 	const size_t size = a.size();
 	if (size != b.size()) {
-		return true;
+		return false;
 	}
 	const char* x = a.data();
 	const char* y = b.data();
@@ -133,15 +137,15 @@ bool Interpreter::NeedsOwnContext(const context::Context* ctx, const program::Sc
 		std::memcpy(&u, x + i, sizeof(u));
 		std::memcpy(&v, y + i, sizeof(v));
 		if (u != v) {
-			return true;
+			return false;
 		}
 	}
 	for (; i < size; i++) {
 		if (x[i] != y[i]) {
-			return true;
+			return false;
 		}
 	}
-	return false;
+	return true;
 }
 
 void Interpreter::GetReachableObjects(gc::Reachable& reachable) {
@@ -191,35 +195,28 @@ Val Interpreter::ExecuteHeld(
 	return EvaluateScope(ctx, ep, body, nullptr, collect);
 }
 
+Interpreter::OwnFrame::OwnFrame(Interpreter& interpreter, uint32_t size)
+	: m_interpreter(interpreter), m_frame{ m_inline, interpreter.m_frames, size }, m_running(interpreter.m_frame) {
+	if (size > INLINE_VARS) {
+		m_heap = std::make_unique<context::Context::var_t[]>(size);
+		m_frame.vars = m_heap.get();
+	}
+	for (uint32_t i = 0; i < size; i++) {
+		m_frame.vars[i] = context::Context::var_t{ Val(), false, 0 };
+	}
+	interpreter.m_frames = &m_frame;
+	interpreter.m_frame = &m_frame;
+}
+
+Interpreter::OwnFrame::~OwnFrame() {
+	m_interpreter.m_frames = m_frame.outer;
+	m_interpreter.m_frame = m_running;
+}
+
 Val Interpreter::CallInFrame(
 	Function* function, const si_t& si, ExecutionPointer& ep, const Val* arguments, size_t count, bool signal) {
 	const auto* literal = function->literal;
-	// Most functions need few variables: those sit on the native stack.
-	constexpr uint32_t INLINE_VARS = 8;
-	context::Context::var_t inline_vars[INLINE_VARS];
-	std::unique_ptr<context::Context::var_t[]> heap_vars;
-	Frame frame{ inline_vars, m_frames, literal->frame_size };
-	if (frame.size > INLINE_VARS) {
-		heap_vars = std::make_unique<context::Context::var_t[]>(frame.size);
-		frame.vars = heap_vars.get();
-	}
-	for (uint32_t i = 0; i < frame.size; i++) {
-		frame.vars[i] = context::Context::var_t{ Val(), false, 0 };
-	}
-	struct Enter {
-		Interpreter& interpreter;
-		Frame* frame;
-		Frame* running;
-		Enter(Interpreter& interpreter, Frame* frame)
-			: interpreter(interpreter), frame(frame), running(interpreter.m_frame) {
-			interpreter.m_frames = frame;
-			interpreter.m_frame = frame;
-		}
-		~Enter() {
-			interpreter.m_frames = frame->outer;
-			interpreter.m_frame = running;
-		}
-	} enter(*this, &frame);
+	const OwnFrame frame(*this, literal->frame_size);
 	const size_t parameters = literal->parameters.size();
 	for (size_t i = 0; i < parameters; i++) {
 		const auto* parameter = literal->parameters[i];
@@ -277,6 +274,13 @@ Val Interpreter::EvaluateScope(
 Val Interpreter::EvaluateBlock(
 	context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool own_context, bool* returned,
 	bool collect) {
+	if (!m_frame && scope->names && scope->names->frame_root) {
+		// Its variables and its scopes' in a frame of its own; a block of
+		// another file still runs in a scope of its own there.
+		const OwnFrame frame(*this, scope->names->frame_size);
+		context::Context* within = IsOfFile(ctx, scope) ? ctx : ctx->Fork(scope->si, false, nullptr);
+		return EvaluateBlock(within, ep, scope, false, returned, collect);
+	}
 	context::Context* child = ctx;
 	if (m_frame) {
 		// The frame holds the block's variables.

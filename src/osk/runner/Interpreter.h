@@ -93,6 +93,9 @@ public:
 	// Whether the block must run in a scope of its own below ctx.
 	// call_body: for a call's body in the call's own new context.
 	static bool NeedsOwnContext(const context::Context* ctx, const program::Scope* scope, bool call_body = false);
+	// Whether the block is of the file ctx runs: one of another needs a
+	// scope of its own, whose lines errors show.
+	static bool IsOfFile(const context::Context* ctx, const program::Scope* scope);
 	Val EvaluateStatement(
 		context::Context* ctx, ExecutionPointer& ep, const program::Statement* statement, bool* returned);
 	Val EvaluateConditional(
@@ -473,6 +476,24 @@ private:
 			m_frame->vars[names->frame_base + i] = context::Context::var_t{ Val(), false, 0 };
 		}
 	}
+	// A frame of its own for what runs while it lives: the frame of a call,
+	// or of a block outside every frame whose variables nothing keeps (see
+	// program::Names::frame_root). Few variables sit on the native stack.
+	class OwnFrame {
+	public:
+		OwnFrame(Interpreter& interpreter, uint32_t size);
+		~OwnFrame();
+		OwnFrame(const OwnFrame&) = delete;
+		OwnFrame& operator=(const OwnFrame&) = delete;
+
+	private:
+		static constexpr uint32_t INLINE_VARS = 8;
+		Interpreter& m_interpreter;
+		context::Context::var_t m_inline[INLINE_VARS];
+		std::unique_ptr<context::Context::var_t[]> m_heap;
+		Frame m_frame;
+		Frame* const m_running;
+	};
 	Val CallInFrame(
 		Function* function, const si_t& si, ExecutionPointer& ep, const Val* arguments, size_t count, bool signal);
 	// Whether the caller of the running call takes its script errors as

@@ -1,3 +1,4 @@
+#include <optional>
 #include <stdexcept>
 #include <typeinfo>
 #include <utility>
@@ -153,10 +154,17 @@ Val Interpreter::EvaluateFor(
 				throw std::runtime_error(
 					"unexpected for in_of condition type: " + std::to_string(header->for_inof_condition_type));
 			}
-			// In a frame, the loop's variable is the frame's.
+			// In a frame, the loop's variable is the frame's; a loop that
+			// nothing in it captures has a frame of its own for it.
 			const auto* names = header->names.get();
+			std::optional<OwnFrame> root;
+			if (!m_frame && names && names->frame_root) {
+				root.emplace(*this, names->frame_size);
+			}
 			const bool in_frame = m_frame && names && names->in_frame;
-			context::Context* loop_ctx = in_frame ? ctx : ctx->Fork(si, false, names);
+			context::Context* loop_ctx = in_frame && (!root || IsOfFile(ctx, node->body)) ? ctx
+				: in_frame ? ctx->Fork(si, false, nullptr)
+						   : ctx->Fork(si, false, names);
 			if (in_frame) {
 				OpenFrameScope(names);
 			}
