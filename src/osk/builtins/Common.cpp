@@ -75,6 +75,13 @@ void Common::AddToContext(gc::Space* space, context::Context* ctx, ExecutionPoin
 				}
 				return new value::Int(
 					space, static_cast<int64_t>(static_cast<const value::Array*>(value)->elements.size()));
+			},
+			[](gc::Space*, const Val* arguments, size_t count, Val& result) {
+				if (count != 1 || arguments[0].Type() != Value::T_ARRAY) {
+					return false;
+				}
+				result = Val::Int(static_cast<int64_t>(static_cast<const value::Array*>(arguments[0].GetObject())->Size()));
+				return true;
 			}),
 		ep);
 
@@ -87,6 +94,13 @@ void Common::AddToContext(gc::Space* space, context::Context* ctx, ExecutionPoin
 				ExpectArgs(arguments, 1, ctx, si, ep);
 				const Value* value = Arg(arguments);
 				return new value::Bool(space, value && value->type != Value::T_UNDEFINED);
+			},
+			[](gc::Space*, const Val* arguments, size_t count, Val& result) {
+				if (count != 1) {
+					return false;
+				}
+				result = Val::Bool(arguments[0].Type() != Value::T_UNDEFINED);
+				return true;
 			}),
 		ep);
 

@@ -153,13 +153,56 @@ Value* ToColor(gc::Space* space, context::Context* ctx, const si_t& si, Executio
 	return types::Color(channels[0], channels[1], channels[2], channels[3]).Wrap(space, ctx, si, ep);
 }
 
+// The quick ways (see callable::Native::quick_t): numbers as above, texts
+// and the rest by the executors.
+bool QuickToString(gc::Space* space, const Val* args, size_t count, Val& result) {
+	if (count != 1) {
+		return false;
+	}
+	switch (args[0].Type()) {
+		case Value::T_UNDEFINED:
+		case Value::T_NULL:
+		case Value::T_BOOL:
+		case Value::T_INT:
+		case Value::T_FLOAT:
+			result = new value::String(space, args[0].ToString());
+			return true;
+		default:
+			return false;
+	}
+}
+
+bool QuickToInt(gc::Space*, const Val* args, size_t count, Val& result) {
+	if (count != 1 || args[0].Type() != Value::T_INT) {
+		return false;
+	}
+	result = Val::Int(args[0].AsInt());
+	return true;
+}
+
+bool QuickToFloat(gc::Space*, const Val* args, size_t count, Val& result) {
+	if (count != 1) {
+		return false;
+	}
+	switch (args[0].Type()) {
+		case Value::T_FLOAT:
+			result = Val::Float(args[0].AsFloat());
+			return true;
+		case Value::T_INT:
+			result = Val::Float(static_cast<float>(args[0].AsInt()));
+			return true;
+		default:
+			return false;
+	}
+}
+
 }  // namespace
 
 void Conversions::AddToContext(gc::Space* space, context::Context* ctx, ExecutionPointer& ep) {
-	ctx->CreateBuiltin("to_string", new callable::Native(space, ctx, ToString), ep);
+	ctx->CreateBuiltin("to_string", new callable::Native(space, ctx, ToString, QuickToString), ep);
 	ctx->CreateBuiltin("to_dump", new callable::Native(space, ctx, ToDump), ep);
-	ctx->CreateBuiltin("to_int", new callable::Native(space, ctx, ToInt), ep);
-	ctx->CreateBuiltin("to_float", new callable::Native(space, ctx, ToFloat), ep);
+	ctx->CreateBuiltin("to_int", new callable::Native(space, ctx, ToInt, QuickToInt), ep);
+	ctx->CreateBuiltin("to_float", new callable::Native(space, ctx, ToFloat, QuickToFloat), ep);
 	ctx->CreateBuiltin("to_color", new callable::Native(space, ctx, ToColor), ep);
 }
 

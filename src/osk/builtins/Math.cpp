@@ -199,6 +199,103 @@ Value* Abs(gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPoi
 	}
 }
 
+// The quick ways (see callable::Native::quick_t): the same results as above
+// for numbers of the expected types, nothing for what those refuse.
+bool QuickMinMax(bool is_min, const Val* args, size_t count, Val& result) {
+	if (count != 2 || args[0].Type() != args[1].Type()) {
+		return false;
+	}
+	if (args[0].Type() == Value::T_INT) {
+		const int64_t a = args[0].AsInt();
+		const int64_t b = args[1].AsInt();
+		result = Val::Int(is_min ? (a <= b ? a : b) : (a >= b ? a : b));
+		return true;
+	}
+	if (args[0].Type() == Value::T_FLOAT) {
+		const float a = args[0].AsFloat();
+		const float b = args[1].AsFloat();
+		result = Val::Float(is_min ? std::fmin(a, b) : std::fmax(a, b));
+		return true;
+	}
+	return false;
+}
+
+bool QuickMin(gc::Space*, const Val* args, size_t count, Val& result) {
+	return QuickMinMax(true, args, count, result);
+}
+
+bool QuickMax(gc::Space*, const Val* args, size_t count, Val& result) {
+	return QuickMinMax(false, args, count, result);
+}
+
+template <float (*ROUNDING)(float)>
+bool QuickIntegral(gc::Space*, const Val* args, size_t count, Val& result) {
+	if (count != 1 || args[0].Type() != Value::T_FLOAT) {
+		return false;
+	}
+	const float rounded = ROUNDING(args[0].AsFloat());
+	if (!FitsInt(rounded)) {
+		return false;
+	}
+	result = Val::Int(static_cast<int64_t>(rounded));
+	return true;
+}
+
+bool QuickSqrt(gc::Space*, const Val* args, size_t count, Val& result) {
+	if (count != 1 || args[0].Type() != Value::T_FLOAT) {
+		return false;
+	}
+	result = Val::Float(std::sqrt(args[0].AsFloat()));
+	return true;
+}
+
+bool QuickPow(gc::Space*, const Val* args, size_t count, Val& result) {
+	if (count != 2) {
+		return false;
+	}
+	const auto type_a = args[0].Type();
+	const auto type_b = args[1].Type();
+	const auto number = [](Value::type_t type) { return type == Value::T_INT || type == Value::T_FLOAT; };
+	if (!number(type_a) || !number(type_b)) {
+		return false;
+	}
+	const auto as_double = [](const Val& value) {
+		return value.Type() == Value::T_INT ? static_cast<double>(value.AsInt())
+											: static_cast<double>(value.AsFloat());
+	};
+	const double power = std::pow(as_double(args[0]), as_double(args[1]));
+	if (type_a == Value::T_INT && type_b == Value::T_INT) {
+		if (!FitsInt(power)) {
+			return false;
+		}
+		result = Val::Int(static_cast<int64_t>(power));
+		return true;
+	}
+	result = Val::Float(RoundToFloat(power));
+	return true;
+}
+
+bool QuickAbs(gc::Space*, const Val* args, size_t count, Val& result) {
+	if (count != 1) {
+		return false;
+	}
+	switch (args[0].Type()) {
+		case Value::T_INT: {
+			const int64_t value = args[0].AsInt();
+			if (value == std::numeric_limits<int64_t>::min()) {
+				return false;
+			}
+			result = Val::Int(value < 0 ? -value : value);
+			return true;
+		}
+		case Value::T_FLOAT:
+			result = Val::Float(std::fabs(args[0].AsFloat()));
+			return true;
+		default:
+			return false;
+	}
+}
+
 }  // namespace
 
 Math::Math()
@@ -208,14 +305,14 @@ Math::~Math() = default;
 
 void Math::AddToContext(gc::Space* space, context::Context* ctx, ExecutionPointer& ep) {
 	util::random::Random* random = m_random.get();
-	ctx->CreateBuiltin("min", new callable::Native(space, ctx, Min), ep);
-	ctx->CreateBuiltin("max", new callable::Native(space, ctx, Max), ep);
-	ctx->CreateBuiltin("floor", new callable::Native(space, ctx, Floor), ep);
-	ctx->CreateBuiltin("round", new callable::Native(space, ctx, Round), ep);
-	ctx->CreateBuiltin("ceil", new callable::Native(space, ctx, Ceil), ep);
-	ctx->CreateBuiltin("sqrt", new callable::Native(space, ctx, Sqrt), ep);
-	ctx->CreateBuiltin("pow", new callable::Native(space, ctx, Pow), ep);
-	ctx->CreateBuiltin("abs", new callable::Native(space, ctx, Abs), ep);
+	ctx->CreateBuiltin("min", new callable::Native(space, ctx, Min, QuickMin), ep);
+	ctx->CreateBuiltin("max", new callable::Native(space, ctx, Max, QuickMax), ep);
+	ctx->CreateBuiltin("floor", new callable::Native(space, ctx, Floor, QuickIntegral<FloorF>), ep);
+	ctx->CreateBuiltin("round", new callable::Native(space, ctx, Round, QuickIntegral<RoundF>), ep);
+	ctx->CreateBuiltin("ceil", new callable::Native(space, ctx, Ceil, QuickIntegral<CeilF>), ep);
+	ctx->CreateBuiltin("sqrt", new callable::Native(space, ctx, Sqrt, QuickSqrt), ep);
+	ctx->CreateBuiltin("pow", new callable::Native(space, ctx, Pow, QuickPow), ep);
+	ctx->CreateBuiltin("abs", new callable::Native(space, ctx, Abs, QuickAbs), ep);
 	ctx->CreateBuiltin(
 		"random_int",
 		new callable::Native(

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "osk/Val.h"
 #include "osk/value/Callable.h"
 
 namespace osk {
@@ -17,7 +18,16 @@ public:
 		const std::vector<Value*>& arguments)>
 		executor_t;
 
-	Native(gc::Space* space, context::Context* context, executor_t executor);
+	// A builtin's commonest case on values as the interpreter holds them,
+	// for one that keeps nothing and calls no script: true with the result;
+	// false, having done nothing, where the executor must run (other types,
+	// refusals), which gives the same answers. No argument is empty: an
+	// empty one comes as Undefined.
+	typedef bool (*quick_t)(gc::Space* space, const Val* arguments, size_t count, Val& result);
+	// At most this many arguments go the quick way.
+	static constexpr size_t QUICK_ARGUMENTS = 4;
+
+	Native(gc::Space* space, context::Context* context, executor_t executor, quick_t quick = nullptr);
 
 	// Hands everything to the executor as it is: no copy of the function or
 	// of the arguments. An empty executor throws std::bad_function_call.
@@ -28,6 +38,7 @@ public:
 	void GetReachableObjects(gc::Reachable& reachable) override;
 
 	const executor_t executor;
+	const quick_t quick;
 };
 
 }  // namespace callable

@@ -13,6 +13,7 @@
 #include "osk/NameHash.h"
 #include "osk/Types.h"
 #include "osk/ValueError.h"
+#include "osk/callable/Native.h"
 #include "osk/context/ChildContext.h"
 #include "osk/program/Array.h"
 #include "osk/program/Call.h"
@@ -568,9 +569,30 @@ Val Interpreter::EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const
 	}
 	ArgumentList list;
 	std::vector<Value*>& arguments = list.values;
-	for (const auto* argument : call->arguments) {
-		const Val value = EvaluateValue(ctx, ep, argument);
-		arguments.push_back(value.IsNothing() ? new value::Undefined(space) : Box(value));
+	const auto* native = typeid(*callable) == typeid(callable::Native) ? static_cast<callable::Native*>(callable)
+																	   : nullptr;
+	if (native && native->quick && call->arguments.size() <= callable::Native::QUICK_ARGUMENTS) {
+		// The values stay held in place unless the builtin's executor must
+		// run after all; what a later argument runs frees none of the older.
+		Val values[callable::Native::QUICK_ARGUMENTS];
+		size_t count = 0;
+		for (const auto* argument : call->arguments) {
+			const Val value = EvaluateValue(ctx, ep, argument);
+			values[count++] = value.IsNothing() ? Val::Undefined() : value;
+		}
+		Val result;
+		if (native->quick(space, values, count, result)) {
+			return result;
+		}
+		for (size_t i = 0; i < count; i++) {
+			arguments.push_back(Box(values[i]));
+		}
+	}
+	else {
+		for (const auto* argument : call->arguments) {
+			const Val value = EvaluateValue(ctx, ep, argument);
+			arguments.push_back(value.IsNothing() ? new value::Undefined(space) : Box(value));
+		}
 	}
 	struct NativeCall {
 		size_t& calls;
