@@ -424,10 +424,7 @@ Value* Value::Clone() const {
 			for (const auto& it : object->properties) {
 				copies.emplace_hint(copies.end(), it.first, it.second->Clone());
 			}
-			ExecutionPointer ep;
-			return new value::Object(
-				space, object->context, object->si, ep, std::move(copies),
-				object->object_class, object->wrapobj, object->wrapsetter);
+			return object->CopyWith(std::move(copies));
 		}
 		case T_CALLABLE:
 			return const_cast<Value*>(this);

@@ -533,9 +533,9 @@ TEST_F(ValueTest, ReachableValuesSurviveAndTheRestIsSwept) {
 	});
 	const size_t before = S()->GetObjectsCount();
 	EXPECT_GT(m_world.CollectAll(), 0);
-	// An array with two Ints; an object with its Null and its context (whose
-	// "this" nobody asked for, so no reference to it was made).
-	EXPECT_EQ(S()->GetObjectsCount(), before - 6);
+	// An array with two Ints; an object with its Null (its context is made
+	// only when something asks for it).
+	EXPECT_EQ(S()->GetObjectsCount(), before - 5);
 	EXPECT_EQ(kept->ToString(), "{ list: [ 1, two ], ref: 3.0 }");
 	osk::ExecutionPointer ep;
 	EXPECT_EQ(m_global->GetVariable("v", osk::si_t(), ep)->ToString(), "true");

@@ -22,6 +22,13 @@ Object::Object(const si_t& si, const ordered_properties_t& ordered_properties)
 	, properties(IndexByKey(ordered_properties))
 	, ordered_properties(ordered_properties) {}
 
+const Object* Object::DirectLiteral(const Expression* value) {
+	if (!value || value->op || !value->a || value->a->operand_type != OPERAND_OBJECT) {
+		return nullptr;
+	}
+	return static_cast<const Object*>(value->a);
+}
+
 Object::~Object() {
 	// The ordered list holds every value exactly once, also when a key was
 	// given twice and the map kept only the first of them.

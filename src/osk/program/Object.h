@@ -34,6 +34,16 @@ public:
 	// What the literal's properties declare in its object's scope; set by
 	// the Resolver.
 	mutable std::unique_ptr<Names> names;
+
+	// What evaluating the properties needs of the object's own scope (set by
+	// the Resolver, which finds it for every literal): nothing that the
+	// scope it is evaluated in would not give as well, the scope only while
+	// they are evaluated (a call may be handed it, "this" may be read), or
+	// a scope the object keeps (a function made there captures it).
+	enum scope_use_t : uint8_t { SU_NONE, SU_WHILE_MADE, SU_KEPT, SU_UNKNOWN };
+	mutable scope_use_t scope_use = SU_UNKNOWN;
+	// A property value written as an object literal itself, or null.
+	static const Object* DirectLiteral(const Expression* value);
 };
 
 }  // namespace osk::program

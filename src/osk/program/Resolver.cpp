@@ -34,6 +34,84 @@ namespace {
 
 bool DeclaresOrCapturesIn(const Control* control);
 
+Object::scope_use_t ScopeUseOf(const Object* object);
+
+// What evaluating the operand in an object literal's scope needs of that
+// scope (see Object::scope_use): "this" and "parent" are read there, calls
+// are handed it, and whatever makes something in it may keep it. direct: the
+// operand is a property's whole value.
+Object::scope_use_t ScopeUseIn(const Operand* operand, bool direct) {
+	if (!operand) {
+		return Object::SU_NONE;
+	}
+	const auto worse = [](Object::scope_use_t a, Object::scope_use_t b) { return a > b ? a : b; };
+	switch (operand->operand_type) {
+		case Operand::OPERAND_VALUE:
+		case Operand::OPERAND_LOOP_CONTROL:
+			return Object::SU_NONE;
+		case Operand::OPERAND_VARIABLE: {
+			const auto* variable = static_cast<const Variable*>(operand);
+			if (variable->hints != Variable::VH_NONE) {
+				return Object::SU_KEPT;
+			}
+			return variable->name == "this" || variable->name == "parent" ? Object::SU_WHILE_MADE : Object::SU_NONE;
+		}
+		case Operand::OPERAND_ARRAY: {
+			auto use = Object::SU_NONE;
+			for (const auto* element : static_cast<const Array*>(operand)->elements) {
+				use = worse(use, ScopeUseIn(element, false));
+			}
+			return use;
+		}
+		case Operand::OPERAND_OBJECT: {
+			// A literal written as a property's value is made in the object
+			// itself (its origin); one further in is made in the scope.
+			const auto use = ScopeUseOf(static_cast<const Object*>(operand));
+			return direct ? use : worse(use, Object::SU_WHILE_MADE);
+		}
+		case Operand::OPERAND_EXPRESSION: {
+			const auto* expression = static_cast<const Expression*>(operand);
+			if (!expression->op) {
+				return ScopeUseIn(expression->a, direct);
+			}
+			switch (expression->op->op) {
+				case Operator::OT_RETURN:
+				case Operator::OT_BREAK:
+				case Operator::OT_CONTINUE:
+				case Operator::OT_THROW:
+					return Object::SU_KEPT;
+				case Operator::OT_CHILD:
+					// A member's name is never looked up.
+					return ScopeUseIn(expression->a, false);
+				default:
+					return worse(ScopeUseIn(expression->a, false), ScopeUseIn(expression->b, false));
+			}
+		}
+		case Operand::OPERAND_CALL: {
+			const auto* call = static_cast<const Call*>(operand);
+			auto use = worse(Object::SU_WHILE_MADE, ScopeUseIn(call->callable, false));
+			for (const auto* argument : call->arguments) {
+				use = worse(use, ScopeUseIn(argument, false));
+			}
+			return use;
+		}
+		default:
+			return Object::SU_KEPT;
+	}
+}
+
+Object::scope_use_t ScopeUseOf(const Object* object) {
+	if (object->scope_use == Object::SU_UNKNOWN) {
+		auto use = Object::SU_NONE;
+		for (const auto& property : object->ordered_properties) {
+			const auto inner = ScopeUseIn(property.second, true);
+			use = inner > use ? inner : use;
+		}
+		object->scope_use = use;
+	}
+	return object->scope_use;
+}
+
 bool DeclaresOrCapturesIn(const Operand* operand) {
 	if (!operand) {
 		return false;
@@ -71,6 +149,10 @@ bool DeclaresOrCapturesIn(const Operand* operand) {
 			}
 			return false;
 		}
+		case Operand::OPERAND_OBJECT:
+			// One that keeps no scope of its own is made in the one it is
+			// evaluated in, whose names it reads but never declares.
+			return ScopeUseOf(static_cast<const Object*>(operand)) == Object::SU_KEPT;
 		case Operand::OPERAND_VALUE:
 		case Operand::OPERAND_LOOP_CONTROL:
 			return false;
@@ -158,7 +240,15 @@ public:
 		Block(body);
 	}
 	void Try(const program::Try*) { found = true; }
-	void ObjectLiteral(const Object*) { found = true; }
+	void ObjectLiteral(const Object* object) {
+		if (ScopeUseOf(object) == Object::SU_KEPT) {
+			found = true;
+			return;
+		}
+		for (const auto& property : object->ordered_properties) {
+			Operand(property.second);
+		}
+	}
 	void FunctionLiteral(const Function*) { found = true; }
 	void Name(const Variable*) {}
 
@@ -226,6 +316,7 @@ public:
 		}
 	}
 	void ObjectLiteral(const Object* object) {
+		ScopeUseOf(object);
 		Names* names = Open(object->names);
 		for (const auto& property : object->ordered_properties) {
 			Operand(property.second);

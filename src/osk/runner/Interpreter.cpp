@@ -117,14 +117,14 @@ bool Interpreter::NeedsOwnContext(const context::Context* ctx, const program::Sc
 			return true;
 		}
 	}
-	return !IsOfFile(ctx, scope);
+	return !InFileOf(ctx, scope->si);
 }
 
-bool Interpreter::IsOfFile(const context::Context* ctx, const program::Scope* scope) {
+bool Interpreter::InFileOf(const context::Context* ctx, const si_t& si) {
 	// Mostly the same short name: words compared in a plain loop cost less
 	// than a library call.
 	const std::string& a = ctx->GetSI().file;
-	const std::string& b = scope->si.file;
+	const std::string& b = si.file;
 	const size_t size = a.size();
 	if (size != b.size()) {
 		return false;
@@ -279,7 +279,7 @@ Val Interpreter::EvaluateBlock(
 		// Its variables and its scopes' in a frame of its own; a block of
 		// another file still runs in a scope of its own there.
 		const OwnFrame frame(*this, scope->names->frame_size);
-		context::Context* within = IsOfFile(ctx, scope) ? ctx : ctx->Fork(scope->si, false, nullptr);
+		context::Context* within = InFileOf(ctx, scope->si) ? ctx : ctx->Fork(scope->si, false, nullptr);
 		return EvaluateBlock(within, ep, scope, false, returned, collect);
 	}
 	context::Context* child = ctx;
@@ -462,38 +462,8 @@ Val Interpreter::EvaluateOperand(context::Context* ctx, ExecutionPointer& ep, co
 				}
 				return new value::Array(space, std::move(items));
 			}
-			case program::Operand::OPERAND_OBJECT: {
-				const auto* object = static_cast<const program::Object*>(operand);
-				for (const auto& property : object->ordered_properties) {
-					if (property.first == "this" || property.first == "parent") {
-						throw Exception(
-							EC_INVALID_ASSIGNMENT, "'" + property.first + "' can't be overwritten", ctx,
-							property.second->si, ep);
-					}
-				}
-				auto* result = new value::Object(space, ctx, operand->si, ep, {}, "", nullptr, nullptr, true);
-				auto* own = result->GetContext();
-				own->SetNames(object->names.get());
-				for (const auto& property : object->ordered_properties) {
-					const Val value = EvaluateExpression(own, ep, property.second, nullptr);
-					if (value.IsNothing()) {
-						continue;
-					}
-					if (!value.IsObject()) {
-						// A copy of a value held in place is a value of its own.
-						result->Assign(property.first, value.Box(space));
-						continue;
-					}
-					Value* held = value.GetObject();
-					bool shared = held->type == Value::T_CALLABLE;
-					if (held->type == Value::T_OBJECT) {
-						const auto* inner = static_cast<value::Object*>(held)->GetContext();
-						shared = inner && inner->GetParentContext() == own;
-					}
-					result->Assign(property.first, shared ? held : held->Clone());
-				}
-				return result;
-			}
+			case program::Operand::OPERAND_OBJECT:
+				return MakeObject(ctx, ep, static_cast<const program::Object*>(operand), nullptr);
 			case program::Operand::OPERAND_SCOPE:
 				return EvaluateScope(ctx, ep, static_cast<const program::Scope*>(operand), nullptr);
 			case program::Operand::OPERAND_EXPRESSION:
@@ -510,6 +480,68 @@ Val Interpreter::EvaluateOperand(context::Context* ctx, ExecutionPointer& ep, co
 	} catch (const ValueError& e) {
 		throw Exception(e.error_class, e.reason, ctx, operand->si, ep);
 	}
+}
+
+// A literal's object gets a context of its own only where its properties
+// need one (see program::Object::scope_use), and keeps it only where they may
+// keep it: the others answer "this" and "parent" by forking one when asked.
+// Errors name the scope's file (see NeedsOwnContext), so properties are
+// evaluated in the enclosing scope only where that is in the literal's file.
+// home: the object whose property the literal is written as; it is made in
+// that object's context.
+value::Object* Interpreter::MakeObject(
+	context::Context* ctx, ExecutionPointer& ep, const program::Object* object, value::Object* home) {
+	for (const auto& property : object->ordered_properties) {
+		if (property.first == "this" || property.first == "parent") {
+			throw Exception(
+				EC_INVALID_ASSIGNMENT, "'" + property.first + "' can't be overwritten", ctx, property.second->si, ep);
+		}
+	}
+	auto use = object->scope_use == program::Object::SU_UNKNOWN ? program::Object::SU_KEPT : object->scope_use;
+	if (use == program::Object::SU_NONE && !InFileOf(ctx, object->si)) {
+		use = program::Object::SU_WHILE_MADE;
+	}
+	auto* result = new value::Object(space, ctx, object->si, ep, {}, "", nullptr, nullptr, true);
+	if (home) {
+		result->SetHome(home);
+	}
+	context::ChildContext* own = nullptr;
+	if (use != program::Object::SU_NONE) {
+		// A home has one by now, and ctx is it.
+		own = ctx->Fork(object->si, false, object->names.get());
+		result->SetContext(own);
+	}
+	context::Context* const in = own ? own : ctx;
+	for (const auto& property : object->ordered_properties) {
+		const auto* literal = program::Object::DirectLiteral(property.second);
+		Val value;
+		if (literal) {
+			try {
+				value = MakeObject(in, ep, literal, result);
+			} catch (const ValueError& e) {
+				throw Exception(e.error_class, e.reason, in, literal->si, ep);
+			}
+		}
+		else {
+			value = EvaluateExpression(in, ep, property.second, nullptr);
+		}
+		if (value.IsNothing()) {
+			continue;
+		}
+		if (!value.IsObject()) {
+			// A copy of a value held in place is a value of its own.
+			result->Assign(property.first, value.Box(space));
+			continue;
+		}
+		Value* held = value.GetObject();
+		const bool shared = held->type == Value::T_CALLABLE ||
+			(held->type == Value::T_OBJECT && static_cast<value::Object*>(held)->IsMadeIn(result, own));
+		result->Assign(property.first, shared ? held : held->Clone());
+	}
+	if (use == program::Object::SU_WHILE_MADE) {
+		result->DropContext();
+	}
+	return result;
 }
 
 Val Interpreter::CalleeValue(context::Context* ctx, ExecutionPointer& ep, const program::Call* call) {

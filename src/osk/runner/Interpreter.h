@@ -22,6 +22,7 @@ class Array;
 class Object;
 }  // namespace value
 namespace program {
+class Object;
 class Try;
 class Operand;
 class Expression;
@@ -93,9 +94,8 @@ public:
 	// Whether the block must run in a scope of its own below ctx.
 	// call_body: for a call's body in the call's own new context.
 	static bool NeedsOwnContext(const context::Context* ctx, const program::Scope* scope, bool call_body = false);
-	// Whether the block is of the file ctx runs: one of another needs a
-	// scope of its own, whose lines errors show.
-	static bool IsOfFile(const context::Context* ctx, const program::Scope* scope);
+	// Whether errors raised in ctx name the file of that position.
+	static bool InFileOf(const context::Context* ctx, const si_t& si);
 	Val EvaluateStatement(
 		context::Context* ctx, ExecutionPointer& ep, const program::Statement* statement, bool* returned);
 	Val EvaluateConditional(
@@ -104,6 +104,9 @@ public:
 	Val EvaluateExpression(
 		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, bool* returned);
 	Val EvaluateOperand(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
+	// An object literal's object; home: see Interpreter.cpp.
+	value::Object* MakeObject(
+		context::Context* ctx, ExecutionPointer& ep, const program::Object* object, value::Object* home);
 	bool EvaluateBool(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
 	const program::Variable* ExpectVariable(
 		context::Context* ctx, const si_t& si, ExecutionPointer& ep, const program::Operand* operand);

@@ -162,7 +162,7 @@ Val Interpreter::EvaluateFor(
 				root.emplace(*this, names->frame_size);
 			}
 			const bool in_frame = m_frame && names && names->in_frame;
-			context::Context* loop_ctx = in_frame && (!root || IsOfFile(ctx, node->body)) ? ctx
+			context::Context* loop_ctx = in_frame && (!root || InFileOf(ctx, node->body->si)) ? ctx
 				: in_frame ? ctx->Fork(si, false, nullptr)
 						   : ctx->Fork(si, false, names);
 			if (in_frame) {

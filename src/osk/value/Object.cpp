@@ -12,39 +12,82 @@ namespace osk {
 namespace value {
 
 Object::Object(
-	gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer& ep, properties_t properties,
+	gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer&, properties_t properties,
 	std::string object_class, Wrappable* wrapobj, wrapsetter_t wrapsetter, bool si_lasts)
 	: Value(space, T_OBJECT)
 	, value(&this->properties)
 	, object_class(std::move(object_class))
 	, wrapobj(wrapobj)
 	, wrapsetter(std::move(wrapsetter))
-	, si(si)
-	, properties(std::move(properties)) {
+	, properties(std::move(properties))
+	, m_origin(reinterpret_cast<uintptr_t>(ctx))
+	, m_si(si_lasts ? reinterpret_cast<uintptr_t>(&si) : reinterpret_cast<uintptr_t>(new si_t(si)) | OWNS_SI) {
+	static_assert(alignof(si_t) > OWNS_SI && alignof(context::Context) > ORIGIN_OBJECT);
 	ChargeTo(m_charged, this->properties.size() * PROPERTY_BYTES);
-	if (ctx) {
-		const auto made = [this](context::ChildContext* child) {
-			context = child;
-			child->SetThisObject(this);
-			// Last: nothing after it can fail and leave the link behind.
-			if (this->wrapobj) {
-				this->wrapobj->Link(this);
-			}
-		};
-		if (si_lasts) {
-			made(ctx->Fork(si, false, nullptr));
-		}
-		else {
-			ctx->ForkContext(space, ctx, si, ep, false, made);
-		}
+	// Last: nothing after it can fail and leave the link behind.
+	if (this->wrapobj) {
+		this->wrapobj->Link(this);
 	}
-	else if (this->wrapobj) {
+}
+
+Object::Object(const Object& source, properties_t properties)
+	: Value(source.GetSpace(), T_OBJECT)
+	, value(&this->properties)
+	, object_class(source.object_class)
+	, wrapobj(source.wrapobj)
+	, wrapsetter(source.wrapsetter)
+	, properties(std::move(properties))
+	// A source with a context stays reachable from the copy (it is the
+	// copy's "parent"), and with it the position.
+	, m_origin(source.m_origin ? reinterpret_cast<uintptr_t>(&source) | ORIGIN_OBJECT : 0)
+	, m_si(
+		  source.m_origin ? reinterpret_cast<uintptr_t>(&source.GetSI())
+						  : reinterpret_cast<uintptr_t>(new si_t(source.GetSI())) | OWNS_SI) {
+	ChargeTo(m_charged, this->properties.size() * PROPERTY_BYTES);
+	if (this->wrapobj) {
 		this->wrapobj->Link(this);
 	}
 }
 
 Object::~Object() {
 	Wrappable::UnlinkWrapped(this);
+	if (m_si & OWNS_SI) {
+		delete &GetSI();
+	}
+}
+
+Object* Object::CopyWith(properties_t properties) const {
+	return new Object(*this, std::move(properties));
+}
+
+context::Context* Object::OriginContext() const {
+	if (m_origin & ORIGIN_OBJECT) {
+		return reinterpret_cast<Object*>(m_origin & ~ORIGIN_OBJECT)->GetContext();
+	}
+	return reinterpret_cast<context::Context*>(m_origin);
+}
+
+context::ChildContext* Object::GetContext() {
+	if (!m_context && m_origin) {
+		context::Context* from = OriginContext();
+		if (from) {
+			m_context = from->Fork(GetSI(), false, nullptr);
+			m_context->SetThisObject(this);
+		}
+	}
+	return m_context;
+}
+
+void Object::SetContext(context::ChildContext* own) {
+	m_context = own;
+	own->SetThisObject(this);
+}
+
+bool Object::IsMadeIn(const Object* object, const context::Context* ctx) const {
+	if (m_origin & ORIGIN_OBJECT) {
+		return reinterpret_cast<const Object*>(m_origin & ~ORIGIN_OBJECT) == object;
+	}
+	return ctx && m_origin == reinterpret_cast<uintptr_t>(ctx);
 }
 
 Value* Object::Get(const std::string& key) const {
@@ -134,14 +177,14 @@ void Object::Set(
 }
 
 Value* Object::GetRef(const std::string& key) {
-	if (context) {
-		static const std::string THIS = "this";
-		static const std::string PARENT = "parent";
-		if (key == THIS && context->GetThis()) {
-			return context->GetThis();
+	static const std::string THIS = "this";
+	static const std::string PARENT = "parent";
+	if ((key == THIS || key == PARENT) && GetContext()) {
+		if (key == THIS && m_context->GetThis()) {
+			return m_context->GetThis();
 		}
-		if (key == PARENT && context->GetParent()) {
-			return context->GetParent();
+		if (key == PARENT && m_context->GetParent()) {
+			return m_context->GetParent();
 		}
 	}
 	return new ObjectRef(GetSpace(), this, key);
@@ -155,7 +198,13 @@ void Object::Invalidate() {
 
 void Object::GetReachableObjects(gc::Reachable& reachable) {
 	Value::GetReachableObjects(reachable);
-	reachable.Visit(context);
+	reachable.Visit(m_context);
+	if (m_origin & ORIGIN_OBJECT) {
+		reachable.Visit(reinterpret_cast<Object*>(m_origin & ~ORIGIN_OBJECT));
+	}
+	else {
+		reachable.Visit(reinterpret_cast<context::Context*>(m_origin));
+	}
 	for (const auto& it : properties) {
 		reachable.Visit(it.second);
 	}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -19,8 +20,12 @@ class ChildContext;
 namespace value {
 
 // A script object: properties ordered by key bytes, an object class name (empty
-// for literals), and optionally the native object it stands for. It has its
-// own child context, in which "this" is the object.
+// for literals), and optionally the native object it stands for. Its own
+// child context, in which "this" is the object and "parent" the "this" of
+// where it was made, is forked when something asks for it (GetContext): most
+// objects never need one. Until then the object keeps what it would be forked
+// from, its origin: the context it was made in, or for a copy the object
+// copied.
 class Object : public Value {
 public:
 	typedef std::map<std::string, Value*> properties_t;
@@ -31,13 +36,17 @@ public:
 
 	// An object with a wrapped native object registers with it, so that the
 	// native's end turns this object into an undefined value. si_lasts: the
-	// position outlives the object (a program's), so its context need not
+	// position outlives the object (a program's), so the object need not
 	// copy it.
 	Object(
 		gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer& ep, properties_t properties,
 		std::string object_class = "", Wrappable* wrapobj = nullptr, wrapsetter_t wrapsetter = nullptr,
 		bool si_lasts = false);
 	~Object() override;
+
+	// A copy with these properties: the same class, native object, setter
+	// and position, its own context forked from this object's.
+	Object* CopyWith(properties_t properties) const;
 
 	// The property, or a new Undefined when there is none.
 	Value* Get(const std::string& key) const;
@@ -84,7 +93,23 @@ public:
 	// A new reference to the property, which need not exist yet; "this" and
 	// "parent" give the object's own context's values when it has them.
 	Value* GetRef(const std::string& key);
-	context::ChildContext* GetContext() const { return context; }
+	// The object's own context, forked now if it was not yet; null for an
+	// object made without a context.
+	context::ChildContext* GetContext();
+	// Gives the object the context its literal was evaluated in, forked
+	// from ctx (which it was made in) as GetContext would.
+	void SetContext(context::ChildContext* own);
+	// For a literal written as a property of home: its context is forked
+	// from home's.
+	void SetHome(Object* home) { m_origin = reinterpret_cast<uintptr_t>(home) | ORIGIN_OBJECT; }
+	// Forgets the context given by SetContext, which nothing kept: another
+	// is forked when one is asked for.
+	void DropContext() { m_context = nullptr; }
+	// Whether this object's own context is (or will be) forked from the
+	// context of `object`, or from ctx when it has one.
+	bool IsMadeIn(const Object* object, const context::Context* ctx) const;
+	// Where the object was made.
+	const si_t& GetSI() const { return *reinterpret_cast<const si_t*>(m_si & ~OWNS_SI); }
 
 	// Called when the wrapped native object goes: from then on this object is
 	// an undefined value; its properties and context stay.
@@ -101,11 +126,21 @@ public:
 	const std::string object_class;
 	Wrappable* wrapobj;
 	wrapsetter_t wrapsetter;
-	context::ChildContext* context = nullptr;
-	const si_t si;
 	properties_t properties;
 
 private:
+	// A copy's: its origin is the source.
+	Object(const Object& source, properties_t properties);
+
+	// The origin: a context, or an object with the low bit set.
+	static constexpr uintptr_t ORIGIN_OBJECT = 1;
+	context::Context* OriginContext() const;
+
+	uintptr_t m_origin = 0;
+	context::ChildContext* m_context = nullptr;
+	// The position, with a flag in its low bit when the object owns it.
+	static constexpr uintptr_t OWNS_SI = 1;
+	uintptr_t m_si;
 	size_t m_charged = 0;
 
 	// Assign with any callable as on_change, so Set builds no std::function;
