@@ -502,6 +502,7 @@ size_t Space::CollectSince(const watermark_t& watermark, const std::function<voi
 	sweep(&m_accumulated_leaf_head, &m_accumulated_leaf_tail, watermark.leaf_head);
 	m_accumulated_count -= garbage_count;
 	m_region_kept = m_accumulated_count - watermark.count;
+	m_region_yield_low = garbage_count < m_region_kept;
 	m_region_work = walked + reachable.m_visited + m_region_kept;
 	{
 		const size_t kept = m_bytes > watermark.bytes ? m_bytes - watermark.bytes : 0;

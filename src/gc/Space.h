@@ -143,7 +143,13 @@ public:
 			// Nothing made since, so nothing to free.
 			return false;
 		}
-		const size_t bytes_due = std::max({ m_byte_threshold, KeptSince(watermark), m_region_work * OBJECT_BYTES / 2 });
+		// Collections that find little garbage wait for as much making as
+		// they walk: where most of what is made stays reachable, each object
+		// made then costs at most about one visit, and the garbage waiting
+		// meanwhile is at most about what is kept.
+		const size_t pace = m_region_yield_low ? 1 : 16;
+		const size_t bytes_due = std::max(
+			{ m_byte_threshold, KeptSince(watermark), m_region_work * OBJECT_BYTES / (m_region_yield_low ? 1 : 2) });
 		if (GrownSince(watermark) >= bytes_due) {
 			return true;
 		}
@@ -158,7 +164,7 @@ public:
 		if (watermark.made < m_made_at_collection && made < m_region_kept) {
 			return false;
 		}
-		return made >= m_region_work / 16 || 2 * region >= m_accumulated_count + m_region_owner_work;
+		return made >= m_region_work / pace || 2 * region >= m_accumulated_count + m_region_owner_work;
 	}
 	// Deletes what was made since the watermark and is not reached (see
 	// above); roots reports the caller's own objects to Reachable::Visit.
@@ -275,6 +281,8 @@ private:
 	size_t m_accumulated_made = 0;
 	size_t m_made_at_collection = 0;
 	bool m_region_bounded_by_live = true;
+	// Whether the last CollectSince freed fewer objects than its region kept.
+	bool m_region_yield_low = false;
 
 	// Changed by accumulations and by collections, which exclude each other.
 	size_t m_bytes = 0;

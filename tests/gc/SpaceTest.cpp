@@ -336,6 +336,40 @@ TEST_F(SpaceTest, RegionsAreWorthCollectingOnceTheirBytesGrowByWhatTheyKeep) {
 	EXPECT_EQ(m_tracker.alive, 3);
 }
 
+TEST_F(SpaceTest, RegionsThatKeepWhatTheyMakeWaitForAsMuchMakingAsTheyWalk) {
+	m_space->SetRegionThreshold(100);
+	Node* holder = MakeNode("holder");
+	m_owner.children.push_back(holder);
+	m_space->Accumulate(nullptr, [&]() {
+		const auto make = [&](size_t count, bool kept) {
+			for (size_t i = 0; i < count; i++) {
+				auto* node = new Node(m_space.get(), &m_tracker);
+				if (kept) {
+					holder->children.push_back(node);
+				}
+			}
+		};
+		const auto kept = m_space->GetWatermark();
+		make(1000, true);
+		ASSERT_TRUE(m_space->IsWorthCollecting(kept));
+		EXPECT_EQ(m_space->CollectSince(kept, nullptr), 0u);
+		// It walked what it kept and what the owner reaches, some two
+		// thousand objects, and freed nothing: a sixteenth of that made is
+		// not enough to call for the next one.
+		const auto garbage = m_space->GetWatermark();
+		make(1000, false);
+		EXPECT_FALSE(m_space->IsWorthCollecting(garbage));
+		make(1500, false);
+		ASSERT_TRUE(m_space->IsWorthCollecting(garbage));
+		EXPECT_EQ(m_space->CollectSince(garbage, nullptr), 2500u);
+		// One that freed most of its region is followed closely again.
+		const auto more = m_space->GetWatermark();
+		make(300, false);
+		EXPECT_TRUE(m_space->IsWorthCollecting(more));
+	});
+	EXPECT_EQ(m_tracker.alive, 1301);
+}
+
 TEST_F(SpaceTest, ObjectsOfARunningAccumulationWaitForItsEnd) {
 	std::atomic<bool> collecting{ false };
 	std::atomic<bool> collected{ false };
