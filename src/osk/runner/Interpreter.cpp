@@ -3,7 +3,10 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <new>
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <typeinfo>
 
 #include "gc/Reachable.h"
@@ -197,11 +200,17 @@ Val Interpreter::ExecuteHeld(
 }
 
 Interpreter::OwnFrame::OwnFrame(Interpreter& interpreter, uint32_t size)
-	: m_interpreter(interpreter), m_frame{ m_inline, interpreter.m_frames, size }, m_running(interpreter.m_frame) {
-	if (size > INLINE_VARS) {
-		m_heap = std::make_unique<context::Context::var_t[]>(size);
-		m_frame.vars = m_heap.get();
+	: m_interpreter(interpreter)
+	, m_frame{ nullptr, interpreter.m_frames, size }
+	, m_running(interpreter.m_frame)
+	, m_chunk(interpreter.m_var_chunk)
+	, m_top(interpreter.m_var_top)
+	, m_end(interpreter.m_var_end) {
+	if (static_cast<size_t>(interpreter.m_var_end - interpreter.m_var_top) < size) {
+		interpreter.NextVarChunk(size);
 	}
+	m_frame.vars = interpreter.m_var_top;
+	interpreter.m_var_top += size;
 	for (uint32_t i = 0; i < size; i++) {
 		m_frame.vars[i] = context::Context::var_t{ Val(), false, 0 };
 	}
@@ -212,6 +221,28 @@ Interpreter::OwnFrame::OwnFrame(Interpreter& interpreter, uint32_t size)
 Interpreter::OwnFrame::~OwnFrame() {
 	m_interpreter.m_frames = m_frame.outer;
 	m_interpreter.m_frame = m_running;
+	m_interpreter.m_var_chunk = m_chunk;
+	m_interpreter.m_var_top = m_top;
+	m_interpreter.m_var_end = m_end;
+}
+
+void Interpreter::NextVarChunk(uint32_t size) {
+	// The first chunk, or the one after the one in use; a chunk too small
+	// for the frame is made anew.
+	constexpr size_t CHUNK_VARS = 4096;
+	const size_t next = m_var_top ? m_var_chunk + 1 : 0;
+	if (next < m_var_chunks.size() && m_var_chunk_sizes[next] < size) {
+		m_var_chunks.erase(m_var_chunks.begin() + static_cast<ptrdiff_t>(next), m_var_chunks.end());
+		m_var_chunk_sizes.resize(next);
+	}
+	if (next == m_var_chunks.size()) {
+		const size_t vars = std::max<size_t>(CHUNK_VARS, size);
+		m_var_chunks.push_back(std::make_unique<context::Context::var_t[]>(vars));
+		m_var_chunk_sizes.push_back(vars);
+	}
+	m_var_chunk = next;
+	m_var_top = m_var_chunks[next].get();
+	m_var_end = m_var_top + m_var_chunk_sizes[next];
 }
 
 Val Interpreter::CallInFrame(
@@ -237,10 +268,16 @@ Val Interpreter::CallInFrame(
 Val Interpreter::CallFunction(
 	Function* function, const si_t& si, ExecutionPointer& ep, const Val* arguments, size_t count,
 	bool si_outlives_call, bool signal) {
-	const auto* literal = function->literal;
-	if (literal->in_frame) {
+	if (function->literal->in_frame) {
 		return CallInFrame(function, si, ep, arguments, count, signal);
 	}
+	return CallInContext(function, si, ep, arguments, count, si_outlives_call, signal);
+}
+
+Val Interpreter::CallInContext(
+	Function* function, const si_t& si, ExecutionPointer& ep, const Val* arguments, size_t count,
+	bool si_outlives_call, bool signal) {
+	const auto* literal = function->literal;
 	// The call's own context: no frame runs meanwhile.
 	FrameLeft left(*this);
 	const auto* names = literal->parameter_names.get();
@@ -276,11 +313,7 @@ Val Interpreter::EvaluateBlock(
 	context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool own_context, bool* returned,
 	bool collect) {
 	if (!m_frame && scope->names && scope->names->frame_root) {
-		// Its variables and its scopes' in a frame of its own; a block of
-		// another file still runs in a scope of its own there.
-		const OwnFrame frame(*this, scope->names->frame_size);
-		context::Context* within = InFileOf(ctx, scope->si) ? ctx : ctx->Fork(scope->si, false, nullptr);
-		return EvaluateBlock(within, ep, scope, false, returned, collect);
+		return EvaluateRootBlock(ctx, ep, scope, returned, collect);
 	}
 	context::Context* child = ctx;
 	if (m_frame) {
@@ -329,6 +362,15 @@ Val Interpreter::EvaluateBlock(
 		}
 	}
 	return result;
+}
+
+Val Interpreter::EvaluateRootBlock(
+	context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned, bool collect) {
+	// Its variables and its scopes' in a frame of its own; a block of
+	// another file still runs in a scope of its own there.
+	const OwnFrame frame(*this, scope->names->frame_size);
+	context::Context* within = InFileOf(ctx, scope->si) ? ctx : ctx->Fork(scope->si, false, nullptr);
+	return EvaluateBlock(within, ep, scope, false, returned, collect);
 }
 
 bool Interpreter::IsDirect(const program::Scope* scope, bool own_context) const {
@@ -583,22 +625,37 @@ Val Interpreter::EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const
 	}
 	auto* callable = static_cast<value::Callable*>(callee.GetObject());
 	if (typeid(*callable) == typeid(Function)) {
-		ValueList list;
-		auto& arguments = list.values;
-		for (const auto* argument : call->arguments) {
-			const Val value = EvaluateValue(ctx, ep, argument);
-			arguments.push_back(value.IsNothing() ? Val::Undefined() : value);
+		// Few arguments sit on the native stack, more in the list of this
+		// call's depth; what a later one runs frees none of the older.
+		constexpr size_t INLINE_ARGUMENTS = 4;
+		const size_t count = call->arguments.size();
+		Val inline_arguments[INLINE_ARGUMENTS];
+		std::optional<ValueList> list;
+		Val* arguments = inline_arguments;
+		if (count > INLINE_ARGUMENTS) {
+			list.emplace();
+			list->values.resize(count);
+			arguments = list->values.data();
+		}
+		for (size_t i = 0; i < count; i++) {
+			const Val value = EvaluateValue(ctx, ep, call->arguments[i]);
+			arguments[i] = value.IsNothing() ? Val::Undefined() : value;
 		}
 		// What the call made and its result does not reach is garbage once it
 		// returns: the caller holds nothing newer. Freeing it here, not only at
 		// the caller's element end, keeps a deep recursion from holding the
 		// leftovers of every level.
 		const auto watermark = space->GetWatermark();
-		const Val result = CallFunction(
-			static_cast<Function*>(callable), call->si, ep, arguments.data(), arguments.size(), true, signal);
+		const Val result =
+			CallFunction(static_cast<Function*>(callable), call->si, ep, arguments, count, true, signal);
 		CollectSince(watermark, [&result](gc::Reachable& reachable) { result.Visit(reachable); });
 		return result;
 	}
+	return CallNative(ctx, ep, call, callable);
+}
+
+Val Interpreter::CallNative(
+	context::Context* ctx, ExecutionPointer& ep, const program::Call* call, value::Callable* callable) {
 	ArgumentList list;
 	std::vector<Value*>& arguments = list.values;
 	const auto* native = typeid(*callable) == typeid(callable::Native) ? static_cast<callable::Native*>(callable)

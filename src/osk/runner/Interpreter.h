@@ -19,6 +19,7 @@ namespace osk {
 struct si_t;
 namespace value {
 class Array;
+class Callable;
 class Object;
 }  // namespace value
 namespace program {
@@ -481,7 +482,8 @@ private:
 	}
 	// A frame of its own for what runs while it lives: the frame of a call,
 	// or of a block outside every frame whose variables nothing keeps (see
-	// program::Names::frame_root). Few variables sit on the native stack.
+	// program::Names::frame_root). Its variables come from the interpreter's
+	// stack of them, so a deep recursion takes little of the native stack.
 	class OwnFrame {
 	public:
 		OwnFrame(Interpreter& interpreter, uint32_t size);
@@ -490,15 +492,35 @@ private:
 		OwnFrame& operator=(const OwnFrame&) = delete;
 
 	private:
-		static constexpr uint32_t INLINE_VARS = 8;
 		Interpreter& m_interpreter;
-		context::Context::var_t m_inline[INLINE_VARS];
-		std::unique_ptr<context::Context::var_t[]> m_heap;
 		Frame m_frame;
 		Frame* const m_running;
+		// Where the stack of variables stood before.
+		const size_t m_chunk;
+		context::Context::var_t* const m_top;
+		context::Context::var_t* const m_end;
 	};
+	// Frames take their variables in order and give them back in reverse:
+	// chunks that never move, the one in use up to m_var_top.
+	std::vector<std::unique_ptr<context::Context::var_t[]>> m_var_chunks;
+	std::vector<size_t> m_var_chunk_sizes;
+	size_t m_var_chunk = 0;
+	context::Context::var_t* m_var_top = nullptr;
+	context::Context::var_t* m_var_end = nullptr;
+	// Moves the stack to a chunk with room for size variables.
+	[[gnu::noinline]] void NextVarChunk(uint32_t size);
 	Val CallInFrame(
 		Function* function, const si_t& si, ExecutionPointer& ep, const Val* arguments, size_t count, bool signal);
+	// CallFunction for a function with a context of its own for each call.
+	[[gnu::noinline]] Val CallInContext(
+		Function* function, const si_t& si, ExecutionPointer& ep, const Val* arguments, size_t count,
+		bool si_outlives_call, bool signal);
+	// EvaluateBlock of a block with a frame of its own (see OwnFrame).
+	[[gnu::noinline]] Val EvaluateRootBlock(
+		context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned, bool collect);
+	// EvaluateCall of a native function.
+	[[gnu::noinline]] Val CallNative(
+		context::Context* ctx, ExecutionPointer& ep, const program::Call* call, value::Callable* callable);
 	// Whether the caller of the running call takes its script errors as
 	// Val::Thrown; while one lives, what runs has that answer.
 	bool m_signal = false;
