@@ -178,21 +178,15 @@ Value* Interpreter::Execute(context::Context* ctx, ExecutionPointer& ep, const p
 	return Box(ExecuteHeld(ctx, ep, program->body));
 }
 
+void Interpreter::TooDeep(context::Context* ctx, const program::Scope* body, ExecutionPointer& ep) {
+	throw Exception(
+		EC_OPERATION_FAILED, "Call stack is too deep (more than " + std::to_string(MAX_CALL_DEPTH) + " calls)", ctx,
+		body->si, ep);
+}
+
 Val Interpreter::ExecuteHeld(
 	context::Context* ctx, ExecutionPointer& ep, const program::Scope* body, bool collect, bool call_body) {
-	if (m_depth >= MAX_CALL_DEPTH) {
-		throw Exception(
-			EC_OPERATION_FAILED, "Call stack is too deep (more than " + std::to_string(MAX_CALL_DEPTH) + " calls)", ctx,
-			body->si, ep);
-	}
-	struct Depth {
-		size_t& depth;
-		explicit Depth(size_t& depth)
-			: depth(depth) {
-			depth++;
-		}
-		~Depth() { depth--; }
-	} depth(m_depth);
+	const Nested nested(*this, ctx, body, ep);
 	if (call_body) {
 		return EvaluateBlock(ctx, ep, body, NeedsOwnContext(ctx, body, true), nullptr, collect);
 	}
@@ -261,7 +255,13 @@ Val Interpreter::CallInFrame(
 	}
 	Val result;
 	const Signalling signalling(m_signal, signal);
-	ep.WithSI(si, [&]() { result = ExecuteHeld(function->context, ep, literal->body, false); });
+	ep.WithSI(si, [&]() {
+		const Nested nested(*this, function->context, literal->body, ep);
+		// The frame is new: the body's variables hold nothing yet, and
+		// nothing is freed before the call's end.
+		result = literal->body->compiled_body ? RunElements(function->context, ep, literal->body, nullptr)
+											  : EvaluateScope(function->context, ep, literal->body, nullptr, false);
+	});
 	return result.IsNothing() ? Val::Undefined() : result;
 }
 

@@ -444,6 +444,23 @@ private:
 	// leaf's value is read in place, anything else through its code.
 	template <leaf_t KIND>
 	static Val OperandOf(const Code* code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	// A run of a program or a call's body while it lives: runs nest at most
+	// MAX_CALL_DEPTH deep, a deeper one is refused.
+	struct Nested {
+		size_t& depth;
+		Nested(Interpreter& in, context::Context* ctx, const program::Scope* body, ExecutionPointer& ep)
+			: depth(in.m_depth) {
+			if (depth >= MAX_CALL_DEPTH) {
+				TooDeep(ctx, body, ep);
+			}
+			depth++;
+		}
+		~Nested() { depth--; }
+		Nested(const Nested&) = delete;
+		Nested& operator=(const Nested&) = delete;
+	};
+	[[noreturn, gnu::noinline]] static void TooDeep(
+		context::Context* ctx, const program::Scope* body, ExecutionPointer& ep);
 	// Execute for a caller that holds the execution lock.
 	Val ExecuteHeld(
 		context::Context* ctx, ExecutionPointer& ep, const program::Scope* body, bool collect = true,
