@@ -173,21 +173,20 @@ const std::vector<Program>& Programs() {
 			  "; i++) { a.push({ id: i, name: 'u', hp: i % 10 }); } var s = 0; for (var r = 0; r < 4; r++) { "
 			  "for (var k = 0; k < a.length; k++) { s += a[k].hp; } } return s; })()",
 		  200000.0 * (3 * 8 + 1 + 8) },
-		// A binary tree of objects built and walked by recursion. Each level
-		// stores copies of the subtrees it was given, and a copy keeps what
-		// it was copied from (its "parent"): one build keeps every node it
-		// made, T(14) of them with T(h) = 1 + 2 T(h - 1) + 2 (2^h - 1), two
-		// properties and that link each.
+		// A binary tree of objects built and walked by recursion. The
+		// children are assigned, as an object literal keeps a copy of each
+		// object written into it (and each copy its original): assigned,
+		// both languages share them.
 		{ "binary_trees",
-		  "let make = (d) => { if (d == 0) { return { l: null, r: null }; } return { l: make(d - 1), r: make(d - 1) "
-		  "}; }; let check = (t) => { if (t.l == null) { return 1; } return 1 + check(t.l) + check(t.r); }; let s "
-		  "= 0; for (let i = 0; i < " +
-			  N(6) + "; i++) { s += check(make(14)); } return s;",
-		  "(function () { var make = function (d) { if (d == 0) { return { l: null, r: null }; } return { l: make(d "
-		  "- 1), r: make(d - 1) }; }; var check = function (t) { if (t.l == null) { return 1; } return 1 + "
+		  "let make = (d) => { let t = { l: null, r: null }; if (d > 0) { t.l = make(d - 1); t.r = make(d - 1); } "
+		  "return t; }; let check = (t) => { if (t.l == null) { return 1; } return 1 + check(t.l) + check(t.r); }; "
+		  "let s = 0; for (let i = 0; i < " +
+			  N(7) + "; i++) { s += check(make(14)); } return s;",
+		  "(function () { var make = function (d) { var t = { l: null, r: null }; if (d > 0) { t.l = make(d - 1); "
+		  "t.r = make(d - 1); } return t; }; var check = function (t) { if (t.l == null) { return 1; } return 1 + "
 		  "check(t.l) + check(t.r); }; var s = 0; for (var i = 0; i < " +
-			  N(6) + "; i++) { s += check(make(14)); } return s; })()",
-		  458753.0 * 3 * 8 },
+			  N(7) + "; i++) { s += check(make(14)); } return s; })()",
+		  32767.0 * 2 * 8 },
 		// A binary tree of arrays built and walked by recursion.
 		{ "recursive_arrays",
 		  "let build = (d) => { if (d == 0) { return [1]; } return [build(d - 1), build(d - 1)]; }; "
