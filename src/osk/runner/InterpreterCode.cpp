@@ -324,8 +324,11 @@ private:
 		if (code.names) {
 			return P_SLOT;
 		}
+		// A name that scopes further out in the frame declare too is the
+		// nearest one's once that is declared; before, the general steps
+		// look further out (see TargetOf).
 		const auto* scope = code.variable->scope;
-		if (scope && scope->in_frame && code.variable->outer.empty()) {
+		if (scope && scope->in_frame) {
 			return P_FRAME;
 		}
 		return P_ANY;
@@ -501,11 +504,11 @@ private:
 					return;
 				}
 				if (variable->scope->in_frame) {
-					if (variable->outer.empty()) {
-						code.index = variable->scope->frame_base + variable->slot;
-						code.value = ValueOfFrameVariable;
-						code.leaf = Code::L_FRAME;
-					}
+					// Read in place once the nearest scope declared it (every
+					// read of a leaf tests that), else by the general steps.
+					code.index = variable->scope->frame_base + variable->slot;
+					code.value = ValueOfFrameVariable;
+					code.leaf = Code::L_FRAME;
 					return;
 				}
 				code.names = variable->scope;
@@ -555,7 +558,7 @@ private:
 					const auto* variable = static_cast<const program::Variable*>(target);
 					if (!variable->name.empty() && variable->name[0] != '#') {
 						code.variable = variable;
-						if (variable->scope && variable->scope->in_frame && variable->outer.empty()) {
+						if (variable->scope && variable->scope->in_frame) {
 							code.index = variable->scope->frame_base + variable->slot;
 						}
 						else if (variable->scope && !variable->scope->in_frame) {
