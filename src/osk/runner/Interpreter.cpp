@@ -627,7 +627,7 @@ Val Interpreter::EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const
 	if (typeid(*callable) == typeid(Function)) {
 		// Few arguments sit on the native stack, more in the list of this
 		// call's depth; what a later one runs frees none of the older.
-		constexpr size_t INLINE_ARGUMENTS = 4;
+		constexpr size_t INLINE_ARGUMENTS = 6;
 		const size_t count = call->arguments.size();
 		Val inline_arguments[INLINE_ARGUMENTS];
 		std::optional<ValueList> list;
