@@ -204,7 +204,7 @@ void Buffer::WriteFloat(float value) {
 	WriteImpl(T_FLOAT, bytes, 4);
 }
 
-void Buffer::WriteString(const std::string& value) {
+void Buffer::WriteString(std::string_view value) {
 	if (value.size() > kMaxSize) {
 		throw SizeLimitError(m_length, value.size());
 	}

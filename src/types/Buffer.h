@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/Class.h"
 
@@ -58,7 +59,7 @@ public:
 	void WriteBool(bool value);
 	void WriteInt(int64_t value);
 	void WriteFloat(float value);
-	void WriteString(const std::string& value);
+	void WriteString(std::string_view value);
 	void WriteVec2u(const Vec2<unsigned int>& value);
 	void WriteVec2f(const Vec2<float>& value);
 	void WriteVec3(const Vec3& value);

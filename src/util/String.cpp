@@ -59,7 +59,7 @@ std::string FormatF(double value) {
 
 }  // namespace
 
-std::vector<std::string> String::Split(const std::string& text, char delimiter) {
+std::vector<std::string> String::Split(std::string_view text, char delimiter) {
 	std::vector<std::string> result;
 	size_t pos = 0;
 	const size_t size = text.size();
@@ -68,7 +68,7 @@ std::vector<std::string> String::Split(const std::string& text, char delimiter) 
 		if (end == std::string::npos) {
 			end = size;
 		}
-		std::string& item = result.emplace_back(text, pos, end - pos);
+		std::string& item = result.emplace_back(text.substr(pos, end - pos));
 		if (delimiter == '\n') {
 			if (!item.empty() && item.back() == '\r') {
 				item.pop_back();
@@ -114,14 +114,14 @@ void String::Trim(std::string& text) {
 	text.erase(0, begin);
 }
 
-std::string String::TrimCopy(const std::string& text) {
+std::string String::TrimCopy(std::string_view text) {
 	size_t begin = 0;
 	size_t end = text.size();
 	TrimBounds(text, begin, end);
-	return text.substr(begin, end - begin);
+	return std::string(text.substr(begin, end - begin));
 }
 
-void String::TrimBounds(const std::string& text, size_t& begin, size_t& end) {
+void String::TrimBounds(std::string_view text, size_t& begin, size_t& end) {
 	end = text.size();
 	while (end > 0 && IsSpace(text[end - 1])) {
 		end--;
@@ -144,14 +144,14 @@ void String::ToLowerCase(std::string& text) {
 	}
 }
 
-std::string String::ToUpperCaseCopy(const std::string& text) {
-	std::string result = text;
+std::string String::ToUpperCaseCopy(std::string_view text) {
+	std::string result(text);
 	ToUpperCase(result);
 	return result;
 }
 
-std::string String::ToLowerCaseCopy(const std::string& text) {
-	std::string result = text;
+std::string String::ToLowerCaseCopy(std::string_view text) {
+	std::string result(text);
 	ToLowerCase(result);
 	return result;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/Util.h"
@@ -23,18 +24,18 @@ public:
 	// Cuts the text at every delimiter, which is dropped. An empty text gives no
 	// items and a delimiter at the very end no empty last item. With '\n' each
 	// item loses one trailing '\r'; with ',' each item is trimmed.
-	static std::vector<std::string> Split(const std::string& text, char delimiter);
+	static std::vector<std::string> Split(std::string_view text, char delimiter);
 	static std::string Join(const std::vector<std::string>& parts, char separator);
 
 	static void Trim(std::string& text);
-	static std::string TrimCopy(const std::string& text);
+	static std::string TrimCopy(std::string_view text);
 	// Where TrimCopy's text begins and ends in the text.
-	static void TrimBounds(const std::string& text, size_t& begin, size_t& end);
+	static void TrimBounds(std::string_view text, size_t& begin, size_t& end);
 
 	static void ToUpperCase(std::string& text);
 	static void ToLowerCase(std::string& text);
-	static std::string ToUpperCaseCopy(const std::string& text);
-	static std::string ToLowerCaseCopy(const std::string& text);
+	static std::string ToUpperCaseCopy(std::string_view text);
+	static std::string ToLowerCaseCopy(std::string_view text);
 
 	// Keeps the printable ASCII characters but '!' and ',' (the blank is not
 	// kept either), reading up to the first zero byte.
