@@ -147,7 +147,7 @@ std::string ToStringImpl(const Value* value, path_t& path) {
 		case Value::T_FLOAT:
 			return util::String::FloatToString(static_cast<const value::Float*>(value)->value);
 		case Value::T_STRING:
-			return static_cast<const value::String*>(value)->value;
+			return std::string(static_cast<const value::String*>(value)->View());
 		case Value::T_ARRAY: {
 			PathEntry entry(path, value);
 			const auto* array = static_cast<const value::Array*>(value);
@@ -239,7 +239,7 @@ std::string DumpImpl(const Value* value, path_t& path) {
 		case Value::T_FLOAT:
 			return FloatDump(static_cast<const value::Float*>(value)->value);
 		case Value::T_STRING:
-			return "string{" + static_cast<const value::String*>(value)->value + "}";
+			return std::string("string{").append(static_cast<const value::String*>(value)->View()).append("}");
 		case Value::T_ARRAY: {
 			PathEntry entry(path, value);
 			std::string result = "array{";
@@ -400,7 +400,7 @@ Value* Value::Clone() const {
 		case T_FLOAT:
 			return new value::Float(space, static_cast<const value::Float*>(this)->value);
 		case T_STRING:
-			return new value::String(space, static_cast<const value::String*>(this)->value);
+			return static_cast<const value::String*>(this)->Copy();
 		case T_ARRAY:
 		case T_OBJECT: {
 			if (OnPath(t_clone, this)) {
@@ -461,7 +461,7 @@ bool Value::operator==(const Value& other) const {
 		case T_FLOAT:
 			return static_cast<const value::Float*>(this)->value == static_cast<const value::Float&>(other).value;
 		case T_STRING:
-			return static_cast<const value::String*>(this)->value == static_cast<const value::String&>(other).value;
+			return static_cast<const value::String*>(this)->View() == static_cast<const value::String&>(other).View();
 		case T_ARRAY: {
 			EqualityEntry::Check(this, &other);
 			const auto* left = static_cast<const value::Array*>(this);
@@ -558,8 +558,8 @@ bool Value::Order(const Value& other, order_t order) const {
 				static_cast<const value::Float*>(this)->value, static_cast<const value::Float&>(other).value, order);
 		case T_STRING: {
 			// Bytes as unsigned, the shorter first on a common prefix.
-			const auto& a = static_cast<const value::String*>(this)->value;
-			const auto& b = static_cast<const value::String&>(other).value;
+			const std::string_view a = static_cast<const value::String*>(this)->View();
+			const std::string_view b = static_cast<const value::String&>(other).View();
 			return Compare(a.compare(b), 0, order);
 		}
 		default:

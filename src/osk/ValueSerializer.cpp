@@ -100,7 +100,7 @@ void Write(types::Buffer* buf, const Value* value, size_t depth) {
 			buf->WriteFloat(static_cast<const value::Float*>(value)->value);
 			return;
 		case Value::T_STRING:
-			buf->WriteString(static_cast<const value::String*>(value)->value);
+			buf->WriteString(static_cast<const value::String*>(value)->View());
 			return;
 		case Value::T_ARRAY: {
 			CheckDepth(depth, "serialization");

@@ -283,7 +283,7 @@ void TORVIN::S_Init(gc::Space* space, osk::context::Context* ctx, const osk::si_
 							osk::ExpectArgs(arguments, 1, ctx, si, ep);
 							const std::string path = static_cast<osk::value::String*>(
 								osk::ExpectArgType(arguments, 0, osk::Value::T_STRING, ctx, si, ep))
-														 ->value;
+														 ->Text();
 							S_Init(space, ctx, si, ep, &path);
 							return new osk::value::Undefined(space);
 						}));

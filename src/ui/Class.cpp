@@ -81,7 +81,7 @@ osk::Value* Class::Wrap(gc::Space* space, osk::context::Context* ctx, const osk:
 			osk::ExpectArgs(arguments, 1, ctx, si, ep);
 			const auto* name =
 				static_cast<osk::value::String*>(osk::ExpectArgType(arguments, 0, osk::Value::T_STRING, ctx, si, ep));
-			Extend(space, ctx, si, ep, name->value);
+			Extend(space, ctx, si, ep, name->Text());
 			return Wrap(space, ctx, si, ep);
 		}));
 	members.emplace(
@@ -108,7 +108,7 @@ osk::Value* Class::Wrap(gc::Space* space, osk::context::Context* ctx, const osk:
 					throw osk::Exception(
 						UI_ERROR, "Expected array of property names, got: " + array->ToString(), ctx, si, ep);
 				}
-				names.push_back(static_cast<const osk::value::String*>(v)->value);
+				names.push_back(static_cast<const osk::value::String*>(v)->Text());
 			}
 			UnsetProperties(space, ctx, si, ep, names);
 			return Wrap(space, ctx, si, ep);

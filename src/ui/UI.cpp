@@ -118,7 +118,7 @@ osk::Value* UI::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si
 				static_cast<osk::value::String*>(osk::ExpectArgType(arguments, 0, osk::Value::T_STRING, ctx, si, ep));
 			auto* handler = static_cast<osk::value::Callable*>(
 				osk::ExpectArgType(arguments, 1, osk::Value::T_CALLABLE, ctx, si, ep));
-			return new osk::value::Int(space, On(space, ctx, si, ep, event->value, handler));
+			return new osk::value::Int(space, On(space, ctx, si, ep, event->Text(), handler));
 		}));
 	members.emplace(
 		"off", method([this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
@@ -132,7 +132,7 @@ osk::Value* UI::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si
 					static_cast<osk::value::Int*>(osk::ExpectArgType(arguments, 1, osk::Value::T_INT, ctx, si, ep))
 						->value);
 			}
-			Off(space, ctx, si, ep, event->value, id);
+			Off(space, ctx, si, ep, event->Text(), id);
 			return new osk::value::Undefined(space);
 		}));
 	members.emplace(
@@ -147,7 +147,7 @@ osk::Value* UI::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si
 					osk::ExpectArgType(arguments, 1, osk::Value::T_OBJECT, ctx, si, ep));
 			}
 			return Trigger(
-				space, ctx, si, ep, event->value,
+				space, ctx, si, ep, event->Text(),
 				[data](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
 					   std::map<std::string, osk::Value*>& args) {
 					if (data) {
@@ -178,7 +178,7 @@ osk::Value* UI::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si
 			osk::ExpectArgsRange(arguments, 1, 3, ctx, si, ep);
 			const auto& name =
 				static_cast<osk::value::String*>(osk::ExpectArgType(arguments, 0, osk::Value::T_STRING, ctx, si, ep))
-					->value;
+					->Text();
 			auto* cls = GetClass(name);
 			if (cls) {
 				if (arguments.size() > 1) {
@@ -197,7 +197,7 @@ osk::Value* UI::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si
 			if (arguments.size() == 2) {
 				const auto* second = arguments[1] ? arguments[1]->Deref() : nullptr;
 				if (second && second->type == osk::Value::T_STRING) {
-					cls->Extend(space, ctx, si, ep, static_cast<const osk::value::String*>(second)->value);
+					cls->Extend(space, ctx, si, ep, static_cast<const osk::value::String*>(second)->Text());
 				}
 				else {
 					auto* object = static_cast<osk::value::Object*>(
@@ -209,7 +209,7 @@ osk::Value* UI::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si
 			else if (arguments.size() == 3) {
 				const auto& parent = static_cast<osk::value::String*>(
 										 osk::ExpectArgType(arguments, 1, osk::Value::T_STRING, ctx, si, ep))
-										 ->value;
+										 ->Text();
 				auto* object = static_cast<osk::value::Object*>(
 					osk::ExpectArgType(arguments, 2, osk::Value::T_OBJECT, ctx, si, ep));
 				cls->Extend(space, ctx, si, ep, parent);
@@ -224,7 +224,7 @@ osk::Value* UI::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si
 			osk::ExpectArgs(arguments, 2, ctx, si, ep);
 			const auto& message =
 				static_cast<osk::value::String*>(osk::ExpectArgType(arguments, 0, osk::Value::T_STRING, ctx, si, ep))
-					->value;
+					->Text();
 			auto* callback = static_cast<osk::value::Callable*>(
 				osk::ExpectArgType(arguments, 1, osk::Value::T_CALLABLE, ctx, si, ep));
 			Persist(callback);

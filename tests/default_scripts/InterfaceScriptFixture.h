@@ -48,20 +48,20 @@ public:
 		osk::value::Object::properties_t members;
 		members.emplace("on", method([this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 									  osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-			const auto& name = static_cast<osk::value::String*>(args.at(0)->Deref())->value;
+			const auto& name = static_cast<osk::value::String*>(args.at(0)->Deref())->Text();
 			auto* handler = static_cast<osk::value::Callable*>(args.at(1)->Deref());
 			return new osk::value::Int(space, On(space, ctx, si, ep, name, handler));
 		}));
 		members.emplace("off", method([this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 									   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-			const auto& name = static_cast<osk::value::String*>(args.at(0)->Deref())->value;
+			const auto& name = static_cast<osk::value::String*>(args.at(0)->Deref())->Text();
 			const auto id = static_cast<osk::value::Int*>(args.at(1)->Deref())->value;
 			Off(space, ctx, si, ep, name, static_cast<uint16_t>(id));
 			return new osk::value::Undefined(space);
 		}));
 		members.emplace("trigger", method([this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 										   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-			const auto& name = static_cast<osk::value::String*>(args.at(0)->Deref())->value;
+			const auto& name = static_cast<osk::value::String*>(args.at(0)->Deref())->Text();
 			auto* data = static_cast<osk::value::Object*>(args.at(1)->Deref());
 			return TriggerWithArgs(space, ctx, si, ep, name, data);
 		}));
@@ -112,7 +112,7 @@ protected:
 				new osk::callable::Native(S(), m_ui_context,
 					[](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 						const std::vector<osk::Value*>& args) -> osk::Value* {
-						const auto& name = static_cast<osk::value::String*>(args.at(0)->Deref())->value;
+						const auto& name = static_cast<osk::value::String*>(args.at(0)->Deref())->Text();
 						const auto* object = static_cast<osk::value::Object*>(args.at(1)->Deref());
 						return new osk::value::Object(space, ctx, si, ep, object->properties, name);
 					}),

@@ -112,7 +112,7 @@ public:
 						const auto* fields = static_cast<osk::value::Object*>(args.at(0));
 						const auto text = fields->properties.find("text");
 						if (text != fields->properties.end()) {
-							entry += ":" + static_cast<osk::value::String*>(text->second)->value;
+							entry += ":" + static_cast<osk::value::String*>(text->second)->Text();
 						}
 						heard.push_back(entry);
 						if (const auto close = fields->properties.find("on_close"); close != fields->properties.end()) {

@@ -226,7 +226,7 @@ void Account::WrapSet(
 				", got: " + osk::Value::GetTypeStringStatic(type),
 			ctx, si, ep);
 	}
-	*target = static_cast<const osk::value::String*>(value)->value;
+	*target = static_cast<const osk::value::String*>(value)->Text();
 	try {
 		account->Save();
 	} catch (const std::runtime_error& e) {

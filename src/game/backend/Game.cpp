@@ -1482,7 +1482,7 @@ void Game::RegisterEvent(gc::Space* space, osk::context::Context* ctx, const osk
 	const std::vector<osk::Value*>& args) {
 	osk::ExpectArgs(args, 2, ctx, si, ep);
 	const std::string name =
-		static_cast<osk::value::String*>(osk::ExpectArgType(args, 0, osk::Value::T_STRING, ctx, si, ep))->value;
+		static_cast<osk::value::String*>(osk::ExpectArgType(args, 0, osk::Value::T_STRING, ctx, si, ep))->Text();
 	if (FindHandler(name)) {
 		throw osk::Exception(osk::EC_UNNAMED_1, "Event already registered: " + name, ctx, si, ep);
 	}
@@ -1512,7 +1512,7 @@ void Game::MakeEvent(gc::Space* space, osk::context::Context* ctx, const osk::si
 	const std::vector<osk::Value*>& args) {
 	osk::ExpectArgs(args, 2, ctx, si, ep);
 	const std::string name =
-		static_cast<osk::value::String*>(osk::ExpectArgType(args, 0, osk::Value::T_STRING, ctx, si, ep))->value;
+		static_cast<osk::value::String*>(osk::ExpectArgType(args, 0, osk::Value::T_STRING, ctx, si, ep))->Text();
 	if (!FindHandler(name)) {
 		throw osk::Exception(osk::EC_UNNAMED_1, "Unknown event: " + name, ctx, si, ep);
 	}
@@ -1583,7 +1583,7 @@ void Game::ProcessBatch(const std::vector<event::Event*>& batch, backend::State*
 					data->second->Deref()->type != osk::Value::T_STRING) {
 					throw std::runtime_error("catch-up event without its data");
 				}
-				const std::string bytes = static_cast<const osk::value::String*>(data->second->Deref())->value;
+				const std::string bytes = static_cast<const osk::value::String*>(data->second->Deref())->Text();
 				WithRW([&]() { JoinCatchUp::Apply(state, GetBM(), bytes, space, ctx, si, ep); });
 				continue;
 			}
@@ -2073,7 +2073,7 @@ osk::Value* Game::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 	const auto string_arg = [](const std::vector<osk::Value*>& args, size_t index, osk::context::Context* ctx,
 								const osk::si_t& si, osk::ExecutionPointer& ep) -> const std::string& {
 		return static_cast<osk::value::String*>(osk::ExpectArgType(args, index, osk::Value::T_STRING, ctx, si, ep))
-			->value;
+			->Text();
 	};
 	const auto int_arg = [](const std::vector<osk::Value*>& args, size_t index, osk::context::Context* ctx,
 							 const osk::si_t& si, osk::ExecutionPointer& ep) -> int64_t {

@@ -50,7 +50,7 @@ void SetCustomValue(
 const std::string& StringArg(const std::vector<osk::Value*>& args, size_t index, osk::context::Context* ctx,
 	const osk::si_t& si, osk::ExecutionPointer& ep) {
 	return static_cast<osk::value::String*>(osk::ExpectArgType(args, index, osk::Value::T_STRING, ctx, si, ep))
-		->value;
+		->Text();
 }
 
 int64_t IntArg(const std::vector<osk::Value*>& args, size_t index, osk::context::Context* ctx, const osk::si_t& si,
@@ -149,7 +149,7 @@ osk::Value* Properties::Required(const std::string& key, osk::Value::type_t type
 }
 
 const std::string& Properties::String(const std::string& key) const {
-	return static_cast<osk::value::String*>(Required(key, osk::Value::T_STRING))->value;
+	return static_cast<osk::value::String*>(Required(key, osk::Value::T_STRING))->Text();
 }
 
 int64_t Properties::Int(const std::string& key) const {

@@ -66,7 +66,7 @@ void CheckRW(Game* game, gc::Space* space, osk::context::Context* ctx, const osk
 const std::string& StringArg(const std::vector<osk::Value*>& args, size_t index, osk::context::Context* ctx,
 	const osk::si_t& si, osk::ExecutionPointer& ep) {
 	return static_cast<osk::value::String*>(osk::ExpectArgType(args, index, osk::Value::T_STRING, ctx, si, ep))
-		->value;
+		->Text();
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ void Common::AddToContext(gc::Space* space, context::Context* ctx, ExecutionPoin
 					case Value::T_OBJECT:
 						return new value::Bool(space, static_cast<const value::Object*>(value)->value->empty());
 					case Value::T_STRING:
-						return new value::Bool(space, static_cast<const value::String*>(value)->value.empty());
+						return new value::Bool(space, static_cast<const value::String*>(value)->Size() == 0);
 					default:
 						FailSize(value, ctx, si, ep);
 				}

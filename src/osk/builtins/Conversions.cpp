@@ -52,7 +52,7 @@ Value* ToInt(gc::Space* space, context::Context* ctx, const si_t& si, ExecutionP
 		case Value::T_STRING: {
 			// strtoll reads any length of digits without overflowing: a number
 			// past the 64-bit range gives ERANGE, which fails as out of range.
-			const std::string& text = static_cast<const value::String*>(value)->value;
+			const std::string& text = static_cast<const value::String*>(value)->Text();
 			const char* begin = text.c_str();
 			char* end = nullptr;
 			errno = 0;
@@ -77,7 +77,7 @@ Value* ToFloat(gc::Space* space, context::Context* ctx, const si_t& si, Executio
 			// Every 64-bit integer lies within the float range.
 			return new value::Float(space, static_cast<float>(static_cast<const value::Int*>(value)->value));
 		case Value::T_STRING: {
-			const std::string& text = static_cast<const value::String*>(value)->value;
+			const std::string& text = static_cast<const value::String*>(value)->Text();
 			const char* begin = text.c_str();
 			char* end = nullptr;
 			errno = 0;

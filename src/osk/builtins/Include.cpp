@@ -24,7 +24,7 @@ void Include::AddToContext(gc::Space* space, context::Context* ctx, ExecutionPoi
 					}
 					arguments::FailType(0, Value::T_STRING, value, ctx, si, ep);
 				}
-				const std::string& name = static_cast<const value::String*>(value)->value;
+				const std::string& name = static_cast<const value::String*>(value)->Text();
 				// Relative to the including script. A script in the top
 				// directory has no directory part: its includes stay relative
 				// instead of turning into paths from the file-system root,

@@ -1,6 +1,7 @@
 #include "osk/builtins/String.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,9 +18,9 @@ namespace builtins {
 
 namespace {
 
-const std::string& Text(
+std::string_view Text(
 	const std::vector<Value*>& arguments, size_t index, context::Context* ctx, const si_t& si, ExecutionPointer& ep) {
-	return static_cast<value::String*>(ExpectArgType(arguments, index, Value::T_STRING, ctx, si, ep))->value;
+	return static_cast<value::String*>(ExpectArgType(arguments, index, Value::T_STRING, ctx, si, ep))->View();
 }
 
 Value* Uppercase(
@@ -47,13 +48,14 @@ Value* Split(
 	gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer& ep,
 	const std::vector<Value*>& arguments) {
 	ExpectArgs(arguments, 2, ctx, si, ep);
-	const std::string& text = Text(arguments, 0, ctx, si, ep);
-	const std::string& separator = Text(arguments, 1, ctx, si, ep);
+	const std::string_view text = Text(arguments, 0, ctx, si, ep);
+	const std::string_view separator = Text(arguments, 1, ctx, si, ep);
 	// An empty separator would find a match at every position without moving.
 	if (separator.size() != 1) {
 		throw Exception(
-			EC_INVALID_CALL, "For now splitting is only possible by single character (got: " + separator + ")", ctx,
-			si, ep);
+			EC_INVALID_CALL,
+			"For now splitting is only possible by single character (got: " + std::string(separator) + ")", ctx, si,
+			ep);
 	}
 	std::vector<std::string> parts = util::String::Split(text, separator[0]);
 	std::vector<Value*> elements;
@@ -68,19 +70,20 @@ Value* Pad(
 	gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer& ep,
 	const std::vector<Value*>& arguments) {
 	ExpectArgs(arguments, 4, ctx, si, ep);
-	const std::string& text = Text(arguments, 0, ctx, si, ep);
-	const std::string& side = Text(arguments, 1, ctx, si, ep);
+	const std::string_view text = Text(arguments, 0, ctx, si, ep);
+	const std::string_view side = Text(arguments, 1, ctx, si, ep);
 	const int64_t width =
 		static_cast<value::Int*>(ExpectArgType(arguments, 2, Value::T_INT, ctx, si, ep))->value;
-	const std::string& pad = Text(arguments, 3, ctx, si, ep);
+	const std::string_view pad = Text(arguments, 3, ctx, si, ep);
 	const bool left = side == "left";
 	if (!left && side != "right") {
-		throw Exception(EC_INVALID_CALL, "Unknown pad type: " + side + " (available: left right)", ctx, si, ep);
+		throw Exception(
+			EC_INVALID_CALL, "Unknown pad type: " + std::string(side) + " (available: left right)", ctx, si, ep);
 	}
 	if (pad.size() != 1) {
 		throw Exception(
-			EC_INVALID_CALL, "For now padding is only possible with single character (got: " + pad + ")", ctx, si,
-			ep);
+			EC_INVALID_CALL,
+			"For now padding is only possible with single character (got: " + std::string(pad) + ")", ctx, si, ep);
 	}
 	// Compared as signed numbers, so a negative width leaves the text as it is.
 	const int64_t length = static_cast<int64_t>(text.size());

@@ -1386,7 +1386,7 @@ Val Interpreter::ElementOf(
 	}
 	if (subscript.Type() == Value::T_STRING && container.Type() == Value::T_OBJECT) {
 		// A property by its key, as IndexValue reads it.
-		const std::string& key = static_cast<const value::String*>(subscript.GetObject())->value;
+		const std::string& key = static_cast<const value::String*>(subscript.GetObject())->Text();
 		if (!IsContextKey(key)) {
 			const Val property = PropertyOf(static_cast<const value::Object*>(container.GetObject()), key);
 			return IsPlain(property) ? property : in.Deref(ctx, code.node->si, ep, property, 1);
@@ -1465,7 +1465,7 @@ Val Interpreter::AssignElement(
 	}
 	if (subscript.Type() == Value::T_STRING && container.Type() == Value::T_OBJECT) {
 		// As IndexWrite sets a property by its key.
-		const std::string& key = static_cast<const value::String*>(subscript.GetObject())->value;
+		const std::string& key = static_cast<const value::String*>(subscript.GetObject())->Text();
 		if (!IsContextKey(key)) {
 			try {
 				static_cast<value::Object*>(container.GetObject())->Set(key, in.Box(value), in.space, ctx, si, ep);

@@ -180,8 +180,8 @@ bool Interpreter::Compare(const Val& a, const Val& b, int32_t op) {
 			return op == Operator::OT_EQ;
 		case Value::T_STRING:
 			if (op == Operator::OT_EQ || op == Operator::OT_NE) {
-				const bool equal = static_cast<const value::String*>(a.GetObject())->value ==
-					static_cast<const value::String*>(b.GetObject())->value;
+				const bool equal = static_cast<const value::String*>(a.GetObject())->View() ==
+					static_cast<const value::String*>(b.GetObject())->View();
 				return equal == (op == Operator::OT_EQ);
 			}
 			break;
@@ -273,8 +273,8 @@ Val Interpreter::Arithmetic(
 				throw unsupported();
 			}
 			{
-				const auto& x = static_cast<value::String*>(a.GetObject())->value;
-				const auto& y = static_cast<value::String*>(b.GetObject())->value;
+				const std::string_view x = static_cast<value::String*>(a.GetObject())->View();
+				const std::string_view y = static_cast<value::String*>(b.GetObject())->View();
 				std::string joined;
 				joined.reserve(x.size() + y.size());
 				joined.append(x).append(y);
@@ -487,7 +487,7 @@ Interpreter::index_t Interpreter::IndexOf(const Val& subscript) {
 			break;
 		case Value::T_STRING:
 			index.kind = index_t::IK_KEY;
-			index.key = static_cast<value::String*>(subscript.GetObject())->value;
+			index.key = static_cast<value::String*>(subscript.GetObject())->View();
 			break;
 		default: {
 			const auto* range = static_cast<value::Range*>(subscript.GetObject());
@@ -561,7 +561,7 @@ Val Interpreter::AtRaw(
 	};
 	switch (raw.IsNothing() ? Value::T_UNDEFINED : raw.Type()) {
 		case Value::T_STRING: {
-			const auto& text = static_cast<value::String*>(raw.GetObject())->value;
+			const std::string_view text = static_cast<value::String*>(raw.GetObject())->View();
 			const uint64_t start = index.kind == index_t::IK_RANGE ? index.from.value_or(0) : 0;
 			if (start > text.size()) {
 				throw Exception(
@@ -763,7 +763,7 @@ void Interpreter::ThrownBy(
 		throw invalid();
 	}
 	error_class = &static_cast<const program::Variable*>(callee->a)->name;
-	reason = &static_cast<value::String*>(text.GetObject())->value;
+	reason = &static_cast<value::String*>(text.GetObject())->Text();
 }
 
 Val Interpreter::Ternary(context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression) {

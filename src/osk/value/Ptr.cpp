@@ -19,7 +19,7 @@ struct ptr_traits;
 template <>
 struct ptr_traits<std::string> {
 	static constexpr Value::type_t TYPE = Value::T_STRING;
-	static const std::string& Read(const Value& value) { return static_cast<const String&>(value).value; }
+	static const std::string& Read(const Value& value) { return static_cast<const String&>(value).Text(); }
 	static Value* Make(gc::Space* space, const std::string& value) { return new String(space, value); }
 };
 

@@ -48,7 +48,7 @@ Button::Button(
 	Property(
 		space, ctx, si, ep, "group", osk::Value::T_STRING, nullptr, 0,
 		[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-			   osk::Value* value) { SetGroup(space, ctx, si, ep, static_cast<osk::value::String*>(value)->value); },
+			   osk::Value* value) { SetGroup(space, ctx, si, ep, static_cast<osk::value::String*>(value)->Text()); },
 		[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
 			SetGroup(space, ctx, si, ep, "");
 		});

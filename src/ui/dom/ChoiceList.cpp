@@ -37,7 +37,7 @@ ChoiceList::ChoiceList(
 		space, ctx, si, ep, "itemclass", osk::Value::T_STRING, new osk::value::String(space, ""), 0,
 		[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 			   osk::Value* value) {
-			const auto& name = static_cast<osk::value::String*>(value)->value;
+			const auto& name = static_cast<osk::value::String*>(value)->Text();
 			if (name == m_item_class) {
 				return;
 			}
@@ -81,7 +81,7 @@ ChoiceList::ChoiceList(
 	Property(
 		space, ctx, si, ep, "value", osk::Value::T_STRING, new osk::value::String(space, ""), 0,
 		[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-			   osk::Value* value) { SetValue(space, ctx, si, ep, static_cast<osk::value::String*>(value)->value); },
+			   osk::Value* value) { SetValue(space, ctx, si, ep, static_cast<osk::value::String*>(value)->Text()); },
 		[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
 			SetValue(space, ctx, si, ep, "");
 		});
@@ -155,7 +155,7 @@ void ChoiceList::SetItems(
 					entry->ToString(),
 				ctx, si, ep);
 		}
-		const auto& value = static_cast<const osk::value::String*>(parts[0]->Deref())->value;
+		const auto& value = static_cast<const osk::value::String*>(parts[0]->Deref())->Text();
 		auto* label = static_cast<osk::value::String*>(parts[1]->Deref());
 		if (m_choices.find(value) != m_choices.end()) {
 			Fail("Choicelist duplicate value: " + value, ctx, si, ep);
@@ -202,7 +202,7 @@ void ChoiceList::SetItems(
 			}
 			throw;
 		}
-		m_choices.emplace(value, choice_t{ value, label->value, index, button });
+		m_choices.emplace(value, choice_t{ value, label->Text(), index, button });
 		m_values.push_back(value);
 		button->On(
 			space, ctx, si, ep, "mousedown",

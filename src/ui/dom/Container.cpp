@@ -68,7 +68,7 @@ Container::Container(
 		space, ctx, si, ep, OVERFLOW_PROPERTY, osk::Value::T_STRING, nullptr, 0,
 		[this](gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 			   osk::Value* value) {
-			const auto& text = static_cast<osk::value::String*>(value)->value;
+			const auto& text = static_cast<osk::value::String*>(value)->Text();
 			if (text == "visible") {
 				GetGeometry()->SetOverflowMode(geometry::Geometry::OM_VISIBLE);
 			}

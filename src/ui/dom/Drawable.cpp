@@ -47,7 +47,7 @@ Drawable::Drawable(
 		space, ctx, si, ep, "align", osk::Value::T_STRING, nullptr, 0,
 		[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 			   osk::Value* value) {
-			m_geometry->SetAlign(ParseAlign(static_cast<osk::value::String*>(value)->value, ctx, si, ep));
+			m_geometry->SetAlign(ParseAlign(static_cast<osk::value::String*>(value)->Text(), ctx, si, ep));
 			UpdateParentHover(space, ctx, si, ep);
 		});
 	Property(

@@ -59,7 +59,7 @@ Input::Input(
 	Property(
 		space, ctx, si, ep, "value", osk::Value::T_STRING, new osk::value::String(space, ""), 0,
 		[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-			   osk::Value* value) { SetValue(space, ctx, si, ep, static_cast<osk::value::String*>(value)->value); });
+			   osk::Value* value) { SetValue(space, ctx, si, ep, static_cast<osk::value::String*>(value)->Text()); });
 	ForwardProperty(space, ctx, si, ep, "color", m_label);
 	ForwardProperty(space, ctx, si, ep, "font", m_label);
 	AddEventTypes({ input::EV_CHANGE, input::EV_INPUT });

@@ -31,7 +31,7 @@ Listview::Listview(
 		[this](gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 			   osk::Value* value) {
 			SetScrollType(
-				Scrollbar::ParseScrollType(ctx, si, ep, static_cast<osk::value::String*>(value)->value) ==
+				Scrollbar::ParseScrollType(ctx, si, ep, static_cast<osk::value::String*>(value)->Text()) ==
 				Scrollbar::ST_HORIZONTAL);
 		},
 		[this](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {

@@ -61,7 +61,7 @@ Object::Object(
 	Property(
 		space, ctx, si, ep, ID, osk::Value::T_STRING, nullptr, 0,
 		[this](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&, osk::Value* value) {
-			m_id = static_cast<osk::value::String*>(value)->value;
+			m_id = static_cast<osk::value::String*>(value)->Text();
 		},
 		[this](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) { m_id.clear(); });
 	// Without an unsetter: unsetting "class" leaves the classes applied.
@@ -69,7 +69,7 @@ Object::Object(
 		space, ctx, si, ep, CLASS, osk::Value::T_STRING, nullptr, 0,
 		[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 			   osk::Value* value) {
-			SetClassesFromString(space, ctx, si, ep, static_cast<osk::value::String*>(value)->value);
+			SetClassesFromString(space, ctx, si, ep, static_cast<osk::value::String*>(value)->Text());
 		});
 
 	Method(
@@ -81,7 +81,7 @@ Object::Object(
 				osk::ExpectArgs(arguments, 1, ctx, si, ep);
 				const auto& name =
 					static_cast<osk::value::String*>(osk::ExpectArgType(arguments, 0, osk::Value::T_STRING, ctx, si, ep))
-						->value;
+						->Text();
 				auto names = GetClassNames();
 				if (std::find(names.begin(), names.end(), name) != names.end()) {
 					return nullptr;
@@ -99,7 +99,7 @@ Object::Object(
 				osk::ExpectArgs(arguments, 1, ctx, si, ep);
 				const auto& name =
 					static_cast<osk::value::String*>(osk::ExpectArgType(arguments, 0, osk::Value::T_STRING, ctx, si, ep))
-						->value;
+						->Text();
 				auto names = GetClassNames();
 				const auto end = std::remove(names.begin(), names.end(), name);
 				if (end == names.end()) {
@@ -138,7 +138,7 @@ Object::Object(
 					osk::ExpectArgType(arguments, 1, osk::Value::T_STRING, ctx, si, ep));
 				auto* handler = static_cast<osk::value::Callable*>(
 					osk::ExpectArgType(arguments, 2, osk::Value::T_CALLABLE, ctx, si, ep));
-				return new osk::value::Int(space, Listen(space, ctx, si, ep, object->wrapobj, event->value, handler));
+				return new osk::value::Int(space, Listen(space, ctx, si, ep, object->wrapobj, event->Text(), handler));
 			}));
 	Method(
 		space, ctx, si, ep, "unlisten",
@@ -496,7 +496,7 @@ std::vector<std::string> Object::GetClassNames() const {
 	if (!value || value->type != osk::Value::T_STRING) {
 		return {};
 	}
-	return util::String::Split(static_cast<const osk::value::String*>(value)->value, ' ');
+	return util::String::Split(static_cast<const osk::value::String*>(value)->Text(), ' ');
 }
 
 void Object::ChangeClassList(
@@ -881,7 +881,7 @@ osk::Value* Object::Wrap(gc::Space* space, osk::context::Context* ctx, const osk
 						  osk::ExpectArgType(arguments, 0, osk::Value::T_STRING, ctx, si, ep));
 					  auto* handler = static_cast<osk::value::Callable*>(
 						  osk::ExpectArgType(arguments, 1, osk::Value::T_CALLABLE, ctx, si, ep));
-					  return new osk::value::Int(space, On(space, ctx, si, ep, event->value, handler));
+					  return new osk::value::Int(space, On(space, ctx, si, ep, event->Text(), handler));
 				  }));
 	properties.emplace(
 		"off", MakeMethod(
@@ -898,7 +898,7 @@ osk::Value* Object::Wrap(gc::Space* space, osk::context::Context* ctx, const osk
 								   osk::ExpectArgType(arguments, 1, osk::Value::T_INT, ctx, si, ep))
 								   ->value);
 					   }
-					   Off(space, ctx, si, ep, event->value, id);
+					   Off(space, ctx, si, ep, event->Text(), id);
 					   return new osk::value::Undefined(space);
 				   }));
 	properties.emplace(
@@ -915,7 +915,7 @@ osk::Value* Object::Wrap(gc::Space* space, osk::context::Context* ctx, const osk
 								   osk::ExpectArgType(arguments, 1, osk::Value::T_OBJECT, ctx, si, ep));
 						   }
 						   return Trigger(
-							   space, ctx, si, ep, event->value,
+							   space, ctx, si, ep, event->Text(),
 							   [data](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
 									  std::map<std::string, osk::Value*>& args) {
 								   if (data) {

@@ -27,7 +27,7 @@ Panel::Panel(
 		space, ctx, si, ep, "border", osk::Value::T_STRING, nullptr, 0,
 		[this](gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 			   osk::Value* value) {
-			const auto& text = static_cast<osk::value::String*>(value)->value;
+			const auto& text = static_cast<osk::value::String*>(value)->Text();
 			const auto comma = text.rfind(',');
 			const auto bracket = text.find(')');
 			types::Color color;

@@ -50,7 +50,7 @@ Scrollbar::Scrollbar(
 		space, ctx, si, ep, "scroll_type", osk::Value::T_STRING, nullptr, 0,
 		[this](gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 			   osk::Value* value) {
-			SetScrollType(ParseScrollType(ctx, si, ep, static_cast<osk::value::String*>(value)->value));
+			SetScrollType(ParseScrollType(ctx, si, ep, static_cast<osk::value::String*>(value)->Text()));
 		},
 		[this](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
 			SetScrollType(ST_VERTICAL);

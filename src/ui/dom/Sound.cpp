@@ -44,7 +44,7 @@ Sound::Sound(
 		space, ctx, si, ep, "sound", osk::Value::T_STRING, nullptr, 0,
 		[this](gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 			   osk::Value* value) {
-			const auto& name = static_cast<osk::value::String*>(value)->value;
+			const auto& name = static_cast<osk::value::String*>(value)->Text();
 			auto* loader = g_engine ? g_engine->GetSoundLoader() : nullptr;
 			if (!loader) {
 				throw osk::Exception(osk::EC_LOADER, "No sound loader for sound " + name, ctx, si, ep);

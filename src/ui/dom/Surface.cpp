@@ -108,7 +108,7 @@ Surface::Surface(
 		space, ctx, si, ep, "background", osk::Value::T_STRING, nullptr, 0,
 		[this](gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 			   osk::Value* value) {
-			SetBackground(ctx, si, ep, static_cast<osk::value::String*>(value)->value);
+			SetBackground(ctx, si, ep, static_cast<osk::value::String*>(value)->Text());
 		},
 		[this](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) { ClearTexture(); });
 }

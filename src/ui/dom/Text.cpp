@@ -65,14 +65,14 @@ Text::Text(
 	Property(
 		space, ctx, si, ep, "text", osk::Value::T_STRING, nullptr, 0,
 		[this](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&, osk::Value* value) {
-			SetText(static_cast<osk::value::String*>(value)->value);
+			SetText(static_cast<osk::value::String*>(value)->Text());
 		},
 		[this](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) { SetText(""); });
 	Property(
 		space, ctx, si, ep, "transform", osk::Value::T_STRING, nullptr, 0,
 		[this](gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 			   osk::Value* value) {
-			const auto& text = static_cast<osk::value::String*>(value)->value;
+			const auto& text = static_cast<osk::value::String*>(value)->Text();
 			if (text == "uppercase") {
 				SetTransform(TT_UPPERCASE);
 			}
@@ -103,7 +103,7 @@ Text::Text(
 			};
 			types::Color color;
 			if (value->type == osk::Value::T_STRING) {
-				ParseColor(ctx, si, ep, static_cast<osk::value::String*>(value)->value, color);
+				ParseColor(ctx, si, ep, static_cast<osk::value::String*>(value)->Text(), color);
 			}
 			else if (
 				value->type == osk::Value::T_OBJECT &&
@@ -128,7 +128,7 @@ Text::Text(
 		space, ctx, si, ep, "font", osk::Value::T_STRING, nullptr, 0,
 		[this](gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 			   osk::Value* value) {
-			const auto& text = static_cast<osk::value::String*>(value)->value;
+			const auto& text = static_cast<osk::value::String*>(value)->Text();
 			const auto pieces = util::String::Split(text, ':');
 			if (pieces.size() != 2) {
 				throw osk::Exception(

@@ -24,7 +24,7 @@ Widget::Widget(
 			if (!ui) {
 				return;
 			}
-			const auto& name = static_cast<osk::value::String*>(value)->value;
+			const auto& name = static_cast<osk::value::String*>(value)->Text();
 			const auto type = ui->GetWidgetTypeByName(space, ctx, si, ep, name);
 			if (m_data) {
 				ui->ValidateWidgetData(space, ctx, si, ep, type, m_data);

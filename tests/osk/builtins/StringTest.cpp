@@ -119,7 +119,7 @@ TEST(StringBuiltinsTest, PadsToTheLargestWidth) {
 	auto* value = scripts.Execute("return #pad('x', 'left', 16777216, '-');");
 	ASSERT_NE(value, nullptr);
 	ASSERT_EQ(value->type, osk::Value::T_STRING);
-	const std::string& text = static_cast<osk::value::String*>(value)->value;
+	const std::string& text = static_cast<osk::value::String*>(value)->Text();
 	ASSERT_EQ(text.size(), static_cast<size_t>(osk::builtins::String::MAX_PAD_WIDTH));
 	EXPECT_EQ(text.find_first_not_of('-'), text.size() - 1);
 	EXPECT_EQ(text.back(), 'x');

@@ -138,7 +138,7 @@ inline std::string Render(const Element* element) {
 			return "nothing";
 		}
 		if (v->value->type == osk::Value::T_STRING) {
-			return "'" + static_cast<const osk::value::String*>(v->value)->value + "'";
+			return "'" + static_cast<const osk::value::String*>(v->value)->Text() + "'";
 		}
 		return v->value->ToString();
 	}

@@ -410,7 +410,7 @@ osk::Value* AnimationManager::Wrap(
 							 "Callable, got " +
 							Describe(on_complete));
 					}
-					elements.push_back({ native_tile, static_cast<const osk::value::String*>(id)->value,
+					elements.push_back({ native_tile, static_cast<const osk::value::String*>(id)->Text(),
 						static_cast<osk::value::Callable*>(on_complete) });
 				}
 

@@ -480,7 +480,7 @@ osk::Value* Base::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 			}
 		}
 		const PopDef* def =
-			base->GetPopDef(space, ctx, si, ep, static_cast<const osk::value::String*>(type)->value);
+			base->GetPopDef(space, ctx, si, ep, static_cast<const osk::value::String*>(type)->Text());
 		const uint8_t variant = given_variant
 			? static_cast<uint8_t>(static_cast<const osk::value::Int*>(given_variant)->value)
 			: DrawPopVariant(base, base->m_game, ctx, si, ep);

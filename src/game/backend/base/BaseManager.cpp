@@ -79,7 +79,7 @@ public:
 		return value;
 	}
 	const std::string& String(const std::string& key) const {
-		return static_cast<osk::value::String*>(Required(key, osk::Value::T_STRING))->value;
+		return static_cast<osk::value::String*>(Required(key, osk::Value::T_STRING))->Text();
 	}
 	PopDef::renders_t Renders(gc::Space* space, const std::string& key) const {
 		const auto* array = static_cast<osk::value::Array*>(Required(key, osk::Value::T_ARRAY));
@@ -601,7 +601,7 @@ osk::Value* BaseManager::SpawnFromScript(gc::Space* space, osk::context::Context
 					"Facilities elements must be string IDs, found: " +
 						(value ? value->GetTypeString() : osk::Value::GetTypeStringStatic(osk::Value::T_UNDEFINED)));
 			}
-			const std::string& id = static_cast<const osk::value::String*>(value)->value;
+			const std::string& id = static_cast<const osk::value::String*>(value)->Text();
 			if (facilities.count(id)) {
 				props.Fail(osk::EC_GAME, "Duplicate base facility: " + id);
 			}
@@ -619,7 +619,7 @@ osk::Value* BaseManager::SpawnFromScript(gc::Space* space, osk::context::Context
 		props.Fail(osk::EC_GAME, "Unknown production choice: " + production);
 	}
 	auto* base = new Base(m_game, Base::GetNextId(), owner, player->GetFaction(), tile,
-		name ? static_cast<const osk::value::String*>(name)->value : std::string(), facilities, {}, 1);
+		name ? static_cast<const osk::value::String*>(name)->Text() : std::string(), facilities, {}, 1);
 	base->SetProduction(space, ctx, si, ep, production);
 	const size_t id = base->m_id;
 	SpawnBase(space, ctx, si, ep, base);

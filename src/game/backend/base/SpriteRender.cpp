@@ -49,12 +49,12 @@ sprite_render_t sprite_render_t::FromObject(
 	gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 	const std::map<std::string, osk::Value*>& properties) {
 	const auto* type = Property(ctx, si, ep, properties, "type", osk::Value::T_STRING);
-	if (static_cast<const osk::value::String*>(type)->value != "sprite") {
+	if (static_cast<const osk::value::String*>(type)->Text() != "sprite") {
 		throw osk::Exception(osk::EC_INVALID_CALL, "Only sprite facilities are supported for now", ctx, si, ep);
 	}
 	sprite_render_t render;
 	render.file = static_cast<const osk::value::String*>(
-		Property(ctx, si, ep, properties, "file", osk::Value::T_STRING))->value;
+		Property(ctx, si, ep, properties, "file", osk::Value::T_STRING))->Text();
 	render.x = Low16(Property(ctx, si, ep, properties, "x", osk::Value::T_INT));
 	render.y = Low16(Property(ctx, si, ep, properties, "y", osk::Value::T_INT));
 	render.w = Low16(Property(ctx, si, ep, properties, "w", osk::Value::T_INT));

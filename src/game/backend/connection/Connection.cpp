@@ -50,7 +50,7 @@ Connection* Live(const std::shared_ptr<Connection*>& self, osk::context::Context
 const std::string& StringArg(const std::vector<osk::Value*>& args, size_t index, osk::context::Context* ctx,
 	const osk::si_t& si, osk::ExecutionPointer& ep) {
 	return static_cast<osk::value::String*>(osk::ExpectArgType(args, index, osk::Value::T_STRING, ctx, si, ep))
-		->value;
+		->Text();
 }
 
 }  // namespace

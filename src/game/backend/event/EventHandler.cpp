@@ -45,7 +45,7 @@ std::string* EventHandler::Validate(gc::Space* space, osk::context::Context* ctx
 		case osk::Value::T_NULL:
 			return nullptr;
 		case osk::Value::T_STRING: {
-			const std::string& reason = static_cast<const osk::value::String*>(result)->value;
+			const std::string& reason = static_cast<const osk::value::String*>(result)->Text();
 			return reason.empty() ? nullptr : new std::string(reason);
 		}
 		default:

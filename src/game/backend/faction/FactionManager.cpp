@@ -99,7 +99,7 @@ public:
 		return static_cast<osk::value::Object*>(Required(object, key, osk::Value::T_OBJECT));
 	}
 	const std::string& String(const osk::value::Object* object, const std::string& key) const {
-		return static_cast<osk::value::String*>(Required(object, key, osk::Value::T_STRING))->value;
+		return static_cast<osk::value::String*>(Required(object, key, osk::Value::T_STRING))->Text();
 	}
 	int64_t Int(const osk::value::Object* object, const std::string& key) const {
 		return static_cast<osk::value::Int*>(Required(object, key, osk::Value::T_INT))->value;
@@ -141,7 +141,7 @@ public:
 				Fail(osk::EC_INVALID_CALL,
 					"Argument " + std::to_string(i) + " is expected to be String, found: " + element->GetTypeString());
 			}
-			result.push_back(static_cast<const osk::value::String*>(element)->value);
+			result.push_back(static_cast<const osk::value::String*>(element)->Text());
 		}
 		return result;
 	}
@@ -163,7 +163,7 @@ FactionManager* Live(
 const std::string& StringArg(const std::vector<osk::Value*>& args, size_t index, osk::context::Context* ctx,
 	const osk::si_t& si, osk::ExecutionPointer& ep) {
 	return static_cast<osk::value::String*>(osk::ExpectArgType(args, index, osk::Value::T_STRING, ctx, si, ep))
-		->value;
+		->Text();
 }
 
 osk::Value* ImportColors(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,

@@ -74,7 +74,7 @@ public:
 		return static_cast<osk::value::Object*>(Required(object, key, osk::Value::T_OBJECT));
 	}
 	const std::string& String(const osk::value::Object* object, const std::string& key) const {
-		return static_cast<osk::value::String*>(Required(object, key, osk::Value::T_STRING))->value;
+		return static_cast<osk::value::String*>(Required(object, key, osk::Value::T_STRING))->Text();
 	}
 	osk::value::Array* Array(const osk::value::Object* object, const std::string& key) const {
 		return static_cast<osk::value::Array*>(Required(object, key, osk::Value::T_ARRAY));
@@ -117,7 +117,7 @@ ResourceManager* Live(const self_t& self, osk::context::Context* ctx, const osk:
 const std::string& StringArg(const std::vector<osk::Value*>& args, size_t index, osk::context::Context* ctx,
 	const osk::si_t& si, osk::ExecutionPointer& ep) {
 	return static_cast<osk::value::String*>(osk::ExpectArgType(args, index, osk::Value::T_STRING, ctx, si, ep))
-		->value;
+		->Text();
 }
 
 // The space of the game's state, in which the game's managers live.

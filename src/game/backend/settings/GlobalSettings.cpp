@@ -102,7 +102,7 @@ void GlobalSettings::WrapSet(
 	auto* settings = static_cast<GlobalSettings*>(wrapobj);
 	if (key == DIFFICULTY_LEVEL) {
 		ExpectAssignedType(value, osk::Value::T_STRING, ctx, si, ep);
-		const std::string& text = static_cast<const osk::value::String*>(value)->value;
+		const std::string& text = static_cast<const osk::value::String*>(value)->Text();
 		const auto& ids = settings->rules.GetDifficultyLevelIds();
 		const auto it = ids.find(text);
 		if (it == ids.end()) {
@@ -112,7 +112,7 @@ void GlobalSettings::WrapSet(
 	}
 	else if (key == GAME_NAME) {
 		ExpectAssignedType(value, osk::Value::T_STRING, ctx, si, ep);
-		settings->game_name = static_cast<const osk::value::String*>(value)->value;
+		settings->game_name = static_cast<const osk::value::String*>(value)->Text();
 	}
 	else {
 		RefuseProperty(ctx, si, ep);

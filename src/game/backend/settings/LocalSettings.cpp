@@ -65,7 +65,7 @@ void AssignName(
 	T& target, const NameTable<T>& table, osk::Value* value, osk::context::Context* ctx, const osk::si_t& si,
 	osk::ExecutionPointer& ep) {
 	ExpectAssignedType(value, osk::Value::T_STRING, ctx, si, ep);
-	const std::string& text = static_cast<const osk::value::String*>(value)->value;
+	const std::string& text = static_cast<const osk::value::String*>(value)->Text();
 	const T* number = table.GetValue(text);
 	if (!number) {
 		RefuseUnknownValue(text, table.GetSupportedValues(), ctx, si, ep);
@@ -144,11 +144,11 @@ void LocalSettings::WrapSet(
 	}
 	else if (key == PLAYER_NAME) {
 		ExpectAssignedType(value, osk::Value::T_STRING, ctx, si, ep);
-		settings->player_name = static_cast<const osk::value::String*>(value)->value;
+		settings->player_name = static_cast<const osk::value::String*>(value)->Text();
 	}
 	else if (key == REMOTE_ADDRESS) {
 		ExpectAssignedType(value, osk::Value::T_STRING, ctx, si, ep);
-		settings->remote_address = static_cast<const osk::value::String*>(value)->value;
+		settings->remote_address = static_cast<const osk::value::String*>(value)->Text();
 	}
 	else {
 		RefuseProperty(ctx, si, ep);

@@ -128,7 +128,7 @@ void MapSettings::WrapSet(
 	};
 	if (key == TYPE) {
 		ExpectAssignedType(value, osk::Value::T_STRING, ctx, si, ep);
-		const std::string& text = static_cast<const osk::value::String*>(value)->value;
+		const std::string& text = static_cast<const osk::value::String*>(value)->Text();
 		const map_type_t* number = map_types.GetValue(text);
 		if (!number) {
 			RefuseUnknownValue(text, map_types.GetSupportedValues(), ctx, si, ep);
@@ -137,7 +137,7 @@ void MapSettings::WrapSet(
 	}
 	else if (key == FILENAME) {
 		ExpectAssignedType(value, osk::Value::T_STRING, ctx, si, ep);
-		settings->filename = static_cast<const osk::value::String*>(value)->value;
+		settings->filename = static_cast<const osk::value::String*>(value)->Text();
 	}
 	else if (key == SIZE_X) {
 		assign_int(settings->size_x);

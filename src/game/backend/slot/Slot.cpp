@@ -47,7 +47,7 @@ bool IsString(const osk::Value* value) {
 }
 
 const std::string& Text(const osk::Value* value) {
-	return static_cast<const osk::value::String*>(value)->value;
+	return static_cast<const osk::value::String*>(value)->Text();
 }
 
 // The game whose managers and script object the seat uses.

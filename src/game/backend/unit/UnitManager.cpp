@@ -356,7 +356,7 @@ std::optional<std::string> UnitManager::AttackUnitValidate(gc::Space*, osk::cont
 		return std::nullopt;
 	}
 	if (result->type == osk::Value::T_STRING) {
-		return static_cast<const osk::value::String*>(result)->value;
+		return static_cast<const osk::value::String*>(result)->Text();
 	}
 	throw std::runtime_error("unexpected validation result type: " + result->GetTypeString());
 }

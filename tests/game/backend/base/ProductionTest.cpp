@@ -42,7 +42,7 @@ std::string StringProperty(const value::Object* object, const std::string& key) 
 	if (it == object->properties.end() || it->second->type != osk::Value::T_STRING) {
 		return "<none>";
 	}
-	return static_cast<const value::String*>(it->second)->value;
+	return static_cast<const value::String*>(it->second)->Text();
 }
 
 const FacilityDef kHeadquarters(

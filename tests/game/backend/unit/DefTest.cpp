@@ -203,9 +203,9 @@ TEST(UnitDefTest, ScriptViewIsFreshEachTimeAndShowsNoCost) {
 			EXPECT_EQ(number("movement_per_turn"), 3.0f);
 			EXPECT_EQ(number("health_per_turn"), 0.1f);
 			EXPECT_EQ(number("health_max"), 1.0f);
-			EXPECT_EQ(static_cast<osk::value::String*>(a->properties.at("type"))->value, "static");
-			EXPECT_EQ(static_cast<osk::value::String*>(a->properties.at("id"))->value, "MindWorms");
-			EXPECT_EQ(static_cast<osk::value::String*>(a->properties.at("name"))->value, "Mind Worms");
+			EXPECT_EQ(static_cast<osk::value::String*>(a->properties.at("type"))->Text(), "static");
+			EXPECT_EQ(static_cast<osk::value::String*>(a->properties.at("id"))->Text(), "MindWorms");
+			EXPECT_EQ(static_cast<osk::value::String*>(a->properties.at("name"))->Text(), "Mind Worms");
 			EXPECT_EQ(a->properties.size(), 10u);
 			// The view is read-only: no setter stands behind it.
 			try {

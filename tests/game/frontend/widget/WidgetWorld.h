@@ -71,7 +71,7 @@ protected:
 				new osk::callable::Native(S(), m_context,
 					[](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 						const std::vector<osk::Value*>& args) -> osk::Value* {
-						const auto& name = static_cast<osk::value::String*>(args.at(0)->Deref())->value;
+						const auto& name = static_cast<osk::value::String*>(args.at(0)->Deref())->Text();
 						return new osk::value::Object(space, ctx, si, ep, {}, name);
 					}),
 				{}, ep);

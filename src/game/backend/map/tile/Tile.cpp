@@ -308,7 +308,7 @@ osk::Value* Tile::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 			  osk::ExpectArgs(args, 2, ctx, si, ep);
 			  const auto* key = osk::ExpectArgType(args, 0, osk::Value::T_STRING, ctx, si, ep);
 			  methods::SetCustomValue(
-				  tile, tile->custom_keys, static_cast<const osk::value::String*>(key)->value, args[1]);
+				  tile, tile->custom_keys, static_cast<const osk::value::String*>(key)->Text(), args[1]);
 			  return new osk::value::Undefined(space);
 		  }) },
 		{ "unset", method([writer](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
@@ -316,8 +316,8 @@ osk::Value* Tile::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 			  Tile* tile = writer(space, ctx, si, ep);
 			  osk::ExpectArgs(args, 1, ctx, si, ep);
 			  const auto* key = osk::ExpectArgType(args, 0, osk::Value::T_STRING, ctx, si, ep);
-			  tile->UnsetCustomValue(static_cast<const osk::value::String*>(key)->value);
-			  tile->custom_keys.erase(static_cast<const osk::value::String*>(key)->value);
+			  tile->UnsetCustomValue(static_cast<const osk::value::String*>(key)->Text());
+			  tile->custom_keys.erase(static_cast<const osk::value::String*>(key)->Text());
 			  return new osk::value::Undefined(space);
 		  }) },
 		{ "has", method([live](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
@@ -326,14 +326,14 @@ osk::Value* Tile::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 			  osk::ExpectArgs(args, 1, ctx, si, ep);
 			  const auto* key = osk::ExpectArgType(args, 0, osk::Value::T_STRING, ctx, si, ep);
 			  return new osk::value::Bool(
-				  space, tile->HasCustomValue(static_cast<const osk::value::String*>(key)->value));
+				  space, tile->HasCustomValue(static_cast<const osk::value::String*>(key)->Text()));
 		  }) },
 		{ "get", method([live](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 							 osk::ExecutionPointer& ep, const args_t& args) -> osk::Value* {
 			  Tile* tile = live(ctx, si, ep);
 			  osk::ExpectArgs(args, 1, ctx, si, ep);
 			  const auto* key = osk::ExpectArgType(args, 0, osk::Value::T_STRING, ctx, si, ep);
-			  osk::Value* value = tile->GetCustomValue(static_cast<const osk::value::String*>(key)->value);
+			  osk::Value* value = tile->GetCustomValue(static_cast<const osk::value::String*>(key)->Text());
 			  return value ? value : new osk::value::Undefined(space);
 		  }) },
 		{ "x", new osk::value::Int(space, static_cast<int64_t>(x)) },
