@@ -272,14 +272,8 @@ Val Interpreter::Arithmetic(
 			if (op != Operator::OT_ADD) {
 				throw unsupported();
 			}
-			{
-				const std::string_view x = static_cast<value::String*>(a.GetObject())->View();
-				const std::string_view y = static_cast<value::String*>(b.GetObject())->View();
-				std::string joined;
-				joined.reserve(x.size() + y.size());
-				joined.append(x).append(y);
-				return new value::String(space, std::move(joined));
-			}
+			return value::String::Join(
+				space, *static_cast<value::String*>(a.GetObject()), static_cast<value::String*>(b.GetObject())->View());
 		case Value::T_ARRAY: {
 			if (op != Operator::OT_ADD) {
 				throw unsupported();
