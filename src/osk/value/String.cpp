@@ -8,21 +8,6 @@
 namespace osk {
 namespace value {
 
-String::String(gc::Space* space, const std::string& text)
-	: Value(space, T_STRING), m_text(text) {
-	ChargeTo(m_charged, HeapBytes(m_text));
-}
-
-String::String(gc::Space* space, std::string&& text)
-	: Value(space, T_STRING), m_text(std::move(text)) {
-	ChargeTo(m_charged, HeapBytes(m_text));
-}
-
-String::String(gc::Space* space, std::string_view text)
-	: Value(space, T_STRING), m_text(text) {
-	ChargeTo(m_charged, HeapBytes(m_text));
-}
-
 String::String(gc::Space* space, Buffer* buffer, size_t size)
 	: Value(space, T_STRING), m_buffer(buffer), m_view{ size, nullptr } {
 	buffer->refs++;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "osk/Value.h"
 
@@ -29,9 +30,18 @@ namespace value {
 // published atomically.
 class String : public Value {
 public:
-	String(gc::Space* space, const std::string& text);
-	String(gc::Space* space, std::string&& text);
-	String(gc::Space* space, std::string_view text);
+	String(gc::Space* space, const std::string& text)
+		: Value(space, T_STRING), m_text(text) {
+		ChargeTo(m_charged, HeapBytes(m_text));
+	}
+	String(gc::Space* space, std::string&& text)
+		: Value(space, T_STRING), m_text(std::move(text)) {
+		ChargeTo(m_charged, HeapBytes(m_text));
+	}
+	String(gc::Space* space, std::string_view text)
+		: Value(space, T_STRING), m_text(text) {
+		ChargeTo(m_charged, HeapBytes(m_text));
+	}
 	String(gc::Space* space, const char* text)
 		: String(space, std::string_view(text)) {}
 	~String() override;
