@@ -28,7 +28,8 @@
 // about 0.3 s for one run. After the timings the program prints ours over
 // Duktape's per program and their geometric mean, the peak memory of one run
 // of each of ours (in a child process of its own) beside what the program
-// keeps alive, and how array iteration grows with the item count.
+// keeps alive, and how array iteration and building a text grow with their
+// size.
 
 namespace {
 
@@ -100,6 +101,17 @@ const std::vector<Program>& Programs() {
 		  "for (var i = 0; i < 50000; i++) { fs.push(make(i)); } var s = 0; for (var r = 0; r < " +
 			  N(10) + "; r++) { for (var j = 0; j < fs.length; j++) { s += fs[j](r); } } return s; })()",
 		  50000 * (8 + 8) },
+		// A document built line by line, each line from small pieces: every
+		// append adds a few bytes to a text that keeps growing. Duktape copies
+		// the whole text on each append, which bounds the size.
+		{ "build_text",
+		  "let s = ''; for (let i = 0; i < " + N(2000) +
+			  "; i++) { let line = ''; for (let j = 0; j < 100; j++) { line += 'ab' + #to_string(j % 10) + ','; } "
+			  "s += line + '\\n'; } return (s)[0::8];",
+		  "(function () { var s = ''; for (var i = 0; i < " + N(2000) +
+			  "; i++) { var line = ''; for (var j = 0; j < 100; j++) { line += 'ab' + String(j % 10) + ','; } "
+			  "s += line + '\\n'; } return s.substring(0, 8); })()",
+		  2000 * 401 },
 		// A long run that makes large texts and arrays and keeps the last
 		// few: what it keeps, not what it made, must bound its memory.
 		{ "accumulation",
@@ -315,6 +327,12 @@ std::string ArrayProgram(long items) {
 	return "let a = []; for (let i = 0; i < " + N(items) + "; i++) { a :+ i; } let s = 0; for (v of a) { s += v; } return s;";
 }
 
+// A text of four bytes a piece.
+std::string TextProgram(long pieces) {
+	return "let s = ''; for (let i = 0; i < " + N(pieces) + "; i++) { s += 'ab' + #to_string(i % 10) + ','; } "
+		   "return (s)[0::8];";
+}
+
 // One engine with a parsed program; Run runs it once in a fresh global
 // context with the builtins and collects after it.
 class OskRun {
@@ -521,6 +539,14 @@ int main(int argc, char** argv) {
 	const double t_many = Seconds([&many]() { many.Run(); }, 5);
 	std::printf("arrays: %ld items %.1f ms, %ld items %.1f ms, ratio %.1f (10 is linear)\n", small, t_few * 1e3,
 		small * 10, t_many * 1e3, t_many / t_few);
+	// And a text built by appending, up to a megabyte.
+	const long pieces = 1 << 18;
+	OskRun short_text(TextProgram(pieces / 10));
+	OskRun long_text(TextProgram(pieces));
+	const double t_short = Seconds([&short_text]() { short_text.Run(); }, 3);
+	const double t_long = Seconds([&long_text]() { long_text.Run(); }, 3);
+	std::printf("texts: %ld KiB %.1f ms, %ld KiB %.1f ms, ratio %.1f (10 is linear)\n", pieces * 4 / 10 / 1024,
+		t_short * 1e3, pieces * 4 / 1024, t_long * 1e3, t_long / t_short);
 	benchmark::Shutdown();
 	return 0;
 }
