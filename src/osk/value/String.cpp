@@ -24,14 +24,18 @@ String::~String() {
 		m_buffer->charged = nullptr;
 	}
 	if (--m_buffer->refs == 0) {
-		m_buffer->~Buffer();
-		::operator delete(m_buffer);
+		FreeBuffer(m_buffer);
 	}
 }
 
 String::Buffer* String::NewBuffer(size_t capacity) {
 	void* block = ::operator new(sizeof(Buffer) + capacity);
 	return new (block) Buffer{ 0, 0, capacity, nullptr };
+}
+
+void String::FreeBuffer(Buffer* buffer) {
+	buffer->~Buffer();
+	::operator delete(buffer);
 }
 
 String* String::Join(gc::Space* space, const String& a, std::string_view b) {
@@ -67,8 +71,7 @@ String* String::Join(gc::Space* space, const String& a, std::string_view b) {
 		result = new String(space, grown, size);
 	}
 	catch (...) {
-		grown->~Buffer();
-		::operator delete(grown);
+		FreeBuffer(grown);
 		throw;
 	}
 	result->TakeCharge();

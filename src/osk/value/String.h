@@ -99,6 +99,7 @@ private:
 
 	String(gc::Space* space, Buffer* buffer, size_t size);
 	static Buffer* NewBuffer(size_t capacity);
+	static void FreeBuffer(Buffer* buffer);
 	static char* Bytes(Buffer* buffer) { return reinterpret_cast<char*>(buffer + 1); }
 	static size_t BufferBytes(const Buffer* buffer) { return sizeof(Buffer) + buffer->capacity; }
 	// Makes the buffer's charge this view's.
