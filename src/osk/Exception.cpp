@@ -1,5 +1,9 @@
 #include "osk/Exception.h"
 
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
 #include "osk/ExecutionPointer.h"
 #include "osk/OSK.h"
 #include "osk/context/Context.h"
@@ -37,18 +41,32 @@ void Exception::BuildBacktrace(context::Context* context, const ExecutionPointer
 				text = &include->GetSourceLine(entry.from.line);
 			}
 		}
-		// One text made in place: a caught error's trace is made each time.
-		const std::string number = std::to_string(entry.from.line);
+		// One text of its final size, its pieces copied in: a caught
+		// error's trace is made each time.
+		char number[24];
+		const auto digits = std::to_chars(number, number + sizeof(number), entry.from.line);
+		const size_t number_size = static_cast<size_t>(digits.ptr - number);
 		size_t begin = 0;
 		size_t end = text ? text->size() : 0;
 		if (text) {
 			util::String::TrimBounds(*text, begin, end);
 		}
-		std::string& line = m_backtrace.emplace_back();
-		line.reserve(6 + entry.file.size() + number.size() + (end - begin));
-		line.append("\tat ").append(entry.file).append(":").append(number).append(": ");
-		if (text) {
-			line.append(*text, begin, end - begin);
+		static constexpr std::string_view AT = "\tat ";
+		static constexpr std::string_view COLON = ":";
+		static constexpr std::string_view SEPARATOR = ": ";
+		const std::string_view pieces[] = { AT, entry.file, COLON, std::string_view(number, number_size), SEPARATOR,
+			text ? std::string_view(*text).substr(begin, end - begin) : std::string_view() };
+		size_t size = 0;
+		for (const auto& piece : pieces) {
+			size += piece.size();
+		}
+		std::string& line = m_backtrace.emplace_back(size, '\0');
+		char* out = line.data();
+		for (const auto& piece : pieces) {
+			if (!piece.empty()) {
+				std::memcpy(out, piece.data(), piece.size());
+				out += piece.size();
+			}
 		}
 	}
 }
