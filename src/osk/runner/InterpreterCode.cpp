@@ -138,6 +138,9 @@ bool Interpreter::QuickArithmetic(int32_t op, const Val& a, const Val& b, Val& r
 // Children first, so a code finds its operands' codes.
 class Interpreter::Compiler {
 public:
+	explicit Compiler(Interpreter& interpreter)
+		: m_interpreter(interpreter) {}
+
 	void Control(const program::Control* control) {
 		if (control) {
 			program::EachChild(control, *this);
@@ -164,6 +167,7 @@ public:
 		}
 		auto code = std::make_unique<Code>();
 		Make(operand, *code);
+		Fold(*code);
 		operand->compiled = std::move(code);
 	}
 	void Block(const program::Scope* scope) {
@@ -226,6 +230,39 @@ public:
 	void Name(const program::Variable*) {}
 
 private:
+	// Arithmetic of two literals that cannot fail is its result, made now:
+	// a literal itself from then on ('a' + 'b', 0 - 1). A text made so is
+	// kept for as long as the interpreter, as the parser keeps its own.
+	void Fold(Code& code) {
+		const auto* expression = AsExpression(code.node);
+		if (!expression || !expression->op || !IsArithmetic(expression->op->op) || !code.a || !code.b ||
+			code.a->leaf != Code::L_LITERAL || code.b->leaf != Code::L_LITERAL) {
+			return;
+		}
+		const Val& a = code.a->literal;
+		const Val& b = code.b->literal;
+		Val result;
+		if (a.Type() == osk::Value::T_STRING && b.Type() == osk::Value::T_STRING &&
+			expression->op->op == Operator::OT_ADD) {
+			auto* text = value::String::Join(
+				m_interpreter.space, *static_cast<const value::String*>(a.GetObject()),
+				static_cast<const value::String*>(b.GetObject())->View());
+			m_interpreter.Persist(text);
+			result = text;
+		}
+		else if (!a.IsObject() && !b.IsObject() && QuickArithmetic(expression->op->op, a, b, result)) {
+			// Numbers held in place, as the parser's literals are made ready.
+		}
+		else {
+			return;
+		}
+		code.literal = result;
+		code.leaf = Code::L_LITERAL;
+		code.value = ValueOfLiteral;
+		code.run = RunValue;
+	}
+
+	Interpreter& m_interpreter;
 	// The tries around the node being made ready, in the same function, with
 	// only blocks, conditionals and loops between; and whether only such
 	// are between it and the function's end.
@@ -644,7 +681,8 @@ private:
 					}
 					else {
 						const auto* value = AsExpression(expression->b);
-						code.run = value && value->op && IsArithmetic(value->op->op) && code.b
+						code.run = value && value->op && IsArithmetic(value->op->op) && code.b &&
+								code.b->leaf == Code::L_NONE
 							? AssignArithmeticKind(value->op->op, code)
 							: AssignKind(code);
 					}
@@ -683,7 +721,7 @@ private:
 };
 
 void Interpreter::Compile(const program::Program* program) {
-	Compiler compiler;
+	Compiler compiler(*this);
 	compiler.Block(program->body);
 	program->compiled.store(true, std::memory_order_release);
 }
