@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			for (auto* connection : { static_cast<game::backend::connection::Connection*>(server),
 					 static_cast<game::backend::connection::Connection*>(client) }) {
 				auto* object = static_cast<osk::value::Object*>(connection->Wrap(space, ctx, si, ep));
-				static_cast<osk::callable::Native*>(object->properties.at("open"))->Run(space, ctx, si, ep, {});
+				static_cast<osk::callable::Native*>(object->GetProperties().at("open"))->Run(space, ctx, si, ep, {});
 			}
 		});
 		Pump(space, osk.get(), guest_net, guest);

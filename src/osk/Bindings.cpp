@@ -29,11 +29,11 @@ value::Object* ExpectArgObjectClass(
 	const std::vector<Value*>& args, size_t index, const std::string& object_class, context::Context* ctx,
 	const si_t& si, ExecutionPointer& ep) {
 	auto* object = static_cast<value::Object*>(ExpectArgType(args, index, Value::T_OBJECT, ctx, si, ep));
-	if (object->object_class != object_class) {
+	if (object->GetObjectClass() != object_class) {
 		throw Exception(
 			EC_INVALID_CALL,
 			"Argument " + std::to_string(index) + " is expected to be object of class " + object_class +
-				", found class: " + object->object_class,
+				", found class: " + object->GetObjectClass(),
 			ctx, si, ep);
 	}
 	return object;

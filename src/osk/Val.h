@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "osk/Value.h"
@@ -93,6 +94,20 @@ public:
 	// The integer held in place, when there is one.
 	bool IsPlainInt() const { return m_tag == Value::T_INT; }
 	int64_t GetPlainInt() const { return m_payload.i; }
+
+	// The value as its tag and its payload's bits, for tables that keep the
+	// tags apart from the payloads; FromRaw makes it again.
+	uint8_t RawTag() const { return static_cast<uint8_t>(m_tag); }
+	uint64_t RawBits() const {
+		uint64_t bits;
+		std::memcpy(&bits, &m_payload, sizeof(bits));
+		return bits;
+	}
+	static Val FromRaw(uint8_t tag, uint64_t bits) {
+		Val result(tag);
+		std::memcpy(&result.m_payload, &bits, sizeof(bits));
+		return result;
+	}
 
 	// The value as a collected object: the object it holds, or a new one in
 	// the space for a value held in place; null for no value.

@@ -156,15 +156,15 @@ std::string ToStringImpl(const Value* value, path_t& path) {
 		case Value::T_OBJECT: {
 			PathEntry entry(path, value);
 			const auto* object = static_cast<const value::Object*>(value);
-			std::string result = object->object_class + "{ ";
+			std::string result = object->GetObjectClass() + "{ ";
 			bool first = true;
-			for (const auto& it : object->properties) {
+			object->ForEach([&](const std::string& key, const Val& property) {
 				if (!first) {
 					result += ", ";
 				}
 				first = false;
-				result += it.first + ": " + ToStringImpl(it.second, path);
-			}
+				result += key + ": " + ElementText(property, path);
+			});
 			return result + " }";
 		}
 		case Value::T_CALLABLE:
@@ -183,8 +183,8 @@ std::string ToStringImpl(const Value* value, path_t& path) {
 		case Value::T_OBJECTREF: {
 			PathEntry entry(path, value);
 			const auto* ref = static_cast<const value::ObjectRef*>(value);
-			const auto it = ref->object->properties.find(ref->key);
-			return it != ref->object->properties.end() ? ToStringImpl(it->second, path) : "undefined";
+			const Val property = ref->object->Property(ref->key);
+			return property.IsNothing() ? "undefined" : ElementText(property, path);
 		}
 		case Value::T_VALUEREF: {
 			PathEntry entry(path, value);
@@ -221,6 +221,28 @@ std::string FloatDump(float value) {
 	char text[64];
 	std::snprintf(text, sizeof(text), "%f", value);
 	return std::string("float{") + text + "}";
+}
+
+std::string DumpImpl(const Value* value, path_t& path);
+
+// A property as Dump writes it, held in place or as its object.
+std::string ElementDump(const Val& element, path_t& path) {
+	switch (element.GetTag()) {
+		case Val::OBJECT:
+			return DumpImpl(element.GetObject(), path);
+		case Value::T_INT:
+			return "int{" + std::to_string(element.AsInt()) + "}";
+		case Value::T_FLOAT:
+			return FloatDump(element.AsFloat());
+		case Value::T_BOOL:
+			return std::string("bool{") + (element.AsBool() ? "true" : "false") + "}";
+		case Value::T_NULL:
+			return "null{}";
+		case Value::T_LOOPCONTROL:
+			return "loopcontrol{" + element.ToString() + "}";
+		default:
+			return "undefined{}";
+	}
 }
 
 std::string DumpImpl(const Value* value, path_t& path) {
@@ -264,15 +286,15 @@ std::string DumpImpl(const Value* value, path_t& path) {
 		case Value::T_OBJECT: {
 			PathEntry entry(path, value);
 			const auto* object = static_cast<const value::Object*>(value);
-			std::string result = "object(" + object->object_class + "){";
+			std::string result = "object(" + object->GetObjectClass() + "){";
 			bool first = true;
-			for (const auto& it : object->properties) {
+			object->ForEach([&](const std::string& key, const Val& property) {
 				if (!first) {
 					result += ",";
 				}
 				first = false;
-				result += it.first + ":" + DumpImpl(it.second, path);
-			}
+				result += key + ":" + ElementDump(property, path);
+			});
 			return result + "}";
 		}
 		case Value::T_CALLABLE:
@@ -333,6 +355,27 @@ const std::string& Value::GetTypeStringStatic(type_t type) {
 }
 
 namespace {
+
+// Two values held in place, as their objects would compare.
+bool PlainEquals(const Val& a, const Val& b) {
+	if (a.GetTag() != b.GetTag()) {
+		return false;
+	}
+	switch (a.GetTag()) {
+		case Value::T_INT:
+			return a.AsInt() == b.AsInt();
+		case Value::T_FLOAT:
+			return a.AsFloat() == b.AsFloat();
+		case Value::T_BOOL:
+			return a.AsBool() == b.AsBool();
+		case Value::T_NULL:
+		case Value::T_UNDEFINED:
+			return true;
+		default:
+			throw ValueError(EC_OPERATION_NOT_SUPPORTED, "operator == not implemented for type " +
+				Value::GetTypeStringStatic(static_cast<Value::type_t>(a.GetTag())));
+	}
+}
 
 // One reference level followed; a bound native variable stays itself.
 Value* Follow(const Value* value) {
@@ -419,12 +462,9 @@ Value* Value::Clone() const {
 				}
 				return new value::Array(space, std::move(copies));
 			}
-			const auto* object = static_cast<const value::Object*>(this);
-			value::Object::properties_t copies;
-			for (const auto& it : object->properties) {
-				copies.emplace_hint(copies.end(), it.first, it.second->Clone());
-			}
-			return object->CopyWith(std::move(copies));
+			// A value held in place is a copy as it is.
+			return static_cast<const value::Object*>(this)->CopyEach(
+				[](const Val& property) { return property.IsObject() ? Val(property.GetObject()->Clone()) : property; });
 		}
 		case T_CALLABLE:
 			return const_cast<Value*>(this);
@@ -509,27 +549,39 @@ bool Value::operator==(const Value& other) const {
 		case T_OBJECT: {
 			const auto* left = static_cast<const value::Object*>(this);
 			const auto& right = static_cast<const value::Object&>(other);
-			if (left->object_class != right.object_class) {
+			if (left->GetObjectClass() != right.GetObjectClass()) {
 				return false;
 			}
-			if (left->wrapobj || right.wrapobj) {
-				return left->wrapobj == right.wrapobj;
+			if (left->GetWrapobj() || right.GetWrapobj()) {
+				return left->GetWrapobj() == right.GetWrapobj();
 			}
 			EqualityEntry::Check(this, &other);
-			if (left->properties.size() != right.properties.size()) {
+			if (left->Size() != right.Size()) {
 				return false;
 			}
 			EqualityEntry entry(this, &other);
-			for (const auto& it : left->properties) {
-				const auto found = right.properties.find(it.first);
-				if (found == right.properties.end()) {
-					return false;
+			bool equal = true;
+			left->ForEach([&](const std::string& key, const Val& a) {
+				if (!equal) {
+					return;
 				}
-				if (*Follow(found->second) != *Follow(it.second)) {
-					return false;
+				const Val b = right.Property(key);
+				if (b.IsNothing()) {
+					equal = false;
 				}
-			}
-			return true;
+				else if (!a.IsObject() && !b.IsObject()) {
+					equal = PlainEquals(a, b);
+				}
+				else if (!a.IsObject() || !b.IsObject()) {
+					// The one held in place needs an object to compare with
+					// the other's (a bound variable compares itself).
+					equal = *Follow(left->Find(key)) == *Follow(right.Find(key));
+				}
+				else {
+					equal = *Follow(b.GetObject()) == *Follow(a.GetObject());
+				}
+			});
+			return equal;
 		}
 		case T_CALLABLE:
 			return this == &other;

@@ -76,6 +76,36 @@ void CheckDepth(size_t depth, const char* operation) {
 }
 
 // depth counts the containers around the value.
+void Write(types::Buffer* buf, const Value* value, size_t depth);
+
+// A property held in place is written as its object would be.
+void WriteProperty(types::Buffer* buf, const Val& value, size_t depth) {
+	switch (value.GetTag()) {
+		case Val::OBJECT:
+			Write(buf, value.GetObject(), depth);
+			return;
+		case Value::T_INT:
+			buf->WriteInt(Value::T_INT);
+			buf->WriteInt(value.AsInt());
+			return;
+		case Value::T_FLOAT:
+			buf->WriteInt(Value::T_FLOAT);
+			buf->WriteFloat(value.AsFloat());
+			return;
+		case Value::T_BOOL:
+			buf->WriteInt(Value::T_BOOL);
+			buf->WriteBool(value.AsBool());
+			return;
+		case Value::T_NULL:
+			buf->WriteInt(Value::T_NULL);
+			return;
+		default:
+			throw std::runtime_error(
+				"invalid/unsupported type for serialization: " +
+				Value::GetTypeStringStatic(static_cast<Value::type_t>(value.GetTag())));
+	}
+}
+
 void Write(types::Buffer* buf, const Value* value, size_t depth) {
 	if (!value) {
 		// The reader refuses a hole inside a container, so none is written.
@@ -125,26 +155,26 @@ void Write(types::Buffer* buf, const Value* value, size_t depth) {
 		}
 		case Value::T_OBJECT: {
 			const auto* object = static_cast<const value::Object*>(value);
-			buf->WriteString(object->object_class);
-			if (object->object_class.empty()) {
+			const std::string& object_class = object->GetObjectClass();
+			buf->WriteString(object_class);
+			if (object_class.empty()) {
 				CheckDepth(depth, "serialization");
-				buf->WriteInt(static_cast<int64_t>(object->properties.size()));
-				for (const auto& it : object->properties) {
-					buf->WriteString(it.first);
-					Write(buf, it.second, depth + 1);
-				}
+				buf->WriteInt(static_cast<int64_t>(object->Size()));
+				object->ForEach([buf, depth](const std::string& key, const Val& property) {
+					buf->WriteString(key);
+					WriteProperty(buf, property, depth + 1);
+				});
 				return;
 			}
-			const auto found = FindClass(object->object_class);
+			const auto found = FindClass(object_class);
 			if (!found) {
-				throw std::runtime_error(
-					"unsupported object class for serialization: " + NameText(object->object_class));
+				throw std::runtime_error("unsupported object class for serialization: " + NameText(object_class));
 			}
-			if (!object->wrapobj) {
+			if (!object->GetWrapobj()) {
 				throw std::runtime_error(
-					"object of class " + NameText(object->object_class) + " has no native object to serialize");
+					"object of class " + NameText(object_class) + " has no native object to serialize");
 			}
-			found->serializer(buf, object->wrapobj);
+			found->serializer(buf, object->GetWrapobj());
 			return;
 		}
 		default:

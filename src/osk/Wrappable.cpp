@@ -325,11 +325,11 @@ void Wrappable::UnlinkWrapped(value::Object* object) {
 	std::lock_guard guard(LinksMutex());
 	// Read under the lock: once the native object has invalidated this one,
 	// the pointer is null and the native may already be gone.
-	if (object->wrapobj) {
-		if (state_t* state = object->wrapobj->FindState()) {
+	if (object->GetWrapobj()) {
+		if (state_t* state = object->GetWrapobj()->FindState()) {
 			state->wrapobjs.erase(object);
 		}
-		object->wrapobj = nullptr;
+		object->m_native->wrapobj = nullptr;
 	}
 }
 

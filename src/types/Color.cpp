@@ -160,7 +160,7 @@ Color Color::Unwrap(osk::Value* value) {
 	if (object->type != osk::Value::T_OBJECT) {
 		throw osk::ValueError(osk::EC_TYPE, "Expected Color object, found: " + object->GetTypeString());
 	}
-	const auto& properties = static_cast<const osk::value::Object*>(object)->properties;
+	const auto& properties = static_cast<const osk::value::Object*>(object)->GetProperties();
 	return Color(
 		ChannelOf(properties, "r"), ChannelOf(properties, "g"), ChannelOf(properties, "b"), ChannelOf(properties, "a"));
 }

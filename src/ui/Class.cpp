@@ -91,7 +91,7 @@ osk::Value* Class::Wrap(gc::Space* space, osk::context::Context* ctx, const osk:
 			auto* object =
 				static_cast<osk::value::Object*>(osk::ExpectArgType(arguments, 0, osk::Value::T_OBJECT, ctx, si, ep));
 			// A copy: the script object may be one of this class's own.
-			const properties_t properties = *object->value;
+			const properties_t properties = object->GetProperties();
 			SetProperties(space, ctx, si, ep, properties);
 			return Wrap(space, ctx, si, ep);
 		}));
@@ -180,7 +180,7 @@ void Class::SetProperty(
 					": " + (v ? v->ToString() : "undefined"),
 				ctx, si, ep);
 		}
-		const properties_t properties = *static_cast<const osk::value::Object*>(v)->value;
+		const properties_t properties = static_cast<const osk::value::Object*>(v)->GetProperties();
 		for (const auto& it : properties) {
 			sub->SetProperty(space, ctx, si, ep, it.first, it.second);
 		}

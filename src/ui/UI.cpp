@@ -151,7 +151,7 @@ osk::Value* UI::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si
 				[data](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
 					   std::map<std::string, osk::Value*>& args) {
 					if (data) {
-						args = *data->value;
+						args = data->GetProperties();
 					}
 				});
 		}));
@@ -202,7 +202,7 @@ osk::Value* UI::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si
 				else {
 					auto* object = static_cast<osk::value::Object*>(
 						osk::ExpectArgType(arguments, 1, osk::Value::T_OBJECT, ctx, si, ep));
-					const auto properties = *object->value;
+					const auto properties = object->GetProperties();
 					cls->SetProperties(space, ctx, si, ep, properties);
 				}
 			}
@@ -213,7 +213,7 @@ osk::Value* UI::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si
 				auto* object = static_cast<osk::value::Object*>(
 					osk::ExpectArgType(arguments, 2, osk::Value::T_OBJECT, ctx, si, ep));
 				cls->Extend(space, ctx, si, ep, parent);
-				const auto properties = *object->value;
+				const auto properties = object->GetProperties();
 				cls->SetProperties(space, ctx, si, ep, properties);
 			}
 			return cls->Wrap(space, ctx, si, ep);
@@ -641,7 +641,7 @@ void UI::ValidateWidgetData(
 	};
 	const auto config = m_widget_configs.find(type);
 	if (config == m_widget_configs.end()) {
-		if (data && !data->value->empty()) {
+		if (data && !data->GetProperties().empty()) {
 			fail("Unexpected widget data");
 		}
 		return;
@@ -650,7 +650,7 @@ void UI::ValidateWidgetData(
 		fail("Widget data missing");
 	}
 	const auto& expected = config->second.data;
-	for (const auto& [name, value] : *data->value) {
+	for (const auto& [name, value] : data->GetProperties()) {
 		const auto entry = expected.find(name);
 		if (entry == expected.end()) {
 			fail("Unexpected widget data: " + name);
@@ -661,7 +661,7 @@ void UI::ValidateWidgetData(
 				", got " + (value ? value->GetTypeString() : std::string("Undefined")));
 		}
 		if (value->type == osk::Value::T_OBJECT) {
-			const auto& object_class = static_cast<const osk::value::Object*>(value)->object_class;
+			const auto& object_class = static_cast<const osk::value::Object*>(value)->GetObjectClass();
 			if (object_class != entry->second.class_name) {
 				fail(
 					"Widget data " + name + " is expected to be of class " + entry->second.class_name + ", got " +
@@ -670,7 +670,7 @@ void UI::ValidateWidgetData(
 		}
 	}
 	for (const auto& [name, entry] : expected) {
-		if (entry.required && data->value->find(name) == data->value->end()) {
+		if (entry.required && data->GetProperties().find(name) == data->GetProperties().end()) {
 			fail("Widget data missing: " + name);
 		}
 	}

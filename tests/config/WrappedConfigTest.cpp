@@ -77,8 +77,8 @@ TEST_F(WrappedConfigTest, NoOptionsNoMembers) {
 	auto config = Make({});
 	auto* object = Wrap(*config);
 	ASSERT_EQ(object->type, Value::T_OBJECT);
-	EXPECT_EQ(object->object_class, "Config");
-	EXPECT_TRUE(object->properties.empty());
+	EXPECT_EQ(object->GetObjectClass(), "Config");
+	EXPECT_TRUE(object->GetProperties().empty());
 	m_world.Run([&]() {
 		// Not even the built-in defaults show.
 		EXPECT_EQ(object->Get("worldscript")->type, Value::T_UNDEFINED);
@@ -90,7 +90,7 @@ TEST_F(WrappedConfigTest, OptionsShowAsTexts) {
 	auto config = Make({ "--windowed", "--playername", "Bob", "--host", "--gamename", "G1" });
 	auto* object = Wrap(*config);
 	EXPECT_EQ(object->ToString(), "Config{ gamename: G1, host: , playername: Bob, windowed:  }");
-	EXPECT_EQ(object->wrapobj != nullptr, true);
+	EXPECT_EQ(object->GetWrapobj() != nullptr, true);
 }
 
 TEST_F(WrappedConfigTest, AssignmentsAreRefused) {
@@ -120,10 +120,10 @@ TEST_F(WrappedConfigTest, EachObjectShowsTheSettingsOfItsMoment) {
 	std::filesystem::create_directories(config->GetPrefix());
 	config->SetNebuPath("/games/nebu");
 	auto* after = Wrap(*config);
-	EXPECT_EQ(before->properties.count("nebupath"), 0u);
+	EXPECT_EQ(before->GetProperties().count("nebupath"), 0u);
 	EXPECT_EQ(after->ToString(), "Config{ nebupath: /games/nebu, windowed:  }");
 	// Both wrap the one view.
-	EXPECT_EQ(before->wrapobj, after->wrapobj);
+	EXPECT_EQ(before->GetWrapobj(), after->GetWrapobj());
 
 	// The view goes with the configuration, and its objects with it.
 	config.reset();

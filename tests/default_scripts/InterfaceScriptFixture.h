@@ -114,7 +114,7 @@ protected:
 						const std::vector<osk::Value*>& args) -> osk::Value* {
 						const auto& name = static_cast<osk::value::String*>(args.at(0)->Deref())->Text();
 						const auto* object = static_cast<osk::value::Object*>(args.at(1)->Deref());
-						return new osk::value::Object(space, ctx, si, ep, object->properties, name);
+						return new osk::value::Object(space, ctx, si, ep, object->GetProperties(), name);
 					}),
 				{}, ep);
 		});

@@ -26,8 +26,8 @@ void Configure(test::FactionWorld& world, const std::string& module) {
 	ASSERT_NE(value, nullptr);
 	ASSERT_EQ(value->Deref()->type, osk::Value::T_OBJECT);
 	const auto* object = static_cast<const osk::value::Object*>(value->Deref());
-	const auto it = object->properties.find("configure");
-	ASSERT_NE(it, object->properties.end());
+	const auto it = object->GetProperties().find("configure");
+	ASSERT_NE(it, object->GetProperties().end());
 	ASSERT_EQ(it->second->Deref()->type, osk::Value::T_CALLABLE);
 	auto* configure = static_cast<osk::value::Callable*>(it->second->Deref());
 	auto* context = world.Context();

@@ -254,7 +254,7 @@ TEST_F(AsyncTest, TheScriptObjectStopsItsTimer) {
 	Value* object = nullptr;
 	m_world.Run([&]() { Create(10, Handler("h", Times(100)), &object); });
 	auto* timer = static_cast<value::Object*>(object);
-	EXPECT_EQ(timer->object_class, "async");
+	EXPECT_EQ(timer->GetObjectClass(), "async");
 	auto* stop = static_cast<value::Callable*>(timer->Get("stop"));
 	ASSERT_EQ(stop->type, Value::T_CALLABLE);
 	StepAt(10);

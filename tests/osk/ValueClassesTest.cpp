@@ -102,7 +102,7 @@ TEST_F(ValueClassesTest, ObjectPropertiesAreWalkedInKeyOrder) {
 			object->Assign(key, Str(key));
 		}
 		std::string order;
-		for (const auto& it : *object->value) {
+		for (const auto& it : object->GetProperties()) {
 			order += it.first + " ";
 		}
 		// Byte order: upper case first, a prefix before the longer key.
@@ -129,7 +129,7 @@ TEST_F(ValueClassesTest, AssignStoresReplacesAndRemoves) {
 
 		object->Assign("k", U(), count);
 		EXPECT_EQ(changes, 3);
-		EXPECT_EQ(object->properties.count("k"), 0u);
+		EXPECT_EQ(object->GetProperties().count("k"), 0u);
 		EXPECT_EQ(object->Get("k")->type, Value::T_UNDEFINED);
 		// A shared value stands for results made apart: each write of it counts.
 		Value* shared = I(5);
@@ -142,7 +142,7 @@ TEST_F(ValueClassesTest, AssignStoresReplacesAndRemoves) {
 
 		object->Assign("n", one);
 		object->Assign("n", nullptr);  // null removes as well
-		EXPECT_TRUE(object->properties.empty());
+		EXPECT_TRUE(object->GetProperties().empty());
 	});
 }
 
@@ -180,7 +180,7 @@ TEST_F(ValueClassesTest, WritesReachTheNativeSetterFirst) {
 		// Removing goes through the setter too.
 		object->Set("x", U(), S(), m_global, osk::si_t(), m_ep);
 		EXPECT_EQ(writes.size(), 3u);
-		EXPECT_EQ(object->properties.count("x"), 0u);
+		EXPECT_EQ(object->GetProperties().count("x"), 0u);
 	});
 }
 
@@ -410,7 +410,7 @@ TEST_F(ValueClassesTest, CaughtErrorsBecomeExceptionObjects) {
 		osk::Exception error(osk::EC_TYPE, "bad type", m_global, osk::si_t(), m_ep);
 		auto* object = new value::Exception(
 			S(), m_global, osk::si_t(), m_ep, error, { "\tat a.osk:1: x", "\tat a.osk:2: y" });
-		EXPECT_EQ(object->object_class, "Exception");
+		EXPECT_EQ(object->GetObjectClass(), "Exception");
 		EXPECT_EQ(object->type, Value::T_OBJECT);
 		EXPECT_EQ(
 			object->ToString(),
@@ -510,7 +510,7 @@ TEST_F(ValueClassesTest, ObjectsOfADestroyedNativeReadAsUndefined) {
 		m_world.Keep(object);
 		m_world.Keep(copy);
 		EXPECT_EQ(object->GetTypeString(), "Object");
-		EXPECT_EQ(object->wrapobj, native.get());
+		EXPECT_EQ(object->GetWrapobj(), native.get());
 	});
 	native.reset();
 	Run([&]() {
@@ -521,9 +521,9 @@ TEST_F(ValueClassesTest, ObjectsOfADestroyedNativeReadAsUndefined) {
 			EXPECT_TRUE(*v == *U());
 			EXPECT_EQ(v->Clone()->type, Value::T_UNDEFINED);
 		}
-		EXPECT_EQ(object->wrapobj, nullptr);
-		EXPECT_FALSE(object->wrapsetter);
-		EXPECT_EQ(object->properties.count("x"), 1u);
+		EXPECT_EQ(object->GetWrapobj(), nullptr);
+		EXPECT_FALSE(object->HasWrapsetter());
+		EXPECT_EQ(object->GetProperties().count("x"), 1u);
 	});
 	// Collected afterwards without touching the native.
 	m_world.Forget(object);

@@ -326,9 +326,9 @@ TEST_F(ValueSerializerTest, PlainObjectsReadBackAsLiveScriptObjects) {
 		auto* copy = Read(Write(O({ { "a", I(1) } })));
 		ASSERT_EQ(copy->type, Value::T_OBJECT);
 		auto* object = static_cast<value::Object*>(copy);
-		EXPECT_EQ(object->object_class, "");
-		EXPECT_EQ(object->wrapobj, nullptr);
-		EXPECT_FALSE(object->wrapsetter);
+		EXPECT_EQ(object->GetObjectClass(), "");
+		EXPECT_EQ(object->GetWrapobj(), nullptr);
+		EXPECT_FALSE(object->HasWrapsetter());
 		ASSERT_NE(object->GetContext(), nullptr);
 		EXPECT_EQ(object->GetContext()->GetThis()->Deref(), object);
 	});
@@ -350,11 +350,11 @@ TEST_F(ValueSerializerTest, NativesTravelByIdentity) {
 
 		// The receiver gets its own natives' script objects, not copies.
 		auto* copy = static_cast<value::Object*>(Read(bytes));
-		auto* unit = static_cast<value::Object*>(copy->properties.at("unit"));
-		EXPECT_EQ(unit->object_class, "TestUnit");
-		EXPECT_EQ(unit->wrapobj, m_units.at(7).get());
-		auto* path = static_cast<value::Array*>(copy->properties.at("path"));
-		EXPECT_EQ(static_cast<value::Object*>(path->elements.at(0))->wrapobj, m_tiles[1][2].get());
+		auto* unit = static_cast<value::Object*>(copy->GetProperties().at("unit"));
+		EXPECT_EQ(unit->GetObjectClass(), "TestUnit");
+		EXPECT_EQ(unit->GetWrapobj(), m_units.at(7).get());
+		auto* path = static_cast<value::Array*>(copy->GetProperties().at("path"));
+		EXPECT_EQ(static_cast<value::Object*>(path->elements.at(0))->GetWrapobj(), m_tiles[1][2].get());
 	});
 }
 

@@ -343,7 +343,7 @@ TEST_F(ValueTest, ValuesThatContainThemselves) {
 	Run([&]() {
 		// An object holding itself, directly and through an array and a reference.
 		auto* o = O({});
-		o->properties["self"] = o;
+		o->Assign("self", o);
 		EXPECT_EQ(o->ToString(), "{ self: <recursion> }");
 		EXPECT_EQ(o->Dump(), "object(){self:<recursion>}");
 
@@ -353,7 +353,7 @@ TEST_F(ValueTest, ValuesThatContainThemselves) {
 		EXPECT_EQ(a->Dump(), "array{int{1},<recursion>}");
 
 		auto* p = O({});
-		p->properties["list"] = A({ new value::ValueRef(S(), p) });
+		p->Assign("list", A({ new value::ValueRef(S(), p) }));
 		EXPECT_EQ(p->ToString(), "{ list: [ <recursion> ] }");
 		EXPECT_EQ((new value::ObjectRef(S(), p, "list"))->ToString(), "[ { list: <recursion> } ]");
 
@@ -367,7 +367,7 @@ TEST_F(ValueTest, ValuesThatContainThemselves) {
 		const std::string contains = "Can't compare a value that contains itself";
 		ExpectValueError([&]() { (void)(*o == *o); }, osk::EC_OPERATION_FAILED, contains);
 		auto* other = O({});
-		other->properties["self"] = other;
+		other->Assign("self", other);
 		ExpectValueError([&]() { (void)(*o == *other); }, osk::EC_OPERATION_FAILED, contains);
 		auto* b = A({ I(1) });
 		b->elements.push_back(b);
@@ -395,7 +395,7 @@ TEST_F(ValueTest, CyclesThroughReferencesAloneEndInRecursion) {
 		// An object property that refers to itself, and a reference to a reference.
 		auto* o = O({});
 		auto* property = new value::ObjectRef(S(), o, "k");
-		o->properties["k"] = property;
+		o->Assign("k", property);
 		EXPECT_EQ(property->ToString(), "<recursion>");
 		EXPECT_EQ(o->ToString(), "{ k: <recursion> }");
 		EXPECT_EQ((new value::ValueRef(S(), property))->ToString(), "<recursion>");
@@ -437,7 +437,7 @@ TEST_F(ValueTest, Clone) {
 		ASSERT_EQ(copy->elements.size(), 2u);
 		EXPECT_NE(copy->elements[0], inner);
 		auto* inner_copy = static_cast<value::Object*>(copy->elements[0]);
-		inner_copy->properties["n"] = I(2);
+		inner_copy->Assign("n", I(2));
 		EXPECT_EQ(inner->ToString(), "{ n: 1 }");
 		EXPECT_EQ(copy->ToString(), "[ { n: 2 }, s ]");
 		EXPECT_EQ(inner_copy->GetSpace(), S());
@@ -445,7 +445,7 @@ TEST_F(ValueTest, Clone) {
 		// The copy keeps the class, and is made from the source's own context.
 		auto* classed = O({ { "a", I(1) } }, "Color");
 		auto* classed_copy = static_cast<value::Object*>(classed->Clone());
-		EXPECT_EQ(classed_copy->object_class, "Color");
+		EXPECT_EQ(classed_copy->GetObjectClass(), "Color");
 		EXPECT_EQ(classed_copy->GetContext()->GetParentContext(), classed->GetContext());
 
 		for (Value* v : { U(), N(), B(true), I(3), F(0.25f), Str("x"), static_cast<Value*>(new value::Range(S(), 1, {})) }) {
@@ -482,7 +482,7 @@ TEST_F(ValueTest, Deref) {
 		EXPECT_EQ(array->elements.size(), 1u);
 		EXPECT_EQ((new value::ObjectRef(S(), object, "k"))->Deref(), element);
 		EXPECT_EQ((new value::ObjectRef(S(), object, "none"))->Deref()->type, Value::T_UNDEFINED);
-		EXPECT_EQ(object->properties.count("none"), 0u);
+		EXPECT_EQ(object->GetProperties().count("none"), 0u);
 		// One level only.
 		auto* inner = new value::ValueRef(S(), element);
 		EXPECT_EQ((new value::ValueRef(S(), inner))->Deref(), inner);

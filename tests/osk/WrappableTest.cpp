@@ -349,7 +349,7 @@ TEST_F(WrappableTest, CopiesStartEmptyAndAssignmentKeepsEachOwnSide) {
 		copy = native;
 		EXPECT_FALSE(copy.HasHandlers("ev"));
 		EXPECT_TRUE(native.HasHandlers("ev"));
-		EXPECT_EQ(static_cast<value::Object*>(wrapped)->wrapobj, &copy);
+		EXPECT_EQ(static_cast<value::Object*>(wrapped)->GetWrapobj(), &copy);
 	});
 }
 

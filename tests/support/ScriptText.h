@@ -14,8 +14,8 @@ inline std::string ScriptText(const osk::Value* value) {
 
 // An object's class and its properties as ScriptText shows them.
 inline std::string ObjectText(const osk::value::Object* object) {
-	std::string text = object->object_class + "{";
-	for (const auto& [key, value] : object->properties) {
+	std::string text = object->GetObjectClass() + "{";
+	for (const auto& [key, value] : object->GetProperties()) {
 		text += " " + key + ": " + ScriptText(value);
 	}
 	return text + " }";

@@ -110,12 +110,12 @@ public:
 						osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
 						std::string entry = event;
 						const auto* fields = static_cast<osk::value::Object*>(args.at(0));
-						const auto text = fields->properties.find("text");
-						if (text != fields->properties.end()) {
+						const auto text = fields->GetProperties().find("text");
+						if (text != fields->GetProperties().end()) {
 							entry += ":" + static_cast<osk::value::String*>(text->second)->Text();
 						}
 						heard.push_back(entry);
-						if (const auto close = fields->properties.find("on_close"); close != fields->properties.end()) {
+						if (const auto close = fields->GetProperties().find("on_close"); close != fields->GetProperties().end()) {
 							on_close = static_cast<osk::value::Callable*>(close->second);
 						}
 						if (fail) {

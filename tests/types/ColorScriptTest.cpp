@@ -45,8 +45,8 @@ TEST_F(ColorScriptTest, RoundTrip) {
 	m_world.Run([&]() {
 		Color color(0.25f, 0.5f, 1.0f, 0.75f);
 		auto* object = Wrap(color);
-		EXPECT_EQ(object->object_class, "Color");
-		EXPECT_EQ(object->wrapobj, nullptr);
+		EXPECT_EQ(object->GetObjectClass(), "Color");
+		EXPECT_EQ(object->GetWrapobj(), nullptr);
 		EXPECT_EQ(object->ToString(), "Color{ a: 0.75, b: 1.0, g: 0.5, r: 0.25 }");
 		EXPECT_EQ(object->Get("r")->type, Value::T_FLOAT);
 		EXPECT_EQ(Color::Unwrap(object), color);

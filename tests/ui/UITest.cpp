@@ -160,7 +160,7 @@ protected:
 					   const std::vector<osk::Value*>& arguments) -> osk::Value* {
 					std::string text;
 					auto* args = static_cast<osk::value::Object*>(arguments.at(0)->Deref());
-					for (const auto& [key, value] : *args->value) {
+					for (const auto& [key, value] : args->GetProperties()) {
 						text += key + "=" + std::to_string(static_cast<osk::value::Int*>(value)->value) + " ";
 					}
 					seen->push_back(text);

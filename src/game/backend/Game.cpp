@@ -1489,8 +1489,8 @@ void Game::RegisterEvent(gc::Space* space, osk::context::Context* ctx, const osk
 	auto* handler_object =
 		static_cast<osk::value::Object*>(osk::ExpectArgType(args, 1, osk::Value::T_OBJECT, ctx, si, ep));
 	const auto step = [&](const std::string& key, const bool optional) -> osk::Value* {
-		const auto it = handler_object->properties.find(key);
-		osk::Value* value = it == handler_object->properties.end() ? nullptr : it->second;
+		const auto it = handler_object->GetProperties().find(key);
+		osk::Value* value = it == handler_object->GetProperties().end() ? nullptr : it->second;
 		if (!value && optional) {
 			return nullptr;
 		}
@@ -1517,12 +1517,12 @@ void Game::MakeEvent(gc::Space* space, osk::context::Context* ctx, const osk::si
 		throw osk::Exception(osk::EC_UNNAMED_1, "Unknown event: " + name, ctx, si, ep);
 	}
 	auto* data = static_cast<osk::value::Object*>(osk::ExpectArgType(args, 1, osk::Value::T_OBJECT, ctx, si, ep));
-	if (!data->object_class.empty()) {
+	if (!data->GetObjectClass().empty()) {
 		throw osk::Exception(osk::EC_GAME,
-			"Invalid event data - expected: primitive object, found: " + data->object_class, ctx, si, ep);
+			"Invalid event data - expected: primitive object, found: " + data->GetObjectClass(), ctx, si, ep);
 	}
 	QueueEvent(new event::Event(
-		this, event::Event::EO_LOCAL, m_slot_num, space, ctx, si, ep, name, data->properties, ""));
+		this, event::Event::EO_LOCAL, m_slot_num, space, ctx, si, ep, name, data->GetProperties(), ""));
 }
 
 namespace {

@@ -104,7 +104,7 @@ void AddEventMethods(
 				osk::Wrappable::f_args_t fill;
 				if (data) {
 					fill = [data](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
-							   std::map<std::string, osk::Value*>& out) { out = data->properties; };
+							   std::map<std::string, osk::Value*>& out) { out = data->GetProperties(); };
 				}
 				return object->Trigger(space, ctx, si, ep, event, fill);
 			}));
@@ -125,8 +125,8 @@ void Properties::Fail(const std::string& error_class, const std::string& reason)
 }
 
 osk::Value* Properties::Optional(const std::string& key, osk::Value::type_t type) const {
-	const auto it = m_object->properties.find(key);
-	if (it == m_object->properties.end() || !it->second) {
+	const auto it = m_object->GetProperties().find(key);
+	if (it == m_object->GetProperties().end() || !it->second) {
 		return nullptr;
 	}
 	osk::Value* value = it->second->Deref();
@@ -166,9 +166,9 @@ osk::value::Object* Properties::Object(const std::string& key) const {
 
 osk::value::Object* Properties::ObjectOfClass(const std::string& key, const std::string& object_class) const {
 	auto* object = Object(key);
-	if (object->object_class != object_class) {
+	if (object->GetObjectClass() != object_class) {
 		Fail(osk::EC_INVALID_CALL, "Value is expected to be object of class " + object_class +
-				", found class: " + object->object_class);
+				", found class: " + object->GetObjectClass());
 	}
 	return object;
 }

@@ -152,10 +152,10 @@ Player* Player::Unwrap(osk::Value* value) {
 		return nullptr;
 	}
 	const auto* obj = static_cast<const osk::value::Object*>(object);
-	if (obj->object_class != WRAP_CLASS || !obj->wrapobj) {
+	if (obj->GetObjectClass() != WRAP_CLASS || !obj->GetWrapobj()) {
 		return nullptr;
 	}
-	return dynamic_cast<Player*>(obj->wrapobj);
+	return dynamic_cast<Player*>(obj->GetWrapobj());
 }
 
 types::Buffer Player::Serialize() const {
@@ -303,7 +303,7 @@ osk::Value* Player::Wrap(gc::Space* space, osk::context::Context* ctx, const osk
 			const std::string& name = StringArg(args, 0, ctx, si, ep);
 			const auto* data =
 				static_cast<osk::value::Object*>(osk::ExpectArgType(args, 1, osk::Value::T_OBJECT, ctx, si, ep));
-			SeatOf(self, ctx, si, ep)->AddProductionChoice(space, ctx, si, ep, name, data->properties);
+			SeatOf(self, ctx, si, ep)->AddProductionChoice(space, ctx, si, ep, name, data->GetProperties());
 			return new osk::value::Undefined(space);
 		}));
 	members.emplace("remove_production_choice",

@@ -23,7 +23,7 @@ osk::Value* ResourceRelated::TriggerResourcesEvent(gc::Space* space, osk::contex
 	const auto& resources = rm->GetResources();
 	// Properties come in ascending name order; every one is checked before
 	// anything is added.
-	for (const auto& [name, value] : object->properties) {
+	for (const auto& [name, value] : object->GetProperties()) {
 		if (!resources.count(name)) {
 			fail(event_name + " returned unknown resource: " + name);
 		}
@@ -38,7 +38,7 @@ osk::Value* ResourceRelated::TriggerResourcesEvent(gc::Space* space, osk::contex
 		}
 	}
 	for (const auto& it : resources) {
-		if (!object->properties.count(it.first)) {
+		if (!object->GetProperties().count(it.first)) {
 			object->Assign(it.first, new osk::value::Int(space, 0));
 		}
 	}

@@ -56,7 +56,7 @@ void Common::AddToContext(gc::Space* space, context::Context* ctx, ExecutionPoin
 				ExpectArgs(arguments, 1, ctx, si, ep);
 				const Value* value = Arg(arguments);
 				if (value && value->type == Value::T_OBJECT) {
-					return new value::String(space, static_cast<const value::Object*>(value)->object_class);
+					return new value::String(space, static_cast<const value::Object*>(value)->GetObjectClass());
 				}
 				return new value::Undefined(space);
 			}),
@@ -119,7 +119,7 @@ void Common::AddToContext(gc::Space* space, context::Context* ctx, ExecutionPoin
 					case Value::T_ARRAY:
 						return new value::Bool(space, static_cast<const value::Array*>(value)->elements.empty());
 					case Value::T_OBJECT:
-						return new value::Bool(space, static_cast<const value::Object*>(value)->value->empty());
+						return new value::Bool(space, static_cast<const value::Object*>(value)->GetProperties().empty());
 					case Value::T_STRING:
 						return new value::Bool(space, static_cast<const value::String*>(value)->Size() == 0);
 					default:

@@ -19,8 +19,8 @@ Value* Keys(
 	ExpectArgs(arguments, 1, ctx, si, ep);
 	const auto* object = static_cast<value::Object*>(ExpectArgType(arguments, 0, Value::T_OBJECT, ctx, si, ep));
 	std::vector<Value*> keys;
-	keys.reserve(object->properties.size());
-	for (const auto& it : object->properties) {
+	keys.reserve(object->GetProperties().size());
+	for (const auto& it : object->GetProperties()) {
 		keys.push_back(new value::String(space, it.first));
 	}
 	return new value::Array(space, std::move(keys));

@@ -2,6 +2,8 @@
 
 #include "osk/program/Expression.h"
 
+#include <algorithm>
+
 namespace osk::program {
 
 namespace {
@@ -15,12 +17,34 @@ Object::properties_t IndexByKey(const Object::ordered_properties_t& ordered_prop
 	return properties;
 }
 
+value::Keys* KeysOf(const Object::ordered_properties_t& ordered_properties) {
+	std::vector<std::string> keys;
+	keys.reserve(ordered_properties.size());
+	for (const auto& property : ordered_properties) {
+		keys.push_back(property.first);
+	}
+	std::sort(keys.begin(), keys.end());
+	keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+	return keys.empty() ? nullptr : value::Keys::Make(std::move(keys));
+}
+
+std::vector<size_t> IndexOf(const value::Keys* keys, const Object::ordered_properties_t& ordered_properties) {
+	std::vector<size_t> index;
+	index.reserve(ordered_properties.size());
+	for (const auto& property : ordered_properties) {
+		index.push_back(keys->Find(property.first));
+	}
+	return index;
+}
+
 }  // namespace
 
 Object::Object(const si_t& si, const ordered_properties_t& ordered_properties)
 	: Operand(si, OPERAND_OBJECT)
 	, properties(IndexByKey(ordered_properties))
-	, ordered_properties(ordered_properties) {}
+	, ordered_properties(ordered_properties)
+	, keys(KeysOf(ordered_properties))
+	, key_index(IndexOf(keys, ordered_properties)) {}
 
 const Object* Object::DirectLiteral(const Expression* value) {
 	if (!value || value->op || !value->a || value->a->operand_type != OPERAND_OBJECT) {
@@ -30,6 +54,7 @@ const Object* Object::DirectLiteral(const Expression* value) {
 }
 
 Object::~Object() {
+	value::Keys::Release(keys);
 	// The ordered list holds every value exactly once, also when a key was
 	// given twice and the map kept only the first of them.
 	for (const auto& property : ordered_properties) {

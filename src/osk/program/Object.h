@@ -8,6 +8,7 @@
 
 #include "osk/program/Names.h"
 #include "osk/program/Operand.h"
+#include "osk/value/Keys.h"
 
 namespace osk::program {
 
@@ -30,6 +31,10 @@ public:
 
 	const properties_t properties;
 	const ordered_properties_t ordered_properties;
+	// The keys of the literal's objects, which they share (null for none),
+	// and each ordered property's index among them.
+	const value::Keys* const keys;
+	const std::vector<size_t> key_index;
 
 	// What the literal's properties declare in its object's scope; set by
 	// the Resolver.

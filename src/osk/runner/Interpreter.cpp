@@ -543,7 +543,7 @@ value::Object* Interpreter::MakeObject(
 	if (use == program::Object::SU_NONE && !InFileOf(ctx, object->si)) {
 		use = program::Object::SU_WHILE_MADE;
 	}
-	auto* result = new value::Object(space, ctx, object->si, ep, {}, "", nullptr, nullptr, true);
+	auto* result = new value::Object(space, ctx, object->si, object->keys);
 	if (home) {
 		result->SetHome(home);
 	}
@@ -554,7 +554,8 @@ value::Object* Interpreter::MakeObject(
 		result->SetContext(own);
 	}
 	context::Context* const in = own ? own : ctx;
-	for (const auto& property : object->ordered_properties) {
+	for (size_t i = 0; i < object->ordered_properties.size(); i++) {
+		const auto& property = object->ordered_properties[i];
 		const auto* literal = program::Object::DirectLiteral(property.second);
 		Val value;
 		if (literal) {
@@ -570,15 +571,40 @@ value::Object* Interpreter::MakeObject(
 		if (value.IsNothing()) {
 			continue;
 		}
-		if (!value.IsObject()) {
-			// A copy of a value held in place is a value of its own.
-			result->Assign(property.first, value.Box(space));
-			continue;
+		if (value.IsObject()) {
+			// A value held in place is a copy of its own, and so is the
+			// number or truth a scalar's object holds; strings never change,
+			// so the object shares them.
+			Value* held = value.GetObject();
+			switch (held->type) {
+				case Value::T_INT:
+					value = Val::Int(value.AsInt());
+					break;
+				case Value::T_FLOAT:
+					value = Val::Float(value.AsFloat());
+					break;
+				case Value::T_BOOL:
+					value = Val::Bool(value.AsBool());
+					break;
+				case Value::T_NULL:
+					value = Val::Null();
+					break;
+				case Value::T_UNDEFINED:
+					value = Val::Undefined();
+					break;
+				case Value::T_CALLABLE:
+				case Value::T_STRING:
+					break;
+				case Value::T_OBJECT:
+					if (!static_cast<value::Object*>(held)->IsMadeIn(result, own)) {
+						value = held->Clone();
+					}
+					break;
+				default:
+					value = held->Clone();
+			}
 		}
-		Value* held = value.GetObject();
-		const bool shared = held->type == Value::T_CALLABLE ||
-			(held->type == Value::T_OBJECT && static_cast<value::Object*>(held)->IsMadeIn(result, own));
-		result->Assign(property.first, shared ? held : held->Clone());
+		result->PutLiteral(object->keys, object->key_index[i], property.first, value);
 	}
 	if (use == program::Object::SU_WHILE_MADE) {
 		result->DropContext();
@@ -948,8 +974,8 @@ Val Interpreter::Deref(context::Context* ctx, const si_t& si, ExecutionPointer& 
 				}
 				case Value::T_OBJECTREF: {
 					const auto* ref = static_cast<value::ObjectRef*>(held);
-					Value* property = ref->object->Find(ref->key);
-					value = property ? Val(property) : Val::Undefined();
+					const Val property = ref->object->Property(ref->key);
+					value = property.IsNothing() ? Val::Undefined() : property;
 					break;
 				}
 				case Value::T_VALUEREF:
@@ -1010,7 +1036,7 @@ void Interpreter::WriteByRef(
 			}
 			case Value::T_OBJECTREF: {
 				auto* object_ref = static_cast<value::ObjectRef*>(ref.GetObject());
-				object_ref->object->Set(object_ref->key, Box(value), space, ctx, si, ep);
+				object_ref->object->Set(object_ref->key, value, space, ctx, si, ep);
 				return;
 			}
 			case Value::T_VALUEREF:

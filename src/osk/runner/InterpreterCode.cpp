@@ -1451,7 +1451,7 @@ Val Interpreter::RunAssignChild(
 	}
 	const si_t& si = expression->a->si;
 	try {
-		static_cast<value::Object*>(container.GetObject())->Set(*code.key, in.Box(value), in.space, ctx, si, ep);
+		static_cast<value::Object*>(container.GetObject())->Set(*code.key, value, in.space, ctx, si, ep);
 	} catch (const ValueError& e) {
 		throw Exception(e.error_class, e.reason, ctx, si, ep);
 	}
@@ -1472,7 +1472,7 @@ Val Interpreter::RunAssignMember(
 	}
 	const si_t& si = place->si;
 	try {
-		static_cast<value::Object*>(container.GetObject())->Set(*code.key, in.Box(value), in.space, ctx, si, ep);
+		static_cast<value::Object*>(container.GetObject())->Set(*code.key, value, in.space, ctx, si, ep);
 	} catch (const ValueError& e) {
 		throw Exception(e.error_class, e.reason, ctx, si, ep);
 	}
@@ -1506,7 +1506,7 @@ Val Interpreter::AssignElement(
 		const std::string& key = static_cast<const value::String*>(subscript.GetObject())->Text();
 		if (!IsContextKey(key)) {
 			try {
-				static_cast<value::Object*>(container.GetObject())->Set(key, in.Box(value), in.space, ctx, si, ep);
+				static_cast<value::Object*>(container.GetObject())->Set(key, value, in.space, ctx, si, ep);
 			} catch (const ValueError& e) {
 				throw Exception(e.error_class, e.reason, ctx, si, ep);
 			}

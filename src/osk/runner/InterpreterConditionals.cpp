@@ -220,11 +220,14 @@ Val Interpreter::EvaluateFor(
 			} else if (type == Value::T_OBJECT) {
 				// Likewise the properties: a removed one is never read again.
 				const auto* object = static_cast<value::Object*>(iterated.GetObject());
-				const std::vector<std::pair<std::string, Value*>> snapshot(
-					object->value->begin(), object->value->end());
+				std::vector<std::pair<std::string, Val>> snapshot;
+				snapshot.reserve(object->Size());
+				object->ForEach([&snapshot](const std::string& key, const Val& property) {
+					snapshot.emplace_back(key, property);
+				});
 				passes = space->GetWatermark();
 				for (const auto& property : snapshot) {
-					if (run(is_in ? Val(new value::String(space, property.first)) : Val(property.second))) {
+					if (run(is_in ? Val(new value::String(space, property.first)) : property.second)) {
 						break;
 					}
 				}

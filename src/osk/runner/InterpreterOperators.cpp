@@ -20,6 +20,7 @@
 #include "osk/value/Float.h"
 #include "osk/value/Int.h"
 #include "osk/value/Object.h"
+#include "osk/value/Properties.h"
 #include "osk/value/Range.h"
 #include "osk/value/String.h"
 #include "osk/value/Undefined.h"
@@ -284,8 +285,8 @@ Val Interpreter::Arithmetic(
 			if (op != Operator::OT_ADD) {
 				throw unsupported();
 			}
-			value::Object::properties_t merged = *static_cast<value::Object*>(a.GetObject())->value;
-			for (const auto& it : *static_cast<value::Object*>(b.GetObject())->value) {
+			value::Object::properties_t merged = static_cast<value::Object*>(a.GetObject())->GetProperties();
+			for (const auto& it : static_cast<value::Object*>(b.GetObject())->GetProperties()) {
 				if (!merged.emplace(it.first, it.second).second) {
 					throw Exception(
 						EC_OPERATION_FAILED,
@@ -344,7 +345,7 @@ Val Interpreter::AssignValue(
 				return value;
 			}
 			try {
-				object->Set(key, Box(value), space, ctx, si, ep);
+				object->Set(key, value, space, ctx, si, ep);
 			} catch (const ValueError& e) {
 				throw Exception(e.error_class, e.reason, ctx, si, ep);
 			}
@@ -415,8 +416,8 @@ Val Interpreter::IncDec(context::Context* ctx, ExecutionPointer& ep, const progr
 }
 
 Val Interpreter::PropertyOf(const value::Object* object, const std::string& key) {
-	Value* value = object->Find(key);
-	return value ? Val(value) : Val::Undefined();
+	const Val value = object->Property(key);
+	return value.IsNothing() ? Val::Undefined() : value;
 }
 
 value::Object* Interpreter::ChildObject(
@@ -639,7 +640,7 @@ Val Interpreter::IndexWrite(
 			if (!IsContextKey(index.key)) {
 				CheckIndexable(ctx, ep, container, container_si, Value::T_OBJECT, index);
 				try {
-					static_cast<value::Object*>(container.GetObject())->Set(index.key, Box(value), space, ctx, si, ep);
+					static_cast<value::Object*>(container.GetObject())->Set(index.key, value, space, ctx, si, ep);
 				} catch (const ValueError& e) {
 					throw Exception(e.error_class, e.reason, ctx, si, ep);
 				}

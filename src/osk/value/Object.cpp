@@ -1,63 +1,149 @@
 #include "osk/value/Object.h"
 
+#include <cstring>
+#include <vector>
+
+#include "gc/ObjectPool.h"
 #include "gc/Reachable.h"
 #include "osk/Exception.h"
 #include "osk/Wrappable.h"
 #include "osk/context/ChildContext.h"
 #include "osk/value/ObjectRef.h"
+#include "osk/value/Properties.h"
 #include "osk/value/Undefined.h"
 #include "osk/value/ValueRef.h"
 
 namespace osk {
 namespace value {
 
+namespace {
+
+Keys* KeysOf(const Object::properties_t& properties) {
+	std::vector<std::string> keys;
+	keys.reserve(properties.size());
+	for (const auto& it : properties) {
+		if (it.second) {
+			keys.push_back(it.first);
+		}
+	}
+	return keys.empty() ? nullptr : Keys::Make(std::move(keys));
+}
+
+}  // namespace
+
 Object::Object(
 	gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer&, properties_t properties,
 	std::string object_class, Wrappable* wrapobj, wrapsetter_t wrapsetter, bool si_lasts)
 	: Value(space, T_OBJECT)
-	, value(&this->properties)
-	, object_class(std::move(object_class))
-	, wrapobj(wrapobj)
-	, wrapsetter(std::move(wrapsetter))
-	, properties(std::move(properties))
+	, m_keys(KeysOf(properties))
 	, m_origin(reinterpret_cast<uintptr_t>(ctx))
 	, m_si(si_lasts ? reinterpret_cast<uintptr_t>(&si) : reinterpret_cast<uintptr_t>(new si_t(si)) | OWNS_SI) {
-	static_assert(alignof(si_t) > OWNS_SI && alignof(context::Context) > ORIGIN_OBJECT);
-	ChargeTo(m_charged, this->properties.size() * PROPERTY_BYTES);
+	static_assert(alignof(si_t) > FLAGS && alignof(context::Context) > ORIGIN_OBJECT);
+	if (m_keys) {
+		m_si |= OWNS_KEYS;
+		m_slots = NewSlots(m_keys->Size());
+		size_t i = 0;
+		for (const auto& it : properties) {
+			if (it.second) {
+				PutSlot(i++, Val(it.second));
+			}
+		}
+	}
+	if (!object_class.empty() || wrapobj || wrapsetter) {
+		m_native = new native_t{ std::move(object_class), wrapobj, std::move(wrapsetter) };
+	}
+	size_t charged = 0;
+	ChargeTo(charged, Charge());
 	// Last: nothing after it can fail and leave the link behind.
-	if (this->wrapobj) {
-		this->wrapobj->Link(this);
+	if (wrapobj) {
+		wrapobj->Link(this);
 	}
 }
 
-Object::Object(const Object& source, properties_t properties)
+Object::Object(gc::Space* space, context::Context* ctx, const si_t& si, const Keys* keys)
+	: Value(space, T_OBJECT)
+	, m_keys(const_cast<Keys*>(keys))
+	, m_origin(reinterpret_cast<uintptr_t>(ctx))
+	, m_si(reinterpret_cast<uintptr_t>(&si)) {
+	if (m_keys) {
+		m_keys->Retain();
+		m_slots = NewSlots(m_keys->Size());
+		size_t charged = 0;
+		ChargeTo(charged, Charge());
+	}
+}
+
+Object::Object(const Object& source, const Keys* keys)
 	: Value(source.GetSpace(), T_OBJECT)
-	, value(&this->properties)
-	, object_class(source.object_class)
-	, wrapobj(source.wrapobj)
-	, wrapsetter(source.wrapsetter)
-	, properties(std::move(properties))
+	, m_keys(const_cast<Keys*>(keys))
 	// A source with a context stays reachable from the copy (it is the
 	// copy's "parent"), and with it the position.
 	, m_origin(source.m_origin ? reinterpret_cast<uintptr_t>(&source) | ORIGIN_OBJECT : 0)
 	, m_si(
 		  source.m_origin ? reinterpret_cast<uintptr_t>(&source.GetSI())
 						  : reinterpret_cast<uintptr_t>(new si_t(source.GetSI())) | OWNS_SI) {
-	ChargeTo(m_charged, this->properties.size() * PROPERTY_BYTES);
-	if (this->wrapobj) {
-		this->wrapobj->Link(this);
+	if (m_keys) {
+		if (keys == source.m_keys) {
+			m_keys->Retain();
+		}
+		else {
+			m_si |= OWNS_KEYS;
+		}
+		m_slots = NewSlots(m_keys->Size());
+	}
+	if (source.m_native) {
+		m_native = new native_t(*source.m_native);
+	}
+	size_t charged = 0;
+	ChargeTo(charged, Charge());
+	if (m_native && m_native->wrapobj) {
+		m_native->wrapobj->Link(this);
 	}
 }
 
 Object::~Object() {
 	Wrappable::UnlinkWrapped(this);
+	FreeSlots(m_slots, SlotCount());
+	Keys::Release(m_keys);
+	delete m_native;
 	if (m_si & OWNS_SI) {
 		delete &GetSI();
 	}
 }
 
+uint64_t* Object::NewSlots(size_t count) {
+	const size_t bytes = SlotBytes(count);
+#if TORVIN_GC_PLAIN_HEAP
+	void* block = ::operator new(bytes);
+#else
+	void* block = gc::ObjectPool::Allocate(bytes);
+#endif
+	auto* slots = static_cast<uint64_t*>(block);
+	std::memset(reinterpret_cast<uint8_t*>(slots + count), Val::NOTHING, count);
+	return slots;
+}
+
+void Object::FreeSlots(uint64_t* slots, size_t count) {
+	if (!slots) {
+		return;
+	}
+#if TORVIN_GC_PLAIN_HEAP
+	(void)count;
+	::operator delete(slots);
+#else
+	gc::ObjectPool::Free(slots, SlotBytes(count));
+#endif
+}
+
 Object* Object::CopyWith(properties_t properties) const {
-	return new Object(*this, std::move(properties));
+	Object* result = new Object(*this, KeysOf(properties));
+	size_t i = 0;
+	for (const auto& it : properties) {
+		if (it.second) {
+			result->PutSlot(i++, Val(it.second));
+		}
+	}
+	return result;
 }
 
 context::Context* Object::OriginContext() const {
@@ -90,41 +176,164 @@ bool Object::IsMadeIn(const Object* object, const context::Context* ctx) const {
 	return ctx && m_origin == reinterpret_cast<uintptr_t>(ctx);
 }
 
-Value* Object::Get(const std::string& key) const {
-	const auto it = FindIn(properties, key);
-	if (it != properties.end()) {
-		return it->second;
+const std::string& Object::GetObjectClass() const {
+	static const std::string none;
+	return m_native ? m_native->object_class : none;
+}
+
+Properties Object::GetProperties() const {
+	return Properties(this);
+}
+
+size_t Object::Size() const {
+	size_t size = 0;
+	const uint8_t* tags = Tags();
+	for (size_t i = 0; i < SlotCount(); i++) {
+		size += tags[i] != Val::NOTHING;
 	}
-	return new Undefined(GetSpace());
+	return size;
+}
+
+Value* Object::BoxedSlot(size_t index) const {
+	const Val value = SlotValue(index);
+	if (value.IsObject() || value.IsNothing()) {
+		return value.GetObject();
+	}
+	Value* boxed = value.Box(GetSpace());
+	const_cast<Object*>(this)->PutSlot(index, Val(boxed));
+	return boxed;
+}
+
+Value* Object::Find(const std::string& key) const {
+	const size_t slot = m_keys ? m_keys->Find(key) : Keys::NONE;
+	return slot == Keys::NONE ? nullptr : BoxedSlot(slot);
+}
+
+Value* Object::Get(const std::string& key) const {
+	Value* value = Find(key);
+	return value ? value : new Undefined(GetSpace());
+}
+
+void Object::Insert(const std::string& key, const Val& value) {
+	size_t charged = Charge();
+	const size_t count = SlotCount();
+	if (!m_keys) {
+		m_keys = Keys::Make({ key });
+		m_si |= OWNS_KEYS;
+		m_slots = NewSlots(1);
+		PutSlot(0, value);
+	}
+	else if (!m_keys->IsShared()) {
+		const size_t at = m_keys->LowerBound(key);
+		uint64_t* slots = NewSlots(count + 1);
+		const uint8_t* tags = Tags();
+		auto* new_tags = reinterpret_cast<uint8_t*>(slots + count + 1);
+		std::memcpy(slots, m_slots, at * sizeof(uint64_t));
+		std::memcpy(slots + at + 1, m_slots + at, (count - at) * sizeof(uint64_t));
+		std::memcpy(new_tags, tags, at);
+		std::memcpy(new_tags + at + 1, tags + at, count - at);
+		FreeSlots(m_slots, count);
+		m_slots = slots;
+		m_keys->Insert(at, key);
+		PutSlot(at, value);
+	}
+	else {
+		// A list of its own, without the holes.
+		std::vector<bool> keep(count);
+		const uint8_t* tags = Tags();
+		for (size_t i = 0; i < count; i++) {
+			keep[i] = tags[i] != Val::NOTHING;
+		}
+		Keys* keys = m_keys->Copy(keep, &key);
+		uint64_t* slots = NewSlots(keys->Size());
+		auto* new_tags = reinterpret_cast<uint8_t*>(slots + keys->Size());
+		for (size_t i = 0; i < count; i++) {
+			if (keep[i]) {
+				const size_t j = keys->Find(m_keys->At(i));
+				slots[j] = m_slots[i];
+				new_tags[j] = tags[i];
+			}
+		}
+		FreeSlots(m_slots, count);
+		Keys::Release(m_keys);
+		m_keys = keys;
+		m_slots = slots;
+		m_si |= OWNS_KEYS;
+		PutSlot(m_keys->Find(key), value);
+	}
+	ChargeTo(charged, Charge());
+}
+
+void Object::Remove(size_t index) {
+	if (m_keys->IsShared()) {
+		// The list stays as it is: a hole.
+		PutSlot(index, Val());
+		return;
+	}
+	size_t charged = Charge();
+	const size_t count = SlotCount();
+	if (count == 1) {
+		FreeSlots(m_slots, count);
+		Keys::Release(m_keys);
+		m_keys = nullptr;
+		m_slots = nullptr;
+	}
+	else {
+		uint64_t* slots = NewSlots(count - 1);
+		const uint8_t* tags = Tags();
+		auto* new_tags = reinterpret_cast<uint8_t*>(slots + count - 1);
+		std::memcpy(slots, m_slots, index * sizeof(uint64_t));
+		std::memcpy(slots + index, m_slots + index + 1, (count - index - 1) * sizeof(uint64_t));
+		std::memcpy(new_tags, tags, index);
+		std::memcpy(new_tags + index, tags + index + 1, count - index - 1);
+		FreeSlots(m_slots, count);
+		m_slots = slots;
+		m_keys->Erase(index);
+	}
+	ChargeTo(charged, Charge());
 }
 
 template <typename F>
-void Object::Store(const std::string& key, Value* value, F&& on_change) {
-	const auto it = properties.lower_bound(key);
-	const bool found = it != properties.end() && it->first == key;
-	Value* const before = found ? it->second : nullptr;
+void Object::Store(const std::string& key, const Val& value, F&& on_change) {
+	const size_t slot = m_keys ? m_keys->Find(key) : Keys::NONE;
+	const Val before = slot == Keys::NONE ? Val() : SlotValue(slot);
+	const bool found = !before.IsNothing();
 	// A native setter that put a value of its own under the key (an element
 	// falling back to a class's value) keeps it.
 	const auto kept_by_setter = [this, &key, before]() {
-		const auto now = properties.find(key);
-		const Value* held = now == properties.end() ? nullptr : now->second;
-		return held && held != before;
+		const Val held = Property(key);
+		return !held.IsNothing() && (held.RawTag() != before.RawTag() || held.RawBits() != before.RawBits());
 	};
-	if (value && value->type != T_UNDEFINED) {
-		if (found && it->second == value && !value->is_interned) {
+	// Writes the key again after code that may have changed the table.
+	const auto put = [this, &key](const Val& value) {
+		const size_t now = m_keys ? m_keys->Find(key) : Keys::NONE;
+		if (value.IsNothing()) {
+			if (now != Keys::NONE && !SlotValue(now).IsNothing()) {
+				Remove(now);
+			}
+		}
+		else if (now != Keys::NONE) {
+			PutSlot(now, value);
+		}
+		else {
+			Insert(key, value);
+		}
+	};
+	if (!value.IsNothing() && value.Type() != T_UNDEFINED) {
+		if (found && value.IsObject() && before.GetObject() == value.GetObject() && !value.GetObject()->is_interned) {
 			return;
 		}
 		if (on_change()) {
-			// The change may have touched the map: look the key up again.
+			// The change may have touched the table: look the key up again.
 			if (!kept_by_setter()) {
-				properties.insert_or_assign(key, value);
+				put(value);
 			}
 		}
-		else if (found) {
-			it->second = value;
+		else if (slot != Keys::NONE) {
+			PutSlot(slot, value);
 		}
 		else {
-			properties.emplace_hint(it, key, value);
+			Insert(key, value);
 		}
 		return;
 	}
@@ -133,47 +342,58 @@ void Object::Store(const std::string& key, Value* value, F&& on_change) {
 	}
 	if (on_change()) {
 		if (!kept_by_setter()) {
-			properties.erase(key);
+			put(Val());
 		}
 	}
 	else {
-		properties.erase(it);
+		Remove(slot);
 	}
 }
 
+void Object::Put(const std::string& key, const Val& value) {
+	Store(key, value, []() { return false; });
+}
+
 void Object::Assign(const std::string& key, Value* value, const std::function<void()>& on_change) {
-	Store(key, value, [&on_change]() {
+	Store(key, Val(value), [&on_change]() {
 		if (!on_change) {
 			return false;
 		}
 		on_change();
 		return true;
 	});
-	ChargeTo(m_charged, properties.size() * PROPERTY_BYTES);
 }
 
 void Object::Set(
-	const std::string& key, Value* value, gc::Space* space, context::Context* ctx, const si_t& si,
+	const std::string& key, const Val& value, gc::Space* space, context::Context* ctx, const si_t& si,
 	ExecutionPointer& ep) {
-	if (!wrapobj && value && value->type != T_UNDEFINED) {
+	Wrappable* const wrapobj = GetWrapobj();
+	if (!wrapobj) {
 		// A script's own object: stored at once, no one to ask first.
-		const auto it = FindIn(properties, key);
-		if (it != properties.end()) {
-			it->second = value;
+		if (!value.IsNothing() && value.Type() != T_UNDEFINED) {
+			const size_t slot = m_keys ? m_keys->Find(key) : Keys::NONE;
+			if (slot != Keys::NONE) {
+				PutSlot(slot, value);
+			}
+			else {
+				Insert(key, value);
+			}
 			return;
 		}
+		Put(key, value);
+		return;
 	}
-	Store(key, value, [&]() {
-		if (!wrapobj) {
-			return false;
-		}
-		if (!wrapsetter) {
+	// The setter takes an object, and so does the table then.
+	Value* const boxed = value.Box(space);
+	Store(key, Val(boxed), [&]() {
+		if (!m_native->wrapsetter) {
 			throw osk::Exception(EC_INVALID_ASSIGNMENT, "Property is read-only", ctx, si, ep);
 		}
-		wrapsetter(wrapobj, key, value, space, ctx, si, ep);
+		// A copy: the setter may end the native object and this one's link.
+		const wrapsetter_t wrapsetter = m_native->wrapsetter;
+		wrapsetter(wrapobj, key, boxed, space, ctx, si, ep);
 		return true;
 	});
-	ChargeTo(m_charged, properties.size() * PROPERTY_BYTES);
 }
 
 Value* Object::GetRef(const std::string& key) {
@@ -191,8 +411,10 @@ Value* Object::GetRef(const std::string& key) {
 }
 
 void Object::Invalidate() {
-	wrapobj = nullptr;
-	wrapsetter = nullptr;
+	if (m_native) {
+		m_native->wrapobj = nullptr;
+		m_native->wrapsetter = nullptr;
+	}
 	type = T_UNDEFINED;
 }
 
@@ -205,8 +427,11 @@ void Object::GetReachableObjects(gc::Reachable& reachable) {
 	else {
 		reachable.Visit(reinterpret_cast<context::Context*>(m_origin));
 	}
-	for (const auto& it : properties) {
-		reachable.Visit(it.second);
+	const uint8_t* tags = Tags();
+	for (size_t i = 0; i < SlotCount(); i++) {
+		if (tags[i] == Val::OBJECT) {
+			reachable.Visit(reinterpret_cast<Value*>(m_slots[i]));
+		}
 	}
 }
 

@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "osk/ExecutionPointer.h"
 #include "osk/Types.h"
+#include "osk/Val.h"
 #include "osk/Value.h"
+#include "osk/value/Keys.h"
 
 namespace osk {
 
@@ -19,6 +22,8 @@ class ChildContext;
 
 namespace value {
 
+class Properties;
+
 // A script object: properties ordered by key bytes, an object class name (empty
 // for literals), and optionally the native object it stands for. Its own
 // child context, in which "this" is the object and "parent" the "this" of
@@ -26,8 +31,18 @@ namespace value {
 // objects never need one. Until then the object keeps what it would be forked
 // from, its origin: the context it was made in, or for a copy the object
 // copied.
+//
+// The properties are a flat table: a key list (see Keys), which objects made
+// from one literal share, and one block of the values in the same order,
+// numbers, booleans and null held in place (as Val holds them). A key of a
+// shared list may have no value in one object (a hole): a property its
+// literal gave no value, or one removed since. Native code reads the table
+// through GetProperties, which gives a value held in place an object of its
+// own in the table when it is read.
 class Object : public Value {
 public:
+	// What native code makes objects and copies from; a null value is no
+	// property.
 	typedef std::map<std::string, Value*> properties_t;
 	typedef std::function<void(
 		Wrappable* wrapobj, const std::string& key, Value* value, gc::Space* space, context::Context* ctx,
@@ -42,44 +57,54 @@ public:
 		gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer& ep, properties_t properties,
 		std::string object_class = "", Wrappable* wrapobj = nullptr, wrapsetter_t wrapsetter = nullptr,
 		bool si_lasts = false);
+	// A literal's: the keys it will have (null for none), none of them with a
+	// value yet; the position outlives the object.
+	Object(gc::Space* space, context::Context* ctx, const si_t& si, const Keys* keys);
 	~Object() override;
 
 	// A copy with these properties: the same class, native object, setter
 	// and position, its own context forked from this object's.
 	Object* CopyWith(properties_t properties) const;
+	// The same with this object's keys and the values copy gives for its
+	// values, in key order.
+	template <typename F>
+	Object* CopyEach(F&& copy) const {
+		Object* result = new Object(*this, m_keys);
+		for (size_t i = 0; i < SlotCount(); i++) {
+			const Val value = SlotValue(i);
+			if (!value.IsNothing()) {
+				result->PutSlot(i, copy(value));
+			}
+		}
+		return result;
+	}
 
 	// The property, or a new Undefined when there is none.
 	Value* Get(const std::string& key) const;
-	// The property's value, or null when there is none.
-	Value* Find(const std::string& key) const {
-		const auto it = FindIn(properties, key);
-		return it == properties.end() ? nullptr : it->second;
+	// The property's value, or null when there is none; as native code
+	// reads it (see GetProperties).
+	Value* Find(const std::string& key) const;
+	// The property as the interpreter carries it; no value when there is none.
+	Val Property(std::string_view key) const {
+		const size_t slot = m_keys ? m_keys->Find(key) : Keys::NONE;
+		return slot == Keys::NONE ? Val() : SlotValue(slot);
 	}
-	// properties.find: an object has few properties with short names, and a
-	// walk that compares their sizes first costs less than the tree's
-	// comparisons of texts.
-	template <typename M>
-	static auto FindIn(M& properties, const std::string& key) -> decltype(properties.begin()) {
-		if (properties.size() > SMALL) {
-			return properties.find(key);
-		}
-		const size_t size = key.size();
-		const char* bytes = key.data();
-		for (auto it = properties.begin(); it != properties.end(); ++it) {
-			const std::string& name = it->first;
-			if (name.size() != size) {
-				continue;
-			}
-			size_t i = 0;
-			while (i < size && name[i] == bytes[i]) {
-				i++;
-			}
-			if (i == size) {
-				return it;
+	// The table as native code reads it: key texts with their values.
+	Properties GetProperties() const;
+	size_t Size() const;
+	bool Empty() const { return Size() == 0; }
+	// Calls f(key, value) for each property in key order, without giving
+	// values objects; f must not change the object.
+	template <typename F>
+	void ForEach(F&& f) const {
+		for (size_t i = 0; i < SlotCount(); i++) {
+			const Val value = SlotValue(i);
+			if (!value.IsNothing()) {
+				f(m_keys->At(i), value);
 			}
 		}
-		return properties.end();
 	}
+
 	// Stores the value without any check; null or Undefined removes the key.
 	// on_change (may be empty) runs first whenever the property changes;
 	// storing the very value it holds changes nothing.
@@ -88,8 +113,24 @@ public:
 	// value first through its setter, and without one the write is refused
 	// with "Property is read-only". A setter that throws leaves the property.
 	void Set(
-		const std::string& key, Value* value, gc::Space* space, context::Context* ctx, const si_t& si,
+		const std::string& key, const Val& value, gc::Space* space, context::Context* ctx, const si_t& si,
 		ExecutionPointer& ep);
+	// A literal's property: index is the key's in keys, which the object was
+	// made with (its evaluation may have changed the object's since). No
+	// value, or an undefined one, stores nothing.
+	void PutLiteral(const Keys* keys, size_t index, const std::string& key, const Val& value) {
+		if (m_keys == keys) {
+			if (value.Type() != T_UNDEFINED) {
+				PutSlot(index, value);
+				return;
+			}
+			if (!value.IsNothing()) {
+				PutSlot(index, Val());
+			}
+			return;
+		}
+		Put(key, value);
+	}
 	// A new reference to the property, which need not exist yet; "this" and
 	// "parent" give the object's own context's values when it has them.
 	Value* GetRef(const std::string& key);
@@ -109,45 +150,86 @@ public:
 	// context of `object`, or from ctx when it has one.
 	bool IsMadeIn(const Object* object, const context::Context* ctx) const;
 	// Where the object was made.
-	const si_t& GetSI() const { return *reinterpret_cast<const si_t*>(m_si & ~OWNS_SI); }
+	const si_t& GetSI() const { return *reinterpret_cast<const si_t*>(m_si & ~FLAGS); }
+
+	// Empty for a literal's object.
+	const std::string& GetObjectClass() const;
+	// The native object it stands for, if any, and whether that takes writes.
+	Wrappable* GetWrapobj() const { return m_native ? m_native->wrapobj : nullptr; }
+	bool HasWrapsetter() const { return m_native && m_native->wrapsetter; }
 
 	// Called when the wrapped native object goes: from then on this object is
 	// an undefined value; its properties and context stay.
 	void Invalidate();
 
 	void GetReachableObjects(gc::Reachable& reachable) override;
-	size_t GetChargedBytes() const override { return m_charged; }
-
-	static constexpr size_t SMALL = 8;
-	// What one property takes in the map, about.
-	static constexpr size_t PROPERTY_BYTES = 80;
-
-	properties_t* const value;  // the property map, for readers that walk it
-	const std::string object_class;
-	Wrappable* wrapobj;
-	wrapsetter_t wrapsetter;
-	properties_t properties;
+	size_t GetChargedBytes() const override { return Charge(); }
 
 private:
-	// A copy's: its origin is the source.
-	Object(const Object& source, properties_t properties);
+	friend class Properties;
+	friend class ::osk::Wrappable;
+
+	// What few objects have: a class, a native object.
+	struct native_t {
+		std::string object_class;
+		Wrappable* wrapobj;
+		wrapsetter_t wrapsetter;
+	};
+
+	// A copy's: its origin is the source; it holds keys, with no values yet.
+	Object(const Object& source, const Keys* keys);
 
 	// The origin: a context, or an object with the low bit set.
 	static constexpr uintptr_t ORIGIN_OBJECT = 1;
 	context::Context* OriginContext() const;
 
+	// The table: a payload word per key, then a tag byte per key.
+	size_t SlotCount() const { return m_keys ? m_keys->Size() : 0; }
+	uint8_t* Tags() const { return reinterpret_cast<uint8_t*>(m_slots + SlotCount()); }
+	Val SlotValue(size_t index) const { return Val::FromRaw(Tags()[index], m_slots[index]); }
+	void PutSlot(size_t index, const Val& value) {
+		Tags()[index] = value.RawTag();
+		m_slots[index] = value.RawBits();
+	}
+	// The value at the index as native code reads it: given an object in
+	// the table when it is held in place.
+	Value* BoxedSlot(size_t index) const;
+	static size_t SlotBytes(size_t count) { return (count * 9 + 7) & ~size_t(7); }
+	// Room for count values, none of them there yet.
+	static uint64_t* NewSlots(size_t count);
+	static void FreeSlots(uint64_t* slots, size_t count);
+	// A new key with its value, in order; the key is not in the list.
+	void Insert(const std::string& key, const Val& value);
+	// Removes the key at the index, whose value is there.
+	void Remove(size_t index);
+	// What the table takes beyond the object: the values' block, and the key
+	// list where the object made it.
+	size_t Charge() const {
+		return SlotBytes(SlotCount()) + ((m_si & OWNS_KEYS) && m_keys ? m_keys->Bytes() : 0);
+	}
+
+	// Store without on_change.
+	void Put(const std::string& key, const Val& value);
+	// Assign with any callable as on_change, so Set builds no std::function;
+	// on_change returns whether it ran code that may have changed the table.
+	template <typename F>
+	void Store(const std::string& key, const Val& value, F&& on_change);
+
+	Keys* m_keys = nullptr;
+	uint64_t* m_slots = nullptr;
 	uintptr_t m_origin = 0;
 	context::ChildContext* m_context = nullptr;
-	// The position, with a flag in its low bit when the object owns it.
+	// The position, with flags in its low bits: whether the object owns it,
+	// and whether it made its key list (and charges it).
 	static constexpr uintptr_t OWNS_SI = 1;
+	static constexpr uintptr_t OWNS_KEYS = 2;
+	static constexpr uintptr_t FLAGS = OWNS_SI | OWNS_KEYS;
 	uintptr_t m_si;
-	size_t m_charged = 0;
-
-	// Assign with any callable as on_change, so Set builds no std::function;
-	// on_change returns whether it ran code that may have changed the map.
-	template <typename F>
-	void Store(const std::string& key, Value* value, F&& on_change);
+	native_t* m_native = nullptr;
 };
 
 }  // namespace value
 }  // namespace osk
+
+// Whoever reads an object reads its table through this.
+#include "osk/value/Properties.h"

@@ -178,14 +178,14 @@ void ChoiceList::SetItems(
 			if (parts.size() == 3) {
 				const auto* style = parts[2] ? parts[2]->Deref() : nullptr;
 				if (!style || style->type != osk::Value::T_OBJECT ||
-					!static_cast<const osk::value::Object*>(style)->object_class.empty()) {
+					!static_cast<const osk::value::Object*>(style)->GetObjectClass().empty()) {
 					Fail(
 						"Choicelist items are expected to have style object as third element, got: " +
 							(style ? style->ToString() : std::string("undefined")),
 						ctx, si, ep);
 				}
 				// A copy: assignments run setters that may run script code.
-				const auto properties = static_cast<const osk::value::Object*>(style)->properties;
+				const auto properties = static_cast<const osk::value::Object*>(style)->GetProperties();
 				for (const auto& [name, property] : properties) {
 					button->WrapSet(name, property, space, ctx, si, ep);
 				}

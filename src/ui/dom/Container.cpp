@@ -176,7 +176,7 @@ osk::Value* Container::CallFactory(
 				"Expected properties object, got " + (value ? value->GetTypeString() : std::string("Undefined")), ctx,
 				si, ep);
 		}
-		properties = *static_cast<const osk::value::Object*>(value)->value;
+		properties = static_cast<const osk::value::Object*>(value)->GetProperties();
 	}
 	auto* target = m_factory_target;
 	if (target->on_before_add) {

@@ -130,7 +130,7 @@ Object::Object(
 				osk::ExpectArgs(arguments, 3, ctx, si, ep);
 				auto* object = static_cast<osk::value::Object*>(
 					osk::ExpectArgType(arguments, 0, osk::Value::T_OBJECT, ctx, si, ep));
-				if (!object->wrapobj) {
+				if (!object->GetWrapobj()) {
 					throw osk::Exception(
 						osk::EC_TYPE, "Object not listenable: " + object->ToString(), ctx, si, ep);
 				}
@@ -138,7 +138,7 @@ Object::Object(
 					osk::ExpectArgType(arguments, 1, osk::Value::T_STRING, ctx, si, ep));
 				auto* handler = static_cast<osk::value::Callable*>(
 					osk::ExpectArgType(arguments, 2, osk::Value::T_CALLABLE, ctx, si, ep));
-				return new osk::value::Int(space, Listen(space, ctx, si, ep, object->wrapobj, event->Text(), handler));
+				return new osk::value::Int(space, Listen(space, ctx, si, ep, object->GetWrapobj(), event->Text(), handler));
 			}));
 	Method(
 		space, ctx, si, ep, "unlisten",
@@ -919,7 +919,7 @@ osk::Value* Object::Wrap(gc::Space* space, osk::context::Context* ctx, const osk
 							   [data](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
 									  std::map<std::string, osk::Value*>& args) {
 								   if (data) {
-									   args = data->properties;
+									   args = data->GetProperties();
 								   }
 							   });
 					   }));

@@ -107,7 +107,7 @@ Text::Text(
 			}
 			else if (
 				value->type == osk::Value::T_OBJECT &&
-				static_cast<osk::value::Object*>(value)->object_class == "Color") {
+				static_cast<osk::value::Object*>(value)->GetObjectClass() == "Color") {
 				try {
 					color = types::Color::Unwrap(value);
 				}

@@ -224,11 +224,11 @@ void Widget::SetResizedHandler(const resized_handler_t& handler) {
 	m_resized_handler = handler;
 }
 
-const std::map<std::string, osk::Value*>& Widget::GetData() const {
+std::map<std::string, osk::Value*> Widget::GetData() const {
 	if (!m_data) {
 		throw std::runtime_error("widget has no data");
 	}
-	return m_data->properties;
+	return m_data->GetProperties();
 }
 
 void Widget::SetEventHandler(input::event_type_t type, const event_handler_t& handler) {

@@ -70,7 +70,7 @@ public:
 	// leaves them empty; Clear forgets it.
 	void SetResizedHandler(const resized_handler_t& handler);
 	// The element must have data.
-	const std::map<std::string, osk::Value*>& GetData() const;
+	std::map<std::string, osk::Value*> GetData() const;
 	void SetEventHandler(input::event_type_t type, const event_handler_t& handler);
 	void SetGlobalEventHandler(input::event_type_t type, const event_handler_t& handler);
 

@@ -181,10 +181,10 @@ TEST_F(AccountTest, ScriptsReadAndAssignTheLastValues) {
 		auto* global = new osk::context::GlobalContext(m_world.GetOSK(), "");
 		m_world.Keep(global);
 		auto* object = static_cast<osk::value::Object*>(account.Wrap(space, global, osk::si_t(), ep));
-		EXPECT_EQ(object->object_class, Account::WRAP_CLASS);
-		EXPECT_EQ(object->object_class, "Account");
+		EXPECT_EQ(object->GetObjectClass(), Account::WRAP_CLASS);
+		EXPECT_EQ(object->GetObjectClass(), "Account");
 		EXPECT_EQ(ObjectText(object), "Account{ game_name: g player_name: Ada remote_address: h }");
-		EXPECT_EQ(object->properties.count("tvid"), 0u);
+		EXPECT_EQ(object->GetProperties().count("tvid"), 0u);
 
 		const auto refused = [&](const std::string& key, osk::Value* value, const std::string& reason) {
 			try {

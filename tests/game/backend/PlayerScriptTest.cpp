@@ -80,7 +80,7 @@ TEST_F(PlayerScriptTest, ReadyFlagRunsTheSeatUpdateOnlyOnChange) {
 			[&](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
 				const std::vector<osk::Value*>& args) -> osk::Value* {
 				const auto* event = static_cast<const osk::value::Object*>(args.at(0));
-				EXPECT_EQ(Player::Unwrap(event->properties.at("player")), world.player);
+				EXPECT_EQ(Player::Unwrap(event->GetProperties().at("player")), world.player);
 				updates++;
 				return new osk::value::Undefined(space);
 			});

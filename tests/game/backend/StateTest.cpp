@@ -149,7 +149,7 @@ TEST_F(StateTest, TriggerObjectRunsTheHandlersInTheStateWorld) {
 				const std::vector<osk::Value*>& args) -> osk::Value* {
 				EXPECT_EQ(ctx, context);
 				const auto* object = static_cast<const osk::value::Object*>(args.at(0));
-				const auto* n = static_cast<osk::value::Int*>(object->properties.at("n"));
+				const auto* n = static_cast<osk::value::Int*>(object->GetProperties().at("n"));
 				return new osk::value::Int(space, n->value * 2);
 			});
 		player.On(world.GetSpace(), context, osk::si_t(), ep, "double", handler);

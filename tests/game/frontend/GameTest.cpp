@@ -633,7 +633,7 @@ public:
 				[this](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
 					const std::vector<osk::Value*>& arguments) -> osk::Value* {
 					std::string line = m_event;
-					for (const auto& [key, value] : static_cast<const osk::value::Object*>(arguments.at(0))->properties) {
+					for (const auto& [key, value] : static_cast<const osk::value::Object*>(arguments.at(0))->GetProperties()) {
 						line += " " + key + " " + value->ToString();
 					}
 					heard.push_back(line);

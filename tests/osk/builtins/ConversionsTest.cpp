@@ -111,7 +111,7 @@ TEST(ConversionsTest, ColorIsAPlainObjectOfClassColor) {
 	auto* value = runner.Execute("return #to_color(0, 0, 255);");
 	ASSERT_EQ(value->type, osk::Value::T_OBJECT);
 	const auto* object = static_cast<osk::value::Object*>(value);
-	EXPECT_EQ(object->object_class, "Color");
+	EXPECT_EQ(object->GetObjectClass(), "Color");
 	EXPECT_EQ(object->Get("b")->ToString(), "1.0");
 	EXPECT_EQ(object->Get("b")->type, osk::Value::T_FLOAT);
 }

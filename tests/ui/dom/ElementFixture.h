@@ -81,7 +81,7 @@ protected:
 			const auto* result = m_interpreter->Execute(m_context, ep, m_programs.back().get());
 			const auto* value = result ? result->Deref() : nullptr;
 			if (value && value->type == osk::Value::T_OBJECT) {
-				element = dynamic_cast<T*>(static_cast<const osk::value::Object*>(value)->wrapobj);
+				element = dynamic_cast<T*>(static_cast<const osk::value::Object*>(value)->GetWrapobj());
 			}
 		});
 		return element;

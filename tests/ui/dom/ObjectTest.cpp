@@ -275,7 +275,7 @@ protected:
 		return v ? v->ToString() : "-";
 	}
 	std::string Member(Element* element, const std::string& name) {
-		const auto& members = Wrapped(element)->properties;
+		const auto& members = Wrapped(element)->GetProperties();
 		const auto it = members.find(name);
 		return it == members.end() ? "-" : it->second->ToString();
 	}
@@ -310,10 +310,10 @@ TEST_F(ObjectTest, ConstructionAndScriptObject) {
 
 	auto* object = Wrapped(a);
 	EXPECT_EQ(Wrapped(a), object);
-	EXPECT_EQ(object->object_class, "$test");
-	EXPECT_EQ(object->wrapobj, a);
+	EXPECT_EQ(object->GetObjectClass(), "$test");
+	EXPECT_EQ(object->GetWrapobj(), a);
 	std::vector<std::string> names;
-	for (const auto& it : object->properties) {
+	for (const auto& it : object->GetProperties()) {
 		names.push_back(it.first);
 	}
 	// Registered values (defaults included), the methods and the five natives;
@@ -322,8 +322,8 @@ TEST_F(ObjectTest, ConstructionAndScriptObject) {
 		names, (std::vector<std::string>{ "addclass", "fixed", "hide", "label", "listen", "off", "on", "remove",
 										  "removeclass", "show", "size", "timer", "trigger", "unlisten" }));
 	EXPECT_EQ(Member(a, "size"), "10");
-	EXPECT_EQ(object->properties.at("on")->type, Value::T_CALLABLE);
-	EXPECT_EQ(object->properties.at("addclass")->type, Value::T_CALLABLE);
+	EXPECT_EQ(object->GetProperties().at("on")->type, Value::T_CALLABLE);
+	EXPECT_EQ(object->GetProperties().at("addclass")->type, Value::T_CALLABLE);
 	EXPECT_EQ(Script(a, "return el.size;"), "10");
 	EXPECT_EQ(Script(a, "return el.label;"), "none");
 	EXPECT_EQ(Script(a, "return el.fixed;"), "x");

@@ -376,7 +376,7 @@ osk::Value* AnimationManager::Wrap(
 						fail("Invalid array element in show_animations(): expected Object, got " +
 							(element ? Describe(element) : std::string("Undefined: undefined")));
 					}
-					const auto& properties = static_cast<const osk::value::Object*>(element)->properties;
+					const auto& properties = static_cast<const osk::value::Object*>(element)->GetProperties();
 					const auto find = [&](const char* key) -> osk::Value* {
 						const auto it = properties.find(key);
 						return it == properties.end() || !it->second ? nullptr : it->second->Deref();
@@ -397,7 +397,7 @@ osk::Value* AnimationManager::Wrap(
 						fail("Element of show_animations(): property tile is of wrong type. Expected: Object, got " +
 							Describe(tile));
 					}
-					if (static_cast<osk::value::Object*>(tile)->object_class != TILE_CLASS) {
+					if (static_cast<osk::value::Object*>(tile)->GetObjectClass() != TILE_CLASS) {
 						fail("Element of show_animations(): property tile is not of class Tile: " + tile->ToString());
 					}
 					auto* native_tile = map::tile::Tile::Unwrap(tile);

@@ -67,8 +67,8 @@ map::tile::Tile* TileArg(
 
 // A property through references, or null when absent.
 osk::Value* Find(const osk::value::Object* object, const std::string& key) {
-	const auto it = object->properties.find(key);
-	if (it == object->properties.end() || !it->second) {
+	const auto it = object->GetProperties().find(key);
+	if (it == object->GetProperties().end() || !it->second) {
 		return nullptr;
 	}
 	osk::Value* value = it->second->Deref();
@@ -244,7 +244,7 @@ osk::Value* Base::GetWorkableTiles(
 		// An array literal may hold its elements as references to them.
 		const osk::Value* element = stored ? stored->Deref() : nullptr;
 		if (!element || element->type != osk::Value::T_OBJECT ||
-			static_cast<const osk::value::Object*>(element)->object_class != map::tile::Tile::CLASS_NAME) {
+			static_cast<const osk::value::Object*>(element)->GetObjectClass() != map::tile::Tile::CLASS_NAME) {
 			throw osk::Exception(osk::EC_GAME,
 				"get_base_workable_tiles elements must be objects of type Tile, got: " +
 					(element ? element->ToString() : std::string("undefined")),
@@ -444,7 +444,7 @@ osk::Value* Base::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 			// Anything but a tile object is refused by its class, which a
 			// value that is no object at all does not have.
 			const std::string found = worked_tile->type == osk::Value::T_OBJECT
-				? static_cast<const osk::value::Object*>(worked_tile)->object_class
+				? static_cast<const osk::value::Object*>(worked_tile)->GetObjectClass()
 				: worked_tile->GetTypeString();
 			if (worked_tile->type != osk::Value::T_OBJECT || found != map::tile::Tile::CLASS_NAME) {
 				throw osk::Exception(osk::EC_INVALID_CALL,
@@ -662,7 +662,7 @@ osk::Value* Base::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 
 Base* Base::Unwrap(osk::Value* value) {
 	const osk::Value* object = value->Deref();
-	return static_cast<Base*>(static_cast<const osk::value::Object*>(object)->wrapobj);
+	return static_cast<Base*>(static_cast<const osk::value::Object*>(object)->GetWrapobj());
 }
 
 void Base::RegisterValueSerializer() {

@@ -56,8 +56,8 @@ public:
 	}
 
 	osk::Value* Optional(const std::string& key, osk::Value::type_t type) const {
-		const auto it = m_object->properties.find(key);
-		if (it == m_object->properties.end() || !it->second) {
+		const auto it = m_object->GetProperties().find(key);
+		if (it == m_object->GetProperties().end() || !it->second) {
 			return nullptr;
 		}
 		osk::Value* value = it->second->Deref();
@@ -91,7 +91,7 @@ public:
 				Fail(osk::EC_INVALID_CALL, "Pop render elements must be objects");
 			}
 			renders.push_back(sprite_render_t::FromObject(
-				space, m_ctx, m_si, m_ep, static_cast<const osk::value::Object*>(value)->properties));
+				space, m_ctx, m_si, m_ep, static_cast<const osk::value::Object*>(value)->GetProperties()));
 		}
 		return renders;
 	}
@@ -588,8 +588,8 @@ osk::Value* BaseManager::SpawnFromScript(gc::Space* space, osk::context::Context
 	const auto* name = props.Optional("name", osk::Value::T_STRING);
 	const std::string& production = props.String("production");
 	Base::facilities_t facilities;
-	const auto it = data->properties.find("facilities");
-	const osk::Value* list = it == data->properties.end() || !it->second ? nullptr : it->second->Deref();
+	const auto it = data->GetProperties().find("facilities");
+	const osk::Value* list = it == data->GetProperties().end() || !it->second ? nullptr : it->second->Deref();
 	if (list && list->type != osk::Value::T_UNDEFINED) {
 		if (list->type != osk::Value::T_ARRAY) {
 			props.Fail(osk::EC_GAME, "Facilities must be array, found: " + list->GetTypeString());
@@ -718,7 +718,7 @@ osk::Value* BaseManager::Wrap(gc::Space* space, osk::context::Context* ctx, cons
 		const std::string& intent = props.String("intent");
 		const int64_t cost = static_cast<osk::value::Int*>(props.Required("cost", osk::Value::T_INT))->value;
 		const auto* render = static_cast<osk::value::Object*>(props.Required("render", osk::Value::T_OBJECT));
-		const sprite_render_t sprite = sprite_render_t::FromObject(space, ctx, si, ep, render->properties);
+		const sprite_render_t sprite = sprite_render_t::FromObject(space, ctx, si, ep, render->GetProperties());
 		bm->DefineFacility(new FacilityDef(id, name, description, intent, static_cast<size_t>(cost), sprite));
 		return new osk::value::Undefined(space);
 	});

@@ -195,7 +195,7 @@ osk::Value* Pop::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::s
 
 Pop* Pop::Unwrap(osk::Value* value) {
 	const osk::Value* object = value->Deref();
-	return static_cast<Pop*>(static_cast<const osk::value::Object*>(object)->wrapobj);
+	return static_cast<Pop*>(static_cast<const osk::value::Object*>(object)->GetWrapobj());
 }
 
 void Pop::Serialize(types::Buffer& buf) const {

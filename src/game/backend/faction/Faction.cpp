@@ -131,10 +131,10 @@ Faction* Faction::Unwrap(osk::Value* value) {
 		return nullptr;
 	}
 	const auto* obj = static_cast<const osk::value::Object*>(object);
-	if (obj->object_class != FACTION || !obj->wrapobj) {
+	if (obj->GetObjectClass() != FACTION || !obj->GetWrapobj()) {
 		return nullptr;
 	}
-	return dynamic_cast<Faction*>(obj->wrapobj);
+	return dynamic_cast<Faction*>(obj->GetWrapobj());
 }
 
 }  // namespace faction

@@ -69,8 +69,8 @@ public:
 
 	// The value through references, or null when the property is absent.
 	static osk::Value* Find(const osk::value::Object* object, const std::string& key) {
-		const auto it = object->properties.find(key);
-		if (it == object->properties.end() || !it->second) {
+		const auto it = object->GetProperties().find(key);
+		if (it == object->GetProperties().end() || !it->second) {
 			return nullptr;
 		}
 		osk::Value* value = it->second->Deref();
@@ -111,9 +111,9 @@ public:
 
 	types::Color Color(const osk::value::Object* colors, const std::string& key) const {
 		const auto* color = Object(colors, key);
-		if (color->object_class != COLOR) {
+		if (color->GetObjectClass() != COLOR) {
 			Fail(osk::EC_INVALID_CALL,
-				"Value is expected to be object of class " + COLOR + ", found class: " + color->object_class);
+				"Value is expected to be object of class " + COLOR + ", found class: " + color->GetObjectClass());
 		}
 		// Scripts may change a colour object's channels, so they are checked
 		// here rather than left to the colour's own reader.
@@ -450,10 +450,10 @@ FactionManager* FactionManager::Unwrap(osk::Value* value) {
 		return nullptr;
 	}
 	const auto* obj = static_cast<const osk::value::Object*>(object);
-	if (obj->object_class != FACTION_MANAGER || !obj->wrapobj) {
+	if (obj->GetObjectClass() != FACTION_MANAGER || !obj->GetWrapobj()) {
 		return nullptr;
 	}
-	return dynamic_cast<FactionManager*>(obj->wrapobj);
+	return dynamic_cast<FactionManager*>(obj->GetWrapobj());
 }
 
 }  // namespace faction

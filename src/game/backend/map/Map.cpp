@@ -932,7 +932,7 @@ Map* Map::Unwrap(osk::Value* value) {
 	if (deref->type != osk::Value::T_OBJECT) {
 		return nullptr;
 	}
-	return dynamic_cast<Map*>(static_cast<const osk::value::Object*>(deref)->wrapobj);
+	return dynamic_cast<Map*>(static_cast<const osk::value::Object*>(deref)->GetWrapobj());
 }
 
 void Map::GetReachableObjects(gc::Reachable& reachable) {

@@ -58,8 +58,8 @@ public:
 	}
 
 	osk::Value* Required(const osk::value::Object* object, const std::string& key, osk::Value::type_t type) const {
-		const auto it = object->properties.find(key);
-		osk::Value* value = it != object->properties.end() && it->second ? it->second->Deref() : nullptr;
+		const auto it = object->GetProperties().find(key);
+		osk::Value* value = it != object->GetProperties().end() && it->second ? it->second->Deref() : nullptr;
 		if (!value || value->type == osk::Value::T_UNDEFINED) {
 			Fail(osk::EC_INVALID_CALL, "Property '" + key + "' is expected but not found");
 		}
@@ -362,10 +362,10 @@ ResourceManager* ResourceManager::Unwrap(osk::Value* value) {
 		return nullptr;
 	}
 	const auto* obj = static_cast<const osk::value::Object*>(object);
-	if (obj->object_class != CLASS_NAME) {
+	if (obj->GetObjectClass() != CLASS_NAME) {
 		return nullptr;
 	}
-	return dynamic_cast<ResourceManager*>(obj->wrapobj);
+	return dynamic_cast<ResourceManager*>(obj->GetWrapobj());
 }
 
 }  // namespace resource

@@ -284,7 +284,7 @@ void Slot::AddProductionChoice(gc::Space* space, osk::context::Context* ctx, con
 			fail("Production choice data -name is not specified or is not string");
 		}
 		const base::sprite_render_t sprite = base::sprite_render_t::FromObject(
-			space, ctx, si, ep, static_cast<const osk::value::Object*>(render)->properties);
+			space, ctx, si, ep, static_cast<const osk::value::Object*>(render)->GetProperties());
 		choice = std::make_unique<base::production::Custom>(name, sprite, Text(display_name), hint, intent);
 	} else {
 		fail("Unknown production choice type: " + kind);

@@ -264,7 +264,7 @@ Unit* Unit::Unwrap(osk::Value* value) {
 		return nullptr;
 	}
 	const auto* obj = static_cast<const osk::value::Object*>(object);
-	return obj->object_class == WRAP_CLASS && obj->wrapobj ? dynamic_cast<Unit*>(obj->wrapobj) : nullptr;
+	return obj->GetObjectClass() == WRAP_CLASS && obj->GetWrapobj() ? dynamic_cast<Unit*>(obj->GetWrapobj()) : nullptr;
 }
 
 types::Buffer Unit::Serialize(const Unit* unit) {

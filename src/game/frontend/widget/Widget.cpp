@@ -107,7 +107,7 @@ void Widget::SetUpdateHandler(ui::dom::Widget* element) const {
 			return;
 		}
 		if (auto* live = GetLive(ui, element->GetType())) {
-			live->OnData(element, data->properties);
+			live->OnData(element, data->GetProperties());
 		}
 	});
 }

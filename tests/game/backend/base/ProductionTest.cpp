@@ -38,8 +38,8 @@ sprite_render_t ProductionSprite(const std::string& file, uint16_t x, uint16_t y
 }
 
 std::string StringProperty(const value::Object* object, const std::string& key) {
-	const auto it = object->properties.find(key);
-	if (it == object->properties.end() || it->second->type != osk::Value::T_STRING) {
+	const auto it = object->GetProperties().find(key);
+	if (it == object->GetProperties().end() || it->second->type != osk::Value::T_STRING) {
 		return "<none>";
 	}
 	return static_cast<const value::String*>(it->second)->Text();
@@ -117,8 +117,8 @@ TEST_F(ProductionTest, FacilityViewFallsBackToTheDefinition) {
 		const production::Facility plain("hq", Hq(), "", "");
 		const production::Facility own("hq2", Hq(), "Build it now", "conquer");
 		auto* view = Wrap(plain);
-		EXPECT_EQ(view->object_class, "");
-		EXPECT_EQ(view->wrapobj, nullptr);
+		EXPECT_EQ(view->GetObjectClass(), "");
+		EXPECT_EQ(view->GetWrapobj(), nullptr);
 		EXPECT_EQ(StringProperty(view, "id"), "hq");
 		EXPECT_EQ(StringProperty(view, "name"), "Headquarters");
 		EXPECT_EQ(StringProperty(view, "texture"), "facs/hq.pcx:crop(0,0,214,214)");
@@ -126,9 +126,9 @@ TEST_F(ProductionTest, FacilityViewFallsBackToTheDefinition) {
 		EXPECT_EQ(StringProperty(view, "intent"), "build");
 		EXPECT_EQ(StringProperty(view, "type"), "facility");
 		EXPECT_EQ(StringProperty(view, "facility_id"), "HEADQUARTERS");
-		ASSERT_EQ(view->properties.at("cost")->type, osk::Value::T_INT);
-		EXPECT_EQ(static_cast<value::Int*>(view->properties.at("cost"))->value, 40);
-		EXPECT_EQ(view->properties.count("unit_id"), 0u);
+		ASSERT_EQ(view->GetProperties().at("cost")->type, osk::Value::T_INT);
+		EXPECT_EQ(static_cast<value::Int*>(view->GetProperties().at("cost"))->value, 40);
+		EXPECT_EQ(view->GetProperties().count("unit_id"), 0u);
 
 		auto* own_view = Wrap(own);
 		EXPECT_EQ(StringProperty(own_view, "hint"), "Build it now");
@@ -145,14 +145,14 @@ TEST_F(ProductionTest, CustomViewHasNoCostOrDefinitionIds) {
 		const production::Custom custom(
 			"psi", ProductionSprite("icons.pcx", 10, 20, 5, 6), "Psi Gate", "A gate", "explore");
 		auto* view = Wrap(custom);
-		EXPECT_EQ(view->properties.size(), 6u);
+		EXPECT_EQ(view->GetProperties().size(), 6u);
 		EXPECT_EQ(StringProperty(view, "name"), "Psi Gate");
 		EXPECT_EQ(StringProperty(view, "texture"), "icons.pcx:crop(10,20,14,25)");
 		EXPECT_EQ(StringProperty(view, "hint"), "A gate");
 		EXPECT_EQ(StringProperty(view, "intent"), "explore");
 		EXPECT_EQ(StringProperty(view, "type"), "custom");
 		for (const char* key : { "cost", "facility_id", "unit_id" }) {
-			EXPECT_EQ(view->properties.count(key), 0u) << key;
+			EXPECT_EQ(view->GetProperties().count(key), 0u) << key;
 		}
 	});
 }
@@ -171,8 +171,8 @@ TEST_F(ProductionTest, UnitChoiceHasFixedHintAndIntent) {
 		EXPECT_EQ(StringProperty(view, "hint"), "?-?-?");
 		EXPECT_EQ(StringProperty(view, "type"), "unit");
 		EXPECT_EQ(StringProperty(view, "unit_id"), "SCOUT");
-		EXPECT_EQ(static_cast<value::Int*>(view->properties.at("cost"))->value, 10);
-		EXPECT_EQ(view->properties.count("facility_id"), 0u);
+		EXPECT_EQ(static_cast<value::Int*>(view->GetProperties().at("cost"))->value, 10);
+		EXPECT_EQ(view->GetProperties().count("facility_id"), 0u);
 	});
 	// Five items: the head and the definition id.
 	types::Buffer buf;

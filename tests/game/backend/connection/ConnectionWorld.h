@@ -278,7 +278,7 @@ public:
 					std::string line;
 					if (!args.empty() && args[0] && args[0]->Deref()->type == osk::Value::T_OBJECT) {
 						const auto* object = static_cast<const osk::value::Object*>(args[0]->Deref());
-						for (const auto& it : object->properties) {
+						for (const auto& it : object->GetProperties()) {
 							if (!line.empty()) {
 								line += " ";
 							}

@@ -124,8 +124,8 @@ TEST_F(EventTest, ScriptViewSharesOneDataObject) {
 		const auto& args = event->GetArgs();
 		EXPECT_EQ(args.at("caller")->ToString(), "4");
 		const auto* data = static_cast<const osk::value::Object*>(args.at("data"));
-		EXPECT_TRUE(data->object_class.empty());
-		EXPECT_EQ(data->properties.at("amount"), amount);
+		EXPECT_TRUE(data->GetObjectClass().empty());
+		EXPECT_EQ(data->GetProperties().at("amount"), amount);
 	});
 }
 
@@ -193,7 +193,7 @@ TEST_F(EventTest, EventKeepsItsViewAndResolvedValueAlive) {
 	world.CollectAll();
 	EXPECT_EQ(event->GetResolved()->ToString(), "kept");
 	EXPECT_EQ(event->GetData().at("n")->ToString(), "1");
-	EXPECT_EQ(static_cast<osk::value::Object*>(event->GetArgs().at("data"))->properties.at("n")->ToString(), "1");
+	EXPECT_EQ(static_cast<osk::value::Object*>(event->GetArgs().at("data"))->GetProperties().at("n")->ToString(), "1");
 }
 
 }  // namespace

@@ -471,9 +471,9 @@ TEST_F(FactionImportTest, ColoursAndNamesFromTheLegacyFiles) {
 	};
 	// The name in other letters finds the same image.
 	auto* colors = static_cast<osk::value::Object*>(m_world.Execute("return fm.import_colors('Gaians.PCX');"));
-	EXPECT_EQ(colors->object_class, "");
-	EXPECT_EQ(colors->wrapobj, nullptr);
-	EXPECT_EQ(colors->properties.size(), 7u);
+	EXPECT_EQ(colors->GetObjectClass(), "");
+	EXPECT_EQ(colors->GetWrapobj(), nullptr);
+	EXPECT_EQ(colors->GetProperties().size(), 7u);
 	const struct {
 		const char* key;
 		uint32_t x;
@@ -491,7 +491,7 @@ TEST_F(FactionImportTest, ColoursAndNamesFromTheLegacyFiles) {
 		SCOPED_TRACE(p.key);
 		auto* color = static_cast<osk::value::Object*>(colors->Get(p.key));
 		ASSERT_EQ(color->type, osk::Value::T_OBJECT);
-		EXPECT_EQ(color->object_class, "Color");
+		EXPECT_EQ(color->GetObjectClass(), "Color");
 		EXPECT_EQ(types::Color::Unwrap(color), expect(p.x, p.y));
 	}
 	// The definition took three of them.

@@ -156,16 +156,16 @@ TEST(FactionTest, ScriptObjectIsAReadOnlySnapshot) {
 	world.Run([&]() {
 		auto* object = static_cast<value::Object*>(faction->Wrap(world.Space(), ctx, osk::si_t(), ep));
 		world.Keep(object);
-		EXPECT_EQ(object->object_class, "Faction");
-		EXPECT_EQ(object->wrapobj, static_cast<osk::Wrappable*>(faction.get()));
-		EXPECT_EQ(object->properties.size(), 5u);
+		EXPECT_EQ(object->GetObjectClass(), "Faction");
+		EXPECT_EQ(object->GetWrapobj(), static_cast<osk::Wrappable*>(faction.get()));
+		EXPECT_EQ(object->GetProperties().size(), 5u);
 		EXPECT_EQ(object->Get("id")->ToString(), "hive");
 		EXPECT_EQ(object->Get("name")->ToString(), "Human Hive");
 		EXPECT_EQ(object->Get("is_naval")->type, osk::Value::T_BOOL);
 		EXPECT_FALSE(static_cast<value::Bool*>(object->Get("is_naval"))->value);
 		EXPECT_TRUE(static_cast<value::Bool*>(object->Get("is_progenitor"))->value);
 		auto* color = static_cast<value::Object*>(object->Get("text_color"));
-		EXPECT_EQ(color->object_class, "Color");
+		EXPECT_EQ(color->GetObjectClass(), "Color");
 		EXPECT_EQ(types::Color::Unwrap(color), types::Color(0.25f, 0.5f, 0.75f, 1.0f));
 
 		// Every property, and any new one, is refused.
@@ -194,7 +194,7 @@ TEST(FactionTest, ScriptObjectIsAReadOnlySnapshot) {
 
 		// Once the faction is gone its objects wrap nothing.
 		faction.reset();
-		EXPECT_EQ(object->wrapobj, nullptr);
+		EXPECT_EQ(object->GetWrapobj(), nullptr);
 		EXPECT_EQ(object->type, osk::Value::T_UNDEFINED);
 		EXPECT_EQ(Faction::Unwrap(second), nullptr);
 	});

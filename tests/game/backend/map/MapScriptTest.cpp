@@ -80,9 +80,9 @@ protected:
 TEST_F(MapScriptTest, ObjectOfClassMapWithThreeMethods) {
 	m_world.Run([&]() {
 		auto* object = Wrap();
-		EXPECT_EQ(object->object_class, "Map");
+		EXPECT_EQ(object->GetObjectClass(), "Map");
 		EXPECT_EQ(Map::Unwrap(object), m_map.get());
-		ASSERT_EQ(object->properties.size(), 3u);
+		ASSERT_EQ(object->GetProperties().size(), 3u);
 		for (const char* name : { "on", "off", "trigger" }) {
 			EXPECT_EQ(object->Get(name)->type, Value::T_CALLABLE) << name;
 		}
@@ -109,7 +109,7 @@ TEST_F(MapScriptTest, OnTriggerOff) {
 		EXPECT_EQ(m_calls, 1);
 		ASSERT_NE(m_last_args, nullptr);
 		ASSERT_EQ(m_last_args->type, Value::T_OBJECT);
-		EXPECT_TRUE(static_cast<value::Object*>(m_last_args)->properties.empty());
+		EXPECT_TRUE(static_cast<value::Object*>(m_last_args)->GetProperties().empty());
 
 		// The properties of the argument object reach the handler.
 		auto* data = new value::Object(S(), m_global, osk::si_t(), m_ep, { { "n", Int(7) } });
@@ -152,7 +152,7 @@ TEST_F(MapScriptTest, KeptMethodsFailOnceTheMapIsGone) {
 		};
 		for (const auto& [name, args] : calls) {
 			try {
-				static_cast<value::Callable*>(object->properties.at(name))->Run(S(), m_global, osk::si_t(), m_ep, args);
+				static_cast<value::Callable*>(object->GetProperties().at(name))->Run(S(), m_global, osk::si_t(), m_ep, args);
 				ADD_FAILURE() << name << ": no error";
 			} catch (const osk::Exception& e) {
 				EXPECT_EQ(e.error_class, "OSKGameError") << name;

@@ -331,8 +331,8 @@ TEST_F(ResourceManagerTest, HandlersAndTrigger) {
 
 TEST_F(ResourceManagerTest, ScriptObject) {
 	const auto* object = static_cast<osk::value::Object*>(w.Execute("return rm;", { { "rm", rm } }));
-	EXPECT_EQ(object->object_class, "ResourceManager");
-	EXPECT_EQ(object->properties.size(), 7u);
+	EXPECT_EQ(object->GetObjectClass(), "ResourceManager");
+	EXPECT_EQ(object->GetProperties().size(), 7u);
 	EXPECT_EQ(ResourceManager::Unwrap(const_cast<osk::value::Object*>(object)), rm);
 	EXPECT_EQ(RunReadOnly("rm.define = 1;").reason, "Property is read-only");
 	EXPECT_NE(rm->GetFullName().find("Object::ResourceManager::#"), std::string::npos);

@@ -91,7 +91,7 @@ TEST(RulesTest, ScriptObjectIsASnapshotThatRefusesEveryAssignment) {
 		world.Keep(global);
 		Default rules;
 		auto* object = static_cast<osk::value::Object*>(rules.Wrap(world.GetSpace(), global, osk::si_t(), ep));
-		EXPECT_EQ(object->object_class, "Rules");
+		EXPECT_EQ(object->GetObjectClass(), "Rules");
 		EXPECT_EQ(object->ToString(),
 			"Rules{ difficulty_levels: [ Citizen, Specialist, Talent, Librarian, Thinker, Transcend ] }");
 		auto* levels = object->Get("difficulty_levels");
@@ -105,7 +105,7 @@ TEST(RulesTest, ScriptObjectIsASnapshotThatRefusesEveryAssignment) {
 			}
 		}
 		EXPECT_EQ(object->Get("difficulty_levels"), levels);
-		EXPECT_EQ(object->properties.size(), 1u);
+		EXPECT_EQ(object->GetProperties().size(), 1u);
 		EXPECT_EQ(rules.GetDifficultyLevels().size(), 6u);
 	});
 }

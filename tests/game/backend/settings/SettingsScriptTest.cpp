@@ -65,8 +65,8 @@ protected:
 			EXPECT_EQ(e.error_class, error_class) << key;
 			EXPECT_EQ(e.reason, reason) << key;
 		}
-		const auto it = object->properties.find(key);
-		EXPECT_EQ(it == object->properties.end() ? nullptr : it->second,
+		const auto it = object->GetProperties().find(key);
+		EXPECT_EQ(it == object->GetProperties().end() ? nullptr : it->second,
 			before->type == Value::T_UNDEFINED ? nullptr : before);
 		EXPECT_EQ(m_settings.Serialize().ToString(), settings_before);
 	}
@@ -107,15 +107,15 @@ protected:
 TEST_F(SettingsScriptTest, ObjectsShowTheSettings) {
 	m_world.Run([&]() {
 		auto* settings = Wrap();
-		EXPECT_EQ(settings->object_class, "Settings");
+		EXPECT_EQ(settings->GetObjectClass(), "Settings");
 		auto* global = Part(settings, "global");
 		auto* local = Part(settings, "local");
 		auto* map = Part(global, "map");
-		EXPECT_EQ(global->object_class, "GlobalSettings");
-		EXPECT_EQ(local->object_class, "LocalSettings");
-		EXPECT_EQ(map->object_class, "MapSettings");
-		EXPECT_EQ(Part(global, "rules")->object_class, "Rules");
-		EXPECT_EQ(Part(local, "account")->object_class, "Account");
+		EXPECT_EQ(global->GetObjectClass(), "GlobalSettings");
+		EXPECT_EQ(local->GetObjectClass(), "LocalSettings");
+		EXPECT_EQ(map->GetObjectClass(), "MapSettings");
+		EXPECT_EQ(Part(global, "rules")->GetObjectClass(), "Rules");
+		EXPECT_EQ(Part(local, "account")->GetObjectClass(), "Account");
 		EXPECT_EQ(ObjectText(map),
 			"MapSettings{ cloud_cover: 0.5 erosive_forces: 0.75 filename:  native_lifeforms: 0.5 "
 			"ocean_coverage: 0.4 size_x: 112 size_y: 56 type: random }");
@@ -126,7 +126,7 @@ TEST_F(SettingsScriptTest, ObjectsShowTheSettings) {
 			EXPECT_EQ(local->Get(key)->type, Value::T_STRING);
 		}
 		EXPECT_EQ(ScriptText(local->Get("remote_address")), "127.0.0.1");
-		EXPECT_EQ(local->properties.count("banned_addresses"), 0u);
+		EXPECT_EQ(local->GetProperties().count("banned_addresses"), 0u);
 
 		// Every Wrap builds new objects, nested ones too.
 		EXPECT_NE(Part(Wrap(), "global"), global);
@@ -223,8 +223,8 @@ TEST_F(SettingsScriptTest, OlderObjectsFollowBoundValuesOnly) {
 		// A number without a name leaves the property out.
 		m_settings.global.map.type = static_cast<MapSettings::map_type_t>(9);
 		m_settings.global.difficulty_level = 40;
-		EXPECT_EQ(Part(Wrap(), "global")->properties.count("difficulty_level"), 0u);
-		EXPECT_EQ(Part(Part(Wrap(), "global"), "map")->properties.count("type"), 0u);
+		EXPECT_EQ(Part(Wrap(), "global")->GetProperties().count("difficulty_level"), 0u);
+		EXPECT_EQ(Part(Part(Wrap(), "global"), "map")->GetProperties().count("type"), 0u);
 	});
 }
 

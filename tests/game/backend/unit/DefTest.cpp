@@ -188,25 +188,25 @@ TEST(UnitDefTest, ScriptViewIsFreshEachTimeAndShowsNoCost) {
 			world.Keep(b);
 			EXPECT_NE(a, b);
 			EXPECT_EQ(a->ToString(), b->ToString());
-			EXPECT_EQ(a->object_class, "StaticDef");
-			EXPECT_EQ(a->wrapobj, def.get());
+			EXPECT_EQ(a->GetObjectClass(), "StaticDef");
+			EXPECT_EQ(a->GetWrapobj(), def.get());
 			const auto flag = [&](const char* key) {
-				return static_cast<osk::value::Bool*>(a->properties.at(key))->value;
+				return static_cast<osk::value::Bool*>(a->GetProperties().at(key))->value;
 			};
 			EXPECT_EQ(flag("is_immovable"), c.immovable);
 			EXPECT_EQ(flag("is_land"), c.land);
 			EXPECT_EQ(flag("is_water"), c.water);
 			EXPECT_EQ(flag("is_air"), c.air);
 			const auto number = [&](const char* key) {
-				return static_cast<osk::value::Float*>(a->properties.at(key))->value;
+				return static_cast<osk::value::Float*>(a->GetProperties().at(key))->value;
 			};
 			EXPECT_EQ(number("movement_per_turn"), 3.0f);
 			EXPECT_EQ(number("health_per_turn"), 0.1f);
 			EXPECT_EQ(number("health_max"), 1.0f);
-			EXPECT_EQ(static_cast<osk::value::String*>(a->properties.at("type"))->Text(), "static");
-			EXPECT_EQ(static_cast<osk::value::String*>(a->properties.at("id"))->Text(), "MindWorms");
-			EXPECT_EQ(static_cast<osk::value::String*>(a->properties.at("name"))->Text(), "Mind Worms");
-			EXPECT_EQ(a->properties.size(), 10u);
+			EXPECT_EQ(static_cast<osk::value::String*>(a->GetProperties().at("type"))->Text(), "static");
+			EXPECT_EQ(static_cast<osk::value::String*>(a->GetProperties().at("id"))->Text(), "MindWorms");
+			EXPECT_EQ(static_cast<osk::value::String*>(a->GetProperties().at("name"))->Text(), "Mind Worms");
+			EXPECT_EQ(a->GetProperties().size(), 10u);
 			// The view is read-only: no setter stands behind it.
 			try {
 				a->Set("name", new osk::value::String(world.GetSpace(), "x"), world.GetSpace(), ctx, osk::si_t(), ep);

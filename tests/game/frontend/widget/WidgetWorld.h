@@ -156,7 +156,7 @@ protected:
 			osk::ExecutionPointer ep;
 			auto* value = m_interpreter->Execute(m_context, ep, m_programs.back().get());
 			auto* object = static_cast<osk::value::Object*>(value->Deref());
-			element = dynamic_cast<ui::dom::Widget*>(object->wrapobj);
+			element = dynamic_cast<ui::dom::Widget*>(object->GetWrapobj());
 		});
 		return element;
 	}

@@ -243,8 +243,8 @@ std::unordered_map<std::string, uint8_t> Tile::GetResources(gc::Space* space, os
 	const osk::si_t& si, osk::ExecutionPointer& ep, slot::Slot* slot) {
 	const auto* result = static_cast<const osk::value::Object*>(GetResourcesAsValue(space, ctx, si, ep, slot));
 	std::unordered_map<std::string, uint8_t> resources;
-	resources.reserve(result->properties.size());
-	for (const auto& [key, value] : result->properties) {
+	resources.reserve(result->GetProperties().size());
+	for (const auto& [key, value] : result->GetProperties()) {
 		resources.emplace(key, static_cast<uint8_t>(static_cast<const osk::value::Int*>(value->Deref())->value));
 	}
 	return resources;
@@ -261,7 +261,7 @@ Tile* Tile::Unwrap(osk::Value* value) {
 	}
 	// The class is not checked by contract; the cast still refuses another
 	// kind of native object instead of misreading it.
-	return dynamic_cast<Tile*>(static_cast<const osk::value::Object*>(deref)->wrapobj);
+	return dynamic_cast<Tile*>(static_cast<const osk::value::Object*>(deref)->GetWrapobj());
 }
 
 osk::Value* Tile::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
@@ -362,7 +362,7 @@ osk::Value* Tile::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 			  Tile* tile = live(ctx, si, ep);
 			  osk::ExpectArgs(args, 1, ctx, si, ep);
 			  const auto* other = osk::ExpectArgObjectClass(args, 0, CLASS_NAME, ctx, si, ep);
-			  return new osk::value::Bool(space, tile->IsAdjacentTo(dynamic_cast<const Tile*>(other->wrapobj)));
+			  return new osk::value::Bool(space, tile->IsAdjacentTo(dynamic_cast<const Tile*>(other->GetWrapobj())));
 		  }) },
 		{ "get_surrounding_tiles", method([live](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 											   osk::ExecutionPointer& ep, const args_t& args) -> osk::Value* {

@@ -317,7 +317,7 @@ TileManager* TileManager::Unwrap(osk::Value* value) {
 	if (object->type != osk::Value::T_OBJECT) {
 		return nullptr;
 	}
-	return dynamic_cast<TileManager*>(static_cast<const osk::value::Object*>(object)->wrapobj);
+	return dynamic_cast<TileManager*>(static_cast<const osk::value::Object*>(object)->GetWrapobj());
 }
 
 }  // namespace tile

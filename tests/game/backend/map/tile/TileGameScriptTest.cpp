@@ -228,7 +228,7 @@ TEST_F(TileGameScriptTest, TilesInSerializedValues) {
 		return value;
 	};
 	const auto* found = static_cast<const osk::value::Object*>(identify(3, 1));
-	EXPECT_EQ(found->object_class, "Tile");
+	EXPECT_EQ(found->GetObjectClass(), "Tile");
 	EXPECT_EQ(found->Get("x")->ToString(), "3");
 	for (const auto& [x, y] : std::vector<std::pair<int64_t, int64_t>>{
 			 { -1, 1 }, { 3, -1 }, { 8, 0 }, { 0, 6 }, { 2, 1 }, { int64_t(1) << 40, 0 } }) {

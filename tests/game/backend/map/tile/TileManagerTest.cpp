@@ -188,8 +188,8 @@ TEST_F(TileManagerTest, ScriptObject) {
 	auto* a = w.Execute("return tm;", { { "tm", tm } });
 	auto* b = w.Execute("return tm;", { { "tm", tm } });
 	EXPECT_NE(a, b);
-	EXPECT_EQ(static_cast<osk::value::Object*>(a)->object_class, "TileManager");
-	EXPECT_EQ(static_cast<osk::value::Object*>(a)->properties.size(), 7u);
+	EXPECT_EQ(static_cast<osk::value::Object*>(a)->GetObjectClass(), "TileManager");
+	EXPECT_EQ(static_cast<osk::value::Object*>(a)->GetProperties().size(), 7u);
 	EXPECT_EQ(TileManager::Unwrap(a), tm);
 	EXPECT_EQ(Run("tm.get_tile = 1;").reason, "Property is read-only");
 	EXPECT_NE(tm->GetFullName().find("Object::TileManager::#"), std::string::npos);

@@ -83,8 +83,8 @@ TEST_F(TileScriptTest, ValuesAreCopiedWhenWrapped) {
 		tile->moisture = 2;
 		tile->rockiness = 1;
 		auto* object = Wrap(tile);
-		EXPECT_EQ(object->object_class, "Tile");
-		EXPECT_EQ(object->wrapobj, tile);
+		EXPECT_EQ(object->GetObjectClass(), "Tile");
+		EXPECT_EQ(object->GetWrapobj(), tile);
 		EXPECT_EQ(Tile::Unwrap(object), tile);
 		EXPECT_EQ(IntOf(object->Get("x")), 3);
 		EXPECT_EQ(IntOf(object->Get("y")), 1);
@@ -116,8 +116,8 @@ TEST_F(TileScriptTest, FeatureAndBonusFlags) {
 		for (const uint16_t bits : { uint16_t(0), uint16_t(0x5), uint16_t(0xffff), uint16_t(0x4000) }) {
 			tile->features = bits;
 			auto* features = static_cast<value::Object*>(Wrap(tile)->Get("features"));
-			EXPECT_EQ(features->object_class, "");
-			EXPECT_EQ(features->properties.size(), 15u);
+			EXPECT_EQ(features->GetObjectClass(), "");
+			EXPECT_EQ(features->GetProperties().size(), 15u);
 			for (size_t bit = 0; bit < names.size(); bit++) {
 				EXPECT_EQ(BoolOf(features->Get(names[bit])), ((bits >> bit) & 1) != 0) << names[bit] << " " << bits;
 			}
@@ -125,7 +125,7 @@ TEST_F(TileScriptTest, FeatureAndBonusFlags) {
 		for (const uint8_t bonus : { 0, 1, 2, 3, 4 }) {
 			tile->bonus = bonus;
 			auto* bonuses = static_cast<value::Object*>(Wrap(tile)->Get("bonuses"));
-			EXPECT_EQ(bonuses->properties.size(), 3u);
+			EXPECT_EQ(bonuses->GetProperties().size(), 3u);
 			EXPECT_EQ(BoolOf(bonuses->Get("nutrient")), bonus == 1);
 			EXPECT_EQ(BoolOf(bonuses->Get("energy")), bonus == 2);
 			EXPECT_EQ(BoolOf(bonuses->Get("minerals")), bonus == 3);
@@ -208,7 +208,7 @@ TEST_F(TileScriptTest, ObjectsAndKeptMethodsDieWithTheirGrid) {
 		auto* object = Wrap(m_tiles->At(1, 1));
 		m_world.Keep(object);
 		std::vector<std::pair<std::string, Value*>> methods;
-		for (const auto& [name, member] : object->properties) {
+		for (const auto& [name, member] : object->GetProperties()) {
 			if (member->type == Value::T_CALLABLE) {
 				methods.emplace_back(name, member);
 			}
