@@ -329,7 +329,7 @@ void Wrappable::UnlinkWrapped(value::Object* object) {
 		if (state_t* state = object->GetWrapobj()->FindState()) {
 			state->wrapobjs.erase(object);
 		}
-		object->m_native->wrapobj = nullptr;
+		object->Native()->wrapobj = nullptr;
 	}
 }
 

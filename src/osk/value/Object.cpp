@@ -1,6 +1,7 @@
 #include "osk/value/Object.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "gc/ObjectPool.h"
@@ -15,6 +16,9 @@
 
 namespace osk {
 namespace value {
+
+// Scripts keep objects by the hundred thousand.
+static_assert(sizeof(Object) <= 64);
 
 namespace {
 
@@ -37,8 +41,13 @@ Object::Object(
 	: Value(space, T_OBJECT)
 	, m_keys(KeysOf(properties))
 	, m_origin(reinterpret_cast<uintptr_t>(ctx))
-	, m_si(si_lasts ? reinterpret_cast<uintptr_t>(&si) : reinterpret_cast<uintptr_t>(new si_t(si)) | OWNS_SI) {
-	static_assert(alignof(si_t) > FLAGS && alignof(context::Context) > ORIGIN_OBJECT);
+	, m_si(
+		  !object_class.empty() || wrapobj || wrapsetter
+			  ? reinterpret_cast<uintptr_t>(new native_t{ si, std::move(object_class), wrapobj, std::move(wrapsetter) }) |
+				  NATIVE
+		  : si_lasts ? reinterpret_cast<uintptr_t>(&si)
+					 : reinterpret_cast<uintptr_t>(new si_t(si)) | OWNS_SI) {
+	static_assert(alignof(si_t) > FLAGS && alignof(native_t) > FLAGS && alignof(context::Context) > (ORIGIN_OBJECT | OWN));
 	if (m_keys) {
 		m_si |= OWNS_KEYS;
 		m_slots = NewSlots(m_keys->Size());
@@ -48,9 +57,6 @@ Object::Object(
 				PutSlot(i++, Val(it.second));
 			}
 		}
-	}
-	if (!object_class.empty() || wrapobj || wrapsetter) {
-		m_native = new native_t{ std::move(object_class), wrapobj, std::move(wrapsetter) };
 	}
 	size_t charged = 0;
 	ChargeTo(charged, Charge());
@@ -78,10 +84,11 @@ Object::Object(const Object& source, const Keys* keys)
 	, m_keys(const_cast<Keys*>(keys))
 	// A source with a context stays reachable from the copy (it is the
 	// copy's "parent"), and with it the position.
-	, m_origin(source.m_origin ? reinterpret_cast<uintptr_t>(&source) | ORIGIN_OBJECT : 0)
+	, m_origin(source.Origin() ? reinterpret_cast<uintptr_t>(&source) | ORIGIN_OBJECT : 0)
 	, m_si(
-		  source.m_origin ? reinterpret_cast<uintptr_t>(&source.GetSI())
-						  : reinterpret_cast<uintptr_t>(new si_t(source.GetSI())) | OWNS_SI) {
+		  source.m_si & NATIVE ? reinterpret_cast<uintptr_t>(new native_t(*source.Native())) | NATIVE
+		  : source.Origin()	   ? reinterpret_cast<uintptr_t>(&source.GetSI())
+							   : reinterpret_cast<uintptr_t>(new si_t(source.GetSI())) | OWNS_SI) {
 	if (m_keys) {
 		if (keys == source.m_keys) {
 			m_keys->Retain();
@@ -91,22 +98,22 @@ Object::Object(const Object& source, const Keys* keys)
 		}
 		m_slots = NewSlots(m_keys->Size());
 	}
-	if (source.m_native) {
-		m_native = new native_t(*source.m_native);
-	}
 	size_t charged = 0;
 	ChargeTo(charged, Charge());
-	if (m_native && m_native->wrapobj) {
-		m_native->wrapobj->Link(this);
+	if (Wrappable* wrapobj = GetWrapobj()) {
+		wrapobj->Link(this);
 	}
 }
 
 Object::~Object() {
 	Wrappable::UnlinkWrapped(this);
+	DropContext();
 	FreeSlots(m_slots, SlotCount());
 	Keys::Release(m_keys);
-	delete m_native;
-	if (m_si & OWNS_SI) {
+	if (m_si & NATIVE) {
+		delete Native();
+	}
+	else if (m_si & OWNS_SI) {
 		delete &GetSI();
 	}
 }
@@ -147,38 +154,65 @@ Object* Object::CopyWith(properties_t properties) const {
 }
 
 context::Context* Object::OriginContext() const {
-	if (m_origin & ORIGIN_OBJECT) {
-		return reinterpret_cast<Object*>(m_origin & ~ORIGIN_OBJECT)->GetContext();
+	const uintptr_t origin = Origin();
+	if (origin & ORIGIN_OBJECT) {
+		return reinterpret_cast<Object*>(origin & ~ORIGIN_OBJECT)->GetContext();
 	}
-	return reinterpret_cast<context::Context*>(m_origin);
+	return reinterpret_cast<context::Context*>(origin);
+}
+
+void Object::SetOwnContext(context::ChildContext* own) {
+	if (own_t* kept = Own()) {
+		kept->context = own;
+		return;
+	}
+#if TORVIN_GC_PLAIN_HEAP
+	void* block = ::operator new(sizeof(own_t));
+#else
+	void* block = gc::ObjectPool::Allocate(sizeof(own_t));
+#endif
+	m_origin = reinterpret_cast<uintptr_t>(new (block) own_t{ own, m_origin }) | OWN;
+}
+
+void Object::DropContext() {
+	if (own_t* own = Own()) {
+		m_origin = own->origin;
+#if TORVIN_GC_PLAIN_HEAP
+		::operator delete(own);
+#else
+		gc::ObjectPool::Free(own, sizeof(own_t));
+#endif
+	}
 }
 
 context::ChildContext* Object::GetContext() {
-	if (!m_context && m_origin) {
+	if (!OwnContext() && Origin()) {
 		context::Context* from = OriginContext();
 		if (from) {
-			m_context = from->Fork(GetSI(), false, nullptr);
-			m_context->SetThisObject(this);
+			context::ChildContext* own = from->Fork(GetSI(), false, nullptr);
+			SetOwnContext(own);
+			own->SetThisObject(this);
 		}
 	}
-	return m_context;
+	return OwnContext();
 }
 
 void Object::SetContext(context::ChildContext* own) {
-	m_context = own;
+	SetOwnContext(own);
 	own->SetThisObject(this);
 }
 
 bool Object::IsMadeIn(const Object* object, const context::Context* ctx) const {
-	if (m_origin & ORIGIN_OBJECT) {
-		return reinterpret_cast<const Object*>(m_origin & ~ORIGIN_OBJECT) == object;
+	const uintptr_t origin = Origin();
+	if (origin & ORIGIN_OBJECT) {
+		return reinterpret_cast<const Object*>(origin & ~ORIGIN_OBJECT) == object;
 	}
-	return ctx && m_origin == reinterpret_cast<uintptr_t>(ctx);
+	return ctx && origin == reinterpret_cast<uintptr_t>(ctx);
 }
 
 const std::string& Object::GetObjectClass() const {
 	static const std::string none;
-	return m_native ? m_native->object_class : none;
+	return m_si & NATIVE ? Native()->object_class : none;
 }
 
 Properties Object::GetProperties() const {
@@ -386,11 +420,11 @@ void Object::Set(
 	// The setter takes an object, and so does the table then.
 	Value* const boxed = value.Box(space);
 	Store(key, Val(boxed), [&]() {
-		if (!m_native->wrapsetter) {
+		if (!Native()->wrapsetter) {
 			throw osk::Exception(EC_INVALID_ASSIGNMENT, "Property is read-only", ctx, si, ep);
 		}
 		// A copy: the setter may end the native object and this one's link.
-		const wrapsetter_t wrapsetter = m_native->wrapsetter;
+		const wrapsetter_t wrapsetter = Native()->wrapsetter;
 		wrapsetter(wrapobj, key, boxed, space, ctx, si, ep);
 		return true;
 	});
@@ -400,32 +434,34 @@ Value* Object::GetRef(const std::string& key) {
 	static const std::string THIS = "this";
 	static const std::string PARENT = "parent";
 	if ((key == THIS || key == PARENT) && GetContext()) {
-		if (key == THIS && m_context->GetThis()) {
-			return m_context->GetThis();
+		context::ChildContext* const own = OwnContext();
+		if (key == THIS && own->GetThis()) {
+			return own->GetThis();
 		}
-		if (key == PARENT && m_context->GetParent()) {
-			return m_context->GetParent();
+		if (key == PARENT && own->GetParent()) {
+			return own->GetParent();
 		}
 	}
 	return new ObjectRef(GetSpace(), this, key);
 }
 
 void Object::Invalidate() {
-	if (m_native) {
-		m_native->wrapobj = nullptr;
-		m_native->wrapsetter = nullptr;
+	if (m_si & NATIVE) {
+		Native()->wrapobj = nullptr;
+		Native()->wrapsetter = nullptr;
 	}
 	type = T_UNDEFINED;
 }
 
 void Object::GetReachableObjects(gc::Reachable& reachable) {
 	Value::GetReachableObjects(reachable);
-	reachable.Visit(m_context);
-	if (m_origin & ORIGIN_OBJECT) {
-		reachable.Visit(reinterpret_cast<Object*>(m_origin & ~ORIGIN_OBJECT));
+	reachable.Visit(OwnContext());
+	const uintptr_t origin = Origin();
+	if (origin & ORIGIN_OBJECT) {
+		reachable.Visit(reinterpret_cast<Object*>(origin & ~ORIGIN_OBJECT));
 	}
 	else {
-		reachable.Visit(reinterpret_cast<context::Context*>(m_origin));
+		reachable.Visit(reinterpret_cast<context::Context*>(origin));
 	}
 	const uint8_t* tags = Tags();
 	for (size_t i = 0; i < SlotCount(); i++) {

@@ -142,21 +142,23 @@ public:
 	void SetContext(context::ChildContext* own);
 	// For a literal written as a property of home: its context is forked
 	// from home's.
-	void SetHome(Object* home) { m_origin = reinterpret_cast<uintptr_t>(home) | ORIGIN_OBJECT; }
+	void SetHome(Object* home) { OriginWord() = reinterpret_cast<uintptr_t>(home) | ORIGIN_OBJECT; }
 	// Forgets the context given by SetContext, which nothing kept: another
 	// is forked when one is asked for.
-	void DropContext() { m_context = nullptr; }
+	void DropContext();
 	// Whether this object's own context is (or will be) forked from the
 	// context of `object`, or from ctx when it has one.
 	bool IsMadeIn(const Object* object, const context::Context* ctx) const;
 	// Where the object was made.
-	const si_t& GetSI() const { return *reinterpret_cast<const si_t*>(m_si & ~FLAGS); }
+	const si_t& GetSI() const {
+		return m_si & NATIVE ? Native()->si : *reinterpret_cast<const si_t*>(m_si & ~FLAGS);
+	}
 
 	// Empty for a literal's object.
 	const std::string& GetObjectClass() const;
 	// The native object it stands for, if any, and whether that takes writes.
-	Wrappable* GetWrapobj() const { return m_native ? m_native->wrapobj : nullptr; }
-	bool HasWrapsetter() const { return m_native && m_native->wrapsetter; }
+	Wrappable* GetWrapobj() const { return m_si & NATIVE ? Native()->wrapobj : nullptr; }
+	bool HasWrapsetter() const { return m_si & NATIVE && Native()->wrapsetter; }
 
 	// Called when the wrapped native object goes: from then on this object is
 	// an undefined value; its properties and context stay.
@@ -169,8 +171,10 @@ private:
 	friend class Properties;
 	friend class ::osk::Wrappable;
 
-	// What few objects have: a class, a native object.
+	// What few objects have: a class, a native object; with a position of
+	// their own.
 	struct native_t {
+		si_t si;
 		std::string object_class;
 		Wrappable* wrapobj;
 		wrapsetter_t wrapsetter;
@@ -217,15 +221,28 @@ private:
 
 	Keys* m_keys = nullptr;
 	uint64_t* m_slots = nullptr;
+	// The origin; once the object has a context of its own, its own_t
+	// (with OWN set), which few objects need.
+	static constexpr uintptr_t OWN = 2;
+	struct own_t {
+		context::ChildContext* context;
+		uintptr_t origin;
+	};
 	uintptr_t m_origin = 0;
-	context::ChildContext* m_context = nullptr;
-	// The position, with flags in its low bits: whether the object owns it,
-	// and whether it made its key list (and charges it).
+	own_t* Own() const { return m_origin & OWN ? reinterpret_cast<own_t*>(m_origin & ~OWN) : nullptr; }
+	uintptr_t Origin() const { return m_origin & OWN ? Own()->origin : m_origin; }
+	uintptr_t& OriginWord() { return m_origin & OWN ? Own()->origin : m_origin; }
+	context::ChildContext* OwnContext() const { return m_origin & OWN ? Own()->context : nullptr; }
+	void SetOwnContext(context::ChildContext* own);
+	// The position, or what a native's object has with it (NATIVE), with
+	// flags in its low bits: whether the object owns the position, and
+	// whether it made its key list (and charges it).
 	static constexpr uintptr_t OWNS_SI = 1;
 	static constexpr uintptr_t OWNS_KEYS = 2;
-	static constexpr uintptr_t FLAGS = OWNS_SI | OWNS_KEYS;
+	static constexpr uintptr_t NATIVE = 4;
+	static constexpr uintptr_t FLAGS = OWNS_SI | OWNS_KEYS | NATIVE;
 	uintptr_t m_si;
-	native_t* m_native = nullptr;
+	native_t* Native() const { return reinterpret_cast<native_t*>(m_si & ~FLAGS); }
 };
 
 }  // namespace value
