@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "gc/Space.h"
+#include "osk/ExecutionPointer.h"
+#include "osk/OSK.h"
+#include "osk/Types.h"
+#include "osk/Val.h"
+#include "osk/Wrappable.h"
+#include "osk/context/GlobalContext.h"
+#include "osk/value/Float.h"
+#include "osk/value/Int.h"
+#include "osk/value/Keys.h"
+#include "osk/value/Object.h"
+#include "osk/value/String.h"
+#include "support/ScriptWorld.h"
+
+namespace {
+
+using osk::Val;
+using osk::Value;
+namespace value = osk::value;
+
+// A native object whose script object takes every write through a setter
+// the test gives.
+class Native : public osk::Wrappable {
+public:
+	explicit Native(value::Object::wrapsetter_t setter)
+		: m_setter(std::move(setter)) {}
+
+	Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) override {
+		return new value::Object(
+			space, ctx, si, ep,
+			{ { "a", new value::Int(space, 1) }, { "b", new value::Int(space, 2) }, { "c", new value::Int(space, 3) } },
+			"Native", this, m_setter);
+	}
+
+private:
+	value::Object::wrapsetter_t m_setter;
+};
+
+class PropertiesTest : public ::testing::Test {
+protected:
+	PropertiesTest() {
+		m_world.Run([&]() {
+			m_global = new osk::context::GlobalContext(m_world.GetOSK(), "");
+			m_world.Keep(m_global);
+		});
+	}
+	~PropertiesTest() override { value::Keys::Release(m_keys); }
+
+	void Run(const std::function<void()>& f) { m_world.Run(f); }
+	gc::Space* S() const { return m_world.GetSpace(); }
+
+	// An object as a literal of these keys makes it, before its values.
+	value::Object* Literal(const std::vector<std::string>& sorted) {
+		if (!m_keys) {
+			m_keys = value::Keys::Make(sorted);
+		}
+		return new value::Object(S(), m_global, m_si, m_keys);
+	}
+	// A script's write.
+	void Set(value::Object* object, const std::string& key, const Val& v) {
+		object->Set(key, v, S(), m_global, m_si, m_ep);
+	}
+	static std::string Walk(const value::Object* object) {
+		std::string text;
+		for (const auto& [key, property] : object->GetProperties()) {
+			text += key + "=" + property->ToString() + " ";
+		}
+		return text;
+	}
+
+	test::ScriptWorld m_world;
+	osk::context::GlobalContext* m_global = nullptr;
+	osk::si_t m_si;
+	osk::ExecutionPointer m_ep;
+	value::Keys* m_keys = nullptr;
+};
+
+TEST_F(PropertiesTest, ValuesHeldInPlaceGetObjectsThatStayWithTheObject) {
+	value::Object* object = nullptr;
+	Value* n = nullptr;
+	Run([&]() {
+		object = Literal({ "b", "f", "n", "z" });
+		object->PutLiteral(m_keys, 2, "n", Val::Int(5));
+		object->PutLiteral(m_keys, 1, "f", Val::Float(1.5f));
+		object->PutLiteral(m_keys, 0, "b", Val::Bool(true));
+		// "z" has no value: no property.
+		m_world.Keep(object);
+		EXPECT_EQ(object->Size(), 3u);
+		EXPECT_EQ(object->GetProperties().count("z"), 0u);
+		EXPECT_EQ(object->Find("z"), nullptr);
+		EXPECT_EQ(Walk(object), "b=true f=1.5 n=5 ");
+		n = object->Find("n");
+		ASSERT_EQ(n->type, Value::T_INT);
+		EXPECT_EQ(object->Find("n"), n);
+		EXPECT_EQ(object->GetProperties().at("n"), n);
+		EXPECT_EQ(object->Property("n").GetObject(), n);
+	});
+	// The table holds the object now: a collection leaves it.
+	m_world.CollectAll();
+	Run([&]() {
+		EXPECT_EQ(static_cast<value::Int*>(n)->value, 5);
+		EXPECT_EQ(object->Find("n"), n);
+		EXPECT_THROW(object->GetProperties().at("z"), std::out_of_range);
+		// Iterators of two reads of the table compare as one walk's.
+		const auto it = object->GetProperties().find("f");
+		ASSERT_NE(it, object->GetProperties().end());
+		EXPECT_EQ(it->first, "f");
+		EXPECT_EQ(object->GetProperties().find("z"), object->GetProperties().end());
+		const value::Object::properties_t copy = object->GetProperties();
+		EXPECT_EQ(copy.size(), 3u);
+		EXPECT_EQ(copy.at("n"), n);
+	});
+}
+
+TEST_F(PropertiesTest, ObjectsOfOneLiteralShareKeysButNotValues) {
+	Run([&]() {
+		auto* first = Literal({ "hp", "id" });
+		auto* second = Literal({ "hp", "id" });
+		for (auto* object : { first, second }) {
+			object->PutLiteral(m_keys, 0, "hp", Val::Int(10));
+			object->PutLiteral(m_keys, 1, "id", Val::Int(object == first ? 1 : 2));
+		}
+		Set(first, "hp", Val::Int(3));
+		Set(second, "hp", Val::Undefined());
+		Set(second, "name", Val(new value::String(S(), "x")));
+		Set(first, "id", Val::Undefined());
+		Set(first, "id", Val::Int(7));
+		EXPECT_EQ(Walk(first), "hp=3 id=7 ");
+		EXPECT_EQ(Walk(second), "id=2 name=x ");
+		// The other literal's list stays as it was.
+		auto* third = Literal({ "hp", "id" });
+		third->PutLiteral(m_keys, 1, "id", Val::Int(3));
+		EXPECT_EQ(Walk(third), "id=3 ");
+		EXPECT_EQ(third->ToString(), "{ id: 3 }");
+	});
+}
+
+TEST_F(PropertiesTest, TheChargeFollowsTheTable) {
+	Run([&]() {
+		auto* object = new value::Object(S(), m_global, m_si, m_ep, {});
+		EXPECT_EQ(object->GetChargedBytes(), 0u);
+		std::vector<size_t> charges;
+		for (int i = 0; i < 40; i++) {
+			Set(object, "key" + std::to_string(i), Val::Int(i));
+			charges.push_back(object->GetChargedBytes());
+		}
+		for (size_t i = 1; i < charges.size(); i++) {
+			EXPECT_GT(charges[i], charges[i - 1]) << i;
+		}
+		// Forty values and their keys at the least.
+		EXPECT_GE(charges.back(), 40 * (8 + 1 + sizeof(std::string)));
+		for (int i = 0; i < 40; i++) {
+			Set(object, "key" + std::to_string(i), Val::Undefined());
+		}
+		EXPECT_EQ(object->GetChargedBytes(), 0u);
+	});
+}
+
+TEST_F(PropertiesTest, AWalkSurvivesASetterThatChangesTheObject) {
+	value::Object* object = nullptr;
+	Native native([&](osk::Wrappable*, const std::string& key, Value* v, gc::Space* space, osk::context::Context*,
+					  const osk::si_t&, osk::ExecutionPointer&) {
+		// A write of "a" drops "b" and adds keys before and after every
+		// other, so the table is made anew.
+		object->Assign(key, v);
+		if (key == "a") {
+			object->Assign("b", nullptr);
+			object->Assign("0", new value::Int(space, 0));
+			object->Assign("aa", new value::Int(space, 11));
+			for (int i = 0; i < 40; i++) {
+				object->Assign("z" + std::to_string(i), new value::Int(space, i));
+			}
+		}
+	});
+	Run([&]() {
+		object = static_cast<value::Object*>(native.Wrap(S(), m_global, m_si, m_ep));
+		std::vector<std::string> walked;
+		const std::string* first_key = nullptr;
+		for (const auto& [key, property] : object->GetProperties()) {
+			if (!first_key) {
+				first_key = &key;
+			}
+			walked.push_back(key + "=" + property->ToString());
+			Set(object, key, Val::Int(static_cast<value::Int*>(property)->value * 10));
+			// The walk keeps the key texts it gives for as long as it goes.
+			EXPECT_EQ(*first_key, "a");
+		}
+		// The walk goes over the keys it began with, with their values as
+		// they are when it comes to them: "b" went before.
+		EXPECT_EQ(walked, (std::vector<std::string>{ "a=1", "c=3" }));
+		EXPECT_EQ(object->Size(), 44u);
+		EXPECT_EQ(object->Find("a")->ToString(), "10");
+		EXPECT_EQ(object->Find("c")->ToString(), "30");
+		EXPECT_EQ(object->Find("z39")->ToString(), "39");
+		EXPECT_EQ(object->Find("b"), nullptr);
+		// An iterator kept across a change reads the value as it is now.
+		auto it = object->GetProperties().find("c");
+		object->Assign("c", nullptr);
+		object->Assign("ca", new value::Int(S(), 5));
+		EXPECT_EQ(it->first, "c");
+		EXPECT_EQ(it->second->type, Value::T_UNDEFINED);
+		++it;
+		// Keys added since are not on its list.
+		EXPECT_EQ(it->first, "z0");
+	});
+}
+
+TEST_F(PropertiesTest, ASetterMayEndItsNativeObject) {
+	// The setter's own state, which ending the native frees with the setter
+	// the object held.
+	auto native = std::make_unique<Native>(nullptr);
+	auto state = std::make_shared<std::string>("kept");
+	std::string seen;
+	value::Object* object = nullptr;
+	Native* raw = nullptr;
+	const value::Object::wrapsetter_t setter = [state, &native, &seen](osk::Wrappable*, const std::string& key, Value*,
+												   gc::Space*, osk::context::Context*, const osk::si_t&,
+												   osk::ExecutionPointer&) {
+		native.reset();
+		seen = key + " " + *state;
+	};
+	Run([&]() {
+		native = std::make_unique<Native>(setter);
+		raw = native.get();
+		object = static_cast<value::Object*>(raw->Wrap(S(), m_global, m_si, m_ep));
+		m_world.Keep(object);
+		state.reset();
+		Set(object, "a", Val::Int(2));
+		EXPECT_EQ(seen, "a kept");
+		EXPECT_EQ(object->type, Value::T_UNDEFINED);
+		EXPECT_EQ(object->GetWrapobj(), nullptr);
+		EXPECT_FALSE(object->HasWrapsetter());
+	});
+}
+
+}  // namespace
