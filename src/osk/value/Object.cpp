@@ -6,6 +6,7 @@
 
 #include "gc/ObjectPool.h"
 #include "gc/Reachable.h"
+#include "gc/Space.h"
 #include "osk/Exception.h"
 #include "osk/Wrappable.h"
 #include "osk/context/ChildContext.h"
@@ -107,7 +108,16 @@ Object::Object(const Object& source, const Keys* keys)
 
 Object::~Object() {
 	Wrappable::UnlinkWrapped(this);
-	DropContext();
+	if (own_t* own = Own()) {
+		if (own->unspaced) {
+			for (Value* unspaced : *own->unspaced) {
+				delete unspaced;
+			}
+			delete own->unspaced;
+			own->unspaced = nullptr;
+		}
+		DropContext();
+	}
 	FreeSlots(m_slots, SlotCount());
 	Keys::Release(m_keys);
 	if (m_si & NATIVE) {
@@ -161,28 +171,39 @@ context::Context* Object::OriginContext() const {
 	return reinterpret_cast<context::Context*>(origin);
 }
 
-void Object::SetOwnContext(context::ChildContext* own) {
+Object::own_t* Object::MakeOwn() {
 	if (own_t* kept = Own()) {
-		kept->context = own;
-		return;
+		return kept;
 	}
 #if TORVIN_GC_PLAIN_HEAP
 	void* block = ::operator new(sizeof(own_t));
 #else
 	void* block = gc::ObjectPool::Allocate(sizeof(own_t));
 #endif
-	m_origin = reinterpret_cast<uintptr_t>(new (block) own_t{ own, m_origin }) | OWN;
+	auto* own = new (block) own_t{ nullptr, m_origin, nullptr };
+	m_origin = reinterpret_cast<uintptr_t>(own) | OWN;
+	return own;
+}
+
+void Object::SetOwnContext(context::ChildContext* own) {
+	MakeOwn()->context = own;
 }
 
 void Object::DropContext() {
-	if (own_t* own = Own()) {
-		m_origin = own->origin;
-#if TORVIN_GC_PLAIN_HEAP
-		::operator delete(own);
-#else
-		gc::ObjectPool::Free(own, sizeof(own_t));
-#endif
+	own_t* own = Own();
+	if (!own) {
+		return;
 	}
+	own->context = nullptr;
+	if (own->unspaced) {
+		return;
+	}
+	m_origin = own->origin;
+#if TORVIN_GC_PLAIN_HEAP
+	::operator delete(own);
+#else
+	gc::ObjectPool::Free(own, sizeof(own_t));
+#endif
 }
 
 context::ChildContext* Object::GetContext() {
@@ -233,8 +254,23 @@ Value* Object::BoxedSlot(size_t index) const {
 	if (value.IsObject() || value.IsNothing()) {
 		return value.GetObject();
 	}
-	Value* boxed = value.Box(GetSpace());
-	const_cast<Object*>(this)->PutSlot(index, Val(boxed));
+	auto* self = const_cast<Object*>(this);
+	gc::Space* const space = GetSpace();
+	if (space && space->IsAccumulating()) {
+		Value* boxed = value.Box(space);
+		self->PutSlot(index, Val(boxed));
+		return boxed;
+	}
+	// Read outside every accumulation (a native looking at a result), where
+	// nothing may be made in the space: an object of none, which the
+	// collector never sees and the object frees when it goes.
+	Value* boxed = value.Box(nullptr);
+	own_t* own = self->MakeOwn();
+	if (!own->unspaced) {
+		own->unspaced = new std::vector<Value*>();
+	}
+	own->unspaced->push_back(boxed);
+	self->PutSlot(index, Val(boxed));
 	return boxed;
 }
 

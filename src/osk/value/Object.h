@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "osk/ExecutionPointer.h"
 #include "osk/Types.h"
@@ -227,6 +228,9 @@ private:
 	struct own_t {
 		context::ChildContext* context;
 		uintptr_t origin;
+		// Objects of no space that reads outside every accumulation gave
+		// values held in place (see BoxedSlot); freed with the object.
+		std::vector<Value*>* unspaced;
 	};
 	uintptr_t m_origin = 0;
 	own_t* Own() const { return m_origin & OWN ? reinterpret_cast<own_t*>(m_origin & ~OWN) : nullptr; }
@@ -234,6 +238,7 @@ private:
 	uintptr_t& OriginWord() { return m_origin & OWN ? Own()->origin : m_origin; }
 	context::ChildContext* OwnContext() const { return m_origin & OWN ? Own()->context : nullptr; }
 	void SetOwnContext(context::ChildContext* own);
+	own_t* MakeOwn();
 	// The position, or what a native's object has with it (NATIVE), with
 	// flags in its low bits: whether the object owns the position, and
 	// whether it made its key list (and charges it).

@@ -241,4 +241,24 @@ TEST_F(PropertiesTest, ASetterMayEndItsNativeObject) {
 	});
 }
 
+TEST_F(PropertiesTest, AReadOutsideEveryAccumulationMakesNothingInTheSpace) {
+	value::Object* object = nullptr;
+	Run([&]() {
+		object = Literal({ "n" });
+		object->PutLiteral(m_keys, 0, "n", Val::Int(5));
+		m_world.Keep(object);
+	});
+	// As native code looks at a script's result once it ran.
+	Value* n = object->Find("n");
+	ASSERT_NE(n, nullptr);
+	EXPECT_EQ(n->ToString(), "5");
+	EXPECT_EQ(object->Get("n"), n);
+	m_world.CollectAll();
+	EXPECT_EQ(object->Find("n")->ToString(), "5");
+	Run([&]() {
+		Set(object, "n", Val::Int(6));
+		EXPECT_EQ(object->Find("n")->ToString(), "6");
+	});
+}
+
 }  // namespace
