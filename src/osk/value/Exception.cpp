@@ -11,9 +11,16 @@ namespace {
 
 const std::string EXCEPTION = "Exception";
 
-Object::properties_t ErrorProperties(gc::Space* space, const ::osk::Exception& e) {
+Object::properties_t ErrorProperties(
+	gc::Space* space, const ::osk::Exception& e, std::vector<std::string> stacktrace) {
+	std::vector<Value*> lines;
+	lines.reserve(stacktrace.size());
+	for (auto& line : stacktrace) {
+		lines.push_back(new String(space, std::move(line)));
+	}
 	return {
 		{ "reason", new String(space, e.reason) },
+		{ "stacktrace", new Array(space, std::move(lines)) },
 		{ "type", new String(space, e.error_class) },
 	};
 }
@@ -23,14 +30,7 @@ Object::properties_t ErrorProperties(gc::Space* space, const ::osk::Exception& e
 Exception::Exception(
 	gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer& ep, const ::osk::Exception& e,
 	std::vector<std::string> stacktrace)
-	: Object(space, ctx, si, ep, ErrorProperties(space, e), EXCEPTION) {
-	std::vector<Value*> lines;
-	lines.reserve(stacktrace.size());
-	for (auto& line : stacktrace) {
-		lines.push_back(new String(space, std::move(line)));
-	}
-	Assign("stacktrace", new Array(space, std::move(lines)));
-}
+	: Object(space, ctx, si, ep, ErrorProperties(space, e, std::move(stacktrace)), EXCEPTION) {}
 
 }  // namespace value
 }  // namespace osk

@@ -23,7 +23,76 @@ static_assert(sizeof(Object) <= 64);
 
 namespace {
 
+Keys* MadeKeysOf(const Object::properties_t& properties);
+
+// Larger key sets are rare enough to be made for each object, which then
+// charges its list.
+constexpr size_t CACHED_KEYS = 16;
+bool IsCached(const Keys& keys) {
+	return keys.Size() <= CACHED_KEYS;
+}
+
+// Native code makes many objects of the same few key sets (an error's, a
+// unit's): the last ones made are shared.
+class KeysCache {
+public:
+	~KeysCache() {
+		for (const Keys* keys : m_keys) {
+			Keys::Release(keys);
+		}
+	}
+	Keys* Find(const Object::properties_t& properties, size_t count) const {
+		for (Keys* keys : m_keys) {
+			if (keys && keys->Size() == count && Matches(*keys, properties)) {
+				keys->Retain();
+				return keys;
+			}
+		}
+		return nullptr;
+	}
+	void Add(Keys* keys) {
+		keys->Retain();
+		Keys::Release(m_keys[m_next]);
+		m_keys[m_next] = keys;
+		m_next = (m_next + 1) % SIZE;
+	}
+
+private:
+	static constexpr size_t SIZE = 8;
+	static bool Matches(const Keys& keys, const Object::properties_t& properties) {
+		size_t i = 0;
+		for (const auto& it : properties) {
+			if (it.second && keys.At(i++) != it.first) {
+				return false;
+			}
+		}
+		return true;
+	}
+	Keys* m_keys[SIZE] = {};
+	size_t m_next = 0;
+};
+thread_local KeysCache t_keys_cache;
+
 Keys* KeysOf(const Object::properties_t& properties) {
+	size_t count = 0;
+	for (const auto& it : properties) {
+		count += it.second != nullptr;
+	}
+	if (!count) {
+		return nullptr;
+	}
+	if (count > CACHED_KEYS) {
+		return MadeKeysOf(properties);
+	}
+	if (Keys* cached = t_keys_cache.Find(properties, count)) {
+		return cached;
+	}
+	Keys* made = MadeKeysOf(properties);
+	t_keys_cache.Add(made);
+	return made;
+}
+
+Keys* MadeKeysOf(const Object::properties_t& properties) {
 	std::vector<std::string> keys;
 	keys.reserve(properties.size());
 	for (const auto& it : properties) {
@@ -50,7 +119,9 @@ Object::Object(
 					 : reinterpret_cast<uintptr_t>(new si_t(si)) | OWNS_SI) {
 	static_assert(alignof(si_t) > FLAGS && alignof(native_t) > FLAGS && alignof(context::Context) > (ORIGIN_OBJECT | OWN));
 	if (m_keys) {
-		m_si |= OWNS_KEYS;
+		if (!IsCached(*m_keys)) {
+			m_si |= OWNS_KEYS;
+		}
 		m_slots = NewSlots(m_keys->Size());
 		size_t i = 0;
 		for (const auto& it : properties) {
@@ -94,7 +165,7 @@ Object::Object(const Object& source, const Keys* keys)
 		if (keys == source.m_keys) {
 			m_keys->Retain();
 		}
-		else {
+		else if (!IsCached(*m_keys)) {
 			m_si |= OWNS_KEYS;
 		}
 		m_slots = NewSlots(m_keys->Size());
@@ -127,6 +198,16 @@ Object::~Object() {
 		delete &GetSI();
 	}
 }
+
+#if !TORVIN_GC_PLAIN_HEAP
+void* Object::native_t::operator new(size_t size) {
+	return gc::ObjectPool::Allocate(size);
+}
+
+void Object::native_t::operator delete(void* block, size_t size) {
+	gc::ObjectPool::Free(block, size);
+}
+#endif
 
 uint64_t* Object::NewSlots(size_t count) {
 	const size_t bytes = SlotBytes(count);

@@ -179,6 +179,11 @@ private:
 		std::string object_class;
 		Wrappable* wrapobj;
 		wrapsetter_t wrapsetter;
+#if !TORVIN_GC_PLAIN_HEAP
+		// Made and dropped with their objects, as often: from the pool.
+		static void* operator new(size_t size);
+		static void operator delete(void* block, size_t size);
+#endif
 	};
 
 	// A copy's: its origin is the source; it holds keys, with no values yet.
