@@ -181,8 +181,8 @@ Object::~Object() {
 	Wrappable::UnlinkWrapped(this);
 	if (own_t* own = Own()) {
 		if (own->unspaced) {
-			for (Value* unspaced : *own->unspaced) {
-				delete unspaced;
+			for (const auto& box : *own->unspaced) {
+				delete box.value;
 			}
 			delete own->unspaced;
 			own->unspaced = nullptr;
@@ -344,14 +344,43 @@ Value* Object::BoxedSlot(size_t index) const {
 	}
 	// Read outside every accumulation (a native looking at a result), where
 	// nothing may be made in the space: an object of none, which the
-	// collector never sees and the object frees when it goes.
-	Value* boxed = value.Box(nullptr);
+	// collector never sees and the object frees when it goes. The slot keeps
+	// its value in place, so no script ever holds such an object; one object
+	// serves every read of an equal value, and those of values no slot holds
+	// any more go, as a collection would take them.
 	own_t* own = self->MakeOwn();
 	if (!own->unspaced) {
-		own->unspaced = new std::vector<Value*>();
+		own->unspaced = new std::vector<unspaced_t>();
 	}
-	own->unspaced->push_back(boxed);
-	self->PutSlot(index, Val(boxed));
+	auto& boxes = *own->unspaced;
+	const uint8_t tag = value.RawTag();
+	const uint64_t bits = value.RawBits();
+	for (const auto& box : boxes) {
+		if (box.tag == tag && box.bits == bits) {
+			return box.value;
+		}
+	}
+	const uint8_t* tags = Tags();
+	const auto held = [&](const unspaced_t& box) {
+		for (size_t i = 0; i < SlotCount(); i++) {
+			if (tags[i] == box.tag && m_slots[i] == box.bits) {
+				return true;
+			}
+		}
+		return false;
+	};
+	size_t kept = 0;
+	for (auto& box : boxes) {
+		if (held(box)) {
+			boxes[kept++] = box;
+		}
+		else {
+			delete box.value;
+		}
+	}
+	boxes.resize(kept);
+	Value* boxed = value.Box(nullptr);
+	boxes.push_back({ tag, bits, boxed });
 	return boxed;
 }
 

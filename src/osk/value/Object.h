@@ -230,12 +230,17 @@ private:
 	// The origin; once the object has a context of its own, its own_t
 	// (with OWN set), which few objects need.
 	static constexpr uintptr_t OWN = 2;
+	struct unspaced_t {
+		uint8_t tag;
+		uint64_t bits;
+		Value* value;
+	};
 	struct own_t {
 		context::ChildContext* context;
 		uintptr_t origin;
 		// Objects of no space that reads outside every accumulation gave
 		// values held in place (see BoxedSlot); freed with the object.
-		std::vector<Value*>* unspaced;
+		std::vector<unspaced_t>* unspaced;
 	};
 	uintptr_t m_origin = 0;
 	own_t* Own() const { return m_origin & OWN ? reinterpret_cast<own_t*>(m_origin & ~OWN) : nullptr; }

@@ -253,8 +253,18 @@ TEST_F(PropertiesTest, AReadOutsideEveryAccumulationMakesNothingInTheSpace) {
 	ASSERT_NE(n, nullptr);
 	EXPECT_EQ(n->ToString(), "5");
 	EXPECT_EQ(object->Get("n"), n);
+	// The table keeps the value in place: a script reading it never gets
+	// that object, which goes with this one (a copy of it in another object
+	// would outlive it).
+	EXPECT_TRUE(object->Property("n").IsPlainInt());
 	m_world.CollectAll();
 	EXPECT_EQ(object->Find("n")->ToString(), "5");
+	// A value read again and again as it changes leaves one object per value
+	// the table still holds.
+	for (int i = 0; i < 1000; i++) {
+		Run([&]() { Set(object, "n", Val::Int(i)); });
+		EXPECT_EQ(object->Find("n")->ToString(), std::to_string(i));
+	}
 	Run([&]() {
 		Set(object, "n", Val::Int(6));
 		EXPECT_EQ(object->Find("n")->ToString(), "6");
