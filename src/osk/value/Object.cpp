@@ -151,6 +151,29 @@ Object::Object(gc::Space* space, context::Context* ctx, const si_t& si, const Ke
 	}
 }
 
+Object::Object(
+	gc::Space* space, context::Context* ctx, const si_t& si, const Keys* keys, std::initializer_list<Value*> values,
+	std::string object_class)
+	: Value(space, T_OBJECT)
+	, m_keys(const_cast<Keys*>(keys))
+	, m_origin(reinterpret_cast<uintptr_t>(ctx))
+	, m_si(reinterpret_cast<uintptr_t>(new native_t{ si, std::move(object_class), nullptr, nullptr }) | NATIVE) {
+	m_keys->Retain();
+	m_slots = NewSlots(m_keys->Size());
+	size_t i = 0;
+	for (Value* value : values) {
+		if (i == m_keys->Size()) {
+			break;
+		}
+		if (value) {
+			PutSlot(i, Val(value));
+		}
+		i++;
+	}
+	size_t charged = 0;
+	ChargeTo(charged, Charge());
+}
+
 Object::Object(const Object& source, const Keys* keys)
 	: Value(source.GetSpace(), T_OBJECT)
 	, m_keys(const_cast<Keys*>(keys))

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -61,6 +62,11 @@ public:
 	// A literal's: the keys it will have (null for none), none of them with a
 	// value yet; the position outlives the object.
 	Object(gc::Space* space, context::Context* ctx, const si_t& si, const Keys* keys);
+	// Native code's object of a class with keys it keeps for all of them,
+	// and a value for each key in their order (null for no property).
+	Object(
+		gc::Space* space, context::Context* ctx, const si_t& si, const Keys* keys, std::initializer_list<Value*> values,
+		std::string object_class);
 	~Object() override;
 
 	// A copy with these properties: the same class, native object, setter
