@@ -197,7 +197,7 @@ Interpreter::OwnFrame::OwnFrame(Interpreter& interpreter, uint32_t size)
 	: m_interpreter(interpreter)
 	, m_frame{ nullptr, interpreter.m_frames, size }
 	, m_running(interpreter.m_frame)
-	, m_chunk(interpreter.m_var_chunk)
+	, m_chunk(interpreter.VarChunkInUse())
 	, m_top(interpreter.m_var_top)
 	, m_end(interpreter.m_var_end) {
 	if (static_cast<size_t>(interpreter.m_var_end - interpreter.m_var_top) < size) {

@@ -526,6 +526,14 @@ private:
 	context::Context::var_t* m_var_end = nullptr;
 	// Moves the stack to a chunk with room for size variables.
 	[[gnu::noinline]] void NextVarChunk(uint32_t size);
+	// The chunk in use, the first one made when there is none yet: the
+	// stack then stays in it between calls, which need no move to start.
+	size_t VarChunkInUse() {
+		if (!m_var_top) {
+			NextVarChunk(0);
+		}
+		return m_var_chunk;
+	}
 	Val CallInFrame(
 		Function* function, const si_t& si, ExecutionPointer& ep, const Val* arguments, size_t count, bool signal);
 	// CallFunction for a function with a context of its own for each call.
