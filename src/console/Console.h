@@ -3,12 +3,12 @@
 #include <atomic>
 #include <cstddef>
 #include <map>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "common/Module.h"
-#include "common/Mutex.h"
 
 namespace graphics {
 class Graphics;
@@ -100,7 +100,10 @@ private:
 	float m_line_height = 0.0f;
 	float m_margin = 0.0f;
 
-	common::Mutex m_mutex;
+	// Always a real lock: lines are logged from the engine's own thread as
+	// well as from the one that runs the modules, even in single-thread mode
+	// (where common::Mutex locks nothing).
+	std::mutex m_mutex;
 	size_t m_next_line_id = 1;
 	std::map<size_t, line_t> m_history;
 	std::vector<size_t> m_new_line_ids;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/Mutex.h"
 #include "console/Console.h"
 #include "engine/Engine.h"
 #include "input/Event.h"
@@ -262,6 +263,29 @@ TEST_F(ConsoleTest, OtherThreadsLogWhileTheConsoleDraws) {
 	for (size_t i = history.size() - m_console->GetVisibleLineCount(); i < history.size(); i++) {
 		EXPECT_EQ(actors.count(history[i]), 1u) << history[i];
 	}
+}
+
+// In single-thread mode the modules share one thread, but the engine's own
+// thread still logs (its "Shutting down", say): the console's lock must hold
+// there too.
+TEST_F(ConsoleTest, LinesFromTwoThreadsInSingleThreadModeAreAllKept) {
+	const auto mode = common::Mutex::GetMode();
+	common::Mutex::SetMode(common::Mutex::MM_SINGLE_THREAD);
+	constexpr int LINES = 600;
+	std::thread other([this]() {
+		for (int i = 0; i < LINES; i++) {
+			m_engine.Log("other " + std::to_string(i));
+		}
+	});
+	for (int i = 0; i < LINES; i++) {
+		m_engine.Log("main " + std::to_string(i));
+	}
+	other.join();
+	common::Mutex::SetMode(mode);
+	const auto history = m_console->GetHistory();
+	ASSERT_EQ(history.size(), static_cast<size_t>(Console::HISTORY_SIZE));
+	const std::set<std::string> distinct(history.begin(), history.end());
+	EXPECT_EQ(distinct.size(), history.size());
 }
 
 }  // namespace
