@@ -270,16 +270,8 @@ std::string DumpImpl(const Value* value, path_t& path) {
 				if (i > 0) {
 					result += ",";
 				}
-				const Val element = array->At(i);
-				if (element.IsObject()) {
-					result += DumpImpl(element.GetObject(), path);
-				}
-				else if (element.GetTag() == Value::T_INT) {
-					result += "int{" + std::to_string(element.AsInt()) + "}";
-				}
-				else {
-					result += FloatDump(element.AsFloat());
-				}
+				// Native code may leave an element without a value.
+				result += ElementDump(array->At(i), path);
 			}
 			return result + "}";
 		}

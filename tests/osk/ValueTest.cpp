@@ -320,6 +320,7 @@ TEST_F(ValueTest, DebugText) {
 			{ F(2.0f), "float{2.000000}" },
 			{ Str("a b"), "string{a b}" },
 			{ A({ I(1), B(false) }), "array{int{1},bool{false}}" },
+			{ A({ I(1), nullptr }), "array{int{1},undefined{}}" },
 			{ O({ { "a", I(1) }, { "b", A({ B(true) }) } }), "object(){a:int{1},b:array{bool{true}}}" },
 			{ O({}, "Tile"), "object(Tile){}" },
 			{ new TestCallable(S()), "callable{}" },
