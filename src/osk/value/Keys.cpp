@@ -16,7 +16,15 @@ size_t HashOf(std::string_view key) {
 
 Keys::Keys(std::vector<std::string> sorted)
 	: m_keys(std::move(sorted)) {
+	for (const auto& key : m_keys) {
+		m_text_bytes += KeyBytes(key);
+	}
 	Reindex();
+}
+
+size_t Keys::KeyBytes(const std::string& key) {
+	static const size_t local = std::string().capacity();
+	return key.capacity() > local ? key.capacity() + 1 : 0;
 }
 
 Keys* Keys::Make(std::vector<std::string> sorted) {
@@ -63,24 +71,67 @@ void Keys::Reindex() {
 		slots *= 2;
 	}
 	m_index.assign(slots, 0);
-	const size_t mask = slots - 1;
 	for (size_t i = 0; i < m_keys.size(); i++) {
-		size_t slot = HashOf(m_keys[i]) & mask;
-		while (m_index[slot]) {
-			slot = (slot + 1) & mask;
-		}
-		m_index[slot] = static_cast<uint32_t>(i + 1);
+		IndexAt(i);
 	}
 }
 
+void Keys::IndexAt(size_t index) {
+	const size_t mask = m_index.size() - 1;
+	size_t slot = HashOf(m_keys[index]) & mask;
+	while (m_index[slot]) {
+		slot = (slot + 1) & mask;
+	}
+	m_index[slot] = static_cast<uint32_t>(index + 1);
+}
+
+// A key added or removed one at a time changes the index in place (every
+// later key moves by one), so filling a large object costs no rehash per key.
 void Keys::Insert(size_t index, std::string key) {
+	m_text_bytes += KeyBytes(key);
 	m_keys.insert(m_keys.begin() + static_cast<std::ptrdiff_t>(index), std::move(key));
-	Reindex();
+	if (m_index.empty() || 2 * m_keys.size() > m_index.size()) {
+		Reindex();
+		return;
+	}
+	for (auto& entry : m_index) {
+		if (entry > index) {
+			entry++;
+		}
+	}
+	IndexAt(index);
 }
 
 void Keys::Erase(size_t index) {
+	m_text_bytes -= KeyBytes(m_keys[index]);
+	if (m_index.empty() || m_keys.size() - 1 < INDEXED) {
+		m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(index));
+		Reindex();
+		return;
+	}
+	// Linear probing: empty the key's place, then move back each entry after
+	// it that its own home no longer reaches past the gap.
+	const size_t mask = m_index.size() - 1;
+	size_t gap = HashOf(m_keys[index]) & mask;
+	while (m_index[gap] != index + 1) {
+		gap = (gap + 1) & mask;
+	}
+	for (size_t next = (gap + 1) & mask; m_index[next]; next = (next + 1) & mask) {
+		const size_t home = HashOf(m_keys[m_index[next] - 1]) & mask;
+		// Whether home lies cyclically in (gap, next]: then the entry stays.
+		const bool stays = gap < next ? (home > gap && home <= next) : (home > gap || home <= next);
+		if (!stays) {
+			m_index[gap] = m_index[next];
+			gap = next;
+		}
+	}
+	m_index[gap] = 0;
 	m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(index));
-	Reindex();
+	for (auto& entry : m_index) {
+		if (entry > index + 1) {
+			entry--;
+		}
+	}
 }
 
 Keys* Keys::Copy(const std::vector<bool>& keep, const std::string* key) const {
@@ -105,14 +156,8 @@ Keys* Keys::Copy(const std::vector<bool>& keep, const std::string* key) const {
 }
 
 size_t Keys::Bytes() const {
-	static const size_t local = std::string().capacity();
-	size_t bytes = sizeof(Keys) + m_keys.capacity() * sizeof(std::string) + m_index.capacity() * sizeof(uint32_t);
-	for (const auto& key : m_keys) {
-		if (key.capacity() > local) {
-			bytes += key.capacity() + 1;
-		}
-	}
-	return bytes;
+	return sizeof(Keys) + m_keys.capacity() * sizeof(std::string) + m_index.capacity() * sizeof(uint32_t) +
+		m_text_bytes;
 }
 
 }  // namespace value

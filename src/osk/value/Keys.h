@@ -69,11 +69,16 @@ private:
 	explicit Keys(std::vector<std::string> sorted);
 	size_t FindLarge(std::string_view key) const;
 	void Reindex();
+	// Puts index + 1 of the key at index in its place in m_index.
+	void IndexAt(size_t index);
+	static size_t KeyBytes(const std::string& key);
 
 	mutable std::atomic<uint32_t> m_refs{ 1 };
 	std::vector<std::string> m_keys;
 	// Open addressing, for INDEXED keys or more: index + 1 of a key, 0 free.
 	std::vector<uint32_t> m_index;
+	// What the texts of the keys take beyond the list.
+	size_t m_text_bytes = 0;
 };
 
 }  // namespace value

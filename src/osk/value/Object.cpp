@@ -233,6 +233,7 @@ void Object::native_t::operator delete(void* block, size_t size) {
 #endif
 
 uint64_t* Object::NewSlots(size_t count) {
+	count = Room(count);
 	const size_t bytes = SlotBytes(count);
 #if TORVIN_GC_PLAIN_HEAP
 	void* block = ::operator new(bytes);
@@ -252,7 +253,7 @@ void Object::FreeSlots(uint64_t* slots, size_t count) {
 	(void)count;
 	::operator delete(slots);
 #else
-	gc::ObjectPool::Free(slots, SlotBytes(count));
+	gc::ObjectPool::Free(slots, SlotBytes(Room(count)));
 #endif
 }
 
@@ -428,15 +429,21 @@ void Object::Insert(const std::string& key, const Val& value) {
 	}
 	else if (!m_keys->IsShared()) {
 		const size_t at = m_keys->LowerBound(key);
-		uint64_t* slots = NewSlots(count + 1);
-		const uint8_t* tags = Tags();
-		auto* new_tags = reinterpret_cast<uint8_t*>(slots + count + 1);
-		std::memcpy(slots, m_slots, at * sizeof(uint64_t));
-		std::memcpy(slots + at + 1, m_slots + at, (count - at) * sizeof(uint64_t));
-		std::memcpy(new_tags, tags, at);
-		std::memcpy(new_tags + at + 1, tags + at, count - at);
-		FreeSlots(m_slots, count);
-		m_slots = slots;
+		uint8_t* tags = Tags();
+		if (Room(count + 1) == Room(count)) {
+			std::memmove(m_slots + at + 1, m_slots + at, (count - at) * sizeof(uint64_t));
+			std::memmove(tags + at + 1, tags + at, count - at);
+		}
+		else {
+			uint64_t* slots = NewSlots(count + 1);
+			auto* new_tags = reinterpret_cast<uint8_t*>(slots + Room(count + 1));
+			std::memcpy(slots, m_slots, at * sizeof(uint64_t));
+			std::memcpy(slots + at + 1, m_slots + at, (count - at) * sizeof(uint64_t));
+			std::memcpy(new_tags, tags, at);
+			std::memcpy(new_tags + at + 1, tags + at, count - at);
+			FreeSlots(m_slots, count);
+			m_slots = slots;
+		}
 		m_keys->Insert(at, key);
 		PutSlot(at, value);
 	}
@@ -449,7 +456,7 @@ void Object::Insert(const std::string& key, const Val& value) {
 		}
 		Keys* keys = m_keys->Copy(keep, &key);
 		uint64_t* slots = NewSlots(keys->Size());
-		auto* new_tags = reinterpret_cast<uint8_t*>(slots + keys->Size());
+		auto* new_tags = reinterpret_cast<uint8_t*>(slots + Room(keys->Size()));
 		for (size_t i = 0; i < count; i++) {
 			if (keep[i]) {
 				const size_t j = keys->Find(m_keys->At(i));
@@ -482,15 +489,22 @@ void Object::Remove(size_t index) {
 		m_slots = nullptr;
 	}
 	else {
-		uint64_t* slots = NewSlots(count - 1);
-		const uint8_t* tags = Tags();
-		auto* new_tags = reinterpret_cast<uint8_t*>(slots + count - 1);
-		std::memcpy(slots, m_slots, index * sizeof(uint64_t));
-		std::memcpy(slots + index, m_slots + index + 1, (count - index - 1) * sizeof(uint64_t));
-		std::memcpy(new_tags, tags, index);
-		std::memcpy(new_tags + index, tags + index + 1, count - index - 1);
-		FreeSlots(m_slots, count);
-		m_slots = slots;
+		uint8_t* tags = Tags();
+		if (Room(count - 1) == Room(count)) {
+			std::memmove(m_slots + index, m_slots + index + 1, (count - index - 1) * sizeof(uint64_t));
+			std::memmove(tags + index, tags + index + 1, count - index - 1);
+			tags[count - 1] = Val::NOTHING;
+		}
+		else {
+			uint64_t* slots = NewSlots(count - 1);
+			auto* new_tags = reinterpret_cast<uint8_t*>(slots + Room(count - 1));
+			std::memcpy(slots, m_slots, index * sizeof(uint64_t));
+			std::memcpy(slots + index, m_slots + index + 1, (count - index - 1) * sizeof(uint64_t));
+			std::memcpy(new_tags, tags, index);
+			std::memcpy(new_tags + index, tags + index + 1, count - index - 1);
+			FreeSlots(m_slots, count);
+			m_slots = slots;
+		}
 		m_keys->Erase(index);
 	}
 	ChargeTo(charged, Charge());

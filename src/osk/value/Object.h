@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -199,9 +200,14 @@ private:
 	static constexpr uintptr_t ORIGIN_OBJECT = 1;
 	context::Context* OriginContext() const;
 
-	// The table: a payload word per key, then a tag byte per key.
+	// The table: a payload word per place, then a tag byte per place. A
+	// small table has a place per key; a larger one rounds up to a power of
+	// two, so adding and removing keys one at a time moves the block only
+	// when its size doubles or halves.
 	size_t SlotCount() const { return m_keys ? m_keys->Size() : 0; }
-	uint8_t* Tags() const { return reinterpret_cast<uint8_t*>(m_slots + SlotCount()); }
+	static size_t Room(size_t count) { return count <= EXACT_ROOM ? count : std::bit_ceil(count); }
+	static constexpr size_t EXACT_ROOM = 8;
+	uint8_t* Tags() const { return reinterpret_cast<uint8_t*>(m_slots + Room(SlotCount())); }
 	Val SlotValue(size_t index) const { return Val::FromRaw(Tags()[index], m_slots[index]); }
 	void PutSlot(size_t index, const Val& value) {
 		Tags()[index] = value.RawTag();
@@ -221,6 +227,7 @@ private:
 	// What the table takes beyond the object: the values' block, and the key
 	// list where the object made it.
 	size_t Charge() const {
+		// By the keys held, not the room: within twice the block.
 		return SlotBytes(SlotCount()) + ((m_si & OWNS_KEYS) && m_keys ? m_keys->Bytes() : 0);
 	}
 
