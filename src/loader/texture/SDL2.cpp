@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "loader/texture/ImageHeader.h"
 #include "platform/FileSystem.h"
 #include "types/texture/Texture.h"
 #include "util/FS.h"
@@ -29,6 +30,38 @@ struct SurfaceDeleter {
 		SDL_FreeSurface(surface);
 	}
 };
+
+struct StreamDeleter {
+	void operator()(SDL_RWops* stream) const {
+		SDL_RWclose(stream);
+	}
+};
+
+struct Decoder {
+	image_format_t format;
+	int (*is)(SDL_RWops*);
+	SDL_Surface* (*load)(SDL_RWops*);
+};
+
+// In the order SDL2_image probes them, so a file that looks like two
+// formats is read as it would read it.
+constexpr Decoder DECODERS[] = {
+	{ IF_BMP, IMG_isBMP, IMG_LoadBMP_RW },
+	{ IF_GIF, IMG_isGIF, IMG_LoadGIF_RW },
+	{ IF_JPG, IMG_isJPG, IMG_LoadJPG_RW },
+	{ IF_PCX, IMG_isPCX, IMG_LoadPCX_RW },
+	{ IF_PNG, IMG_isPNG, IMG_LoadPNG_RW },
+};
+
+// Each test leaves the stream where it found it.
+const Decoder* FindDecoder(SDL_RWops* stream) {
+	for (const Decoder& decoder : DECODERS) {
+		if (decoder.is(stream)) {
+			return &decoder;
+		}
+	}
+	return nullptr;
+}
 
 // The name of a region texture: the path, then the corners, the region
 // flags and the factor as "%f" writes it, each after a ':'.
@@ -69,12 +102,20 @@ types::texture::Texture* SDL2::LoadTextureImpl(const std::string& path, uint32_t
 	if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) {
 		throw std::runtime_error(decode_error);
 	}
-	SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+	std::unique_ptr<SDL_RWops, StreamDeleter> stream(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())));
 	if (!stream) {
 		throw std::runtime_error(decode_error);
 	}
-	// The call frees the stream, whatever it returns.
-	std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(IMG_Load_RW(stream, 1));
+	const Decoder* decoder = FindDecoder(stream.get());
+	uint64_t declared_width = 0;
+	uint64_t declared_height = 0;
+	if (!decoder ||
+		!ImageHeader::ReadSize(decoder->format, bytes.data(), bytes.size(), declared_width, declared_height) ||
+		!ImageHeader::IsAllowed(declared_width, declared_height)) {
+		throw std::runtime_error(decode_error);
+	}
+	std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(decoder->load(stream.get()));
+	stream.reset();
 	if (!surface) {
 		throw std::runtime_error(decode_error);
 	}

@@ -8,8 +8,8 @@
 namespace loader {
 namespace texture {
 
-// Decodes images with SDL2_image (PCX and whatever else it recognises by
-// content) into RGBA textures.
+// Decodes images with SDL2_image into RGBA textures: PCX, PNG, JPEG, BMP and
+// GIF, recognised by content, up to the size ImageHeader allows.
 class SDL2 : public TextureLoader {
 	TORVIN_CLASS(TextureLoader, "SDL2")
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -266,6 +269,110 @@ TEST_F(TextureLoaderTest, UndecodableAndMissingFilesCacheNothing) {
 	EXPECT_EQ(Pixels(m_loader->TryGetTextureByName("other.pcx", 0)), Expected(canvas, {}, false));
 	Replace("interface.pcx", canvas);
 	EXPECT_EQ(Pixels(m_loader->GetTexture(2, 0)), Expected(canvas, { MAGENTA }, false));
+}
+
+// The canvas written in another format through SDL's own writers.
+std::vector<uint8_t> Encode(const Canvas& canvas, const std::string& format) {
+	SDL_Surface* surface =
+		SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(canvas.GetWidth()), static_cast<int>(canvas.GetHeight()), 32,
+			SDL_PIXELFORMAT_ABGR8888);
+	for (uint32_t y = 0; y < canvas.GetHeight(); y++) {
+		for (uint32_t x = 0; x < canvas.GetWidth(); x++) {
+			const Rgb c = canvas.GetPixel(x, y);
+			static_cast<uint32_t*>(surface->pixels)[y * static_cast<uint32_t>(surface->pitch) / 4 + x] = Opaque(c);
+		}
+	}
+	std::vector<uint8_t> bytes(1 << 20);
+	SDL_RWops* out = SDL_RWFromMem(bytes.data(), static_cast<int>(bytes.size()));
+	const int result = format == "png" ? IMG_SavePNG_RW(surface, out, 0) :
+		format == "jpg"                 ? IMG_SaveJPG_RW(surface, out, 0, 95) :
+										  SDL_SaveBMP_RW(surface, out, 0);
+	EXPECT_EQ(result, 0) << SDL_GetError();
+	bytes.resize(static_cast<size_t>(SDL_RWtell(out)));
+	SDL_RWclose(out);
+	SDL_FreeSurface(surface);
+	return bytes;
+}
+
+void Put16(std::vector<uint8_t>& bytes, size_t at, uint32_t value, bool big_endian) {
+	bytes[at + (big_endian ? 1 : 0)] = static_cast<uint8_t>(value);
+	bytes[at + (big_endian ? 0 : 1)] = static_cast<uint8_t>(value >> 8);
+}
+
+// Where a JPEG's baseline frame header keeps its height.
+size_t JpegFrame(const std::vector<uint8_t>& bytes) {
+	for (size_t i = 0; i + 1 < bytes.size(); i++) {
+		if (bytes[i] == 0xff && bytes[i + 1] == 0xc0) {
+			return i + 5;
+		}
+	}
+	ADD_FAILURE() << "no frame header";
+	return 0;
+}
+
+TEST_F(TextureLoaderTest, PicturesAreDecodedOnlyUpToABoundedSize) {
+	const std::string path = m_engine.GetResourceManager()->GetPath(2);
+	const Canvas canvas = Palette(12, 5);
+	// One white pixel; its size at bytes 32 and 34, after a colour table and
+	// an extension.
+	const std::vector<uint8_t> gif = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0xff, 0xff, 0, 0, 0,
+		0x21, 0xf9, 4, 0, 0, 0, 0, 0, 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3b };
+	const std::vector<uint8_t> jpg = Encode(canvas, "jpg");
+	// Each format, then where it keeps its width and height and in which
+	// byte order.
+	const struct {
+		std::string name;
+		std::vector<uint8_t> bytes;
+		uint64_t width;
+		uint64_t height;
+		size_t width_at;
+		size_t height_at;
+		bool big_endian;
+	} cases[] = {
+		{ "pcx", synthinstall::EncodePcx(canvas), 12, 5, 8, 10, false },
+		{ "png", Encode(canvas, "png"), 12, 5, 18, 22, true },
+		{ "bmp", Encode(canvas, "bmp"), 12, 5, 18, 22, false },
+		{ "gif", gif, 1, 1, 32, 34, false },
+		{ "jpg", jpg, 12, 5, JpegFrame(jpg) + 2, JpegFrame(jpg), true },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		auto loader = std::make_unique<loader::texture::SDL2>();
+		WriteFile(path, c.bytes);
+		const Texture* texture = loader->GetTexture(2, 0);
+		EXPECT_EQ(texture->GetWidth(), c.width);
+		EXPECT_EQ(texture->GetHeight(), c.height);
+		if (c.name != "jpg") {
+			EXPECT_EQ(Pixels(texture), c.name == "gif" ? std::vector<uint32_t>{ 0xffffffffu } : Expected(canvas, { MAGENTA }, false));
+		}
+		// A few bytes more or less than the picture would need: refused
+		// before the decoder takes memory for 65,535 pixels a side.
+		for (const bool wide : { true, false }) {
+			std::vector<uint8_t> bytes = c.bytes;
+			const uint32_t declared = c.name == "pcx" ? 65534 : 65535;
+			Put16(bytes, wide ? c.width_at : c.height_at, declared, c.big_endian);
+			WriteFile(path, bytes);
+			loader = std::make_unique<loader::texture::SDL2>();
+			EXPECT_EQ(test::ErrorOf([&]() { loader->GetTexture(2, 0); }), "could not decode image: " + path);
+		}
+	}
+
+	// Other formats that SDL2_image knows are not decoded: their size is not
+	// checked.
+	std::vector<uint8_t> tga(18 + 4 * 4, 0);
+	tga[2] = 2;
+	tga[12] = 2;
+	tga[14] = 2;
+	tga[16] = 32;
+	WriteFile(path, tga);
+	EXPECT_EQ(test::ErrorOf([&]() { m_loader->GetTexture(2, 0); }), "could not decode image: " + path);
+
+	// At the limit a picture decodes; one pixel past it, it does not.
+	WriteFile(path, synthinstall::EncodePcx(Canvas(8192, 1, WHITE)));
+	EXPECT_EQ(m_loader->GetTexture(2, 0)->GetWidth(), 8192u);
+	m_loader = std::make_unique<loader::texture::SDL2>();
+	WriteFile(path, synthinstall::EncodePcx(Canvas(8193, 1, WHITE)));
+	EXPECT_EQ(test::ErrorOf([&]() { m_loader->GetTexture(2, 0); }), "could not decode image: " + path);
 }
 
 TEST_F(TextureLoaderTest, RegionNameSizeAndCache) {
