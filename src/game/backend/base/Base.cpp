@@ -181,6 +181,9 @@ void Base::RemovePop(size_t pop_id) {
 
 void Base::SetPopType(gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 	size_t pop_id, const std::string& type) {
+	if (m_despawning) {
+		return;
+	}
 	auto* bm = m_game->GetBM();
 	const PopDef* def = bm->GetPopDef(type);
 	if (!def) {
@@ -379,12 +382,13 @@ osk::Value* Base::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 	const auto native = [space, ctx](executor_t executor) {
 		return new osk::callable::Native(space, ctx, std::move(executor));
 	};
-	// A member that changes the base passes the write guard before anything else.
+	// A member that changes the base passes the write guard before anything
+	// else; null for a base being despawned, whose changes are ignored.
 	const auto writer = [self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 							osk::ExecutionPointer& ep) -> Base* {
 		Base* base = Live(self, ctx, si, ep);
 		base->m_game->CheckRW(space, ctx, si, ep);
-		return base;
+		return base->m_despawning ? nullptr : base;
 	};
 #define BASE_MEMBER(_name, _body)                                                                                \
 	members.emplace(_name, native([self, writer](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, \
@@ -406,12 +410,18 @@ osk::Value* Base::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 	});
 	BASE_MEMBER("set", {
 		Base* base = writer(space, ctx, si, ep);
+		if (!base) {
+			return new osk::value::Undefined(space);
+		}
 		osk::ExpectArgs(args, 2, ctx, si, ep);
 		methods::SetCustomValue(base, base->m_custom_keys, StringArg(args, 0, ctx, si, ep), args[1]);
 		return new osk::value::Undefined(space);
 	});
 	BASE_MEMBER("unset", {
 		Base* base = writer(space, ctx, si, ep);
+		if (!base) {
+			return new osk::value::Undefined(space);
+		}
 		osk::ExpectArgs(args, 1, ctx, si, ep);
 		const std::string key = StringArg(args, 0, ctx, si, ep);
 		base->UnsetCustomValue(key);
@@ -431,6 +441,9 @@ osk::Value* Base::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 	});
 	BASE_MEMBER("create_pop", {
 		Base* base = writer(space, ctx, si, ep);
+		if (!base) {
+			return new osk::value::Undefined(space);
+		}
 		osk::ExpectArgs(args, 1, ctx, si, ep);
 		const auto* data =
 			static_cast<osk::value::Object*>(osk::ExpectArgType(args, 0, osk::Value::T_OBJECT, ctx, si, ep));
@@ -496,6 +509,9 @@ osk::Value* Base::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 	});
 	BASE_MEMBER("destroy_pop", {
 		Base* base = writer(space, ctx, si, ep);
+		if (!base) {
+			return new osk::value::Undefined(space);
+		}
 		osk::ExpectArgs(args, 1, ctx, si, ep);
 		const Pop* pop = Pop::Unwrap(osk::ExpectArgObjectClass(args, 0, Pop::CLASS_NAME, ctx, si, ep));
 		if (!pop) {
@@ -510,6 +526,9 @@ osk::Value* Base::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 	});
 	BASE_MEMBER("add_worked_tile", {
 		Base* base = writer(space, ctx, si, ep);
+		if (!base) {
+			return new osk::value::Undefined(space);
+		}
 		map::tile::Tile* tile = TileArg(args, ctx, si, ep);
 		if (!base->m_worked_tiles.insert(tile).second) {
 			throw osk::Exception(osk::EC_GAME, "This tile is already worked", ctx, si, ep);
@@ -519,6 +538,9 @@ osk::Value* Base::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 	});
 	BASE_MEMBER("remove_worked_tile", {
 		Base* base = writer(space, ctx, si, ep);
+		if (!base) {
+			return new osk::value::Undefined(space);
+		}
 		map::tile::Tile* tile = TileArg(args, ctx, si, ep);
 		if (!base->m_worked_tiles.erase(tile)) {
 			throw osk::Exception(osk::EC_GAME, "This tile is not worked", ctx, si, ep);
@@ -563,6 +585,9 @@ osk::Value* Base::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 	});
 	BASE_MEMBER("add_facility", {
 		Base* base = writer(space, ctx, si, ep);
+		if (!base) {
+			return new osk::value::Undefined(space);
+		}
 		osk::ExpectArgs(args, 1, ctx, si, ep);
 		base->AddFacility(space, ctx, si, ep, StringArg(args, 0, ctx, si, ep));
 		return new osk::value::Undefined(space);
@@ -645,6 +670,9 @@ osk::Value* Base::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 	});
 	BASE_MEMBER("set_production", {
 		Base* base = writer(space, ctx, si, ep);
+		if (!base) {
+			return new osk::value::Undefined(space);
+		}
 		osk::ExpectArgs(args, 1, ctx, si, ep);
 		base->SetProduction(space, ctx, si, ep, StringArg(args, 0, ctx, si, ep));
 		return new osk::value::Undefined(space);

@@ -110,6 +110,9 @@ public:
 	// The keys of the custom values the scripts have set, so that they can
 	// be sent to a joining player.
 	std::set<std::string> m_custom_keys;
+	// Set while its despawn handlers run: the base is gone for them, and
+	// what they change of it is ignored.
+	bool m_despawning = false;
 
 private:
 	static size_t next_id;

@@ -225,6 +225,10 @@ void BaseManager::UndefineFacility(const std::string& id) {
 }
 
 void BaseManager::QueueBaseUpdate(Base* base) {
+	// A base in its despawn handlers is about to be deleted.
+	if (base->m_despawning) {
+		return;
+	}
 	std::lock_guard guard(m_update_queue_mutex);
 	m_update_queue.insert(base);
 }
@@ -234,6 +238,9 @@ void BaseManager::RefreshBase(Base* base) {
 }
 
 void BaseManager::AddBaseUpdate(Base* base, uint8_t op) {
+	if (base->m_despawning) {
+		return;
+	}
 	auto it = m_base_updates.find(base->m_id);
 	if (it == m_base_updates.end()) {
 		it = m_base_updates.emplace(base->m_id, base_update_t{ 0, base }).first;
@@ -373,6 +380,9 @@ void BaseManager::DespawnBase(
 		m_update_queue.erase(base);
 	}
 	AddBaseUpdate(base, BO_DESPAWN);
+	// From here on the base is gone for the handlers: a change they make
+	// would queue it again and revive its entry after it is deleted.
+	base->m_despawning = true;
 	// A base spawned later on the same tile is the tile's base now.
 	if (base->GetTile()->base == base) {
 		base->GetTile()->base = nullptr;

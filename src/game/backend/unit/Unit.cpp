@@ -180,6 +180,10 @@ osk::Value* Unit::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 				Unit* unit = live(ctx, si, ep);
 				UnitManager* um = unit->m_um;
 				um->GetGame()->CheckRW(space, ctx, si, ep);
+				// A unit that its despawn handlers see does not move, and never calls back.
+				if (unit->m_despawning) {
+					return new osk::value::Undefined(space);
+				}
 				osk::ExpectArgs(args, 2, ctx, si, ep);
 				osk::value::Object* tile_object = osk::ExpectArgObjectClass(args, 0, map::tile::Tile::CLASS_NAME, ctx, si, ep);
 				auto* on_complete = static_cast<osk::value::Callable*>(
@@ -223,6 +227,9 @@ osk::Value* Unit::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 		[](osk::Wrappable* wrapobj, const std::string& key, osk::Value* value, gc::Space* space,
 			osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
 			auto* unit = static_cast<Unit*>(wrapobj);
+			if (unit->m_despawning) {
+				return;
+			}
 			const osk::Value* v = value->Deref();
 			if (key == "movement") {
 				ExpectAssigned(v, osk::Value::T_FLOAT, ctx, si, ep);

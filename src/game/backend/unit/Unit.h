@@ -67,6 +67,10 @@ public:
 	void SetMovedThisTurn(bool moved) { m_bound->moved_this_turn = moved; }
 	size_t GetMoveAnimationId() const { return m_move_animation_id; }
 	void SetMoveAnimationId(size_t id) { m_move_animation_id = id; }
+	// Set while its despawn handlers run: the unit is gone for them, and
+	// what they change of it is ignored.
+	bool IsDespawning() const { return m_despawning; }
+	void SetDespawning() { m_despawning = true; }
 
 	static size_t GetNextId();
 	static void SetNextId(size_t id);
@@ -101,6 +105,7 @@ private:
 	};
 	const std::shared_ptr<bound_t> m_bound;
 	size_t m_move_animation_id = 0;
+	bool m_despawning = false;
 	UnitManager* const m_um;
 
 	std::shared_ptr<osk::Wrappable*> m_self;

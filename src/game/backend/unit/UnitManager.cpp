@@ -268,6 +268,9 @@ void UnitManager::DespawnUnit(
 	}
 	Log("Despawning unit #" + std::to_string(id) + " (" + unit->GetDef()->id + ") at " + unit->GetTile()->ToString());
 	QueueUnitUpdate(unit, UUO_DESPAWN);
+	// From here on the unit is gone for the handlers: a change they make
+	// would turn the despawn back into a refresh of a deleted unit.
+	unit->SetDespawning();
 	unit->GetTile()->units.erase(id);
 	{
 		std::lock_guard guard(m_lookup_mutex);
@@ -368,10 +371,16 @@ osk::Value* UnitManager::AttackUnitResolve(gc::Space*, osk::context::Context*, c
 
 void UnitManager::AttackUnitApply(gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
 	Unit* attacker, Unit* defender, osk::Value* resolutions) {
+	const size_t attacker_id = attacker->GetId();
+	const size_t defender_id = defender->GetId();
 	TriggerEvent("unit_attack_apply", { { "attacker", attacker }, { "defender", defender } }, resolutions,
 		"resolutions");
-	QueueUnitUpdate(attacker, UUO_REFRESH);
-	QueueUnitUpdate(defender, UUO_REFRESH);
+	// The handlers may have despawned either.
+	for (const size_t id : { attacker_id, defender_id }) {
+		if (Unit* unit = GetUnit(id)) {
+			QueueUnitUpdate(unit, UUO_REFRESH);
+		}
+	}
 }
 
 void UnitManager::RefreshUnit(
@@ -380,6 +389,9 @@ void UnitManager::RefreshUnit(
 }
 
 void UnitManager::QueueUnitUpdate(Unit* unit, uint8_t op) {
+	if (unit->IsDespawning()) {
+		return;
+	}
 	auto it = m_unit_updates.find(unit->GetId());
 	if (it == m_unit_updates.end()) {
 		it = m_unit_updates.emplace(unit->GetId(), unit_update_t{ UUO_NONE, unit }).first;

@@ -1051,6 +1051,54 @@ TEST_F(BaseManagerTest, HandlersThatDespawnOrThrowLeaveTheTablesConsistent) {
 	EXPECT_TRUE(w.bm->GetBases().empty());
 }
 
+// A base is gone for its "base_despawn" handlers: what they change of it is
+// ignored, so it is neither queued for "update_base" nor revived for the
+// view, which hears the despawn alone (or nothing, of a base it never saw).
+TEST_F(BaseManagerTest, ADespawnHandlerThatChangesItsBaseChangesNothing) {
+	ASSERT_EQ(DefineAll().reason, "");
+	sprite_render_t render;
+	render.file = "pops.pcx";
+	w.AddChoice(new game::backend::base::production::Custom("farm", render, "Farm", "", ""));
+	int updates = 0;
+	OnUpdateBase([&updates](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+					 const std::vector<osk::Value*>&) -> osk::Value* {
+		updates++;
+		return new osk::value::Undefined(space);
+	});
+	for (const std::string change : {
+			 "e.base.create_pop({ type: 'WORKER', variant: 0 });",
+			 "let pops = e.base.get_pops(); e.base.destroy_pop(pops[0]);",
+			 "let pops = e.base.get_pops(); pops[0].set_type('TALENT');",
+			 "e.base.add_worked_tile(tiles[3]);",
+			 "e.base.add_facility('HEADQUARTERS');",
+			 "e.base.set_production('farm');",
+		 }) {
+		for (const bool shown : { true, false }) {
+			SCOPED_TRACE(change + (shown ? " (shown)" : ""));
+			const auto spawned = w.Try("bm.on('base_despawn', (e) => { " + change +
+				" });\n"
+				"let b = bm.spawn_base(player, tiles[1], { production: 'psi' });\n"
+				"b.create_pop({ type: 'WORKER', variant: 0 });\n"
+				"return b.id;");
+			ASSERT_EQ(spawned.reason, "");
+			if (shown) {
+				w.bm->TakeUpdates();
+			}
+			ASSERT_EQ(w.Try("bm.despawn_base(" + spawned.value + "); bm.off('base_despawn');").reason, "");
+			EXPECT_TRUE(w.bm->GetBases().empty());
+			const auto requests = w.bm->TakeUpdates();
+			if (shown) {
+				ASSERT_EQ(requests.size(), 1u);
+				EXPECT_EQ(requests[0].type, FrontendRequest::FR_BASE_DESPAWN);
+			} else {
+				EXPECT_TRUE(requests.empty());
+			}
+			TriggerUpdates();
+			EXPECT_EQ(updates, 0);
+		}
+	}
+}
+
 TEST_F(BaseManagerTest, DespawningABaseLeavesTheNewerBaseOfItsTile) {
 	ASSERT_EQ(DefineAll().reason, "");
 	ASSERT_EQ(w.Try("let older = bm.spawn_base(player, tiles[1], { name: 'Older', production: 'psi' });\n"

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "UnitWorld.h"
 #include "game/backend/unit/Unit.h"
@@ -104,6 +105,45 @@ TEST_F(UnitHandlersTest, AThrowingDespawnHandlerStillDestroysTheUnit) {
 	EXPECT_EQ(outcome.value, "[ kept?, false ]");
 	EXPECT_TRUE(world.um->GetUnits().empty());
 	EXPECT_TRUE(world.Tile(2, 2)->units.empty());
+}
+
+// A unit is gone for its "unit_despawn" handlers: what they change of it is
+// ignored, so the view hears the despawn alone (or nothing, of a unit it
+// never saw) and no move starts.
+TEST_F(UnitHandlersTest, ADespawnHandlerThatChangesItsUnitChangesNothing) {
+	ASSERT_EQ(world.Write("um.on('unit_despawn', (e) => {\n"
+						  "  e.unit.health = 0.0; e.unit.movement = 0.0; e.unit.morale = 1.0;\n"
+						  "  e.unit.moved_this_turn = true;\n"
+						  "  e.unit.move_to_tile(tile(3, 3), () => { throw Broken('moved'); });\n"
+						  "});")
+				  .reason,
+		"");
+	using game::FrontendRequest;
+	// The unit requests; the turn status changes as the own units go.
+	const auto unit_requests = [&]() {
+		auto types = world.RequestTypes();
+		std::erase(types, FrontendRequest::FR_TURN_STATUS);
+		return types;
+	};
+	for (const bool shown : { true, false }) {
+		SCOPED_TRACE(shown);
+		ASSERT_EQ(world.Write(kSpawnAt22 + ";").reason, "");
+		if (shown) {
+			ASSERT_EQ(unit_requests(), std::vector{ FrontendRequest::FR_UNIT_SPAWN });
+		}
+		ASSERT_EQ(world.um->GetUnits().size(), 1u);
+		const size_t id = world.um->GetUnits().begin()->first;
+		ASSERT_EQ(world.Write("um.despawn_unit(" + std::to_string(id) + ");").reason, "");
+		EXPECT_TRUE(world.um->GetUnits().empty());
+		EXPECT_TRUE(world.Tile(2, 2)->units.empty());
+		EXPECT_FALSE(world.Tile(3, 3)->IsLocked());
+		const auto types = unit_requests();
+		if (shown) {
+			EXPECT_EQ(types, std::vector{ FrontendRequest::FR_UNIT_DESPAWN });
+		} else {
+			EXPECT_TRUE(types.empty());
+		}
+	}
 }
 
 // A move whose finished predecessor's callback throws starts nothing and
