@@ -86,11 +86,11 @@ value_world_t& ValueWorld() {
 				game::backend::Game*, types::Buffer* buf) -> osk::Value* {
 				const int64_t x = buf->ReadInt();
 				const int64_t y = buf->ReadInt();
-				if (x < 0 || x >= 3 || y < 0) {
+				// Checked before the index is computed, which a far row overflows.
+				if (x < 0 || x >= 3 || y < 0 || y >= 2) {
 					throw std::out_of_range("tile out of range");
 				}
-				// Out of range below as well, the way a checked look-up refuses.
-				return w->tiles.at(static_cast<size_t>(y * 3 + x))->Wrap(space, ctx, si, ep);
+				return w->tiles[static_cast<size_t>(y * 3 + x)]->Wrap(space, ctx, si, ep);
 			});
 		return w;
 	}();
