@@ -583,6 +583,7 @@ void Game::Reset() {
 	ClearFrontendRequests();
 	m_current_turn.Reset();
 	m_is_turn_complete = false;
+	m_absent_turns_completed.clear();
 	if (state) {
 		state->UnsetGame();
 		if (auto* connection = state->GetConnection()) {

@@ -506,6 +506,48 @@ TEST_F(HeadlessGameTest, AResetEmptiesTheSlotsOfTheGame) {
 	EXPECT_NE(slot->FindProductionChoice("psi"), nullptr);
 }
 
+// The seats whose turn the host ended for a player who left belong to the
+// game that the reset ends. The next game here has no turn event, so its
+// first turn never begins (which would forget them too): a player gone
+// from the same seat has its turn ended all the same.
+TEST_F(HeadlessGameTest, AResetForgetsTheTurnsEndedForAbsentPlayers) {
+	auto* away = new game::backend::Player("Yang", game::backend::Player::PR_CLIENT, nullptr, "citizen");
+	world->GetState()->AddPlayer(away);
+	world->GetState()->slots->GetSlot(1)->SetPlayer(away, 0, "");
+	const auto times_ended = [&]() {
+		const auto lines = world->LogLines();
+		return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+			return line.find("Completing the turn of the player who left slot 1") != std::string::npos;
+		});
+	};
+	const auto complete_absent_turns = [&]() {
+		world->Run([&](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+			game()->CompleteAbsentTurns(space, ctx, si, ep);
+		});
+	};
+	LoadScripts();
+	Start();
+	// The first turn asked for it; asked again in the same turn, it does not
+	// end the turn twice.
+	ASSERT_EQ(times_ended(), 1);
+	complete_absent_turns();
+	ASSERT_EQ(times_ended(), 1);
+	MT_Response response = Answer(game()->MT_Reset());
+	EXPECT_EQ(response.result, game::backend::R_SUCCESS);
+	game()->DestroyResponse(response);
+
+	game()->SetState(world->GetState());
+	world->GetState()->SetGame(game());
+	Execute(
+		"game.on('configure', (e) => {\n"
+		"\te.game.register_event('complete_turn', { validate: (e) => {},\n"
+		"\t\tapply: (e) => { e.game.complete_turn(e.data.slot); }, rollback: (e) => {} });\n"
+		"});\n");
+	Start();
+	complete_absent_turns();
+	EXPECT_EQ(times_ended(), 2);
+}
+
 // A reset while the map is being initialised cancels that step: the
 // initialisation fails with the map's text and the reset is answered once the
 // map work has returned.
