@@ -1,5 +1,7 @@
 #include "ui/dom/Button.h"
 
+#include <exception>
+
 #include "osk/value/Bool.h"
 #include "osk/value/String.h"
 #include "ui/ClassModifier.h"
@@ -74,11 +76,29 @@ void Button::Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si
 	if (IsDestroyed()) {
 		return;
 	}
+	// A failing "off" or "on" handler must not leave the button out of its
+	// group but still drawn: its error waits until the removal is done.
+	std::exception_ptr error;
 	if (!m_group.empty() && GetParent()) {
-		GetParent()->RemoveFromGroup(space, ctx, si, ep, m_group, this);
+		try {
+			GetParent()->RemoveFromGroup(space, ctx, si, ep, m_group, this);
+		}
+		catch (...) {
+			error = std::current_exception();
+		}
 	}
 	m_group.clear();
-	Panel::Destroy(space, ctx, si, ep);
+	try {
+		Panel::Destroy(space, ctx, si, ep);
+	}
+	catch (...) {
+		if (!error) {
+			error = std::current_exception();
+		}
+	}
+	if (error) {
+		std::rethrow_exception(error);
+	}
 }
 
 void Button::Select(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {

@@ -437,11 +437,38 @@ void Container::SelectInGroup(
 	}
 	auto* old = record.selected;
 	record.selected = button;
-	// "off" strictly before "on".
+	// "off" strictly before "on", and "on" even when "off" failed: the
+	// group always has its selected member selected.
+	std::exception_ptr error;
 	if (old) {
-		old->Deselect(space, ctx, si, ep);
+		try {
+			old->Deselect(space, ctx, si, ep);
+		}
+		catch (...) {
+			error = std::current_exception();
+		}
 	}
-	button->Select(space, ctx, si, ep);
+	SelectAfter(space, ctx, si, ep, group, button, error);
+}
+
+void Container::SelectAfter(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+	osk::ExecutionPointer& ep, const std::string& group, Button* button, std::exception_ptr error) {
+	// A handler of "off" may have changed the group meanwhile: a member it
+	// selected, or removed, is not selected here.
+	const auto it = m_groups.find(group);
+	if (it != m_groups.end() && it->second.selected == button) {
+		try {
+			button->Select(space, ctx, si, ep);
+		}
+		catch (...) {
+			if (!error) {
+				error = std::current_exception();
+			}
+		}
+	}
+	if (error) {
+		std::rethrow_exception(error);
+	}
 }
 
 void Container::RemoveFromGroup(
@@ -464,13 +491,16 @@ void Container::RemoveFromGroup(
 		return;
 	}
 	if (record.selected == button) {
-		record.selected = record.members.front();
-		button->Deselect(space, ctx, si, ep);
-		// A handler of "off" may have changed the group meanwhile.
-		const auto again = m_groups.find(group);
-		if (again != m_groups.end() && again->second.selected) {
-			again->second.selected->Select(space, ctx, si, ep);
+		auto* next = record.members.front();
+		record.selected = next;
+		std::exception_ptr error;
+		try {
+			button->Deselect(space, ctx, si, ep);
 		}
+		catch (...) {
+			error = std::current_exception();
+		}
+		SelectAfter(space, ctx, si, ep, group, next, error);
 	}
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <set>
@@ -161,6 +162,10 @@ private:
 		int64_t x, int64_t y);
 	bool IsForwarded(const std::string& name) const { return m_forwards.find(name) != m_forwards.end(); }
 	bool IsFiled(const Object* child) const;
+	// Selects the button when the group still has it as its selected one;
+	// then rethrows the error of what came before, else the selection's.
+	void SelectAfter(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const std::string& group, Button* button, std::exception_ptr error);
 
 	scene::actor::Cache* m_cache;
 	Container* m_factory_target;

@@ -208,4 +208,57 @@ TEST_F(ButtonTest, GroupsHandTheSelectionOnAfterAFailedClear) {
 	EXPECT_EQ(Log(), "c:on ");
 }
 
+// A selected member whose "off" handler, or the next member's "on"
+// handler, fails while it is removed still goes: it is destroyed, its sound
+// leaves the UI's per-frame callbacks (a collected button's would be called
+// next frame), the next member is selected and the first error passes on.
+TEST_F(ButtonTest, AGroupHandlerFailingDuringARemovalStillRemoves) {
+	const struct {
+		const char* fails;
+		const char* error;
+		const char* log;
+	} cases[] = {
+		{ "a_off: true, c_on: false", "error (Nope): a:off", "c:on " },
+		{ "a_off: false, c_on: true", "error (Nope): c:on", "a:off " },
+		{ "a_off: true, c_on: true", "error (Nope): a:off", "" },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.fails);
+		ASSERT_EQ(Script(std::string("s.log = ''; s.fails = { a_on: false, c_off: false, ") + c.fails + R"( };
+			s.row = ui.root.area({left: 0, top: 100, width: 300, height: 30});
+			let make = (name, left) => {
+				let b = s.row.button({left: left, top: 0, width: 50, height: 30, group: 'g', sound: 'ok.wav'});
+				let report = (what) => {
+					if (s.fails[name + '_' + what]) { throw Nope(name + ':' + what); }
+					s.log = s.log + name + ':' + what + ' ';
+					return true;
+				};
+				b.on('on', (e) => { return report('on'); });
+				b.on('off', (e) => { return report('off'); });
+				return b;
+			};
+			s.a = make('a', 0);
+			s.c = make('c', 100);
+		)"),
+			"none");
+		auto* a = Element<ui::dom::Button>("s.a");
+		auto* c_button = Element<ui::dom::Button>("s.c");
+		ASSERT_TRUE(a->IsSelected());
+		EXPECT_EQ(Script("s.a.remove();"), c.error);
+		EXPECT_EQ(Log(), c.log);
+		EXPECT_TRUE(a->IsDestroyed());
+		EXPECT_FALSE(a->IsVisible());
+		EXPECT_TRUE(a->GetSound()->IsDestroyed());
+		EXPECT_TRUE(c_button->IsSelected());
+		EXPECT_EQ(Element<ui::dom::Container>("s.row")->GetSelectedInGroup("g"), c_button);
+		// Nothing but the script keeps the removed button: it goes, and the
+		// next frame must not reach it.
+		ASSERT_EQ(Script("s.a = undefined;"), "none");
+		while (S()->Collect()) {
+		}
+		Frame();
+		ASSERT_EQ(Script("s.row.remove();"), "none");
+	}
+}
+
 }  // namespace
