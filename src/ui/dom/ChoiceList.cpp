@@ -37,47 +37,25 @@ ChoiceList::ChoiceList(
 		space, ctx, si, ep, "itemclass", osk::Value::T_STRING, new osk::value::String(space, ""), 0,
 		[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 			   osk::Value* value) {
-			const auto& name = static_cast<osk::value::String*>(value)->Text();
-			if (name == m_item_class) {
-				return;
-			}
-			m_item_class = name;
-			for (const auto& it : m_values) {
-				m_choices.at(it).element->WrapSet("class", value, space, ctx, si, ep);
-			}
+			SetItemClass(space, ctx, si, ep, static_cast<osk::value::String*>(value)->Text());
 		},
 		[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-			if (m_item_class.empty()) {
-				return;
-			}
-			m_item_class.clear();
-			auto* empty = new osk::value::String(space, "");
-			for (const auto& it : m_values) {
-				m_choices.at(it).element->WrapSet("class", empty, space, ctx, si, ep);
-			}
+			SetItemClass(space, ctx, si, ep, "");
 		});
-	const auto spacing = [this](bool is_padding) {
-		return [this, is_padding](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-					  osk::ExecutionPointer& ep, int64_t value) {
-			auto& stored = is_padding ? m_item_padding : m_item_height;
-			if (value == stored) {
-				return;
-			}
-			stored = value;
-			Layout(space, ctx, si, ep, is_padding);
-		};
-	};
-	for (const bool is_padding : { false, true }) {
-		const auto set = spacing(is_padding);
-		Property(
-			space, ctx, si, ep, is_padding ? "itempadding" : "itemheight", osk::Value::T_INT,
-			new osk::value::Int(space, 0), 0,
-			[set](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-				  osk::Value* value) { set(space, ctx, si, ep, static_cast<osk::value::Int*>(value)->value); },
-			[set](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-				set(space, ctx, si, ep, 0);
-			});
-	}
+	Property(
+		space, ctx, si, ep, "itemheight", osk::Value::T_INT, new osk::value::Int(space, 0), 0,
+		[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+			   osk::Value* value) { SetItemHeight(space, ctx, si, ep, static_cast<osk::value::Int*>(value)->value); },
+		[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+			SetItemHeight(space, ctx, si, ep, 0);
+		});
+	Property(
+		space, ctx, si, ep, "itempadding", osk::Value::T_INT, new osk::value::Int(space, 0), 0,
+		[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+			   osk::Value* value) { SetItemPadding(space, ctx, si, ep, static_cast<osk::value::Int*>(value)->value); },
+		[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+			SetItemPadding(space, ctx, si, ep, 0);
+		});
 	Property(
 		space, ctx, si, ep, "value", osk::Value::T_STRING, new osk::value::String(space, ""), 0,
 		[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
@@ -111,6 +89,36 @@ ChoiceList::ChoiceList(
 const ChoiceList::choice_t* ChoiceList::GetChoice(const std::string& value) const {
 	const auto it = m_choices.find(value);
 	return it == m_choices.end() ? nullptr : &it->second;
+}
+
+void ChoiceList::SetItemClass(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+	osk::ExecutionPointer& ep, const std::string& item_class) {
+	if (item_class == m_item_class) {
+		return;
+	}
+	m_item_class = item_class;
+	auto* value = new osk::value::String(space, m_item_class);
+	for (const auto& it : m_values) {
+		m_choices.at(it).element->WrapSet("class", value, space, ctx, si, ep);
+	}
+}
+
+void ChoiceList::SetItemHeight(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+	osk::ExecutionPointer& ep, const int64_t height) {
+	if (height == m_item_height) {
+		return;
+	}
+	m_item_height = height;
+	Layout(space, ctx, si, ep, false);
+}
+
+void ChoiceList::SetItemPadding(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+	osk::ExecutionPointer& ep, const int64_t padding) {
+	if (padding == m_item_padding) {
+		return;
+	}
+	m_item_padding = padding;
+	Layout(space, ctx, si, ep, true);
 }
 
 void ChoiceList::Layout(
@@ -184,7 +192,8 @@ void ChoiceList::SetItems(
 							(style ? style->ToString() : std::string("undefined")),
 						ctx, si, ep);
 				}
-				// A copy: assignments run setters that may run script code.
+				// Not a copy: each value is read when its turn comes, so a
+				// setter's script that changes the style object is seen.
 				const auto properties = static_cast<const osk::value::Object*>(style)->GetProperties();
 				for (const auto& [name, property] : properties) {
 					button->WrapSet(name, property, space, ctx, si, ep);

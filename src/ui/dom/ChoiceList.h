@@ -43,6 +43,15 @@ public:
 		const choice_t& choice, bool is_triggered);
 	void Clear(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
 		override;
+	// Each does nothing for the value it holds; otherwise every item takes
+	// the new value, in item order, as a script assignment: its class, or
+	// its place by the layout rule (with its sides for a new padding).
+	void SetItemClass(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const std::string& item_class);
+	void SetItemHeight(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		int64_t height);
+	void SetItemPadding(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		int64_t padding);
 
 	// Set once by an owner, right after construction.
 	select_handler_t on_select;

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "osk/value/String.h"
 #include "ui/ClassModifier.h"
 #include "ui/dom/Button.h"
 #include "ui/dom/ChoiceList.h"
@@ -96,6 +97,43 @@ TEST_F(ChoiceTest, ListItemsAndValues) {
 	EXPECT_EQ(list->GetChoice("a")->label, "A");
 	EXPECT_EQ(list->GetChoice("a")->element->GetLabel()->GetText(), "Other");
 	EXPECT_EQ(list->GetChoice("a")->element->GetGeometry()->GetArea().height, 30.0f);
+}
+
+// A new item class, height or padding reaches every item; taking one away
+// is setting its default. The same value again assigns nothing.
+TEST_F(ChoiceTest, ItemClassHeightAndPaddingReachEveryItem) {
+	ASSERT_EQ(Script(R"(
+		ui.class('tall', {height: 30});
+		s.l = ui.root.choicelist({width: 200, height: 200, itemclass: 'item', itemheight: 19, itempadding: 1,
+			items: [['a', 'A'], ['b', 'B'], ['c', 'C']]});
+	)"),
+		"none");
+	auto* list = Element<ui::dom::ChoiceList>("s.l");
+	// The classes show in the items' heights: 19 for "item", 30 for "tall".
+	const auto heights = [list]() {
+		std::vector<float> result;
+		for (const auto& value : list->GetValues()) {
+			result.push_back(list->GetChoice(value)->element->GetGeometry()->GetArea().height);
+		}
+		return result;
+	};
+	ASSERT_EQ(Script("s.l.itemclass = 'tall'; s.l.itemheight = 30;"), "none");
+	EXPECT_EQ(heights(), (std::vector<float>{ 30, 30, 30 }));
+	EXPECT_EQ(Tops(list), (std::vector<float>{ 1, 32, 63 }));
+	// An item's own class, set since, stays while the list's is unchanged.
+	m_world.Run([&]() {
+		osk::ExecutionPointer ep;
+		list->GetChoice("b")->element->WrapSet(
+			"class", new osk::value::String(S(), "item"), S(), m_context, osk::si_t(), ep);
+	});
+	ASSERT_EQ(Script("s.l.itemclass = 'tall'; s.l.itemheight = 30;"), "none");
+	EXPECT_EQ(heights(), (std::vector<float>{ 30, 19, 30 }));
+	ASSERT_EQ(Script("s.l.itemclass = undefined; s.l.itemheight = undefined; s.l.itempadding = undefined;"), "none");
+	EXPECT_EQ(Tops(list), (std::vector<float>{ 0, 0, 0 }));
+	EXPECT_EQ(list->GetChoice("b")->element->GetGeometry()->GetArea().left, 0.0f);
+	// The removed class was the empty one, so the old one is new again.
+	ASSERT_EQ(Script("s.l.itemclass = 'tall';"), "none");
+	EXPECT_EQ(heights(), (std::vector<float>{ 30, 30, 30 }));
 }
 
 TEST_F(ChoiceTest, ListKeyboardWithoutWrap) {
