@@ -745,6 +745,38 @@ void Game::InitSlot(const size_t slot_index, faction::Faction* faction) {
 	}
 }
 
+void Game::DefineAnimation(const backend::animation::Def* def) {
+	Log("Defining animation definition: " + def->id);
+	if (m_animation_defs.find(def->id) == m_animation_defs.end()) {
+		m_animation_defs.emplace(def->id, new animation::AnimationDef(m_ism, def));
+	}
+}
+
+void Game::UndefineAnimation(const std::string& id) {
+	Log("Undefining animation definition: " + id);
+	const auto it = m_animation_defs.find(id);
+	if (it != m_animation_defs.end()) {
+		m_undefined_animation_defs.push_back(it->second);
+		m_animation_defs.erase(it);
+	}
+}
+
+void Game::ShowAnimation(
+	animation::AnimationDef* def, const size_t running_animation_id, const types::Vec3& render_coords) {
+	if (m_running_animations.find(running_animation_id) == m_running_animations.end()) {
+		m_running_animations.emplace(
+			running_animation_id, new animation::Animation(running_animation_id, def, render_coords));
+	}
+}
+
+void Game::AbortAnimation(const size_t running_animation_id) {
+	const auto it = m_running_animations.find(running_animation_id);
+	if (it != m_running_animations.end()) {
+		delete it->second;
+		m_running_animations.erase(it);
+	}
+}
+
 void Game::ProcessRequest(const FrontendRequest& request) {
 	const auto& d = request.data;
 	switch (request.type) {
@@ -819,21 +851,11 @@ void Game::ProcessRequest(const FrontendRequest& request) {
 		case FrontendRequest::FR_ANIMATION_DEFINE: {
 			types::Buffer buffer(Text(d.animation_define.serialized_animation));
 			std::unique_ptr<backend::animation::Def> def(backend::animation::Def::Unserialize(buffer));
-			Log("Defining animation definition: " + def->id);
-			if (m_animation_defs.find(def->id) == m_animation_defs.end()) {
-				m_animation_defs.emplace(def->id, new animation::AnimationDef(m_ism, def.get()));
-			}
+			DefineAnimation(def.get());
 			break;
 		}
 		case FrontendRequest::FR_ANIMATION_UNDEFINE: {
-			const std::string id = Text(d.animation_undefine.animation_id);
-			Log("Undefining animation definition: " + id);
-			const auto it = m_animation_defs.find(id);
-			if (it != m_animation_defs.end()) {
-				// Showings of it may still run: it goes with the game.
-				m_undefined_animation_defs.push_back(it->second);
-				m_animation_defs.erase(it);
-			}
+			UndefineAnimation(Text(d.animation_undefine.animation_id));
 			break;
 		}
 		case FrontendRequest::FR_ANIMATION_SHOW: {
@@ -842,18 +864,13 @@ void Game::ProcessRequest(const FrontendRequest& request) {
 			if (def == m_animation_defs.end()) {
 				// Nothing can be shown, and the game waits for the showing.
 				SendAnimationFinished(id);
-			} else if (m_running_animations.find(id) == m_running_animations.end()) {
-				m_running_animations.emplace(
-					id, new animation::Animation(id, def->second, d.animation_show.render_coords));
+			} else {
+				ShowAnimation(def->second, id, d.animation_show.render_coords);
 			}
 			break;
 		}
 		case FrontendRequest::FR_ANIMATION_ABORT: {
-			const auto it = m_running_animations.find(d.animation_abort.running_animation_id);
-			if (it != m_running_animations.end()) {
-				delete it->second;
-				m_running_animations.erase(it);
-			}
+			AbortAnimation(d.animation_abort.running_animation_id);
 			break;
 		}
 		case FrontendRequest::FR_TILE_SELECT: {

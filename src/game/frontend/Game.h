@@ -60,6 +60,9 @@ class FrontendRequest;
 namespace backend {
 class State;
 struct MT_Response;
+namespace animation {
+class Def;
+}
 namespace map {
 struct sprite_actor_t;
 struct sprite_instance_t;
@@ -186,6 +189,14 @@ public:
 	void FailGame(const std::string& text);
 	bool IsFailed() const { return m_is_failed; }
 	void InitSlot(size_t slot_index, faction::Faction* faction);
+	// The first definition of an id stays; an undefined one goes from the
+	// table but lives on with the game, for its showings that still run.
+	void DefineAnimation(const backend::animation::Def* def);
+	void UndefineAnimation(const std::string& id);
+	// The first showing of a running-animation id stays.
+	void ShowAnimation(animation::AnimationDef* def, size_t running_animation_id, const types::Vec3& render_coords);
+	// Ends a showing without telling the game module.
+	void AbortAnimation(size_t running_animation_id);
 
 	// The map scene.
 	typedef std::unordered_map<std::string, backend::map::sprite_actor_t> sprite_actors_t;
