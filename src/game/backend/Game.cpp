@@ -1347,7 +1347,7 @@ void Game::AdvanceTurn(const size_t turn_id) {
 					state->TriggerObject(this, "turn",
 						[turn_id](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
 							std::map<std::string, osk::Value*>& args) {
-							args.emplace("year", new osk::value::Int(space, static_cast<int64_t>(turn_id + 2100)));
+							args.emplace("year", new osk::value::Int(space, turn::YearOf(turn_id)));
 						});
 				});
 			}
@@ -2155,7 +2155,7 @@ osk::Value* Game::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 	add("get_year", [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 						osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
 		osk::ExpectArgs(args, 0, ctx, si, ep);
-		return new osk::value::Int(space, static_cast<int64_t>(m_current_turn.GetId() + 2100));
+		return new osk::value::Int(space, turn::YearOf(m_current_turn.GetId()));
 	});
 	add("is_turn_complete", [this, int_arg, slot_index](gc::Space* space, osk::context::Context* ctx,
 								const osk::si_t& si, osk::ExecutionPointer& ep,

@@ -23,6 +23,7 @@
 #include "game/backend/map/tile/Tile.h"
 #include "game/backend/map/tile/TileState.h"
 #include "game/backend/resource/Resource.h"
+#include "game/backend/turn/Turn.h"
 #include "game/backend/unit/Def.h"
 #include "game/backend/unit/Unit.h"
 #include "game/backend/unit/UnitManager.h"
@@ -82,8 +83,6 @@ constexpr float kZoomStep = 0.3f;
 constexpr int64_t kBottomBarHeight = 256;
 constexpr int64_t kBottomOverlap = 32;
 constexpr uint64_t kEdgeScrollIntervalMs = 2;
-// A turn's year: its id plus 2100, as the game's own year reads.
-constexpr int64_t kFirstYear = 2100;
 
 static_assert(widget::UnitPreview::kType == Services::WT_UNIT_PREVIEW);
 static_assert(widget::BasePreview::kType == Services::WT_BASE_PREVIEW);
@@ -820,11 +819,12 @@ void Game::ProcessRequest(const FrontendRequest& request) {
 			// every seat's interface follows the turn from here.
 			if (m_game) {
 				const auto turn = static_cast<int64_t>(m_turn_id);
+				const int64_t year = backend::turn::YearOf(m_turn_id);
 				Trigger(TT_GAME, "turn_advance",
-					[turn](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+					[turn, year](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
 						std::map<std::string, osk::Value*>& args) {
 						args.emplace("turn", new osk::value::Int(space, turn));
-						args.emplace("year", new osk::value::Int(space, turn + kFirstYear));
+						args.emplace("year", new osk::value::Int(space, year));
 					});
 			}
 			break;
