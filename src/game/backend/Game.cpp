@@ -860,6 +860,7 @@ void Game::InitializeMap() {
 		m_map_data->terrain_data_mesh = map->GetTerrainDataMesh();
 		m_map_data->sprite_actors = &map->GetSpriteActors();
 		m_map_data->sprite_instances = &map->GetSpriteInstances();
+		m_map_data->sprite_instances_to_remove = &map->GetSpriteInstancesToRemove();
 		m_map_data->tiles = &map->GetTiles()->GetVector();
 		m_map_data->tile_states = &map->GetMapState()->GetTileStates();
 		if (slot::Slot* slot = GetSlot()) {

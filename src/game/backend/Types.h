@@ -63,6 +63,9 @@ struct map_data_t {
 	types::mesh::Data* terrain_data_mesh = nullptr;
 	const std::unordered_map<std::string, map::sprite_actor_t>* sprite_actors = nullptr;
 	const std::unordered_map<size_t, map::sprite_instance_t>* sprite_instances = nullptr;
+	// Instance id -> actor key of the instances the map has given up, which
+	// sprite_instances still holds.
+	const std::unordered_map<size_t, std::string>* sprite_instances_to_remove = nullptr;
 	std::vector<map::tile::Tile>* tiles = nullptr;
 	std::vector<map::tile::TileState>* tile_states = nullptr;
 };

@@ -88,14 +88,6 @@ static_assert(widget::UnitPreview::kType == Services::WT_UNIT_PREVIEW);
 static_assert(widget::BasePreview::kType == Services::WT_BASE_PREVIEW);
 static_assert(std::is_same_v<Game::sprite_removals_t, backend::map::Map::sprite_instance_actors_t>);
 
-// The instances the map has given up, which its instance table still holds.
-// Read with the map data, while the game module leaves its finished map
-// alone, as the record's own tables are.
-const Game::sprite_removals_t& SpriteRemovals(const backend::Game* game, const Game::sprite_removals_t& none) {
-	const auto* map = game->GetMap();
-	return map ? map->GetSpriteInstancesToRemove() : none;
-}
-
 [[noreturn]] void UnknownResult(const MT_Response& response) {
 	throw std::runtime_error("unknown response result " + std::to_string(response.result));
 }
@@ -344,7 +336,7 @@ void Game::PollMapDataRequest() {
 	}
 	m_app->HideLoader();
 	m_map_data_request_id = 0;
-	Conclude(response, [this, game](MT_Response& response) {
+	Conclude(response, [this](MT_Response& response) {
 		if (m_on_start) {
 			const auto on_start = std::move(m_on_start);
 			m_on_start = nullptr;
@@ -366,7 +358,8 @@ void Game::PollMapDataRequest() {
 		try {
 			Initialize({ data->map_width, data->map_height }, texture, mesh, data_mesh,
 				data->sprite_actors ? *data->sprite_actors : no_actors,
-				data->sprite_instances ? *data->sprite_instances : no_instances, SpriteRemovals(game, no_removals),
+				data->sprite_instances ? *data->sprite_instances : no_instances,
+				data->sprite_instances_to_remove ? *data->sprite_instances_to_remove : no_removals,
 				data->tiles ? *data->tiles : no_tiles, data->tile_states ? *data->tile_states : no_tile_states);
 		} catch (const std::runtime_error& e) {
 			// A picture of the installation that the scene draws with failed

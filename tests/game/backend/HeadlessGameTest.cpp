@@ -210,6 +210,9 @@ protected:
 		EXPECT_EQ(response.data.map_data->map_height, 10u);
 		EXPECT_EQ(response.data.map_data->tiles->size(), 200u);
 		EXPECT_NE(response.data.map_data->terrain_texture, nullptr);
+		// The map's tables, the removals among them.
+		EXPECT_EQ(response.data.map_data->sprite_instances, &game()->GetMap()->GetSpriteInstances());
+		EXPECT_EQ(response.data.map_data->sprite_instances_to_remove, &game()->GetMap()->GetSpriteInstancesToRemove());
 		game()->DestroyResponse(response);
 		ASSERT_TRUE(game()->IsRunning());
 	}

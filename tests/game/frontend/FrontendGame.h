@@ -115,9 +115,10 @@ struct MapData {
 		// Filed under its full key, as the map files its actors.
 		sprite_actors["Terrain_rock [ 1 1 ] [ 100 62 ]"] = { "rock", { 1, 1 }, 0.01f };
 		sprite_instances[7] = { "Terrain_rock [ 1 1 ] [ 100 62 ]", { 1.0f, 2.0f, 0.0f } };
-		// Given up when the sprite pass ran over its tile again (the game
-		// module's map lists it, see GameTest::GiveUpSprite).
+		// Given up when the sprite pass ran over its tile again: the table
+		// keeps it, the removals list it.
 		sprite_instances[5] = { "Terrain_rock [ 1 1 ] [ 100 62 ]", { 3.0f, 2.0f, 0.0f } };
+		sprite_removals[5] = "Terrain_rock [ 1 1 ] [ 100 62 ]";
 	}
 
 	game::backend::map_data_t* Record() {
@@ -128,6 +129,7 @@ struct MapData {
 		record->terrain_mesh = types::mesh::Render::CreateQuad(1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f);
 		record->sprite_actors = &sprite_actors;
 		record->sprite_instances = &sprite_instances;
+		record->sprite_instances_to_remove = &sprite_removals;
 		record->tiles = &tiles;
 		record->tile_states = &tile_states;
 		return record;
@@ -139,6 +141,7 @@ struct MapData {
 	std::vector<game::backend::map::tile::TileState> tile_states;
 	std::unordered_map<std::string, game::backend::map::sprite_actor_t> sprite_actors;
 	std::unordered_map<size_t, game::backend::map::sprite_instance_t> sprite_instances;
+	std::unordered_map<size_t, std::string> sprite_removals;
 };
 
 }  // namespace test

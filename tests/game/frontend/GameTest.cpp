@@ -106,8 +106,10 @@ protected:
 		Step();
 	}
 
-	// The game module's map, which lists the sprite instances it gave up.
-	void GiveUpSprite(const std::string& key, size_t id) {
+	// A map of the game module that has given up a sprite instance of its
+	// own: what the module holds by now, which need not be the map of the
+	// data being answered.
+	void GiveUpSpriteOnTheLiveMap(const std::string& key, size_t id) {
 		core_map = std::make_unique<game::backend::map::Map>(&backend);
 		core_map->RemoveSpriteInstance(key, id);
 		backend.SetMapForTest(core_map.get());
@@ -138,7 +140,7 @@ TEST_F(GameTest, TheInitRoadWaitsForTheMapThenBuildsTheScene) {
 	backend.Answer(game::backend::OP_GET_MAP_DATA, game::backend::R_PENDING);
 	backend.Answer(game::backend::OP_GET_MAP_DATA, game::backend::R_PENDING);
 	MapData map(112, 56);
-	GiveUpSprite("Terrain_rock [ 1 1 ] [ 100 62 ]", 5);
+	GiveUpSpriteOnTheLiveMap("Terrain_rock [ 1 1 ] [ 100 62 ]", 7);
 	backend.Answer(game::backend::OP_GET_MAP_DATA, game::backend::R_SUCCESS, map.Record());
 	Step();
 	EXPECT_EQ(backend.ops, std::vector<game::backend::op_t>{ game::backend::OP_INIT });
@@ -164,7 +166,8 @@ TEST_F(GameTest, TheInitRoadWaitsForTheMapThenBuildsTheScene) {
 	EXPECT_EQ(world.Logged("Selected tile at ").size(), 1u);
 
 	// The terrain sprite, found under the key the map filed it by, with the
-	// instance that is still placed.
+	// instance that is still placed: the removals come with the data, as
+	// the instances do, whatever the game module's map lists meanwhile.
 	auto* rock = game->GetISM()->GetInstancedSpriteByKey("Terrain_rock [ 1 1 ] [ 100 62 ]");
 	EXPECT_EQ(rock->cxy, (types::Vec2<uint32_t>(51, 26)));
 	EXPECT_TRUE(rock->actor->HasInstance(7));
