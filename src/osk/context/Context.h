@@ -174,6 +174,9 @@ public:
 	}
 	// Removes every variable of this context and of all its descendants.
 	void Clear();
+	// Refuses "this" and "parent", which no binding may have, as declaring
+	// them here would: for a binding the interpreter makes without a name.
+	void CheckReserved(const std::string& name, const si_t& si, ExecutionPointer& ep);
 
 	virtual Context* GetParentContext() const = 0;
 	virtual bool IsTraceable() const = 0;
@@ -249,7 +252,6 @@ private:
 
 	void Declare(
 		const std::string& name, size_t hash, const Val& value, bool is_const, const si_t& si, ExecutionPointer& ep);
-	void CheckReserved(const std::string& name, const si_t& si, ExecutionPointer& ep);
 	// The variable a lookup from here finds, and the last context it looked
 	// at (where a failure is reported).
 	var_t* Find(const std::string& name, size_t hash, Context*& last, bool skip_own = false);

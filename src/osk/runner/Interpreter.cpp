@@ -178,6 +178,12 @@ Value* Interpreter::Execute(context::Context* ctx, ExecutionPointer& ep, const p
 	return Box(ExecuteHeld(ctx, ep, program->body));
 }
 
+void Interpreter::BindingWithoutSlot(
+	context::Context* ctx, const program::Variable* variable, const si_t& si, ExecutionPointer& ep) {
+	ctx->CheckReserved(variable->name, si, ep);
+	throw std::runtime_error("no slot for the binding of " + variable->name);
+}
+
 void Interpreter::TooDeep(context::Context* ctx, const program::Scope* body, ExecutionPointer& ep) {
 	throw Exception(
 		EC_OPERATION_FAILED, "Call stack is too deep (more than " + std::to_string(MAX_CALL_DEPTH) + " calls)", ctx,
@@ -246,6 +252,10 @@ Val Interpreter::CallInFrame(
 	const size_t parameters = literal->parameters.size();
 	for (size_t i = 0; i < parameters; i++) {
 		const auto* parameter = literal->parameters[i];
+		if (!parameter->scope) {
+			// A reserved word gets no slot.
+			BindingWithoutSlot(function->context, parameter, si, ep);
+		}
 		auto& var = FrameVar(parameter->scope, parameter->slot);
 		if (!var.value.IsNothing()) {
 			throw Exception(

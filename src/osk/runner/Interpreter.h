@@ -459,6 +459,10 @@ private:
 		Nested(const Nested&) = delete;
 		Nested& operator=(const Nested&) = delete;
 	};
+	// A name bound in a frame that the resolver gave no slot: a reserved
+	// word, refused as declaring it in ctx would.
+	[[noreturn, gnu::noinline]] static void BindingWithoutSlot(
+		context::Context* ctx, const program::Variable* variable, const si_t& si, ExecutionPointer& ep);
 	[[noreturn, gnu::noinline]] static void TooDeep(
 		context::Context* ctx, const program::Scope* body, ExecutionPointer& ep);
 	// Execute for a caller that holds the execution lock.

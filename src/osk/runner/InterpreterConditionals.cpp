@@ -176,6 +176,9 @@ Val Interpreter::EvaluateFor(
 			auto passes = watermark;
 			const auto run = [&](const Val& item) {
 				if (in_frame) {
+					if (!header->variable->scope) {
+						BindingWithoutSlot(loop_ctx, header->variable, si, ep);
+					}
 					auto& var = FrameVar(names, header->variable->slot);
 					var = context::Context::var_t{ item, true, 0 };
 					pass(loop_ctx, own_context);

@@ -473,6 +473,45 @@ TEST(InterpreterTest, NamesFromOutsideTheProgramAreFoundAnewInEachRun) {
 	EXPECT_EQ(outcome.reason, "Variable 'seen' is not defined");
 }
 
+// A choice takes its condition one level deep as it stands: a bound native
+// variable there is no Bool, although conditions of ifs and loops, and every
+// operand, read the variable's value.
+TEST(InterpreterTest, BoundNativeVariableIsNoChoiceCondition) {
+	Runner runner;
+	bool flag = true;
+	const auto run = [&](const std::string& source) -> Outcome {
+		const auto* program = runner.Parse(source);
+		Outcome outcome;
+		runner.World().Run([&]() {
+			auto* space = runner.World().GetSpace();
+			auto* global = new osk::context::GlobalContext(runner.World().GetOSK(), "t.js", source);
+			osk::ExecutionPointer ep;
+			global->CreateVariable("flag", new osk::value::Ptr<bool>(space, &flag), osk::si_t(), ep);
+			try {
+				outcome.value = runner.GetInterpreter()->Execute(global, ep, program)->ToString();
+			} catch (const osk::Exception& e) {
+				outcome.error_class = e.error_class;
+				outcome.reason = e.reason;
+			}
+		});
+		return outcome;
+	};
+	for (const char* source : {
+			 "return flag ? 1 : 2;",
+			 "let f = () => { return flag ? 1 : 2; }; return f();",
+			 "let f = () => { let k = () => {}; return flag ? 1 : 2; }; return f();",
+		 }) {
+		const Outcome outcome = run(source);
+		EXPECT_EQ(outcome.error_class, "OSKInvalidCall") << source;
+		EXPECT_EQ(outcome.reason, "Expected bool, found: <PTR>") << source;
+	}
+	EXPECT_EQ(run("let r = []; if (flag) { r :+ 1; } r :+ (flag == true); r :+ (!flag); return r;").value,
+		"[ 1, true, false ]");
+	flag = false;
+	EXPECT_EQ(run("let r = 0; while (flag) { r++; } let t = flag; return [r, t, (flag == false) ? 'no' : 'yes'];").value,
+		"[ 0, false, no ]");
+}
+
 TEST(InterpreterTest, ALoopOverLargeKeptDataFreesWhatItsPassesMake) {
 	Runner runner;
 	const int items = 20000;
