@@ -370,7 +370,7 @@ bool PlainEquals(const Val& a, const Val& b) {
 }
 
 // One reference level followed; a bound native variable stays itself.
-Value* Follow(const Value* value) {
+Value* FollowOne(const Value* value) {
 	switch (value->type) {
 		case Value::T_ARRAYREF: {
 			const auto* ref = static_cast<const value::ArrayRef*>(value);
@@ -389,10 +389,18 @@ Value* Follow(const Value* value) {
 	}
 }
 
+[[noreturn]] void LoopControlCopied() {
+	throw ValueError(EC_OPERATION_NOT_SUPPORTED, "loop controls are not supposed to be cloned");
+}
+
 }  // namespace
 
+Value* Value::Follow() const {
+	return FollowOne(this);
+}
+
 Value* Value::Deref() const {
-	Value* target = Follow(this);
+	Value* target = FollowOne(this);
 	// A bound native variable reads as its plain value of now, as scripts
 	// see it: native readers and copies never meet the binding itself.
 	if (target && target->type == T_PTR && dynamic_cast<const value::AnyPtr*>(target)) {
@@ -455,8 +463,15 @@ Value* Value::Clone() const {
 				return new value::Array(space, std::move(copies));
 			}
 			// A value held in place is a copy as it is.
-			return static_cast<const value::Object*>(this)->CopyEach(
-				[](const Val& property) { return property.IsObject() ? Val(property.GetObject()->Clone()) : property; });
+			return static_cast<const value::Object*>(this)->CopyEach([](const Val& property) {
+				if (property.IsObject()) {
+					return Val(property.GetObject()->Clone());
+				}
+				if (property.Type() == T_LOOPCONTROL) {
+					LoopControlCopied();
+				}
+				return property;
+			});
 		}
 		case T_CALLABLE:
 			return const_cast<Value*>(this);
@@ -470,7 +485,7 @@ Value* Value::Clone() const {
 			return new value::Range(space, range->from, range->to);
 		}
 		case T_LOOPCONTROL:
-			throw ValueError(EC_OPERATION_NOT_SUPPORTED, "loop controls are not supposed to be cloned");
+			LoopControlCopied();
 		case T_PTR:
 			throw ValueError(EC_OPERATION_NOT_SUPPORTED, "we don't clone ptr");
 		default:
@@ -516,10 +531,10 @@ bool Value::operator==(const Value& other) const {
 				}
 				if (!a.IsObject() || !b.IsObject()) {
 					// A number held in place equals only a number of its type.
-					const Value* held = Follow(a.IsObject() ? a.GetObject() : b.GetObject());
+					const Value* held = FollowOne(a.IsObject() ? a.GetObject() : b.GetObject());
 					if (held->type == T_PTR) {
 						// A bound variable compares itself; the number needs an object then.
-						if (*Follow(left->GetSubValue(i)) != *Follow(right.GetSubValue(i))) {
+						if (*FollowOne(left->GetSubValue(i)) != *FollowOne(right.GetSubValue(i))) {
 							return false;
 						}
 						continue;
@@ -532,7 +547,7 @@ bool Value::operator==(const Value& other) const {
 					}
 					continue;
 				}
-				if (*Follow(a.GetObject()) != *Follow(b.GetObject())) {
+				if (*FollowOne(a.GetObject()) != *FollowOne(b.GetObject())) {
 					return false;
 				}
 			}
@@ -567,10 +582,10 @@ bool Value::operator==(const Value& other) const {
 				else if (!a.IsObject() || !b.IsObject()) {
 					// The one held in place needs an object to compare with
 					// the other's (a bound variable compares itself).
-					equal = *Follow(left->Find(key)) == *Follow(right.Find(key));
+					equal = *FollowOne(left->Find(key)) == *FollowOne(right.Find(key));
 				}
 				else {
-					equal = *Follow(b.GetObject()) == *Follow(a.GetObject());
+					equal = *FollowOne(b.GetObject()) == *FollowOne(a.GetObject());
 				}
 			});
 			return equal;

@@ -62,7 +62,11 @@ public:
 	static const std::string& GetTypeStringStatic(type_t type);
 
 	// What a reference stands for, one level deep; any other value itself.
+	// A bound native variable comes out as its plain value of now.
 	Value* Deref() const;
+	// The same, but a bound native variable stays the binding: where the
+	// language takes a value one level deep as it is (a choice's condition).
+	Value* Follow() const;
 
 	// The script text ("to_string", "print"); "<recursion>" stands for a value
 	// that contains itself.

@@ -253,7 +253,7 @@ TEST_F(ValueClassesTest, ArrayElementWritesStayInsideTheArray) {
 			ExpectValueError([&]() { array->SetSubValue(c.index, I(9)); }, "OSKInvalidDereference", c.reason);
 		}
 		ExpectValueError(
-			[&]() { A({})->SetSubValue(0, I(9)); }, "OSKInvalidDereference", "Invalid index - array is empty ( 0 )");
+			[&]() { A({})->SetSubValue(0, I(9)); }, "OSKInvalidDereference", "Invalid index - array is empty");
 		EXPECT_EQ(array->ToString(), "[ 1, 2, c ]");
 
 		// Reading past the end gives Undefined and does not grow the array.

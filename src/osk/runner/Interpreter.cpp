@@ -581,6 +581,10 @@ value::Object* Interpreter::MakeObject(
 		if (value.IsNothing()) {
 			continue;
 		}
+		if (value.Type() == Value::T_LOOPCONTROL) {
+			// Stored as a copy, which a loop control refuses.
+			value = Box(value);
+		}
 		if (value.IsObject()) {
 			// A value held in place is a copy of its own, and so is the
 			// number or truth a scalar's object holds; strings never change,
@@ -1015,11 +1019,7 @@ void Interpreter::WriteByRef(
 					// Element references are made without a bounds check; a write
 					// past the end must not grow or overrun the array.
 					throw Exception(
-						EC_INVALID_DEREFERENCE,
-						size ? "Invalid index - index is behind last element ( " + std::to_string(array_ref->index) +
-								" > " + std::to_string(size - 1) + " )"
-							 : "Invalid index - array is empty",
-						ctx, si, ep);
+						EC_INVALID_DEREFERENCE, value::Array::IndexOutside(array_ref->index, size), ctx, si, ep);
 				}
 				auto* array = array_ref->array;
 				array->Put(array_ref->index, array->KeepsInPlace(value) ? value : Val(Box(value)));

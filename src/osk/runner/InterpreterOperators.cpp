@@ -626,12 +626,7 @@ Val Interpreter::IndexWrite(
 			const size_t size = array->Size();
 			if (index.index >= size) {
 				// As a write through the reference would be refused.
-				throw Exception(
-					EC_INVALID_DEREFERENCE,
-					size ? "Invalid index - index is behind last element ( " + std::to_string(index.index) + " > " +
-							std::to_string(size - 1) + " )"
-						 : "Invalid index - array is empty",
-					ctx, si, ep);
+				throw Exception(EC_INVALID_DEREFERENCE, value::Array::IndexOutside(index.index, size), ctx, si, ep);
 			}
 			array->Put(index.index, array->KeepsInPlace(value) ? value : Val(Box(value)));
 			return Val();
@@ -765,7 +760,8 @@ Val Interpreter::Ternary(context::Context* ctx, ExecutionPointer& ep, const prog
 	const si_t& si = expression->a ? expression->a->si : expression->op->si;
 	Val condition = expression->a ? EvaluateOperand(ctx, ep, expression->a) : Val();
 	if (condition.IsObject()) {
-		condition = condition.GetObject()->Deref();
+		// One level as it stands: a bound native variable is no Bool.
+		condition = condition.GetObject()->Follow();
 	}
 	const Operand* b = expression->b;
 	if (!b || b->operand_type != Operand::OPERAND_EXPRESSION || !static_cast<const program::Expression*>(b)->op ||

@@ -211,14 +211,17 @@ Array* Array::GetSubArray(const std::optional<size_t>& from, const std::optional
 	return Slice(first, end);
 }
 
+std::string Array::IndexOutside(uint64_t index, size_t size) {
+	if (size == 0) {
+		return "Invalid index - array is empty";
+	}
+	return "Invalid index - index is behind last element ( " + std::to_string(index) + " > " +
+		std::to_string(size - 1) + " )";
+}
+
 void Array::SetSubValue(size_t index, Value* value) {
 	if (index >= m_items.size()) {
-		if (m_items.empty()) {
-			throw ValueError(EC_INVALID_DEREFERENCE, "Invalid index - array is empty ( " + std::to_string(index) + " )");
-		}
-		throw ValueError(
-			EC_INVALID_DEREFERENCE, "Invalid index - index is behind last element ( " + std::to_string(index) + " > " +
-										std::to_string(m_items.size() - 1) + " )");
+		throw ValueError(EC_INVALID_DEREFERENCE, IndexOutside(index, m_items.size()));
 	}
 	Put(index, value);
 }

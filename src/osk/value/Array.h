@@ -125,6 +125,8 @@ public:
 	// on, is refused with an "OSKInvalidDereference" ValueError and changes
 	// nothing.
 	void SetSubValue(size_t index, Value* value);
+	// The reason such a write of one element is refused with.
+	static std::string IndexOutside(uint64_t index, size_t size);
 	// Copies the source's elements over this array from `from` (the first
 	// element when absent) on; `to` does not limit the copy, the caller has
 	// checked the range against this array.

@@ -15,7 +15,9 @@
 #include "osk/program/Program.h"
 #include "osk/runner/Function.h"
 #include "osk/runner/Interpreter.h"
+#include "osk/value/Array.h"
 #include "osk/value/Int.h"
+#include "osk/value/Ptr.h"
 #include "osk/value/Undefined.h"
 #include "support/ScriptWorld.h"
 
@@ -545,6 +547,48 @@ TEST(InterpreterTest, ClosuresKeepTheirContextAcrossCollection) {
 	});
 	ASSERT_NE(result, nullptr);
 	EXPECT_EQ(result->ToString(), "12");
+}
+
+// Native code calls script functions (handlers, timers) with a position of
+// its own: a reserved word bound by the call fails there, whether the
+// function keeps a scope of its own or not.
+TEST(InterpreterTest, ReservedNamesFailInCallsFromNativeCode) {
+	Runner runner;
+	struct Case {
+		const char* source;
+		const char* reason;
+		uint64_t line;  // 7 for the call's position
+	};
+	const Case cases[] = {
+		{ "return (this) => { return 1; };", "'this' is reserved word", 7 },
+		{ "return (a, parent) => { return a; };", "'parent' is reserved word", 7 },
+		{ "return (this) => { let g = () => { return 1; }; return g(); };", "'this' is reserved word", 7 },
+		{ "return (a) => {\nfor (parent of a) {} return 1; };", "'parent' is reserved word", 2 },
+		{ "return (a) => {\nfor (this in a) { let g = () => {}; } return 1; };", "'this' is reserved word", 2 },
+		{ "return { m: (parent) => { return this; } }.m;", "'parent' is reserved word", 7 },
+	};
+	for (const auto& c : cases) {
+		auto* f = runner.Execute(c.source);
+		ASSERT_NE(f, nullptr) << c.source;
+		ASSERT_EQ(f->type, osk::Value::T_CALLABLE) << c.source;
+		runner.World().Run([&]() {
+			osk::ExecutionPointer ep;
+			osk::si_t si;
+			si.file = "native";
+			si.from = { 7, 3 };
+			auto* space = runner.World().GetSpace();
+			auto* array = new osk::value::Array(space, { new osk::value::Int(space, 1) });
+			try {
+				static_cast<osk::value::Callable*>(f)->Run(space, nullptr, si, ep, { array, array });
+				ADD_FAILURE() << c.source << ": no error";
+			} catch (const osk::Exception& e) {
+				EXPECT_EQ(e.error_class, "OSKInvalidAssignment") << c.source;
+				EXPECT_EQ(e.reason, c.reason) << c.source;
+				EXPECT_EQ(e.si.from.line, c.line) << c.source;
+			}
+			EXPECT_TRUE(ep.IsEmpty()) << c.source;
+		});
+	}
 }
 
 TEST(InterpreterTest, ErrorsCarryTheCallStack) {
