@@ -961,17 +961,14 @@ void Game::InitFailed(const std::string& error) {
 		if (state) {
 			state->WithOSK(this,
 				[this, state, error](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
-					try {
+					RunReported([&]() {
 						state->TriggerObject(this, "error",
 							[this, error](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 								osk::ExecutionPointer& ep, std::map<std::string, osk::Value*>& args) {
 								args.emplace("game", Wrap(space, ctx, si, ep));
 								args.emplace("error", new osk::value::String(space, error));
 							});
-					}
-					catch (const osk::Exception& e) {
-						ReportError(e);
-					}
+					});
 				});
 		}
 		ResetGame();

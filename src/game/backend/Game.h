@@ -205,6 +205,9 @@ public:
 	// script form also carries the stack trace.
 	void ReportError(const std::runtime_error& error);
 	void ReportError(const osk::Exception& error);
+	// Runs a script step that is no initialisation step: its error goes to
+	// the view as FR_ERROR, and the game goes on. False when it failed.
+	bool RunReported(const std::function<void()>& f);
 	void Quit(const std::string& reason);
 	// Fires the game object's "message" event in the script context.
 	void Message(const std::string& text);
@@ -356,9 +359,6 @@ private:
 	bool IsInitializationFailing();
 	// Fails the initialisation that a script step failed; false when none did.
 	bool HandleScriptFailure();
-	// Runs a script step that is no initialisation step: its error goes to
-	// the view as FR_ERROR, and the game goes on. False when it failed.
-	bool RunReported(const std::function<void()>& f);
 	// The managers' per-iteration work: the queued "update_base" handlers,
 	// then the unit and base updates for the view, then the tile locks.
 	void StepManagers(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);

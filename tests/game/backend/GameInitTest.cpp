@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
 #include "osk/Value.h"
+#include "osk/callable/Native.h"
 #include "support/TestGame.h"
 
 namespace {
@@ -129,6 +131,35 @@ TEST_F(GameInitTest, UnreadableMapFileFailsTheInitialisation) {
 
 	// The handlers went with the reset.
 	EXPECT_EQ(world.Execute("return game.trigger('error', {});")->ToString(), "false");
+}
+
+// An "error" handler that fails, here through a native's
+// std::runtime_error, is reported like any handler's error: the failed
+// initialisation still ends as it should, and the program goes on.
+TEST_F(GameInitTest, AFailingErrorHandlerEndsNothing) {
+	world.Seat(0, "Zak");
+	Game* game = world.GetGame();
+	int heard = 0;
+	world.Run([&](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+		game->On(space, ctx, si, ep, "error",
+			new osk::callable::Native(space, ctx,
+				[&heard](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+					const std::vector<osk::Value*>&) -> osk::Value* {
+					heard++;
+					throw std::runtime_error("no map, no handler");
+				}));
+	});
+	MT_Response response;
+	ASSERT_NO_THROW(response = Answer(game->MT_Init()));
+	EXPECT_EQ(response.result, game::backend::R_ERROR);
+	game->DestroyResponse(response);
+	EXPECT_EQ(heard, 1);
+	EXPECT_EQ(game->GetState(), nullptr);
+	response = Answer(game->MT_GetFrontendRequests());
+	ASSERT_NE(response.data.frontend_requests, nullptr);
+	ASSERT_FALSE(response.data.frontend_requests->empty());
+	EXPECT_EQ(response.data.frontend_requests->back().type, FrontendRequest::FR_LOADER_HIDE);
+	game->DestroyResponse(response);
 }
 
 TEST_F(GameInitTest, AnInitWithoutALinkedStateFails) {

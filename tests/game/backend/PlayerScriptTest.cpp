@@ -106,15 +106,13 @@ TEST_F(PlayerScriptTest, ReadyFlagRunsTheSeatUpdateOnlyOnChange) {
 }
 
 // The seat's update runs as queued script work that nothing waits for: a
-// failing "player_update" handler is shown to the player, whether the work
-// runs at once or from the queue of the space's owner.
+// failing "player_update" handler (a script error, or a native's
+// std::runtime_error) is shown to the player, whether the work runs at once
+// or from the queue of the space's owner.
 TEST_F(PlayerScriptTest, AFailingSeatUpdateHandlerIsReported) {
 	world.game.Start();
-	ASSERT_EQ(world.Try("game.on('player_update', (e) => { throw Broken('no update'); });", false,
-				  { { "game", &world.game } })
-				  .reason,
-		"");
 	Slot* slot = world.state->slots->GetSlot(2);
+	std::string expected;
 	const auto reported = [&]() {
 		world.game.Iterate();
 		const auto id = world.game.MT_GetFrontendRequests();
@@ -128,18 +126,38 @@ TEST_F(PlayerScriptTest, AFailingSeatUpdateHandlerIsReported) {
 			}
 		}
 		world.game.DestroyResponse(response);
-		return texts.size() == 1 && texts[0].rfind("Script error: Unhandled exception (Broken): no update", 0) == 0;
+		return texts.size() == 1 && texts[0].rfind(expected, 0) == 0;
 	};
-	EXPECT_EQ(world.Try("player.set_ready(true);", true).reason, "");
-	EXPECT_TRUE(reported());
+	for (const bool native : { false, true }) {
+		SCOPED_TRACE(native ? "native" : "script");
+		world.game.ClearHandlers();
+		if (native) {
+			expected = "Script error: no update";
+			world.Run([&]() {
+				osk::ExecutionPointer ep;
+				auto* handler = new osk::callable::Native(world.Space(), world.context,
+					[](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+						const std::vector<osk::Value*>&) -> osk::Value* { throw std::runtime_error("no update"); });
+				world.game.On(world.Space(), world.context, osk::si_t(), ep, "player_update", handler);
+			});
+		} else {
+			expected = "Script error: Unhandled exception (Broken): no update";
+			ASSERT_EQ(world.Try("game.on('player_update', (e) => { throw Broken('no update'); });", false,
+						  { { "game", &world.game } })
+						  .reason,
+				"");
+		}
+		EXPECT_EQ(world.Try("player.set_ready(true);", true).reason, "");
+		EXPECT_TRUE(reported());
 
-	std::thread::id elsewhere;
-	std::thread([&]() { elsewhere = std::this_thread::get_id(); }).join();
-	world.Space()->SetOwnerThread(elsewhere);
-	slot->UnsetPlayerFlag(Slot::PF_READY);
-	world.Space()->SetOwnerThread(std::this_thread::get_id());
-	EXPECT_NO_THROW(world.Space()->ProcessPendingAccumulations());
-	EXPECT_TRUE(reported());
+		std::thread::id elsewhere;
+		std::thread([&]() { elsewhere = std::this_thread::get_id(); }).join();
+		world.Space()->SetOwnerThread(elsewhere);
+		slot->UnsetPlayerFlag(Slot::PF_READY);
+		world.Space()->SetOwnerThread(std::this_thread::get_id());
+		EXPECT_NO_THROW(world.Space()->ProcessPendingAccumulations());
+		EXPECT_TRUE(reported());
+	}
 	world.game.Stop();
 }
 

@@ -1,9 +1,11 @@
 #include "game/backend/connection/Connection.h"
 
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 
 #include "engine/Engine.h"
+#include "game/backend/Game.h"
 #include "game/backend/ManagerMethods.h"
 #include "game/backend/State.h"
 #include "game/backend/connection/Client.h"
@@ -37,6 +39,18 @@ network::Network* EngineNetwork() {
 		throw std::runtime_error("connection needs the engine's network module");
 	}
 	return g_engine->GetNetwork();
+}
+
+// Script work that nothing waits for: a handler's error is shown to the
+// player, it must not end the program.
+void RunReported(const std::function<void()>& f) {
+	Game* game = g_engine ? g_engine->GetGame() : nullptr;
+	if (game) {
+		game->RunReported(f);
+	}
+	else {
+		f();
+	}
 }
 
 Connection* Live(const std::shared_ptr<Connection*>& self, osk::context::Context* ctx, const osk::si_t& si,
@@ -394,7 +408,7 @@ void Connection::WTrigger(const std::string& event, const f_args_t& f_args, cons
 		this,
 		[this, event, f_args](
 			gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-			Trigger(space, ctx, si, ep, event, f_args);
+			RunReported([&]() { Trigger(space, ctx, si, ep, event, f_args); });
 		},
 		on_done);
 }
@@ -429,7 +443,7 @@ void Connection::OnOpen() {
 				}
 			}
 		} release{ this, callback };
-		static_cast<osk::value::Callable*>(callback)->Run(space, ctx, si, ep, {});
+		RunReported([&]() { static_cast<osk::value::Callable*>(callback)->Run(space, ctx, si, ep, {}); });
 	});
 }
 

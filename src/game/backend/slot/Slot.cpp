@@ -198,7 +198,7 @@ void Slot::Update() {
 			}
 			// Nothing waits for this work: a handler's error is shown to the
 			// player, it must not end the program.
-			try {
+			game->RunReported([&]() {
 				game->Trigger(space, ctx, si, ep, "player_update",
 					[alive](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 						osk::ExecutionPointer& ep, std::map<std::string, osk::Value*>& args) {
@@ -214,9 +214,7 @@ void Slot::Update() {
 						args.emplace("player",
 							player ? player->Wrap(space, ctx, si, ep) : new osk::value::Undefined(space));
 					});
-			} catch (const osk::Exception& e) {
-				game->ReportError(e);
-			}
+			});
 		},
 		{}, false);
 }

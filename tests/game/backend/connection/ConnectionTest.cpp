@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -296,6 +298,124 @@ TEST(ConnectionNamesTest, GameStateNames) {
 	EXPECT_EQ(Connection::GetGameStateName(4), "unknown");
 	EXPECT_EQ(Connection::WRAP_CLASS, "Connection");
 	EXPECT_EQ(Server::READY_RESET_EVENTS, (std::unordered_set<std::string>{ "game_settings", "select_faction" }));
+}
+
+// The connection's events and the open callback reach the scripts as queued
+// work that nothing waits for: a handler that fails, with a script error or
+// with a native's std::runtime_error, is reported to the view and ends
+// nothing, and the connection goes on. The work waits for the space's owner,
+// as when the game thread polls.
+TEST(ConnectionHandlersTest, FailingHandlersAreReportedAndEndNothing) {
+	for (const bool native : { false, true }) {
+		SCOPED_TRACE(native ? "native" : "script");
+		test::ConnectionWorld world;
+		world.game.Start();
+		std::vector<std::string> called;
+		const auto fail_on = [&](osk::Wrappable* target, const std::string& event) {
+			if (!native) {
+				world.Execute("conn.on('" + event + "', (e) => { throw Broken('" + event + "'); });", target);
+				return;
+			}
+			world.Run([&]() {
+				auto* handler = new osk::callable::Native(world.Space(), world.Context(),
+					[&called, event](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+						const std::vector<osk::Value*>&) -> osk::Value* {
+						called.push_back(event);
+						throw std::runtime_error(event);
+					});
+				osk::ExecutionPointer ep;
+				target->On(world.Space(), world.Context(), osk::si_t(), ep, event, handler);
+			});
+		};
+		const auto reported = [&]() {
+			const auto id = world.game.MT_GetFrontendRequests();
+			world.game.Iterate();
+			auto response = world.game.MT_GetResponse(id);
+			std::vector<std::string> texts;
+			for (const auto& request : *response.data.frontend_requests) {
+				if (request.type == game::FrontendRequest::FR_ERROR) {
+					texts.push_back(*request.data.error.what);
+				}
+			}
+			world.game.DestroyResponse(response);
+			return texts;
+		};
+		const auto step = [&](game::backend::State* state) {
+			world.PumpOnGameThread(state);
+			world.Drain();
+		};
+
+		// The host: its own join and the open callback as it listens, then a
+		// player who comes and goes.
+		auto* host = world.NewState("Host");
+		auto* server = world.Open<Server>(host);
+		fail_on(server, "player_join");
+		fail_on(server, "player_leave");
+		world.Execute("conn.open(() => { throw Broken('opened'); });", server);
+		step(host);
+		world.net.PushType(0, network::Event::ET_LISTEN);
+		step(host);
+		Packet auth(Packet::PT_AUTH);
+		auth.vec = { "tvid-one-0123456789", "Alice" };
+		world.net.PushType(1, network::Event::ET_CLIENT_CONNECT, "10.0.0.1");
+		world.net.PushPacket(1, auth, "10.0.0.1");
+		step(host);
+		world.net.PushType(1, network::Event::ET_CLIENT_DISCONNECT, "10.0.0.1");
+		step(host);
+		auto texts = reported();
+		EXPECT_EQ(texts.size(), 4u);
+		EXPECT_EQ(host->slots->GetSlot(0)->GetPlayer()->GetPlayerName(), "Host");
+
+		// A player: connected, told the host's game state, disconnected.
+		auto* me = world.NewState("Me");
+		auto* client = world.Open<Client>(me);
+		for (const char* event : { "connect", "game_state", "disconnect" }) {
+			fail_on(client, event);
+		}
+		world.Execute("conn.open();", client);
+		step(me);
+		EXPECT_TRUE(client->IsConnected());
+		Packet game_state(Packet::PT_GAME_STATE);
+		game_state.num1 = Connection::GS_LOBBY;
+		world.net.PushPacket(0, game_state);
+		step(me);
+		EXPECT_EQ(client->GetGameState(), Connection::GS_LOBBY);
+		client->Disconnect("bye");
+		step(me);
+		EXPECT_EQ(me->GetConnection(), nullptr);
+
+		// A connect that fails.
+		world.net.connect_answer = { network::R_ERROR, "refused", {} };
+		auto* again = world.NewState("Again");
+		auto* refused = world.Open<Client>(again);
+		fail_on(refused, "error");
+		world.Execute("conn.open();", refused);
+		step(again);
+		EXPECT_EQ(again->GetConnection(), nullptr);
+
+		const auto later = reported();
+		texts.insert(texts.end(), later.begin(), later.end());
+		const std::vector<std::string> events = { "player_join", "player_join", "player_leave", "connect",
+			"game_state", "disconnect", "error" };
+		if (native) {
+			EXPECT_EQ(called, events);
+		}
+		std::vector<std::string> expected = events;
+		expected.push_back("opened");
+		ASSERT_EQ(texts.size(), expected.size());
+		// Each report ends its first line with what failed: the event, or
+		// the callback.
+		for (const auto& text : texts) {
+			EXPECT_EQ(text.rfind("Script error: ", 0), 0u) << text;
+			const std::string line = text.substr(0, text.find('\n'));
+			const auto it = std::find_if(expected.begin(), expected.end(), [&](const std::string& name) {
+				return line.size() > name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0;
+			});
+			ASSERT_NE(it, expected.end()) << text;
+			expected.erase(it);
+		}
+		world.game.Stop();
+	}
 }
 
 }  // namespace
