@@ -10,6 +10,7 @@
 #include "engine/Engine.h"
 #include "game/FrontendRequest.h"
 #include "game/backend/Game.h"
+#include "game/backend/NextIdCheck.h"
 #include "game/backend/ManagerMethods.h"
 #include "game/backend/animation/Animation.h"
 #include "game/backend/animation/AnimationSequence.h"
@@ -204,7 +205,9 @@ void AnimationManager::Unserialize(types::Buffer& buf) {
 		types::Buffer def_buf(buf.ReadString());
 		DefineAnimation(Def::Unserialize(def_buf));
 	}
-	m_next_running_animation_id = static_cast<size_t>(buf.ReadInt());
+	// The last id handed out: no running animation travels, but 0 or a
+	// wrapped counter would name one by 0.
+	m_next_running_animation_id = NextIdCheck("animation").Accept(buf.ReadInt());
 	Log("Restored next animation id: " + std::to_string(m_next_running_animation_id));
 }
 

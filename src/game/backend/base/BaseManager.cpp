@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "game/backend/Game.h"
+#include "game/backend/NextIdCheck.h"
 #include "game/backend/ManagerMethods.h"
 #include "game/backend/Player.h"
 #include "game/backend/State.h"
@@ -554,18 +555,27 @@ void BaseManager::Unserialize(gc::Space* space, osk::context::Context* ctx, cons
 		throw std::runtime_error("invalid base count: " + std::to_string(base_count));
 	}
 	Log("Unserializing " + std::to_string(base_count) + " bases");
+	// The next id must be above every base's before any base is built or
+	// queued.
+	std::vector<std::string> base_blobs;
+	base_blobs.reserve(base_count);
+	NextIdCheck check("base");
+	for (uint64_t i = 0; i < base_count; i++) {
+		base_blobs.push_back(buf.ReadString());
+		check.Saw(NextIdCheck::PeekId(base_blobs.back()));
+	}
+	const size_t next_id = check.Accept(buf.ReadInt());
 	if (!m_game->IsRunning()) {
 		m_unprocessed_bases.reserve(m_unprocessed_bases.size() + base_count);
 	}
-	for (uint64_t i = 0; i < base_count; i++) {
-		types::Buffer base_buf(buf.ReadString());
+	for (const std::string& blob : base_blobs) {
+		types::Buffer base_buf(blob);
 		if (m_game->IsRunning()) {
 			SpawnBase(space, ctx, si, ep, Base::Unserialize(base_buf, m_game));
 		} else {
 			m_unprocessed_bases.push_back(std::move(base_buf));
 		}
 	}
-	const auto next_id = static_cast<size_t>(buf.ReadInt());
 	Base::SetNextId(next_id);
 	Log("Restored next base id: " + std::to_string(next_id));
 }

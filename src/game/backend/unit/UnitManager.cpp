@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "game/FrontendRequest.h"
 #include "game/backend/Game.h"
+#include "game/backend/NextIdCheck.h"
 #include "game/backend/ManagerMethods.h"
 #include "game/backend/Player.h"
 #include "game/backend/State.h"
@@ -563,15 +564,24 @@ void UnitManager::Unserialize(
 	const int64_t unit_count = buf.ReadInt();
 	CheckCount(unit_count, buf, 1, "unit");
 	Log("Unserializing " + std::to_string(unit_count) + " units");
+	// The next id must be above every unit's before any unit is built.
+	std::vector<std::string> unit_blobs;
+	unit_blobs.reserve(static_cast<size_t>(unit_count));
+	NextIdCheck next_id("unit");
+	for (int64_t i = 0; i < unit_count; i++) {
+		unit_blobs.push_back(buf.ReadString());
+		next_id.Saw(NextIdCheck::PeekId(unit_blobs.back()));
+	}
+	const size_t next = next_id.Accept(buf.ReadInt());
 	if (!m_game->IsRunning()) {
 		m_unprocessed_units.reserve(m_unprocessed_units.size() + static_cast<size_t>(unit_count));
 	}
-	for (int64_t i = 0; i < unit_count; i++) {
-		types::Buffer unit_buf(buf.ReadString());
+	for (const std::string& blob : unit_blobs) {
+		types::Buffer unit_buf(blob);
 		SpawnUnit(space, ctx, si, ep, Unit::Unserialize(space, ctx, si, ep, unit_buf, this));
 	}
 
-	Unit::SetNextId(static_cast<size_t>(buf.ReadInt()));
+	Unit::SetNextId(next);
 	Log("Restored next unit id: " + std::to_string(Unit::GetNextId()));
 }
 

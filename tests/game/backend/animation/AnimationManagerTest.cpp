@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/ErrorOf.h"
 #include "../unit/UnitWorld.h"
 #include "game/backend/animation/Def.h"
 #include "game/backend/animation/FramesRow.h"
@@ -384,6 +385,18 @@ TEST_F(AnimationManagerTest, SnapshotSection) {
 		types::Buffer bad(hostile.ToString());
 		EXPECT_THROW(other.am->Unserialize(bad), std::runtime_error);
 	}
+
+	// A counter that would hand out 0, at once or after wrapping, is
+	// refused and the counter stays.
+	for (const int64_t counter : { int64_t(0), int64_t(-1), INT64_MIN }) {
+		types::Buffer hostile;
+		hostile.WriteInt(0);
+		hostile.WriteInt(counter);
+		types::Buffer bad(hostile.ToString());
+		EXPECT_EQ(test::ErrorOf([&]() { other.am->Unserialize(bad); }),
+			"invalid next animation id: " + std::to_string(counter));
+	}
+	EXPECT_EQ(other.am->AddAnimationCallback([](size_t) {}), 4u);
 }
 
 }  // namespace

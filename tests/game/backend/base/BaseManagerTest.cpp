@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ErrorOf.h"
 #include "BaseWorld.h"
 #include "game/backend/Random.h"
 #include "game/backend/base/Base.h"
@@ -707,6 +708,55 @@ TEST_F(BaseManagerTest, BaseBlobAndSnapshotSection) {
 	EXPECT_EQ(w.bm->GetQueuedBaseCount(), queued + 1);
 	EXPECT_EQ(Base::GetNextId(), 2u);
 	EXPECT_EQ(w.bm->GetBases().size(), 1u);
+}
+
+TEST_F(BaseManagerTest, NextBaseIdsThatWouldHandOutIdsInUseAreRefused) {
+	ASSERT_EQ(DefineAll().reason, "");
+	ASSERT_EQ(Spawn("{ name: 'Home', production: 'psi' }"), "Home");
+	const std::string blob = Base::Serialize(w.bm->GetBase(1)).ToString();
+	// The blob under another id: its first item replaced.
+	const auto section = [&](int64_t id, int64_t next) {
+		types::Buffer first;
+		first.WriteInt(id);
+		types::Buffer buf;
+		buf.WriteInt(0);
+		buf.WriteInt(1);
+		buf.WriteString(first.ToString() + blob.substr(first.ToString().size()));
+		buf.WriteInt(next);
+		return buf.ToString();
+	};
+	const struct {
+		int64_t id;
+		int64_t next;
+		std::string error;
+	} cases[] = {
+		{ 7, 0, "invalid next base id: 0" },
+		{ 7, -3, "invalid next base id: -3" },
+		{ 7, 7, "invalid next base id: 7 (not above base id 7)" },
+		{ 7, 5, "invalid next base id: 5 (not above base id 7)" },
+		{ -1, INT64_MAX, "invalid next base id: 9223372036854775807 (not above base id 18446744073709551615)" },
+	};
+	const size_t queued = w.bm->GetQueuedBaseCount();
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.error);
+		Base::SetNextId(3);
+		types::Buffer read(section(c.id, c.next));
+		w.Run([&]() {
+			osk::ExecutionPointer ep;
+			EXPECT_EQ(test::ErrorOf([&]() { w.bm->Unserialize(w.Space(), w.Context(), osk::si_t(), ep, read); }),
+				c.error);
+		});
+		// Nothing queued, the counter as it was.
+		EXPECT_EQ(w.bm->GetQueuedBaseCount(), queued);
+		EXPECT_EQ(Base::GetNextId(), 3u);
+	}
+	types::Buffer read(section(7, 8));
+	w.Run([&]() {
+		osk::ExecutionPointer ep;
+		w.bm->Unserialize(w.Space(), w.Context(), osk::si_t(), ep, read);
+	});
+	EXPECT_EQ(w.bm->GetQueuedBaseCount(), queued + 1);
+	EXPECT_EQ(Base::GetNextId(), 8u);
 }
 
 TEST_F(BaseManagerTest, BaseReferencesInScriptValues) {

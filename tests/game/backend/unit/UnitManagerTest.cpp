@@ -474,9 +474,10 @@ TEST_F(UnitManagerTest, SectionWithUnitsReadsBackToTheSameBytes) {
 
 TEST_F(UnitManagerTest, HostileUnitsInASectionAreRefusedWhole) {
 	const std::string def = Def::Serialize(world.um->GetUnitDef("MindWorms")).ToString();
-	const auto section = [&](int64_t slot, int64_t x, const std::string& unit_def) {
+	const auto section = [&](int64_t slot, int64_t x, const std::string& unit_def, int64_t id = 40,
+							 int64_t next = 41) {
 		types::Buffer unit;
-		unit.WriteInt(40);
+		unit.WriteInt(id);
 		unit.WriteString(unit_def);
 		unit.WriteInt(slot);
 		unit.WriteInt(x);
@@ -493,7 +494,7 @@ TEST_F(UnitManagerTest, HostileUnitsInASectionAreRefusedWhole) {
 		buf.WriteInt(0);
 		buf.WriteInt(1);
 		buf.WriteString(unit.ToString());
-		buf.WriteInt(41);
+		buf.WriteInt(next);
 		return buf.ToString();
 	};
 	types::Buffer unknown_def;
@@ -505,25 +506,51 @@ TEST_F(UnitManagerTest, HostileUnitsInASectionAreRefusedWhole) {
 	const struct {
 		const char* what;
 		std::string bytes;
+		std::string error;
 	} cases[] = {
-		{ "bad slot", section(9, 3, def) },
-		{ "bad tile", section(1, 99, def) },
-		{ "unknown definition kind", section(1, 3, unknown_def.ToString()) },
+		{ "bad slot", section(9, 3, def), "" },
+		{ "bad tile", section(1, 99, def), "" },
+		{ "unknown definition kind", section(1, 3, unknown_def.ToString()), "" },
+		// The next id would hand out 0, or ids in use.
+		{ "next id 0", section(1, 3, def, 40, 0), "invalid next unit id: 0" },
+		{ "negative next id", section(1, 3, def, 40, -1), "invalid next unit id: -1" },
+		{ "next id of the unit read", section(1, 3, def, 40, 40), "invalid next unit id: 40 (not above unit id 40)" },
+		{ "next id below the unit read", section(1, 3, def, 40, 7), "invalid next unit id: 7 (not above unit id 40)" },
+		{ "unit id that wraps the counter", section(1, 3, def, -1, INT64_MAX),
+			"invalid next unit id: 9223372036854775807 (not above unit id 18446744073709551615)" },
 	};
 	for (const auto& c : cases) {
 		test::UnitWorld fresh;
+		Unit::SetNextId(5);
 		types::Buffer read(c.bytes);
 		fresh.Run([&]() {
 			osk::ExecutionPointer ep;
-			EXPECT_THROW(fresh.um->Unserialize(fresh.Space(), fresh.Context(), osk::si_t(), ep, read),
-				std::runtime_error)
-				<< c.what;
+			try {
+				fresh.um->Unserialize(fresh.Space(), fresh.Context(), osk::si_t(), ep, read);
+				ADD_FAILURE() << c.what << ": read";
+			} catch (const std::runtime_error& e) {
+				if (!c.error.empty()) {
+					EXPECT_EQ(e.what(), c.error) << c.what;
+				}
+			}
 		});
-		// The morale set before the unit stays; no unit was built or queued.
+		// The morale set before the unit stays; no unit was built or queued,
+		// and the counter is as it was.
 		EXPECT_NE(fresh.um->GetMoraleSet("NATIVE"), nullptr) << c.what;
 		EXPECT_FALSE(fresh.um->IsUnitIdTaken(40)) << c.what;
 		EXPECT_TRUE(fresh.Tile(3, 1)->units.empty()) << c.what;
+		EXPECT_EQ(Unit::GetNextId(), 5u) << c.what;
 	}
+
+	// The same unit with a next id above its own reads.
+	test::UnitWorld fresh;
+	types::Buffer read(section(1, 3, def, 40, 41));
+	fresh.Run([&]() {
+		osk::ExecutionPointer ep;
+		fresh.um->Unserialize(fresh.Space(), fresh.Context(), osk::si_t(), ep, read);
+	});
+	EXPECT_TRUE(fresh.um->IsUnitIdTaken(40));
+	EXPECT_EQ(Unit::GetNextId(), 41u);
 }
 
 // A morale set undefined while definitions still use it travels with them:
