@@ -60,7 +60,7 @@ void Prepare::Run(Tile* tile, tile::TileState* ts, MapState* ms) {
 	for (int64_t* corner : { &e.left, &e.top, &e.right, &e.bottom }) {
 		*corner = water ? std::min<int64_t>(*corner, -1) : std::max<int64_t>(*corner, -3);
 	}
-	e.center = (e.left + e.top + e.right + e.bottom) / 4;
+	e.center = Tile::CornerMean(e.left, e.top, e.right, e.bottom);
 
 	for (auto& layer : ts->layers) {
 		for (types::Color* c :

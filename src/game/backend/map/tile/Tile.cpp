@@ -85,12 +85,13 @@ const std::string& Tile::GetDirectionName(const direction_t direction) {
 	return s_direction_names.at(direction);
 }
 
+int64_t Tile::CornerMean(const int64_t left, const int64_t top, const int64_t right, const int64_t bottom) {
+	const __int128 sum = static_cast<__int128>(left) + top + right + bottom;
+	return static_cast<int64_t>(sum / 4);
+}
+
 void Tile::Update() {
-	// The sum of four 64-bit values can overflow 64 bits when a file holds
-	// extreme elevations; their mean always fits.
-	const __int128 sum = static_cast<__int128>(*elevation.left) + *elevation.top + *elevation.right +
-						 *elevation.bottom;
-	*elevation.center = static_cast<int64_t>(sum / 4);
+	*elevation.center = CornerMean(*elevation.left, *elevation.top, *elevation.right, *elevation.bottom);
 	int below = *elevation.center < 0 ? 1 : 0;
 	for (const int64_t* corner : elevation.corners) {
 		if (*corner < 0) {

@@ -126,6 +126,10 @@ public:
 	Tile* GetNeighbour(direction_t direction);
 	// Defined for D_W to D_SW.
 	static const std::string& GetDirectionName(direction_t direction);
+	// The mean of four corner elevations, truncated toward zero. Their sum
+	// can overflow 64 bits when a file or a peer sends extreme elevations;
+	// the mean always fits.
+	static int64_t CornerMean(int64_t left, int64_t top, int64_t right, int64_t bottom);
 
 	// Recomputes the centre from the corners and the water flag: water when
 	// at least three of the five values lie below 0.

@@ -142,4 +142,35 @@ TEST_F(PrepareTest, CoastlineCornerNeedsTwoWaterNeighboursSideBySide) {
 	}
 }
 
+TEST_F(PrepareTest, ExtremeCornersGiveTheirTrueMean) {
+	// What a map file or a peer may hold: corners whose sum does not fit
+	// 64 bits. A water tile's corners are first lowered to at most -1.
+	const int64_t max = INT64_MAX;
+	const int64_t min = INT64_MIN;
+	const struct {
+		int64_t left, top, right, bottom;
+		bool water;
+		int64_t center;
+	} cases[] = {
+		{ max, max, max, max, false, max },
+		{ max, max, max, 1, false, 6917529027641081855 },
+		{ min, min, min, min, true, min },
+		{ min, max, min, max, true, -4611686018427387904 },
+		{ min, min, -7, min, true, -6917529027641081857 },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::to_string(c.left) + " " + std::to_string(c.top) + " " + std::to_string(c.right) + " " +
+			std::to_string(c.bottom));
+		for (Tile* n : center->neighbours) {
+			n->is_water = c.water;
+		}
+		center->is_water = c.water;
+		*center->elevation.left = c.left;
+		*center->elevation.top = c.top;
+		*center->elevation.right = c.right;
+		*center->elevation.bottom = c.bottom;
+		EXPECT_EQ(Run(center)->elevations.center, c.center);
+	}
+}
+
 }  // namespace
