@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "GraphicsEngine.h"
 #include "scene/Camera.h"
@@ -253,6 +254,63 @@ TEST_F(InstancedTest, RefusesRecordsOfAnotherTypeOrCount) {
 	forged.WriteInt(1000000000);
 	forged.WriteInt(1);
 	EXPECT_THROW(meshes.Unserialize(forged), std::runtime_error);
+}
+
+// The ids of a record must rise and the next id lie above them all: else an
+// instance would be read twice, or the next AddInstance would replace one.
+// A refused record leaves the instances as they were.
+TEST_F(InstancedTest, RefusesIdsGivenTwiceAndATakenNextId) {
+	const auto record = [](const std::vector<int64_t>& ids, int64_t next_id) {
+		types::Buffer buffer;
+		buffer.WriteVec3({});
+		buffer.WriteVec3({});
+		buffer.WriteInt(Actor::TYPE_INSTANCED_MESH);
+		buffer.WriteFloat(0);
+		buffer.WriteInt(static_cast<int64_t>(ids.size()));
+		for (const int64_t id : ids) {
+			buffer.WriteInt(id);
+			buffer.WriteVec3({ 1, 2, 3 });
+			buffer.WriteVec3({});
+		}
+		buffer.WriteInt(next_id);
+		buffer.WriteString(Actor(Actor::TYPE_MESH, "Mesh").Serialize().ToString());
+		return buffer;
+	};
+	struct Case {
+		std::vector<int64_t> ids;
+		int64_t next_id;
+		const char* error;
+	};
+	for (const auto& c : std::vector<Case>{
+			 { { 2, 2 }, 3, "invalid instance id 2 after 2" },
+			 { { 5, 3 }, 6, "invalid instance id 3 after 5" },
+			 { { -1 }, 1, "invalid instance id -1 after none" },
+			 { { 2, 5 }, 5, "invalid next instance id 5 (the last instance id is 5)" },
+			 { { 2, 5 }, 3, "invalid next instance id 3 (the last instance id is 5)" },
+			 { {}, 0, "invalid next instance id 0 (the last instance id is none)" },
+			 { {}, -7, "invalid next instance id -7 (the last instance id is none)" },
+		 }) {
+		SCOPED_TRACE(c.error);
+		TestInstanced meshes(new Actor(Actor::TYPE_MESH, "Mesh"));
+		meshes.AddInstance({ 9, 9, 9 }, {});
+		auto forged = record(c.ids, c.next_id);
+		try {
+			meshes.Unserialize(forged);
+			ADD_FAILURE() << "no exception";
+		}
+		catch (const std::runtime_error& e) {
+			EXPECT_STREQ(e.what(), c.error);
+		}
+		EXPECT_TRUE(meshes.HasInstance(1));
+		EXPECT_EQ(meshes.AddInstance({}, {}), 2u);
+	}
+	// What a writer gives is read: the next id right above the last.
+	TestInstanced meshes(new Actor(Actor::TYPE_MESH, "Mesh"));
+	auto fine = record({ 0, 4 }, 5);
+	meshes.Unserialize(fine);
+	EXPECT_TRUE(meshes.HasInstance(0));
+	EXPECT_TRUE(meshes.HasInstance(4));
+	EXPECT_EQ(meshes.AddInstance({}, {}), 5u);
 }
 
 }  // namespace

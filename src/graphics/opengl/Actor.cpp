@@ -63,14 +63,6 @@ void Actor::SetCacheParent(Cache* cache_parent) {
 	}
 }
 
-std::vector<std::pair<size_t, size_t>> Actor::Batches(const size_t count, const size_t batch) {
-	std::vector<std::pair<size_t, size_t>> result;
-	for (size_t offset = 0; offset < count; offset += batch) {
-		result.emplace_back(offset, std::min(batch, count - offset));
-	}
-	return result;
-}
-
 void Actor::UploadLights(const int32_t pos_location, const int32_t color_location, const size_t array_size) const {
 	// Two lights are all the shader holds; the arrays live on the stack.
 	constexpr size_t MAX_LIGHTS = 8;

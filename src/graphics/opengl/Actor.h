@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "common/Class.h"
@@ -70,10 +69,6 @@ public:
 	// that holds this actor, directly or further down, is refused.
 	void SetCacheParent(Cache* cache_parent);
 	Cache* GetCacheParent() const { return m_cache_parent; }
-
-	// The (offset, size) of every instanced call that draws `count` instances
-	// in batches of at most `batch` (the shader's matrix array).
-	static std::vector<std::pair<size_t, size_t>> Batches(size_t count, size_t batch);
 
 protected:
 	// A cache draws its children itself.

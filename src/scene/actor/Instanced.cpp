@@ -1,6 +1,8 @@
 #include "scene/actor/Instanced.h"
 
+#include <map>
 #include <stdexcept>
+#include <string>
 
 #include "scene/Camera.h"
 #include "scene/Scene.h"
@@ -60,15 +62,30 @@ void Instanced::Unserialize(types::Buffer& buffer) {
 	if (count < 0 || static_cast<uint64_t>(count) > buffer.GetRemaining() / kInstanceRecordSize) {
 		throw std::runtime_error("invalid instance count " + std::to_string(count));
 	}
-	m_instances.clear();
+	// The writer gives the ids in ascending order: one out of order is an id
+	// given twice, and a next id not above them all would make AddInstance
+	// replace an instance.
+	std::map<instance_id_t, instance_t> instances;
+	int64_t last_id = -1;
 	for (int64_t i = 0; i < count; i++) {
-		const auto id = static_cast<instance_id_t>(buffer.ReadInt());
-		auto& instance = m_instances[id];
+		const int64_t id = buffer.ReadInt();
+		if (id <= last_id) {
+			throw std::runtime_error("invalid instance id " + std::to_string(id) + " after " +
+				(last_id < 0 ? std::string("none") : std::to_string(last_id)));
+		}
+		last_id = id;
+		auto& instance = instances[static_cast<instance_id_t>(id)];
 		instance.position = buffer.ReadVec3();
 		instance.angle = buffer.ReadVec3();
 		instance.need_update = true;
 	}
-	m_next_instance_id = static_cast<instance_id_t>(buffer.ReadInt());
+	const int64_t next_id = buffer.ReadInt();
+	if (next_id < 1 || next_id <= last_id) {
+		throw std::runtime_error("invalid next instance id " + std::to_string(next_id) + " (the last instance id is " +
+			(last_id < 0 ? std::string("none") : std::to_string(last_id)) + ")");
+	}
+	m_instances.swap(instances);
+	m_next_instance_id = static_cast<instance_id_t>(next_id);
 	types::Buffer inner(buffer.ReadString());
 	m_actor->Unserialize(inner);
 	m_actor_matrix_dirty = true;

@@ -307,16 +307,6 @@ TEST_F(SpriteMeshDisplayTest, TwoCapturesInOneFrameGiveTwoTextures) {
 	ExpectPixel(kMeshW / 2, kMeshH / 2, { 0, 0, 255 });
 }
 
-TEST(InstanceBatchTest, InstancesAreDrawnInCallsOfAtMost224) {
-	typedef std::vector<std::pair<size_t, size_t>> batches_t;
-	EXPECT_EQ(graphics::opengl::Actor::Batches(0, 224), batches_t());
-	EXPECT_EQ(graphics::opengl::Actor::Batches(1, 224), batches_t({ { 0, 1 } }));
-	EXPECT_EQ(graphics::opengl::Actor::Batches(224, 224), batches_t({ { 0, 224 } }));
-	EXPECT_EQ(graphics::opengl::Actor::Batches(225, 224), batches_t({ { 0, 224 }, { 224, 1 } }));
-	EXPECT_EQ(graphics::opengl::Actor::Batches(448, 224), batches_t({ { 0, 224 }, { 224, 224 } }));
-	EXPECT_EQ(graphics::opengl::Actor::Batches(449, 224), batches_t({ { 0, 224 }, { 224, 224 }, { 448, 1 } }));
-}
-
 TEST_F(SpriteMeshDisplayTest, TheInstanceBeyondTheFirstBatchIsDrawn) {
 	m_world.SetCamera(&m_camera);
 	auto* inner = new scene::actor::Mesh("tile", Ground(0.0f, 0.0f, 0.04f, 0.04f, 0.0f));
@@ -332,7 +322,6 @@ TEST_F(SpriteMeshDisplayTest, TheInstanceBeyondTheFirstBatchIsDrawn) {
 	Frame();
 	const auto& matrices = instanced->GetInstanceMatrices();
 	ASSERT_EQ(matrices.size(), 225u);
-	EXPECT_EQ(graphics::opengl::Actor::Batches(matrices.size(), 224).size(), 2u);
 	const auto first = Project(m_camera.GetMatrix() * matrices[0], { 0.02f, 0.0f, 0.02f });
 	const auto last = Project(m_camera.GetMatrix() * matrices[224], { 0.02f, 0.0f, 0.02f });
 	ASSERT_GT(last[2], -1.0f);
