@@ -71,8 +71,9 @@ Engine::Engine(
 
 	// MAIN, in this order: config, error handler, the font, texture and sound
 	// loaders, the resource manager, input, graphics, audio; the scheduler
-	// comes last. A kind of module whose class is not in the program yet is
-	// only held for its accessor (and is always null).
+	// comes last. A module left null (a test gives only what it needs) is
+	// placed on no thread; the text loaders are no module and are only held
+	// for their accessor.
 	auto* main = NewThread("MAIN", m_config->HasLaunchFlag(config::Config::LF_BENCHMARK) ? BENCHMARK_IPS : max_ips);
 	Place(main, m_config);
 	Place(main, m_error_handler);

@@ -478,7 +478,9 @@ private:
 	std::string m_download_catch_up;
 	mutable common::Mutex m_download_catch_up_mutex;
 	common::Mutex m_unprocessed_events_mutex;
-	// The master's event whose apply step runs, on the game thread.
+	// The master's event whose apply step runs now, in script work of the
+	// space (on the thread that owns it), so that the facilities it defines
+	// are kept for joining players; null outside an apply step.
 	event::Event* m_applying_event = nullptr;
 	std::vector<std::pair<std::string, std::string>> m_facility_events;
 	mutable common::Mutex m_facility_events_mutex;

@@ -194,10 +194,11 @@ void State::WithOSK(
 
 osk::Value* State::TriggerObject(
 	osk::Wrappable* object, const std::string& event_name, const osk::Wrappable::f_args_t& f_args) {
-	// What the application's own trigger does: the object's trigger in the
+	// What the application's own trigger does (the object's trigger in the
 	// application's space and context, without a position, stack or
-	// expected result type. Firing through the application object joins
-	// when it exists.
+	// expected result type) but in no accumulation of its own: every caller
+	// already runs in script work of the space, which the values made here
+	// belong to.
 	const osk::si_t si;
 	osk::ExecutionPointer ep;
 	return object->Trigger(m_space, m_ctx, si, ep, event_name, f_args);

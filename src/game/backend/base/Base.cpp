@@ -88,7 +88,7 @@ void CheckType(const std::string& key, const osk::Value* value, osk::Value::type
 osk::Value* OwnerObject(slot::Slot* owner, gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 	osk::ExecutionPointer& ep) {
 	// A seat whose player has left has no script object: the owner is
-	// Null then rather than a missing player.
+	// Undefined then rather than a missing player.
 	if (!owner || !owner->GetPlayer()) {
 		return new osk::value::Undefined(space);
 	}

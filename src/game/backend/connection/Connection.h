@@ -110,7 +110,8 @@ public:
 
 	// Safe from any thread. Events batched on another thread than the
 	// polling one are sent by the next poll, in the order they were batched:
-	// the relay reads the seats, which only the polling thread changes.
+	// the relay reads the seats, which script work on another thread may be
+	// changing meanwhile, while the poll runs as exclusive work of the space.
 	void SendGameEvent(event::Event* event);
 	// Closes the batch now (sending it at once on the polling thread). The
 	// host does so in the script context right before it builds a world

@@ -25,7 +25,9 @@ namespace resource {
 // definition in its buffer form; the whole registry travels in the world
 // snapshot.
 //
-// Game thread only; it takes no lock of its own.
+// Made, changed and read in script work of the game's space (its script
+// methods, the snapshot reader) and read in its exclusive work (the
+// snapshot writer), which never overlap: it takes no lock of its own.
 class ResourceManager : public osk::GCWrappable {
 	TORVIN_CLASS(gc::Object, "ResourceManager")
 

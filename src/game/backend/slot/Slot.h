@@ -132,10 +132,10 @@ public:
 	// not know yet are left out.
 	void Unserialize(types::Buffer& buffer) override;
 
-	// The script object of the slot's player; a slot without one yields
 	// The seat while it lives, then null; safe to call after it has gone.
 	std::function<Slot*()> Finder() const;
 
+	// The script object of the slot's player; a slot without one yields
 	// Undefined.
 	osk::Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
 		override;

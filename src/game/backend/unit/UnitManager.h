@@ -86,10 +86,10 @@ public:
 	bool IsUnitIdTaken(size_t id) const;
 	const std::map<size_t, Unit*>& GetUnits() const { return m_units; }
 	map::Map* GetMap() const;
-	// The map's tile; std::out_of_range outside the map, std::runtime_error
-	// without one.
+	// The map's tile; std::runtime_error without a map, outside it and
+	// between two tiles of a row.
 	map::tile::Tile* GetTile(size_t x, size_t y) const;
-	// std::out_of_range past the last slot.
+	// std::out_of_range past the last slot and without a game state.
 	slot::Slot* GetSlot(size_t index) const;
 
 	// Takes the set; one given for a name that is taken is deleted.

@@ -155,9 +155,9 @@ public:
 	static void Unserialize(Tile* tile, types::Buffer& buffer);
 
 	// The tile's identity in a serialised script value: x, then y. The
-	// reader resolves them on the receiving side's map; a game without a map
-	// and coordinates outside it are refused with std::runtime_error
-	// (std::out_of_range for the coordinates).
+	// reader resolves them on the receiving side's map; a game without a
+	// map, coordinates outside it and coordinates between two tiles of a row
+	// are refused with std::runtime_error.
 	static void SerializeWrapped(types::Buffer* buffer, const Tile* tile);
 	static osk::Value* UnserializeWrapped(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 		osk::ExecutionPointer& ep, Game* game, types::Buffer* buffer);
