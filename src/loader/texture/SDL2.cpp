@@ -152,6 +152,20 @@ types::texture::Texture* SDL2::LoadTextureImpl(const std::string& path, uint32_t
 	return result;
 }
 
+const types::texture::Texture* SDL2::PeekTextureImpl(
+	const std::string& path, std::unique_ptr<types::texture::Texture>& made) {
+	m_image_key.assign(path);
+	m_image_key += '\0';
+	AppendParameters(m_image_key);
+	if (m_loaded_textures.count(m_image_key)) {
+		return m_loaded_textures.at(m_image_key);
+	}
+	// Loaded as every image is, then taken out of the cache again.
+	made.reset(LoadTextureImpl(path, 0));
+	m_loaded_textures.erase(m_image_key);
+	return made.get();
+}
+
 types::texture::Texture* SDL2::LoadTextureRegionImpl(const std::string& path, uint64_t x1, uint64_t y1, uint64_t x2,
 	uint64_t y2, region_flag_t region_flags, float factor, uint32_t flags) {
 	BuildRegionName(m_region_key, path, x1, y1, x2, y2, region_flags, factor);

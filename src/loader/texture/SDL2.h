@@ -24,6 +24,8 @@ protected:
 	types::texture::Texture* LoadTextureImpl(const std::string& path, uint32_t flags) override;
 	types::texture::Texture* LoadTextureRegionImpl(const std::string& path, uint64_t x1, uint64_t y1, uint64_t x2,
 		uint64_t y2, region_flag_t region_flags, float factor, uint32_t flags) override;
+	const types::texture::Texture* PeekTextureImpl(
+		const std::string& path, std::unique_ptr<types::texture::Texture>& made) override;
 
 private:
 	// Keyed by the path, or the region's name, then a '\0' and the

@@ -140,17 +140,39 @@ types::texture::Texture* TextureLoader::GetTextureRegion(resource_id_t id, uint6
 types::texture::Texture* TextureLoader::TryGetTextureByName(const std::string& name, uint32_t flags) {
 	std::lock_guard guard(m_mutex);
 	const ParametersScope scope(this);
-	const resource_id_t id = FindResourceIdAnyCase(name);
-	if (id) {
-		SetParametersFor(id);
-	} else if (StartsWithFactionFolder(name)) {
-		m_transparent_colors.push_back(Color::RGB(100, 16, 156));
-	}
+	SetParametersForName(name);
 	const std::string& path = TryResolveName(name);
 	if (path.empty()) {
 		return nullptr;
 	}
 	return LoadTextureImpl(path, flags);
+}
+
+std::optional<std::vector<uint32_t>> TextureLoader::TryReadPixels(
+	const std::string& name, const std::vector<std::pair<uint64_t, uint64_t>>& positions) {
+	std::lock_guard guard(m_mutex);
+	const ParametersScope scope(this);
+	SetParametersForName(name);
+	const std::string& path = TryResolveName(name);
+	if (path.empty()) {
+		return std::nullopt;
+	}
+	std::unique_ptr<types::texture::Texture> made;
+	const types::texture::Texture* texture = PeekTextureImpl(path, made);
+	std::vector<uint32_t> pixels;
+	pixels.reserve(positions.size());
+	for (const auto& [x, y] : positions) {
+		if (x >= texture->GetWidth() || y >= texture->GetHeight()) {
+			return std::nullopt;
+		}
+		pixels.push_back(texture->GetPixel(x, y));
+	}
+	return pixels;
+}
+
+const types::texture::Texture* TextureLoader::PeekTextureImpl(
+	const std::string& path, std::unique_ptr<types::texture::Texture>&) {
+	return LoadTextureImpl(path, 0);
 }
 
 types::texture::Texture* TextureLoader::GetTextureByName(const std::string& name, uint32_t flags) {
@@ -231,6 +253,15 @@ void TextureLoader::SetParametersFor(resource_id_t id) {
 		m_transparent_colors = TransparentColors()[id];
 	}
 	m_is_half_transparency_enabled = HasHalfTransparentColor(id);
+}
+
+void TextureLoader::SetParametersForName(const std::string& name) {
+	const resource_id_t id = FindResourceIdAnyCase(name);
+	if (id) {
+		SetParametersFor(id);
+	} else if (StartsWithFactionFolder(name)) {
+		m_transparent_colors.push_back(Color::RGB(100, 16, 156));
+	}
 }
 
 resource_id_t TextureLoader::FindResourceIdAnyCase(const std::string& name) {

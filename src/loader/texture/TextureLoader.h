@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/Mutex.h"
@@ -66,6 +69,13 @@ public:
 	// As TryGetTextureByName; std::runtime_error when the name does not
 	// resolve.
 	types::texture::Texture* GetTextureByName(const std::string& name, uint32_t flags = 0);
+	// The pixels at the (x, y) positions of the image of that file name, as
+	// TryGetTextureByName gives them; nothing when the name does not resolve
+	// or a position lies outside the image. An image that is not cached
+	// already is read for this alone and not kept: a few pixels of a large
+	// picture need not hold the picture.
+	std::optional<std::vector<uint32_t>> TryReadPixels(
+		const std::string& name, const std::vector<std::pair<uint64_t, uint64_t>>& positions);
 	// A 1 x 1 texture of the colour, shared by colours of the same bytes.
 	types::texture::Texture* GetColorTexture(const types::Color& color);
 	// A handle that loads the name on first use; one per name, and the flags
@@ -82,6 +92,11 @@ protected:
 	virtual types::texture::Texture* LoadTextureImpl(const std::string& path, uint32_t flags) = 0;
 	virtual types::texture::Texture* LoadTextureRegionImpl(const std::string& path, uint64_t x1, uint64_t y1,
 		uint64_t x2, uint64_t y2, region_flag_t region_flags, float factor, uint32_t flags) = 0;
+	// The image LoadTextureImpl gives for the path: the cached one where
+	// there is one, otherwise one that `made` owns and the cache does not
+	// keep. This default caches it as LoadTextureImpl does.
+	virtual const types::texture::Texture* PeekTextureImpl(
+		const std::string& path, std::unique_ptr<types::texture::Texture>& made);
 
 	// The settings of the load in progress: the colours whose pixels become
 	// all zero, and whether the half-transparent key colour becomes
@@ -102,6 +117,8 @@ private:
 	class ParametersScope;
 
 	void SetParametersFor(resource::resource_id_t id);
+	// The settings a load by file name gets.
+	void SetParametersForName(const std::string& name);
 	// The resource id of a file name in any letter case; 0 when none.
 	resource::resource_id_t FindResourceIdAnyCase(const std::string& name);
 

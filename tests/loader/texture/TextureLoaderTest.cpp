@@ -12,9 +12,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "loader/texture/SDL2.h"
@@ -232,6 +234,32 @@ TEST_F(TextureLoaderTest, FactionFolderColour) {
 
 	// The folder name alone is no image.
 	EXPECT_EQ(m_loader->TryGetTextureByName("facs/", 0), nullptr);
+}
+
+TEST_F(TextureLoaderTest, PixelsReadWithoutKeepingTheImage) {
+	// A faction image, as the faction manager reads its colours from one.
+	const std::string name = m_engine.GetResourceManager()->GetFilename(49);
+	const Canvas canvas = Palette();
+	Replace(name, canvas);
+	const auto expected = Expected(canvas, { MAGENTA, TEAL }, true);
+	const uint64_t w = canvas.GetWidth();
+	const std::vector<std::pair<uint64_t, uint64_t>> positions = { { 0, 0 }, { 3, 1 }, { w - 1, 2 } };
+	const std::vector<uint32_t> pixels = { expected[0], expected[w + 3], expected[2 * w + w - 1] };
+	// With the key colours a load by name gets; read again, the image is
+	// decoded again, as it was not kept.
+	EXPECT_EQ(m_loader->TryReadPixels(name, positions), pixels);
+	EXPECT_EQ(m_loader->TryReadPixels(name, positions), pixels);
+	EXPECT_EQ(CountLoads(), 2u);
+	// A cached image serves, and stays cached.
+	const Texture* whole = m_loader->TryGetTextureByName(name, 0);
+	EXPECT_EQ(m_loader->TryReadPixels(name, positions), pixels);
+	EXPECT_EQ(m_loader->TryGetTextureByName(name, 0), whole);
+	EXPECT_EQ(CountLoads(), 3u);
+	// Nothing for a name that does not resolve or a position past the image.
+	EXPECT_EQ(m_loader->TryReadPixels("missing.pcx", positions), std::nullopt);
+	EXPECT_EQ(m_loader->TryReadPixels(name, { { w, 0 } }), std::nullopt);
+	EXPECT_EQ(m_loader->TryReadPixels(name, { { 0, canvas.GetHeight() } }), std::nullopt);
+	EXPECT_EQ(m_loader->TryReadPixels(name, {}), std::vector<uint32_t>{});
 }
 
 TEST_F(TextureLoaderTest, NamesThatDoNotResolve) {

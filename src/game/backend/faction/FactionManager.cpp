@@ -1,8 +1,11 @@
 #include "game/backend/faction/FactionManager.h"
 
+#include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "game/backend/ManagerMethods.h"
@@ -21,7 +24,6 @@
 #include "osk/value/Object.h"
 #include "osk/value/String.h"
 #include "osk/value/Undefined.h"
-#include "types/texture/Texture.h"
 
 namespace game {
 namespace backend {
@@ -48,9 +50,6 @@ constexpr color_pixel_t kColorPixels[] = {
 	{ "border_alpha", 161, 757 },
 	{ "vehicle", 435, 744 },
 };
-// The image must hold every pixel above.
-constexpr uint64_t kColorImageMinWidth = 436;
-constexpr uint64_t kColorImageMinHeight = 764;
 
 typedef std::shared_ptr<FactionManager*> self_t;
 
@@ -168,23 +167,26 @@ const std::string& StringArg(const std::vector<osk::Value*>& args, size_t index,
 
 osk::Value* ImportColors(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 	osk::ExecutionPointer& ep, const std::string& filename) {
-	types::texture::Texture* texture = nullptr;
+	std::vector<std::pair<uint64_t, uint64_t>> positions;
+	for (const auto& pixel : kColorPixels) {
+		positions.emplace_back(pixel.x, pixel.y);
+	}
+	std::optional<std::vector<uint32_t>> pixels;
 	auto* loader = g_engine ? g_engine->GetTextureLoader() : nullptr;
 	if (loader) {
 		try {
-			texture = loader->TryGetTextureByName(filename, 0);
+			pixels = loader->TryReadPixels(filename, positions);
 		} catch (const std::runtime_error&) {
 			// A file that is there but cannot be read fails as a missing one.
-			texture = nullptr;
+			pixels.reset();
 		}
 	}
-	if (!texture || texture->GetWidth() < kColorImageMinWidth || texture->GetHeight() < kColorImageMinHeight) {
+	if (!pixels) {
 		throw osk::Exception(osk::EC_GAME, "Could not import colors from file: " + filename, ctx, si, ep);
 	}
 	osk::value::Object::properties_t properties;
-	for (const auto& pixel : kColorPixels) {
-		properties.emplace(pixel.key,
-			types::Color::FromRGBA(texture->GetPixel(pixel.x, pixel.y)).Wrap(space, ctx, si, ep));
+	for (size_t i = 0; i < std::size(kColorPixels); i++) {
+		properties.emplace(kColorPixels[i].key, types::Color::FromRGBA((*pixels)[i]).Wrap(space, ctx, si, ep));
 	}
 	return new osk::value::Object(space, ctx, si, ep, std::move(properties));
 }

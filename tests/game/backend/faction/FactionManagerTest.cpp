@@ -505,6 +505,14 @@ TEST_F(FactionImportTest, ColoursAndNamesFromTheLegacyFiles) {
 	EXPECT_EQ(f->base_names.land[11], "GAIANS Base 12");
 	ASSERT_EQ(f->base_names.water.size(), 6u);
 	EXPECT_EQ(f->base_names.water[0], "GAIANS Sea Base 1");
+
+	// The image was read for its pixels and not kept: a changed file gives
+	// its new colours.
+	const synthinstall::Canvas plain(436, 764, { 10, 20, 30 });
+	Replace(m_world.Install()->GetPath("gaians.pcx"), plain);
+	auto* changed = static_cast<osk::value::Object*>(m_world.Execute("return fm.import_colors('gaians.pcx');"));
+	const auto rgb = plain.GetPixel(4, 755);
+	EXPECT_EQ(types::Color::Unwrap(changed->Get("text")), types::Color(rgb.r, rgb.g, rgb.b));
 }
 
 TEST_F(FactionImportTest, FilesThatCannotServe) {
