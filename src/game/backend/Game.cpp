@@ -55,6 +55,7 @@
 #include "osk/value/Object.h"
 #include "osk/value/String.h"
 #include "osk/value/Undefined.h"
+#include "platform/RandomSource.h"
 
 namespace game {
 namespace backend {
@@ -74,10 +75,10 @@ FrontendRequest TextRequest(const FrontendRequest::request_type_t type, const st
 }  // namespace
 
 Game::Game()
-	: common::MTModule<MT_Request, MT_Response>(), osk::GCWrappable(nullptr) {}
+	: common::MTModule<MT_Request, MT_Response>(), osk::GCWrappable(nullptr), m_random(new Random(this, 0)) {}
 
 Game::~Game() {
-	// Stop releases everything; this is for a module that never ran.
+	// Stop releases everything else; this is for a module that never ran.
 	ClearFrontendRequests();
 	delete m_frontend_requests;
 	delete m_random;
@@ -93,8 +94,10 @@ void Game::Start() {
 			m_frontend_requests = new std::vector<FrontendRequest>();
 		}
 	}
-	delete m_random;
-	m_random = new Random(this, 0);
+	// Seeded anew rather than made anew: the main thread reads the generator
+	// whenever it wraps the game, and scripts keep its members.
+	const Random::Hold hold(m_random);
+	m_random->SetSeed(platform::RandomUInt32());
 	const auto* config = g_engine ? g_engine->GetConfig() : nullptr;
 	if (config && config->HasLaunchFlag(config::Config::LF_QUICKSTART_SEED)) {
 		m_random->SetState(config->GetQuickstartSeed());
@@ -126,8 +129,6 @@ void Game::Stop() {
 		delete m_frontend_requests;
 		m_frontend_requests = nullptr;
 	}
-	delete m_random;
-	m_random = nullptr;
 	common::MTModule<MT_Request, MT_Response>::Stop();
 }
 
@@ -686,7 +687,10 @@ void Game::InitGame(MT_Response& response, const std::atomic<bool>& canceled) {
 			response.result = R_SUCCESS;
 			return;
 		}
-		Log("Game seed: " + m_random->GetStateString());
+		Log("Game seed: " + [this]() {
+			const Random::Hold hold(m_random);
+			return m_random->GetStateString();
+		}());
 		const auto* config = g_engine ? g_engine->GetConfig() : nullptr;
 		map_settings.SetValues(state->settings.global.map);
 		if (!connection && config && config->HasLaunchFlag(config::Config::LF_QUICKSTART_MAP_FILE)) {
@@ -2116,9 +2120,7 @@ osk::Value* Game::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::
 						const std::vector<osk::Value*>&) -> osk::Value* {
 		return new osk::value::Bool(space, IsSlave());
 	});
-	if (m_random) {
-		properties.emplace("random", m_random->Wrap(space, ctx, si, ep));
-	}
+	properties.emplace("random", m_random->Wrap(space, ctx, si, ep));
 	add("message", [this, string_arg](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 					   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
 		osk::ExpectArgs(args, 1, ctx, si, ep);

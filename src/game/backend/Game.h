@@ -81,9 +81,9 @@ class Connection;
 // The backend game module, run on the GAME thread. The main thread drives it
 // only through numbered requests (MT_*) and reads its changes as queued
 // frontend requests. For the length of one game it owns the map and the turn
-// counter and links the five managers; from Start to Stop it owns the random
-// generator and the frontend-request queue. The game setup that outlives a
-// game lives in the linked State.
+// counter and links the five managers; it owns the random generator, which
+// each Start seeds, and from Start to Stop the frontend-request queue. The
+// game setup that outlives a game lives in the linked State.
 //
 // Game rules run as events: scripts register one handler per event name, and
 // every change of game state happens in an apply or rollback step, while the
@@ -445,7 +445,8 @@ private:
 	common::Mutex m_frontend_requests_mutex;
 	std::vector<FrontendRequest>* m_frontend_requests = nullptr;
 
-	Random* m_random = nullptr;
+	// Made with the module and kept to its end; Start seeds it anew.
+	Random* const m_random;
 
 	turn::Turn m_current_turn;
 	bool m_is_turn_complete = false;

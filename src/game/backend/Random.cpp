@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/backend/Game.h"
+#include "game/backend/ManagerMethods.h"
 #include "osk/Bindings.h"
 #include "osk/ErrorClass.h"
 #include "osk/Exception.h"
@@ -39,7 +40,14 @@ Random::Hold::~Hold() {
 }
 
 Random::Random(Game* game, const uint32_t seed)
-	: util::random::Random(seed), osk::Wrappable(), m_game(game) {}
+	: util::random::Random(seed)
+	, osk::Wrappable()
+	, m_game(game)
+	, m_self(std::make_shared<osk::Wrappable*>(static_cast<osk::Wrappable*>(this))) {}
+
+Random::~Random() {
+	*m_self = nullptr;
+}
 
 void Random::CheckMaster(osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) const {
 	if (!m_game || !m_game->IsMaster()) {
@@ -48,11 +56,17 @@ void Random::CheckMaster(osk::context::Context* ctx, const osk::si_t& si, osk::E
 }
 
 osk::Value* Random::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	const methods::self_t self = m_self;
+	// The generator behind a member at the time of its call.
+	const auto live = [self](osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+		return static_cast<Random*>(methods::Live(self, "Random", ctx, si, ep));
+	};
 	osk::value::Object::properties_t members;
 	members.emplace("get_int",
 		new osk::callable::Native(space, ctx,
-			[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+			[live](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 				const std::vector<osk::Value*>& args) -> osk::Value* {
+				Random* random = live(ctx, si, ep);
 				osk::ExpectArgs(args, 2, ctx, si, ep);
 				const int64_t min =
 					static_cast<osk::value::Int*>(osk::ExpectArgType(args, 0, osk::Value::T_INT, ctx, si, ep))->value;
@@ -64,18 +78,19 @@ osk::Value* Random::Wrap(gc::Space* space, osk::context::Context* ctx, const osk
 							" )",
 						ctx, si, ep);
 				}
-				CheckMaster(ctx, si, ep);
+				random->CheckMaster(ctx, si, ep);
 				int64_t value;
 				{
-					const Hold hold(this);
-					value = GetInt64(min, max);
+					const Hold hold(random);
+					value = random->GetInt64(min, max);
 				}
 				return new osk::value::Int(space, value);
 			}));
 	members.emplace("get_float",
 		new osk::callable::Native(space, ctx,
-			[this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+			[live](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 				const std::vector<osk::Value*>& args) -> osk::Value* {
+				Random* random = live(ctx, si, ep);
 				osk::ExpectArgs(args, 2, ctx, si, ep);
 				const float min =
 					static_cast<osk::value::Float*>(osk::ExpectArgType(args, 0, osk::Value::T_FLOAT, ctx, si, ep))
@@ -90,11 +105,11 @@ osk::Value* Random::Wrap(gc::Space* space, osk::context::Context* ctx, const osk
 							" )",
 						ctx, si, ep);
 				}
-				CheckMaster(ctx, si, ep);
+				random->CheckMaster(ctx, si, ep);
 				float value;
 				{
-					const Hold hold(this);
-					value = GetFloat(min, max);
+					const Hold hold(random);
+					value = random->GetFloat(min, max);
 				}
 				return new osk::value::Float(space, value);
 			}));

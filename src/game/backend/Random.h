@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 #include "common/Mutex.h"
@@ -42,6 +43,7 @@ public:
 
 	// A seed of 0 takes one from the system's random source.
 	Random(Game* game, uint32_t seed);
+	~Random() override;
 
 	osk::Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
 		override;
@@ -53,6 +55,9 @@ private:
 	Game* const m_game;
 	common::Mutex m_mutex;
 	std::atomic<std::thread::id> m_holder{};
+	// The members reach the generator through this, so one that a script
+	// kept after the generator went fails with a script error.
+	const std::shared_ptr<osk::Wrappable*> m_self;
 };
 
 }  // namespace backend

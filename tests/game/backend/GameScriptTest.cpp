@@ -2,7 +2,9 @@
 // game module linked to a state (single player: the master).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -248,6 +250,34 @@ TEST_F(GameScriptTest, RandomOnlyForTheMasterAndAfterItsChecks) {
 		EXPECT_GE(value, -3);
 		EXPECT_LE(value, 3);
 	}
+}
+
+// The generator lives as long as the module: a member a script kept from a
+// stopped game is refused as any draw without a game is, and the main thread
+// may wrap the game while the game thread starts and stops it.
+TEST_F(GameScriptTest, RandomMembersOutliveAStop) {
+	ASSERT_EQ(Try("t.get_int = game.random.get_int; return t.get_int(5, 5);").value, "5");
+	Game* game = world.GetGame();
+	game->Stop();
+	const auto outcome = Try("return t.get_int(1, 2);");
+	EXPECT_EQ(outcome.error_class, "OSKInvalidCall");
+	EXPECT_EQ(outcome.reason, "Only master is allowed to generate random values");
+
+	std::atomic<bool> done{ false };
+	std::thread module([&]() {
+		for (int i = 0; i < 20; i++) {
+			game->Start();
+			game->Stop();
+		}
+		done.store(true);
+	});
+	while (!done.load()) {
+		world.Run([&](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+			game->Wrap(space, ctx, si, ep);
+		});
+	}
+	module.join();
+	game->Start();
 }
 
 // register_event: checks in order; a duplicate name wins over a bad handler.

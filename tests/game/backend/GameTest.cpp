@@ -222,8 +222,12 @@ TEST(GameStartTest, QuickstartSeedSetsTheGeneratorState) {
 	game.Start();
 	ASSERT_NE(game.GetRandom(), nullptr);
 	EXPECT_EQ(game.GetRandom()->GetStateString(), "1:2:3:4");
+	game.GetRandom()->GetUInt(0, 9);
+	// The generator stays with the module, seeded anew by each start.
 	game.Stop();
-	EXPECT_EQ(game.GetRandom(), nullptr);
+	game.Start();
+	EXPECT_EQ(game.GetRandom()->GetStateString(), "1:2:3:4");
+	game.Stop();
 }
 
 }  // namespace
