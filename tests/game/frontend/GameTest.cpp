@@ -514,6 +514,27 @@ TEST_F(GameTest, AnInstallationPictureThatFailsToLoadFailsTheMapScene) {
 	EXPECT_EQ(app.Take(), (std::vector<std::string>{ "ShowLoader Exiting game", "HideLoader", "ReturnToMainMenu" }));
 }
 
+// The installation's fonts of base names and badges load with the first
+// seat: one that fails to load fails the game the same way, not its start.
+TEST_F(GameTest, ABaseFontThatFailsToLoadFailsTheGame) {
+	world.Install().Remove("arialnb.ttf");
+	MapData map(16, 8);
+	ASSERT_NO_THROW(StartRunning(map));
+	EXPECT_FALSE(game->IsFailed());
+	backend.batches.push_back(Pieces());
+	app.Take();
+	Step();
+	const auto calls = app.Take();
+	ASSERT_EQ(calls.size(), 1u);
+	EXPECT_EQ(calls[0].substr(0, 10), "ShowError ");
+	EXPECT_NE(calls[0].find("arialnb.ttf"), std::string::npos) << calls[0];
+	EXPECT_TRUE(game->IsFailed());
+	ASSERT_TRUE(app.on_close);
+	app.on_close();
+	Step();
+	EXPECT_EQ(app.Take(), (std::vector<std::string>{ "ShowLoader Exiting game", "HideLoader", "ReturnToMainMenu" }));
+}
+
 // The error popup may outlive its game: closed once that game has stopped,
 // or after the next one began, it leaves no game, neither the old one (its
 // module gone) nor the new one.

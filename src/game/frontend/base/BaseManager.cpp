@@ -38,9 +38,7 @@ constexpr uint8_t kFontSize = 48;
 
 BaseManager::BaseManager(Services* game)
 	: m_game(game)
-	, m_ism(game->GetISM())
-	, m_label_font(game->GetITM()->GetInstancedFont(g_engine->GetFontLoader()->GetFont(kLabelFont, kFontSize)))
-	, m_badge_font(game->GetITM()->GetInstancedFont(g_engine->GetFontLoader()->GetFont(kBadgeFont, kFontSize))) {}
+	, m_ism(game->GetISM()) {}
 
 BaseManager::~BaseManager() {
 	for (auto& [id, base] : m_bases) {
@@ -59,6 +57,14 @@ BaseManager::~BaseManager() {
 }
 
 void BaseManager::DefineSlot(const size_t slot_index, faction::Faction* faction) {
+	// Loaded with the first seat, before any base, where the files a game
+	// names load: a font that fails to load fails the game, not the program.
+	if (!m_label_font) {
+		m_label_font = m_game->GetITM()->GetInstancedFont(g_engine->GetFontLoader()->GetFont(kLabelFont, kFontSize));
+	}
+	if (!m_badge_font) {
+		m_badge_font = m_game->GetITM()->GetInstancedFont(g_engine->GetFontLoader()->GetFont(kBadgeFont, kFontSize));
+	}
 	if (m_slot_badges.find(slot_index) == m_slot_badges.end()) {
 		m_slot_badges.emplace(slot_index, new SlotBadges(this, m_ism, slot_index, faction));
 	}

@@ -49,7 +49,9 @@ public:
 
 	Services* GetGame() const { return m_game; }
 
-	// A slot that has badges keeps them.
+	// A slot that has badges keeps them. The first one loads the label and
+	// badge fonts (null until then); a font that fails to load is the
+	// loader's std::runtime_error.
 	void DefineSlot(size_t slot_index, faction::Faction* faction);
 	// The first definition of an id stays. A render file that is no legacy
 	// resource is std::out_of_range, with nothing filed.
@@ -78,8 +80,8 @@ public:
 private:
 	Services* const m_game;
 	sprite::InstancedSpriteManager* const m_ism;
-	text::InstancedFont* m_label_font;
-	text::InstancedFont* m_badge_font;
+	text::InstancedFont* m_label_font = nullptr;
+	text::InstancedFont* m_badge_font = nullptr;
 	std::unordered_map<size_t, SlotBadges*> m_slot_badges;
 	std::unordered_map<std::string, PopDef*> m_pop_defs;
 	// Undefined, but pops of bases may still point to them.
