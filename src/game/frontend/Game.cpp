@@ -475,7 +475,20 @@ void Game::FailGame(const std::string& text) {
 		return;
 	}
 	m_is_failed = true;
+	StopMapInput();
 	ShowErrorThenQuit(text);
+}
+
+void Game::StopMapInput() {
+	if (m_picking_request_id && m_terrain_actor) {
+		m_terrain_actor->GetMeshActor()->CancelRequest(m_picking_request_id);
+	}
+	m_picking_request_id = 0;
+	m_is_dragging = false;
+	m_zoom_key_direction = 0.0f;
+	m_scroller.Stop();
+	m_edge_velocity = { 0.0f, 0.0f };
+	m_edge_timer.Stop();
 }
 
 void Game::ShowErrorThenQuit(const std::string& text) {
@@ -1460,6 +1473,10 @@ void Game::IterateCamera() {
 // Input and selection.
 
 bool Game::HandleCameraInput(const input::Event& event) {
+	// A failed game waits only to be left.
+	if (m_is_failed) {
+		return false;
+	}
 	const bool is_mouse = event.flags & input::EF_MOUSE;
 	if (event.type == input::EV_MOUSE_DOWN) {
 		m_buttons_held++;
@@ -1537,6 +1554,9 @@ void Game::UpdateEdgeScrolling(const int64_t x, const int64_t y) {
 }
 
 bool Game::HandleMapInput(const input::Event& event) {
+	if (m_is_failed) {
+		return false;
+	}
 	if ((event.flags & input::EF_MOUSE) && (event.data.mouse.x > static_cast<int64_t>(m_viewport.width) ||
 											   event.data.mouse.y > static_cast<int64_t>(m_viewport.height))) {
 		return false;

@@ -184,8 +184,9 @@ public:
 	// sound) fails the game instead (see FailGame), as does an installation
 	// picture of the map scene when the map arrives.
 	void ProcessRequest(const FrontendRequest& request);
-	// The game cannot go on: no more frontend requests are applied, the
-	// text stands in the error popup, and closing it leaves the game.
+	// The game cannot go on: no more frontend requests are applied, the map
+	// and the camera take no more input, the text stands in the error
+	// popup, and closing it leaves the game.
 	void FailGame(const std::string& text);
 	bool IsFailed() const { return m_is_failed; }
 	void InitSlot(size_t slot_index, faction::Faction* faction);
@@ -303,6 +304,9 @@ private:
 	// The error popup with a close handler that quits this game while it
 	// runs: the popup may outlive it, and be closed after a new one began.
 	void ShowErrorThenQuit(const std::string& text);
+	// The map no longer answers the player: a click waits for no tile, and
+	// the view stops where it is.
+	void StopMapInput();
 	void ApplyRequest(const FrontendRequest& request);
 	// Triggers the event with one field: the script object of what `core`
 	// finds in the game core when the event runs, or null.

@@ -1068,6 +1068,47 @@ TEST_F(GameTest, HeldZoomKeysStepTheZoomUntilLetGo) {
 	EXPECT_FALSE(game->HandleCameraInput(Typed(input::EV_KEY_DOWN, 'q')));
 }
 
+// Once the game has failed, its error popup up until the player leaves, the
+// map and the camera take no input: no key reaches the game core, no click
+// waits for its tile, and a move of the view under way stops.
+TEST_F(GameTest, AFailedGameTakesNoMapOrCameraInput) {
+	MapData map(112, 56);
+	StartRunning(map);
+	auto batch = Pieces();
+	Spawn(batch, 11, 2, 2);
+	batch.emplace_back(FrontendRequest::FR_TURN_STATUS);
+	batch.back().data.turn_status.status = game::backend::turn::TS_ACTIVE;
+	batch.emplace_back(FrontendRequest::FR_TURN_STATUS);
+	batch.back().data.turn_status.status = game::backend::turn::TS_TURN_COMPLETE;
+	backend.batches.push_back(std::move(batch));
+	Step();
+	Step();
+	ASSERT_NE(game->GetUM()->GetSelectedUnit(), nullptr);
+	auto* terrain = game->GetTerrainActor()->GetMeshActor();
+	EXPECT_TRUE(game->HandleCameraInput(Typed(input::EV_KEY_DOWN, 'z')));
+	game->HandleMapInput(test::MouseEvent(input::EV_MOUSE_DOWN, 300, 300, input::MB_LEFT));
+	ASSERT_EQ(terrain->RR_GetPending<rr::GetData>().size(), 1u);
+	app.Take();
+
+	game->FailGame("broken");
+	EXPECT_EQ(app.Take(), std::vector<std::string>{ "ShowError broken" });
+	EXPECT_TRUE(terrain->RR_GetPending<rr::GetData>().empty());
+	const auto at = game->GetCameraPosition();
+	for (const auto code : { input::K_ENTER, input::K_SPACE, input::K_LEFT, input::K_KP_RIGHT_UP, input::K_TAB }) {
+		EXPECT_FALSE(game->HandleMapInput(Key(code))) << code;
+	}
+	EXPECT_FALSE(game->HandleMapInput(test::MouseEvent(input::EV_MOUSE_DOWN, 300, 300, input::MB_LEFT)));
+	EXPECT_FALSE(game->HandleCameraInput(Typed(input::EV_KEY_DOWN, 'x')));
+	EXPECT_FALSE(game->HandleMapInput(test::MouseEvent(input::EV_MOUSE_SCROLL, 300, 300)));
+	EXPECT_TRUE(terrain->RR_GetPending<rr::GetData>().empty());
+	for (int t = 0; t < 500; t += 10) {
+		world.clock.Advance(10);
+		game->Iterate();
+	}
+	EXPECT_EQ(game->GetCameraPosition(), at);
+	EXPECT_TRUE(app.Take().empty());
+}
+
 // The middle button drags the map with the pointer, in view units, from a
 // press on the map until it is let go; the drag stops a smooth move.
 TEST_F(GameTest, TheMiddleButtonDragsTheMap) {
