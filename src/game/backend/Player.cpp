@@ -92,7 +92,6 @@ Player::Player(const Player* other)
 	, m_name(other->m_name)
 	, m_role(other->m_role)
 	, m_slot_index(other->m_slot_index)
-	, m_faction(other->m_faction)
 	, m_difficulty_level(other->m_difficulty_level)
 	, m_is_turn_complete(other->m_is_turn_complete)
 	, m_is_snapshot(true)
@@ -100,12 +99,10 @@ Player::Player(const Player* other)
 	if (slot::Slot* seat = other->GetSlot()) {
 		m_seat = seat->Finder();
 	}
-	// A faction the other player owns goes with it, so the snapshot keeps a
-	// copy of its own rather than a pointer that may dangle.
-	if (other->m_own_faction && other->m_faction == other->m_own_faction.get()) {
-		m_own_faction = std::make_unique<faction::Faction>(*other->m_own_faction);
-		m_faction = m_own_faction.get();
-	}
+	// The other player's faction goes with it or with the faction manager,
+	// so the snapshot keeps a copy of its own rather than a pointer that
+	// may dangle.
+	SetFaction(other->m_faction);
 }
 
 Player::~Player() {
@@ -127,6 +124,14 @@ void Player::RegisterValueSerializer() {
 			osk::ValueSerializer::Register(WRAP_CLASS, &Player::SerializeScriptObject, &Player::UnserializeScriptObject);
 		}
 	});
+}
+
+void Player::SetFaction(faction::Faction* faction) {
+	if (m_is_snapshot && faction && faction != m_own_faction.get()) {
+		m_own_faction = std::make_unique<faction::Faction>(*faction);
+		faction = m_own_faction.get();
+	}
+	m_faction = faction;
 }
 
 std::string Player::GetDisplayName() const {

@@ -70,8 +70,10 @@ public:
 
 	// A faction of the faction manager is never freed by the player. One the
 	// player read from a buffer is its own: bases point at it, so it stays
-	// for the player's whole life, and a later form updates it in place.
-	void SetFaction(faction::Faction* faction) { m_faction = faction; }
+	// for the player's whole life, and a later form updates it in place. A
+	// snapshot keeps a copy of whatever faction it is given: queued work
+	// holds it, which the manager's release of a faction never reaches.
+	void SetFaction(faction::Faction* faction);
 	void ClearFaction() { m_faction = nullptr; }
 	faction::Faction* GetFaction() const { return m_faction; }
 	// Told of the player's own faction as the player goes, so that nothing
@@ -126,8 +128,8 @@ private:
 	// Made by the copy constructor: never the player a slot holds.
 	bool m_is_snapshot = false;
 
-	// A faction read from a buffer (or copied from such a snapshot) belongs to
-	// the player; m_faction points at it while it is the chosen one.
+	// A faction read from a buffer (or a snapshot's copy) belongs to the
+	// player; m_faction points at it while it is the chosen one.
 	std::unique_ptr<faction::Faction> m_own_faction;
 	std::function<void(const faction::Faction*)> m_on_release_faction;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -364,6 +365,28 @@ TEST(FactionReleaseTest, PlayersAndBasesLetGoOfARemovedFaction) {
 
 	tiles.At(1, 1)->base = nullptr;
 	delete base;
+}
+
+// A snapshot of a player, which queued work (a "player_join" handler's
+// argument) holds, is no player of the state's: a faction removed before the
+// work runs is still the snapshot's, as it was when the snapshot was taken,
+// and so is one a script gives the snapshot later.
+TEST(FactionReleaseTest, ASnapshotKeepsItsFactionPastTheManager) {
+	test::GameStateWorld world;
+	game::backend::faction::FactionManager* fm = world.state->GetFM();
+	fm->Add(new game::backend::faction::Faction("gaians", "Gaians"));
+	fm->Add(new game::backend::faction::Faction("hive", "Human Hive"));
+	world.player->SetFaction(fm->Get("gaians"));
+	game::backend::Player snapshot(world.player);
+
+	fm->Remove("gaians");
+	EXPECT_EQ(world.player->GetFaction(), nullptr);
+	const std::map<std::string, osk::Wrappable*> objects = { { "snapshot", &snapshot } };
+	EXPECT_EQ(world.Try("return snapshot.get_faction().name;", false, objects).value, "Gaians");
+
+	EXPECT_EQ(world.Try("snapshot.set_faction_by_id('hive');", true, objects).reason, "");
+	fm->Remove("hive");
+	EXPECT_EQ(world.Try("return snapshot.get_faction().name;", false, objects).value, "Human Hive");
 }
 
 TEST(PlayerBasesTest, BasesOfTheSeatInIdOrder) {
