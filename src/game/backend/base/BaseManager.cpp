@@ -283,20 +283,17 @@ void BaseManager::ChooseName(Base* base) {
 				base->GetTile()->is_water ? &faction->base_names.water : &faction->base_names.land;
 		}
 	}
-	if (!candidates->empty()) {
-		// Every pass tries each candidate once; a name is taken only once, so
-		// pass |names| + |candidates| + 1 finds a free one at the latest.
-		for (size_t pass = 1;; pass++) {
-			bool found = false;
-			for (const auto& candidate : *candidates) {
-				const std::string name = pass == 1 ? candidate : candidate + " " + std::to_string(pass);
-				if (!m_base_names.count(name)) {
-					base->m_name = name;
-					found = true;
-					break;
-				}
-			}
-			if (found) {
+	// The first free try in pass order, then candidate order. Each candidate
+	// resumes at its remembered pass and stops where it could no longer win,
+	// so every taken try is passed over once in a game, not once per base.
+	size_t best_pass = SIZE_MAX;
+	for (const auto& candidate : *candidates) {
+		size_t& pass = m_name_passes.try_emplace(candidate, 1).first->second;
+		for (; pass < best_pass; pass++) {
+			std::string name = pass == 1 ? candidate : candidate + " " + std::to_string(pass);
+			if (!m_base_names.count(name)) {
+				base->m_name = std::move(name);
+				best_pass = pass;
 				break;
 			}
 		}
@@ -365,6 +362,7 @@ void BaseManager::DropBases() {
 	}
 	m_unprocessed_bases.clear();
 	m_base_names.clear();
+	m_name_passes.clear();
 	m_base_updates.clear();
 }
 

@@ -129,6 +129,9 @@ private:
 	bases_t m_bases;
 	std::vector<types::Buffer> m_unprocessed_bases;
 	std::unordered_set<std::string> m_base_names;
+	// Per candidate name, the first pass whose try may still be free: every
+	// earlier try of it is taken, and names are never given back in a game.
+	std::unordered_map<std::string, size_t> m_name_passes;
 	std::unordered_map<size_t, base_update_t> m_base_updates;
 	std::mutex m_update_queue_mutex;
 	std::unordered_set<Base*> m_update_queue;

@@ -213,6 +213,7 @@ void UnitManager::SpawnUnit(
 	gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&, Unit* unit) {
 	if (!m_game->IsRunning()) {
 		m_unprocessed_units.push_back(unit);
+		m_unprocessed_unit_ids.emplace(unit->GetId(), unit);
 		return;
 	}
 	Log("Spawning unit #" + std::to_string(unit->GetId()) + " ( " + unit->GetDef()->id + " ) at " +
@@ -233,6 +234,7 @@ void UnitManager::SpawnQueuedUnits(
 	// Taken first: a unit queued again meanwhile waits for the next call.
 	std::vector<Unit*> queued;
 	queued.swap(m_unprocessed_units);
+	m_unprocessed_unit_ids.clear();
 	// A handler that throws interrupts its own unit's announcement only:
 	// every queued unit is spawned, then the first error goes on.
 	std::exception_ptr failure;
@@ -421,6 +423,7 @@ void UnitManager::DropUnits() {
 		delete unit;
 	}
 	m_unprocessed_units.clear();
+	m_unprocessed_unit_ids.clear();
 	std::map<size_t, Unit*> units;
 	{
 		std::lock_guard guard(m_lookup_mutex);
@@ -575,6 +578,7 @@ void UnitManager::Unserialize(
 	const size_t next = next_id.Accept(buf.ReadInt());
 	if (!m_game->IsRunning()) {
 		m_unprocessed_units.reserve(m_unprocessed_units.size() + static_cast<size_t>(unit_count));
+		m_unprocessed_unit_ids.reserve(m_unprocessed_unit_ids.size() + static_cast<size_t>(unit_count));
 	}
 	for (const std::string& blob : unit_blobs) {
 		types::Buffer unit_buf(blob);
@@ -836,12 +840,8 @@ Unit* UnitManager::FindUnit(size_t id) const {
 	if (Unit* unit = GetUnit(id)) {
 		return unit;
 	}
-	for (auto* unit : m_unprocessed_units) {
-		if (unit->GetId() == id) {
-			return unit;
-		}
-	}
-	return nullptr;
+	const auto it = m_unprocessed_unit_ids.find(id);
+	return it == m_unprocessed_unit_ids.end() ? nullptr : it->second;
 }
 
 bool UnitManager::IsUnitIdTaken(size_t id) const {

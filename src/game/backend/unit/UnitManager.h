@@ -166,6 +166,9 @@ private:
 	std::map<size_t, Unit*> m_units;
 
 	std::vector<Unit*> m_unprocessed_units;
+	// The queued units by id, so that reading a section of N units costs N
+	// look-ups, not N walks of the queue.
+	std::unordered_map<size_t, Unit*> m_unprocessed_unit_ids;
 	std::unordered_map<size_t, unit_update_t> m_unit_updates;
 
 	// Records no registry owns any more but something may still use.

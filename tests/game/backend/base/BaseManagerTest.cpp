@@ -254,6 +254,33 @@ TEST_F(BaseManagerTest, SpawnedBasesGetUniqueNames) {
 	EXPECT_EQ(Base::GetNextId(), 11u);
 }
 
+TEST_F(BaseManagerTest, NamesTakenOtherwiseAreSkippedInPassOrder) {
+	ASSERT_EQ(DefineAll().reason, "");
+	// Given names that a later pass would have chosen, then the faction's
+	// land names A and B pass by pass, a given name that every pass so far
+	// has taken, and the faction's names again.
+	const struct {
+		const char* props;
+		const char* expected;
+	} spawns[] = {
+		{ "{ name: 'A 2', production: 'psi' }", "A 2" },
+		{ "{ name: 'B 3', production: 'psi' }", "B 3" },
+		{ "{ production: 'psi' }", "A" },
+		{ "{ production: 'psi' }", "B" },
+		{ "{ production: 'psi' }", "B 2" },
+		{ "{ production: 'psi' }", "A 3" },
+		{ "{ production: 'psi' }", "A 4" },
+		{ "{ production: 'psi' }", "B 4" },
+		{ "{ name: 'A', production: 'psi' }", "A 5" },
+		{ "{ production: 'psi' }", "B 5" },
+		{ "{ name: 'B 5', production: 'psi' }", "B 5 2" },
+		{ "{ production: 'psi' }", "A 6" },
+	};
+	for (const auto& spawn : spawns) {
+		EXPECT_EQ(Spawn(spawn.props, 1), spawn.expected) << spawn.props;
+	}
+}
+
 TEST_F(BaseManagerTest, SpawnAndDespawnTellScriptsAndTheView) {
 	ASSERT_EQ(DefineAll().reason, "");
 	Requests();

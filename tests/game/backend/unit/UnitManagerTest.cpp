@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ErrorOf.h"
 #include "UnitWorld.h"
 #include "game/backend/unit/Def.h"
 #include "game/backend/unit/MoraleSet.h"
@@ -551,6 +552,21 @@ TEST_F(UnitManagerTest, HostileUnitsInASectionAreRefusedWhole) {
 	});
 	EXPECT_TRUE(fresh.um->IsUnitIdTaken(40));
 	EXPECT_EQ(Unit::GetNextId(), 41u);
+
+	// Queued, the unit's id is taken for a second section; spawned, it is
+	// still taken; dropped, it is free.
+	types::Buffer again(section(1, 3, def, 40, 41));
+	fresh.Run([&]() {
+		osk::ExecutionPointer ep;
+		EXPECT_EQ(test::ErrorOf([&]() { fresh.um->Unserialize(fresh.Space(), fresh.Context(), osk::si_t(), ep, again); }),
+			"duplicate unit id: 40");
+		fresh.game.SetGameStateForTest(game::backend::Game::GS_RUNNING);
+		fresh.um->SpawnQueuedUnits(fresh.Space(), fresh.Context(), osk::si_t(), ep);
+	});
+	EXPECT_NE(fresh.um->GetUnit(40), nullptr);
+	EXPECT_TRUE(fresh.um->IsUnitIdTaken(40));
+	fresh.um->DropUnits();
+	EXPECT_FALSE(fresh.um->IsUnitIdTaken(40));
 }
 
 // A morale set undefined while definitions still use it travels with them:
