@@ -8,7 +8,6 @@
 #include "graphics/opengl/shader_program/Picture.h"
 #include "scene/actor/Cache.h"
 #include "types/mesh/Rectangle.h"
-#include "types/texture/Texture.h"
 
 namespace graphics {
 namespace opengl {
@@ -37,9 +36,8 @@ Cache::~Cache() {
 	}
 	glDeleteBuffers(1, &m_index_buffer);
 	glDeleteBuffers(1, &m_vertex_buffer);
-	if (m_texture) {
-		m_opengl->UnloadTexture(m_texture);
-		delete m_texture;
+	if (m_picture) {
+		glDeleteTextures(1, &m_picture);
 	}
 	delete m_rectangle;
 }
@@ -145,7 +143,7 @@ Cache::refresh_t Cache::Refresh(shader_program::ShaderProgram* program, scene::C
 		m_update_counter = counter;
 		m_dirty = true;
 	}
-	if (force || !m_texture || inner_changed) {
+	if (force || !m_picture || inner_changed) {
 		m_dirty = true;
 	}
 
@@ -190,13 +188,13 @@ Cache::refresh_t Cache::Refresh(shader_program::ShaderProgram* program, scene::C
 	}
 	m_dirty = false;
 
-	if (!m_texture) {
-		m_texture = new types::texture::Texture(0);
+	if (!m_picture) {
+		glGenTextures(1, &m_picture);
 	}
 	// OpenGL counts window rows from the bottom.
 	const coords_t from(tl.x, vh - br.y);
 	const coords_t to(br.x, vh - tl.y);
-	m_opengl->RenderToTexture(m_texture, from, to, [this, cache, program, camera]() {
+	m_picture_size = m_opengl->RenderToGLTexture(m_picture, from, to, [this, cache, program, camera]() {
 		for (const auto& it : m_z_map) {
 			for (auto* child : it.second) {
 				if (IsDrawnHere(child, cache) && child->GetActor()->IsVisible()) {
@@ -205,22 +203,20 @@ Cache::refresh_t Cache::Refresh(shader_program::ShaderProgram* program, scene::C
 			}
 		}
 	});
-	if (!m_texture->IsEmpty()) {
-		m_opengl->LoadTexture(m_texture, false);
-	}
 	m_redraw_count++;
 	return R_REDRAWN;
 }
 
 void Cache::DrawImpl(shader_program::ShaderProgram* program, scene::Camera*) {
-	if (!m_texture || m_texture->IsEmpty() || program->GetType() != shader_program::ShaderProgram::PT_ORTHOGRAPHIC) {
+	if (!m_picture || m_picture_size.x == 0 || m_picture_size.y == 0 ||
+		program->GetType() != shader_program::ShaderProgram::PT_ORTHOGRAPHIC) {
 		return;
 	}
 	// The picture is window-sized at most: its own program spares every
 	// pixel the orthographic program's switches.
 	m_opengl->WithBindBuffers(m_vertex_buffer, m_index_buffer, [&]() {
 		m_opengl->WithShaderProgram(m_opengl->GetPictureProgram(), [&]() {
-			m_opengl->WithTexture(m_texture, [&]() {
+			m_opengl->WithBindTexture(m_picture, [&]() {
 				// The picture was blended once already, so its colours carry
 				// their alpha: weighing them by it again would darken every
 				// translucent pixel. The blend state is put back as found, since

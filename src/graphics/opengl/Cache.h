@@ -12,9 +12,6 @@ namespace types {
 namespace mesh {
 class Rectangle;
 }
-namespace texture {
-class Texture;
-}
 }  // namespace types
 
 namespace scene {
@@ -54,9 +51,10 @@ public:
 	bool UpdateCacheImpl(shader_program::ShaderProgram* program, scene::Camera* camera, bool force);
 
 	// For inspection: how often the children were drawn into the picture,
-	// and the picture itself (null before the first redraw).
+	// and the picture: its GL texture (0 before the first redraw) and size.
 	uint64_t GetRedrawCount() const { return m_redraw_count; }
-	const types::texture::Texture* GetPicture() const { return m_texture; }
+	uint32_t GetPicture() const { return m_picture; }
+	const coords_t& GetPictureSize() const { return m_picture_size; }
 	// Children in drawing order.
 	std::vector<Actor*> GetChildrenInDrawOrder() const;
 
@@ -79,7 +77,10 @@ private:
 	std::unordered_set<Actor*> m_child_caches;
 	coords_t m_top_left;
 	coords_t m_bottom_right;
-	types::texture::Texture* m_texture = nullptr;
+	// Drawn into by the GL alone: a copy in memory would only be uploaded
+	// again.
+	uint32_t m_picture = 0;
+	coords_t m_picture_size;
 	types::mesh::Rectangle* m_rectangle = nullptr;
 	uint32_t m_vertex_buffer = 0;
 	uint32_t m_index_buffer = 0;

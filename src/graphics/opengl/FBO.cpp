@@ -95,6 +95,28 @@ void FBO::CaptureToTexture(
 	texture->FullUpdate();
 }
 
+types::Vec2<unsigned long long> FBO::CopyToGLTexture(const uint32_t texture,
+	const types::Vec2<unsigned long long>& top_left, const types::Vec2<unsigned long long>& bottom_right) {
+	const uint64_t width = bottom_right.x > top_left.x ? bottom_right.x - top_left.x : 0;
+	const uint64_t height = bottom_right.y > top_left.y ? bottom_right.y - top_left.y : 0;
+	if (width == 0 || height == 0) {
+		return { width, height };
+	}
+	m_opengl->WithBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo, [&]() {
+		glReadBuffer(GL_COLOR_ATTACHMENT0);
+		m_opengl->WithBindTexture(texture, [&]() {
+			glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLint>(top_left.x),
+				static_cast<GLint>(top_left.y), static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0);
+			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+		});
+		glReadBuffer(GL_NONE);
+	});
+	return { width, height };
+}
+
 types::texture::Texture* FBO::CaptureToTexture() {
 	auto* texture = new types::texture::Texture("FBOCapture", m_width, m_height, 0);
 	CaptureToTexture(texture, { 0, 0 }, { m_width, m_height });

@@ -49,6 +49,12 @@ public:
 		const types::Vec2<unsigned long long>& bottom_right);
 	// A new texture "FBOCapture" of the whole picture; the caller owns it.
 	types::texture::Texture* CaptureToTexture();
+	// Copies the rectangle, as CaptureToTexture reads it, into a GL texture,
+	// which takes its size, nearest filtering and no mipmaps; the picture
+	// never passes through the CPU. Returns the size; nothing is copied when
+	// it is empty.
+	types::Vec2<unsigned long long> CopyToGLTexture(uint32_t texture,
+		const types::Vec2<unsigned long long>& top_left, const types::Vec2<unsigned long long>& bottom_right);
 
 private:
 	OpenGL* const m_opengl;

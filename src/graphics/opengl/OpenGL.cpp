@@ -649,6 +649,15 @@ void OpenGL::RenderToTexture(
 	m_capture_fbo->CaptureToTexture(texture, top_left, bottom_right);
 }
 
+types::Vec2<unsigned long long> OpenGL::RenderToGLTexture(
+	const uint32_t texture,
+	const types::Vec2<unsigned long long>& top_left,
+	const types::Vec2<unsigned long long>& bottom_right,
+	const std::function<void()>& f) {
+	m_capture_fbo->Write(f);
+	return m_capture_fbo->CopyToGLTexture(texture, top_left, bottom_right);
+}
+
 FBO* OpenGL::CreateFBO() {
 	auto* fbo = new FBO(this, m_initial_width, m_initial_height);
 	Log("Created FBO " + fbo->GetFullName());

@@ -99,6 +99,13 @@ public:
 		const types::Vec2<unsigned long long>& top_left,
 		const types::Vec2<unsigned long long>& bottom_right,
 		const std::function<void()>& f);
+	// The same into a GL texture (FBO::CopyToGLTexture), without a copy in
+	// memory; returns the size copied.
+	types::Vec2<unsigned long long> RenderToGLTexture(
+		uint32_t texture,
+		const types::Vec2<unsigned long long>& top_left,
+		const types::Vec2<unsigned long long>& bottom_right,
+		const std::function<void()>& f);
 
 	// A frame buffer of the initial size that follows every viewport change
 	// until DestroyFBO; an FBO that is not registered is left alone.

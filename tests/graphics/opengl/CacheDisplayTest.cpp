@@ -399,12 +399,12 @@ TEST_F(CacheDisplayTest, EmptyAndOversizedAreasDrawNothingWrong) {
 	MakeChild(cache, -1.0f, -1.0f, 1.0f, 1.0f, RED);
 	Frame();
 	Frame();
-	ASSERT_NE(Gpu(cache)->GetPicture(), nullptr);
-	EXPECT_TRUE(Gpu(cache)->GetPicture()->IsEmpty());
+	ASSERT_NE(Gpu(cache)->GetPicture(), 0u);
+	EXPECT_EQ(Gpu(cache)->GetPictureSize(), (graphics::opengl::Cache::coords_t(0, 40)));
 	ExpectPixel(40, 60, BLACK);
 	cache->SetCacheCoords({ 80, 80 }, { 40, 40 }, 0.5f);
 	Frame();
-	EXPECT_TRUE(Gpu(cache)->GetPicture()->IsEmpty());
+	EXPECT_EQ(Gpu(cache)->GetPictureSize(), (graphics::opengl::Cache::coords_t(0, 0)));
 	ExpectPixel(60, 60, BLACK);
 	// Growing from nothing shows the children.
 	cache->SetCacheCoords({ 40, 40 }, { 80, 80 }, 0.5f);
@@ -421,8 +421,7 @@ TEST_F(CacheDisplayTest, EmptyAndOversizedAreasDrawNothingWrong) {
 	MakeChild(cache, -1.0f, -1.0f, 1.0f, -1.0f + 20.0f / H, GREEN, 0.6f);
 	Frame();
 	Frame();
-	EXPECT_EQ(Gpu(cache)->GetPicture()->GetWidth(), W);
-	EXPECT_EQ(Gpu(cache)->GetPicture()->GetHeight(), H / 2);
+	EXPECT_EQ(Gpu(cache)->GetPictureSize(), (graphics::opengl::Cache::coords_t(W, H / 2)));
 	ExpectPixel(W - 1, H - 12, R);
 	ExpectPixel(8, H - 8, G);
 	ExpectPixel(8, H / 2 + 4, R);

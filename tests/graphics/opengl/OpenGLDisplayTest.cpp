@@ -475,6 +475,32 @@ TEST_F(OpenGLDisplayTest, RenderToTextureDrawsThroughTheCaptureFrameBuffer) {
 	}
 }
 
+TEST_F(OpenGLDisplayTest, RenderToGLTextureCopiesThePictureWithinTheGL) {
+	GLuint name = 0;
+	glGenTextures(1, &name);
+	const auto size =
+		m_gl->RenderToGLTexture(name, { 0, 0 }, { 4, 2 }, []() { PaintBlock(1, 0, 1, 1, 0.0f, 1.0f, 0.0f, 0.5f); });
+	EXPECT_EQ(size, (types::Vec2<unsigned long long>(4, 2)));
+	// The same bytes a read back into memory gives.
+	Texture read;
+	m_gl->RenderToTexture(&read, { 0, 0 }, { 4, 2 }, []() { PaintBlock(1, 0, 1, 1, 0.0f, 1.0f, 0.0f, 0.5f); });
+	std::vector<uint32_t> pixels(8);
+	m_gl->WithBindTexture(name, [&]() {
+		glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+		GLint filter = 0;
+		glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+		EXPECT_EQ(filter, GL_NEAREST);
+	});
+	for (uint64_t i = 0; i < 8; i++) {
+		EXPECT_EQ(pixels[i], read.GetPixel(i % 4, i / 4)) << i;
+	}
+	EXPECT_NE(pixels[1], 0u);
+	// An empty rectangle copies nothing.
+	EXPECT_EQ(m_gl->RenderToGLTexture(name, { 3, 3 }, { 3, 5 }, []() {}), (types::Vec2<unsigned long long>(0, 2)));
+	glDeleteTextures(1, &name);
+	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(OpenGLDisplayTest, TexturesGoUpOnlyWhenTheyChangedAndOnlyWhereTheyChanged) {
 	Texture texture("t", 4, 2);
 	for (uint64_t y = 0; y < 2; y++) {
