@@ -380,6 +380,70 @@ TEST_F(HeadlessGameTest, PlaysASinglePlayerGame) {
 		"Argument 0 is expected to be object of class Unit, found class: Base");
 }
 
+// What the frontend may still ask of a running game once its map data is
+// taken: the map data again (an error with the empty initialisation text),
+// the map saved (the tiles' bytes in the file, or the map's text for a path
+// that cannot be written), and the map data while a reset is on its way
+// (cancelled). A player's faction no longer changes.
+TEST_F(HeadlessGameTest, RequestsOfARunningGameWhoseMapDataIsTaken) {
+	LoadScripts(R"(
+game.on('configure', (e) => {
+	e.game.register_event('change_faction', { validate: (e) => {}, rollback: (e) => {}, apply: (e) => {
+		try {
+			e.game.get_player().set_faction_by_id(e.data.id);
+			t.log :+ 'changed';
+		} catch {
+			: (error) => {
+				t.log :+ error.type + ': ' + error.reason;
+			}
+		};
+	} });
+});
+)");
+	Start();
+	Fetch();
+
+	MT_Response response = Answer(game()->MT_GetMapData());
+	ASSERT_EQ(response.result, game::backend::R_ERROR);
+	ASSERT_NE(response.data.error_text, nullptr);
+	EXPECT_EQ(*response.data.error_text, "");
+	game()->DestroyResponse(response);
+
+	const std::string path = m_data.Join("saved.tvm");
+	response = Answer(game()->MT_SaveMap(path));
+	ASSERT_EQ(response.result, game::backend::R_SUCCESS);
+	ASSERT_NE(response.data.path, nullptr);
+	EXPECT_EQ(*response.data.path, path);
+	game()->DestroyResponse(response);
+	EXPECT_TRUE(test::ReadFile(path) == game()->GetMap()->GetTiles()->Serialize().ToString());
+	response = Answer(game()->MT_SaveMap(m_data.Join("saved.tvm/inside")));
+	ASSERT_EQ(response.result, game::backend::R_ERROR);
+	EXPECT_EQ(*response.data.error_text, "Invalid map file format");
+	game()->DestroyResponse(response);
+	EXPECT_TRUE(test::ReadFile(path) == game()->GetMap()->GetTiles()->Serialize().ToString());
+
+	auto* player = world->GetState()->slots->GetSlot(0)->GetPlayer();
+	const auto* faction = player->GetFaction();
+	ASSERT_NE(faction, nullptr);
+	const std::string other = faction->id == "hive" ? "gaians" : "hive";
+	Execute("t.log = []; game.event('change_faction', { id: '" + other + "' });");
+	Fetch();
+	EXPECT_EQ(Log(), "[ OSKGameError: Can't change faction after game is started ]");
+	EXPECT_EQ(player->GetFaction(), faction);
+
+	// The reset is asked for after the map data: the map data is answered
+	// first, while the game still runs, but the reset has raised its flag.
+	const Game::mt_id_t map_data = game()->MT_GetMapData();
+	const Game::mt_id_t reset = game()->MT_Reset();
+	response = Answer(map_data);
+	EXPECT_EQ(response.result, game::backend::R_CANCELED);
+	game()->DestroyResponse(response);
+	response = Answer(reset);
+	EXPECT_EQ(response.result, game::backend::R_SUCCESS);
+	game()->DestroyResponse(response);
+	EXPECT_FALSE(game()->IsStarted());
+}
+
 // A "start" handler that throws fails the initialisation with its text, also
 // when the script context belongs to another thread than the game's: the
 // loader is hidden, the state unlinked, the map data answered with the error.
