@@ -302,6 +302,12 @@ public:
 	void CheckRW(osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) const;
 	void CheckRW(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) const;
 
+	// The game's hooks on the connection, in place of any it had: the host
+	// announces each player that has the world and answers downloads from
+	// it, and leaves its lobby; a client fails or quits its game when the
+	// connection ends. The initialisation installs them.
+	void InstallConnectionCallbacks(connection::Connection* connection);
+
 	// The world snapshot a joining client downloads; empty without a map.
 	// Reads the managers, so it runs where they are not changed meanwhile:
 	// in the script context.
@@ -411,7 +417,6 @@ private:
 	// The apply or rollback step that the answer asks for.
 	void ApplyAnswer(const unconfirmed_event_t& entry, const event_response_t& response, bool apply, gc::Space* space,
 		osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
-	void InstallConnectionCallbacks(connection::Connection* connection);
 	void ClientStart(connection::Client* client);
 	void BeginDownload(connection::Client* client);
 	// Reads the downloaded snapshot in the script context.

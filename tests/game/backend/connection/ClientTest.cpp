@@ -5,6 +5,7 @@
 
 #include "ConnectionWorld.h"
 #include "game/backend/Player.h"
+#include "game/backend/Types.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
 
@@ -310,6 +311,104 @@ TEST_F(ClientTest, LostHostAndUnknownThingsFromIt) {
 	world.net.PushType(0, network::Event::ET_DISCONNECT);
 	world.Pump(state);
 	EXPECT_EQ(*disconnects, std::vector<std::string>{ "reason=Connection to server lost." });
+}
+
+// The client's game on the connection, seated by the host: its
+// initialisation installs the game's callbacks, and what the host then sends
+// decides whether it gets a world.
+class ClientGameTest : public ClientTest {
+protected:
+	void SetUp() override {
+		ClientTest::SetUp();
+		Players(1);
+		world.game.Start();
+		state->SetGame(&world.game);
+		world.game.SetState(state);
+	}
+	void TearDown() override { world.game.Stop(); }
+
+	// What the host sends while the game runs: the game thread's steps poll
+	// the connection, and handle a failure in the same step.
+	void ToGame(const Packet& packet) {
+		world.net.PushPacket(0, packet);
+		Steps();
+	}
+	void Steps() {
+		for (int i = 0; i < 4; i++) {
+			world.Run([&]() { world.net.Iterate(); });
+			world.game.Iterate();
+		}
+	}
+
+	game::backend::MT_Response Answer(game::backend::Game::mt_id_t id) {
+		for (int i = 0; i < 20; i++) {
+			world.game.Iterate();
+			auto response = world.game.MT_GetResponse(id);
+			if (response.result != game::backend::R_NONE) {
+				return response;
+			}
+		}
+		return {};
+	}
+	void Init() {
+		auto response = Answer(world.game.MT_Init());
+		EXPECT_EQ(response.result, game::backend::R_SUCCESS);
+		EXPECT_EQ(response.data.slot_num, 1u);
+		world.game.DestroyResponse(response);
+	}
+	// What the game answers for its map data once it is no longer pending.
+	std::string MapDataError() {
+		for (int i = 0; i < 20; i++) {
+			auto response = Answer(world.game.MT_GetMapData());
+			if (response.result == game::backend::R_ERROR) {
+				const std::string text = *response.data.error_text;
+				world.game.DestroyResponse(response);
+				return text;
+			}
+			world.game.DestroyResponse(response);
+		}
+		return "(no error)";
+	}
+};
+
+// A host state other than initialising or running, once the client's game
+// waits for the world, breaks the protocol: the connection ends, and the game
+// fails as for any connection lost before it runs.
+TEST_F(ClientGameTest, AHostStateThatBringsNoWorldEndsTheGame) {
+	Init();
+	EXPECT_EQ(client->GetGameState(), Connection::GS_NONE);
+	Packet lobby(Packet::PT_GAME_STATE);
+	lobby.num1 = Connection::GS_LOBBY;
+	ToGame(lobby);
+	EXPECT_EQ(world.CountLog("Network protocol error: unexpected game state: 1"), 1u);
+	EXPECT_TRUE(Closed());
+	EXPECT_EQ(*disconnects, std::vector<std::string>{ "reason=Network protocol error" });
+	EXPECT_EQ(MapDataError(), "Lost connection to server");
+	EXPECT_FALSE(world.game.IsStarted());
+}
+
+// A downloaded world that cannot be read ends the connection with that
+// reason, and the game fails as for any connection lost before it runs.
+TEST_F(ClientGameTest, AnUnreadableWorldEndsTheGame) {
+	GameState(Connection::GS_RUNNING);
+	Init();
+	Steps();
+	const auto sent = world.net.KindsTo(0);
+	ASSERT_FALSE(sent.empty());
+	EXPECT_EQ(sent.back(), Packet::PT_DOWNLOAD_REQUEST);
+	Packet size(Packet::PT_DOWNLOAD_RESPONSE);
+	size.num = 5;
+	ToGame(size);
+	Packet chunk(Packet::PT_DOWNLOAD_NEXT_CHUNK_RESPONSE);
+	chunk.num1 = 0;
+	chunk.num2 = 5;
+	chunk.str = "abcde";
+	ToGame(chunk);
+	EXPECT_EQ(world.CountLog("WARNING: failed to unpack world snapshot (code=3)"), 1u);
+	EXPECT_TRUE(Closed());
+	EXPECT_EQ(*disconnects, std::vector<std::string>{ "reason=Snapshot format mismatch" });
+	EXPECT_EQ(MapDataError(), "Lost connection to server");
+	EXPECT_FALSE(world.game.IsStarted());
 }
 
 class ClientDownloadTest : public ClientTest {

@@ -462,29 +462,47 @@ TEST_F(ServerTest, AfterTheLobbyOnlyLinkedTvidsComeBackToTheirSeat) {
 	EXPECT_EQ(world.net.SentTo(3)[2].num1, Connection::GS_RUNNING);
 }
 
-// "joined the game" is told once per join: a player whose synced flag goes
-// and comes back has not joined again; one that leaves and returns has.
+// The game announces a player who has the world to everyone, with the
+// player's faction, once per join: a player whose synced flag goes and comes
+// back has not joined again; one that leaves and returns has.
 TEST_F(ServerTest, AJoinIsAnnouncedOncePerSeating) {
+	auto* faction = new game::backend::faction::Faction("gaians", "Gaians");
+	state->GetFM()->Add(faction);
 	Join(1, "tvid-1", "A");
+	Join(2, "tvid-2", "B");
+	SlotAt(1)->GetPlayer()->SetFaction(faction);
+	world.game.InstallConnectionCallbacks(server);
+	EXPECT_EQ(server->GetGameState(), Connection::GS_INITIALIZING);
 	server->SetGameState(Connection::GS_RUNNING);
-	std::vector<std::string> announced;
-	server->m_on_flags_update = [&](size_t slot_num, Slot* slot, uint8_t old_flags, uint8_t new_flags) {
-		if (!(old_flags & Slot::PF_GAME_SYNCED) && (new_flags & Slot::PF_GAME_SYNCED) &&
-			server->TakeJoinAnnouncement(slot_num)) {
-			announced.push_back(slot->GetPlayer()->GetPlayerName());
+	world.Pump(state);
+	const auto announcements = [&](uint32_t cid) {
+		std::vector<std::string> texts;
+		for (const auto& packet : world.net.SentTo(cid)) {
+			if (packet.type == Packet::PT_MESSAGE) {
+				texts.push_back(packet.str);
+			}
 		}
+		return texts;
 	};
 	for (const uint8_t flags : { Slot::PF_GAME_SYNCED, uint8_t(0), Slot::PF_GAME_SYNCED, uint8_t(0),
 			 Slot::PF_GAME_SYNCED }) {
 		world.net.PushPacket(1, Flags(flags));
 		world.Pump(state);
 	}
-	EXPECT_EQ(announced, std::vector<std::string>{ "A" });
+	const std::vector<std::string> once = { "A (Gaians) joined the game." };
+	EXPECT_EQ(announcements(1), once);
+	EXPECT_EQ(announcements(2), once);
+	EXPECT_EQ(world.CountLog("> A (Gaians) joined the game."), 1u);
 	Leave(1);
-	Join(2, "tvid-1", "A");
+	Join(3, "tvid-1", "A");
+	world.net.PushPacket(3, Flags(Slot::PF_GAME_SYNCED));
+	world.Pump(state);
+	EXPECT_EQ(announcements(3), once);
+	EXPECT_EQ(announcements(2), (std::vector<std::string>{ once[0], once[0] }));
+	// A player without a faction is announced by name.
 	world.net.PushPacket(2, Flags(Slot::PF_GAME_SYNCED));
 	world.Pump(state);
-	EXPECT_EQ(announced, (std::vector<std::string>{ "A", "A" }));
+	EXPECT_EQ(announcements(3), (std::vector<std::string>{ once[0], "B joined the game." }));
 }
 
 // Downloads asked for within one game step share one snapshot: a client
