@@ -173,7 +173,7 @@ void Space::SetOwnerThread(std::thread::id thread_id) {
 
 void Space::Accumulate(
 	Object* root, const std::function<void()>& f, const std::function<void()>& on_done, bool) {
-	if (m_owner_thread.load() == std::this_thread::get_id()) {
+	if (IsOwnerThread()) {
 		RunAccumulation(f);
 		if (on_done) {
 			on_done();

@@ -89,6 +89,8 @@ public:
 
 	// Set once, right after construction, by the engine that owns the space.
 	void SetOwnerThread(std::thread::id thread_id);
+	// Whether Accumulate runs work at once on the calling thread.
+	bool IsOwnerThread() const { return m_owner_thread.load() == std::this_thread::get_id(); }
 
 	// On the owner thread: runs f, then on_done. Elsewhere: queues both and
 	// returns at once. An exception from f skips on_done and passes on.

@@ -13,6 +13,7 @@
 #include "game/frontend/Game.h"
 #include "game/frontend/resource/ResourceManager.h"
 #include "game/frontend/sprite/InstancedSprite.h"
+#include "gc/Space.h"
 #include "osk/Exception.h"
 #include "scene/actor/Instanced.h"
 #include "scene/actor/Sprite.h"
@@ -72,8 +73,9 @@ void TileResources::Update(ui::dom::Widget* element, const void* data) {
 	const types::Vec2<size_t> coords = { tile->x, tile->y };
 	const auto self = m_self;
 	// Run at once, a script's error reaches the script that set the data;
-	// run later, nothing waits for it and the game reports it.
-	const auto is_at_once = std::make_shared<bool>(true);
+	// run later, nothing waits for it and the game reports it. Decided
+	// before the work is queued: the owner's thread runs it meanwhile.
+	const bool is_at_once = state->GetGCSpace()->IsOwnerThread();
 	state->WithOSK(element, [self, element, coords, is_at_once](gc::Space* space, osk::context::Context* ctx,
 								const osk::si_t& si, osk::ExecutionPointer& ep) {
 		auto* widget = *self;
@@ -94,18 +96,17 @@ void TileResources::Update(ui::dom::Widget* element, const void* data) {
 			// No such tile, or yields without pictures: what was drawn stays.
 			widget->Log(std::string("Tile resources not drawn: ") + e.what());
 		} catch (const osk::Exception& e) {
-			if (*is_at_once) {
+			if (is_at_once) {
 				throw;
 			}
 			game->ReportError(e);
 		} catch (const std::runtime_error& e) {
-			if (*is_at_once) {
+			if (is_at_once) {
 				throw;
 			}
 			game->ReportError(e);
 		}
 	});
-	*is_at_once = false;
 }
 
 void TileResources::DrawYields(

@@ -3,8 +3,10 @@
 // script space, and then runs with nothing of its caller's.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "game/backend/map/Map.h"
 #include "game/backend/map/tile/TileManager.h"
@@ -153,6 +155,43 @@ TEST_F(TileResourcesDisplayTest, AYieldsErrorOfQueuedWorkIsReportedNotRaised) {
 	SetYields(TwoNutrientsAndAMineral);
 	m_widget->Update(m_element, m_tile);
 	EXPECT_EQ(Icons(), 2u);
+}
+
+// With the space owned by a thread that runs its queue meanwhile, each
+// update's work decides alone how its error goes: reported, as nothing waits
+// for it, while the caller goes on.
+TEST_F(TileResourcesDisplayTest, QueuedYieldsRunOnTheOwnersThreadBesideTheCaller) {
+	ASSERT_NO_FATAL_FAILURE(StartWithYields(
+		[](gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+			const std::vector<osk::Value*>&) -> osk::Value* {
+			throw osk::Exception(osk::EC_GAME, "no yields here", ctx, si, ep);
+		}));
+	auto* space = m_osk->GetGCSpace();
+	constexpr int kUpdates = 20;
+	std::atomic<bool> owned{ false };
+	std::atomic<bool> done{ false };
+	std::thread owner([&]() {
+		space->SetOwnerThread(std::this_thread::get_id());
+		owned.store(true);
+		while (!done.load()) {
+			space->ProcessPendingAccumulations();
+		}
+		space->ProcessPendingAccumulations();
+	});
+	while (!owned.load()) {
+		std::this_thread::yield();
+	}
+	for (int i = 0; i < kUpdates; i++) {
+		EXPECT_NO_THROW(m_widget->Update(m_element, m_tile));
+	}
+	done.store(true);
+	owner.join();
+	space->SetOwnerThread(std::this_thread::get_id());
+	for (int i = 0; i < 20 && m_app->errors.size() < kUpdates; i++) {
+		Step();
+	}
+	EXPECT_EQ(m_app->errors.size(), static_cast<size_t>(kUpdates));
+	EXPECT_EQ(Icons(), 0u);
 }
 
 }  // namespace
