@@ -555,14 +555,20 @@ TEST(ValueSerializerRegistryTest, NamesAreRegisteredOnce) {
 
 // The fuzz seeds are values this writer produced; each must read back and
 // be written again to the very same bytes.
+// A seed named "refused_..." keeps an input that the reader must refuse (one
+// that once made a reader fault); every other seed is a real value.
 TEST_F(ValueSerializerTest, FuzzSeedsAreRealValues) {
 	const std::filesystem::path dir = std::filesystem::path(TORVIN_SOURCE_DIR) / "fuzz" / "corpus" / "Value";
 	size_t seeds = 0;
 	for (const auto& entry : std::filesystem::directory_iterator(dir)) {
 		std::ifstream file(entry.path(), std::ios::binary);
 		const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-		Run([&]() { EXPECT_EQ(Write(Read(bytes)), bytes) << entry.path(); });
-		seeds++;
+		if (entry.path().filename().string().rfind("refused_", 0) == 0) {
+			Run([&]() { EXPECT_THROW(Read(bytes), std::runtime_error) << entry.path(); });
+		} else {
+			Run([&]() { EXPECT_EQ(Write(Read(bytes)), bytes) << entry.path(); });
+			seeds++;
+		}
 	}
 	EXPECT_GT(seeds, 0u);
 }
