@@ -503,6 +503,13 @@ void Server::DownloadRequest(uint32_t cid) {
 		ProtocolError(cid, "slot index mismatch");
 		return;
 	}
+	// One download at a time: each request makes the host send the world's
+	// events and its catch-up again, so one that does not wait for its
+	// download to end would make it send them again and again for a few bytes.
+	if (m_download_states.count(cid)) {
+		ProtocolError(cid, "download already in progress");
+		return;
+	}
 	Packet response(Packet::PT_DOWNLOAD_RESPONSE);
 	if (m_on_download_request) {
 		// What was batched so far goes out now, to the receivers it has now.

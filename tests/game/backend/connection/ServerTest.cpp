@@ -508,39 +508,62 @@ TEST_F(ServerTest, AJoinIsAnnouncedOncePerSeating) {
 // Downloads asked for within one game step share one snapshot: a client
 // repeating its request cannot make the host build the world again and
 // again. The next step builds a fresh one.
-TEST_F(ServerTest, RepeatedDownloadRequestsBuildOneSnapshotPerStep) {
+// One download at a time per client: the request makes the host send the
+// world, its facility events and the catch-up, so a request while the
+// client's download runs ends the connection. Once the download is done the
+// client may ask again.
+TEST_F(ServerTest, AClientHasOneDownloadAtATime) {
 	Join(1, "tvid-1", "A");
 	Join(2, "tvid-2", "B");
 	int produced = 0;
+	int listed = 0;
 	server->m_on_download_request = [&]() {
 		produced++;
 		return std::string(20000, static_cast<char>('a' + produced));
 	};
+	server->m_on_download_events = [&]() {
+		listed++;
+		return std::vector<std::string>{ "facility one", "facility two" };
+	};
+	server->m_on_download_catch_up = []() { return std::string("catch up"); };
 	world.net.sent.clear();
 	for (int i = 0; i < 50; i++) {
 		world.net.PushPacket(1, Packet(Packet::PT_DOWNLOAD_REQUEST));
 	}
 	world.net.PushPacket(2, Packet(Packet::PT_DOWNLOAD_REQUEST));
 	world.Pump(state);
+	// Both downloads of the step share one snapshot; client 1 got its world
+	// once, then was sent off at its second request.
 	EXPECT_EQ(produced, 1);
-	EXPECT_EQ(world.net.SentTo(1).size(), 50u);
-	for (const auto& packet : world.net.SentTo(1)) {
-		EXPECT_EQ(packet.num, 20000);
-	}
-	// Each download reads its own way through the shared bytes.
+	EXPECT_EQ(listed, 2);
+	EXPECT_EQ(world.net.KindsTo(1), (std::vector<int>{ Packet::PT_GAME_EVENTS, Packet::PT_GAME_EVENTS,
+										  Packet::PT_DOWNLOAD_RESPONSE, Packet::PT_GAME_EVENTS, Packet::PT_KICK }));
+	EXPECT_TRUE(Kicked(1, "Network protocol error"));
+	EXPECT_EQ(world.CountLog("Network protocol error (cid: 1): download already in progress"), 1u);
+
+	// The other reads its download to the end, then asks again and gets a
+	// new one.
 	Packet chunk(Packet::PT_DOWNLOAD_NEXT_CHUNK_REQUEST);
 	chunk.num1 = 0;
 	chunk.num2 = 16384;
 	world.net.PushPacket(2, chunk);
 	world.Pump(state);
 	EXPECT_EQ(world.net.SentTo(2).back().str, std::string(16384, 'b'));
-
-	world.net.PushPacket(1, Packet(Packet::PT_DOWNLOAD_REQUEST));
+	chunk.num1 = 16384;
+	chunk.num2 = 20000 - 16384;
+	world.net.PushPacket(2, chunk);
 	world.Pump(state);
-	world.net.PushPacket(1, chunk);
+	EXPECT_EQ(world.net.SentTo(2).back().str, std::string(20000 - 16384, 'b'));
+	world.net.PushPacket(2, Packet(Packet::PT_DOWNLOAD_REQUEST));
 	world.Pump(state);
+	chunk.num1 = 0;
+	chunk.num2 = 16384;
+	world.net.PushPacket(2, chunk);
+	world.Pump(state);
+	EXPECT_FALSE(Kicked(2, "Network protocol error"));
 	EXPECT_EQ(produced, 2);
-	EXPECT_EQ(world.net.SentTo(1).back().str, std::string(16384, 'c'));
+	EXPECT_EQ(listed, 3);
+	EXPECT_EQ(world.net.SentTo(2).back().str, std::string(16384, 'c'));
 }
 
 // A connection must authenticate within 30 seconds, and at most 64 may wait
