@@ -639,9 +639,34 @@ uint16_t Object::Listen(
 	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 	osk::Wrappable* target, const std::string& event, osk::value::Callable* handler) {
 	std::lock_guard guard(m_listen_mutex);
-	const uint16_t id = m_next_listener_id++;
-	target->AddListener(this);
-	const uint16_t handler_id = target->On(space, ctx, si, ep, event, handler);
+	uint16_t id = 0;
+	if (!m_listener_ids_wrapped) {
+		id = m_next_listener_id++;
+		if (m_next_listener_id == 0) {
+			m_listener_ids_wrapped = true;
+			m_next_listener_id = 1;
+		}
+	} else {
+		// The next id from the counter on that no listener holds.
+		if (m_free_listener_ids.empty()) {
+			Fail("Too many listeners: all " + std::to_string(UINT16_MAX) + " listener ids are in use", ctx, si, ep);
+		}
+		auto free = m_free_listener_ids.lower_bound(m_next_listener_id);
+		if (free == m_free_listener_ids.end()) {
+			free = m_free_listener_ids.begin();
+		}
+		id = *free;
+		m_free_listener_ids.erase(free);
+		m_next_listener_id = id == UINT16_MAX ? 1 : id + 1;
+	}
+	uint16_t handler_id = 0;
+	try {
+		target->AddListener(this);
+		handler_id = target->On(space, ctx, si, ep, event, handler);
+	} catch (...) {
+		m_free_listener_ids.insert(id);
+		throw;
+	}
 	m_listeners.emplace(id, listener_t{ target, event, handler_id });
 	m_listened[target].insert(id);
 	return id;
@@ -667,6 +692,7 @@ void Object::Unlisten(
 		}
 	}
 	m_listeners.erase(id);
+	m_free_listener_ids.insert(id);
 }
 
 void Object::OnListenedDestroyed(osk::Wrappable* target) {
@@ -789,6 +815,9 @@ void Object::Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si
 				}
 				it.second.target->RemoveListener(this);
 			}
+		}
+		for (const auto& it : m_listeners) {
+			m_free_listener_ids.insert(it.first);
 		}
 		m_listeners.clear();
 		m_listened.clear();

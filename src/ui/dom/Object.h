@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -323,6 +324,10 @@ private:
 	};
 	common::Mutex m_listen_mutex;
 	uint16_t m_next_listener_id = 1;
+	// Once every id has been handed out, the counter moves on to the next id
+	// without a record: the released ones, kept in order.
+	bool m_listener_ids_wrapped = false;
+	std::set<uint16_t> m_free_listener_ids;
 	std::unordered_map<uint16_t, listener_t> m_listeners;
 	std::unordered_map<osk::Wrappable*, std::unordered_set<uint16_t>> m_listened;
 

@@ -162,6 +162,37 @@ TEST_F(TreeTest, ListenersAndTheirIds) {
 			  "1");
 }
 
+// Listener ids are 16 bits: once all have been handed out, the counter skips
+// the ids still in use, and with all of them in use "listen" fails.
+TEST_F(TreeTest, ListenerIdsSkipThoseInUseAfterACycle) {
+	ASSERT_EQ(Script(R"(
+		s.l = ui.root.area();
+		s.t = ui.root.area();
+		s.first = s.l.listen(s.t, 'a', () => {});
+		let i = 0;
+		while (i < 65533) {
+			s.l.unlisten(s.l.listen(s.t, 'b', () => {}));
+			i++;
+		}
+		s.last = s.l.listen(s.t, 'a', () => {});
+		s.next = s.l.listen(s.t, 'a', () => {});
+		s.l.unlisten(s.first);
+		return [ s.first, s.last, s.next, s.l.listen(s.t, 'a', () => {}) ];
+	)"),
+		"[ 1, 65535, 2, 3 ]");
+	// Every other id taken too: the next listen fails and attaches nothing.
+	EXPECT_EQ(Script(R"(
+		let i = 0;
+		while (i < 65532) {
+			s.l.listen(s.t, 'b', () => {});
+			i++;
+		}
+		s.l.listen(s.t, 'c', () => {});
+	)"),
+		"error (): Too many listeners: all 65535 listener ids are in use");
+	EXPECT_EQ(Script("s.l.unlisten(s.last); return s.l.listen(s.t, 'c', () => {});"), "65535");
+}
+
 TEST_F(TreeTest, DestroyStopsTimersAndRunsRemoveHandlersLast) {
 	ASSERT_EQ(Script(R"(
 		s.log = '';
