@@ -70,21 +70,26 @@ ProgramRun InterfaceRun::Program(const std::vector<std::string>& args) const {
 }
 
 ProgramResult InterfaceRun::Start(const std::vector<std::string>& args, const drive_t& drive) {
-	auto run = Program(args);
+	return RunWithWindow(Program(args), drive, &m_pid);
+}
+
+ProgramResult RunWithWindow(ProgramRun run, const drive_t& drive, std::atomic<int>* pid) {
 	Output output;
 	std::thread driver;
 	std::exception_ptr failure;
 	run.on_output = [&output](const std::string& piece) { output.Append(piece); };
-	run.on_started = [&](int pid) {
-		m_pid = pid;
-		driver = std::thread([&, pid] {
+	run.on_started = [&](int started) {
+		if (pid) {
+			*pid = started;
+		}
+		driver = std::thread([&, started] {
 			try {
-				const auto window = XWindow::Find(pid, kProgramStepWait);
+				const auto window = XWindow::Find(started, kProgramStepWait);
 				drive(*window, output);
 			}
 			catch (...) {
 				failure = std::current_exception();
-				kill(pid, SIGKILL);
+				kill(started, SIGKILL);
 			}
 		});
 	};

@@ -48,6 +48,11 @@ private:
 
 using drive_t = std::function<void(XWindow& window, Output& output)>;
 
+// Runs the program to its end while `drive` works its window from a thread
+// of its own; a failure there is reported to the test and kills the program.
+// The running program's process id goes to `pid` when one is given.
+ProgramResult RunWithWindow(ProgramRun run, const drive_t& drive, std::atomic<int>* pid = nullptr);
+
 // One run of the program in a temporary working directory, with the
 // embedded default scripts and, as a mod, a script of the test that prints
 // what it hears (its entry runs after the default one).
