@@ -1264,14 +1264,21 @@ std::vector<uint8_t> ShownYear(Seat& seat) {
 	return YearLine(seat.Window().WaitFor(ShowsMap, LONG, "the map"));
 }
 
-// Once every seat has heard of the turn's advance, each guest's minimap
-// shows the year the host's shows. Compared anew until they agree, since a
+// Once every seat has heard of the turn's advance, the host's minimap shows
+// another year line than `before` (the one it showed before the turn ended),
+// and each guest's shows the host's. Compared anew until they do, since a
 // capture right after the advance may hold a frame drawn before it.
-void ExpectTheHostsYear(Seat& host, const std::vector<Seat*>& guests, const std::string& year) {
+void ExpectTheHostsYear(
+	Seat& host, const std::vector<Seat*>& guests, const std::string& year, const std::vector<uint8_t>& before) {
 	host.Out().WaitFor("] turn_advance " + year);
+	const auto until = std::chrono::steady_clock::now() + LONG;
+	while (ShownYear(host) == before) {
+		if (std::chrono::steady_clock::now() > until) {
+			throw std::runtime_error("the host's minimap still showed the year before " + year);
+		}
+	}
 	for (auto* guest : guests) {
 		guest->Out().WaitFor("] turn_advance " + year);
-		const auto until = std::chrono::steady_clock::now() + LONG;
 		while (ShownYear(host) != ShownYear(*guest)) {
 			if (std::chrono::steady_clock::now() > until) {
 				throw std::runtime_error("a guest's minimap never showed the host's year " + year);
@@ -1482,10 +1489,11 @@ void MultiplayerTest::PlayTogether(bool& world_failed) {
 		for (auto* seat : { &host, &guest }) {
 			waiting[seat] = seat->Out().CountOf("] turn_status waiting_for_players");
 		}
+		const auto before = ShownYear(host);
 		EndTurnByButton(*ending_first);
 		EndTurnByButton(*ending_last);
 		year++;
-		ExpectTheHostsYear(host, { &guest }, std::to_string(year));
+		ExpectTheHostsYear(host, { &guest }, std::to_string(year), before);
 		for (auto* seat : { &host, &guest }) {
 			EXPECT_EQ(seat->Out().CountOf("] turn_status waiting_for_players"), waiting[seat] + 1)
 				<< seat->Out().Text();
@@ -1580,20 +1588,22 @@ void MultiplayerTest::PlayThree(bool& world_failed) {
 	const std::vector<Seat*> orders[] = { { &beta, &alpha, &host }, { &host, &beta, &alpha } };
 	int year = 2101;
 	for (const auto& order : orders) {
+		const auto before = ShownYear(host);
 		for (auto* seat : order) {
 			EndTurnByButton(*seat);
 		}
 		year++;
-		ExpectTheHostsYear(host, { &alpha, &beta }, std::to_string(year));
+		ExpectTheHostsYear(host, { &alpha, &beta }, std::to_string(year), before);
 	}
 
 	// The modified client leaves before it ends its third turn; the others
 	// play it to its end.
 	Quit(beta);
 	EXPECT_EQ(beta.Result().exit_code, 0);
+	const auto before = ShownYear(host);
 	EndTurnByButton(alpha);
 	EndTurnByButton(host);
-	ExpectTheHostsYear(host, { &alpha }, "2104");
+	ExpectTheHostsYear(host, { &alpha }, "2104", before);
 	for (auto* seat : { &host, &alpha }) {
 		seat->Out().WaitFor("] listed 2104");
 		EXPECT_EQ(UnitsOf(seat->Out().Text(), "2104"), units) << seat->Out().Text();
