@@ -452,7 +452,8 @@ TEST_F(EngineTest, GameModuleRunsOnTheGameThreadBesideTheOthers) {
 		EXPECT_GT(game.iterations, 0);
 		EXPECT_EQ(game.Thread() == local_graphics.Thread(), single_thread);
 		EXPECT_EQ(game.Thread() == network.Thread(), single_thread);
-		EXPECT_EQ(game.GetRandom(), nullptr);
+		// The generator stays with the module: scripts may keep its members.
+		EXPECT_NE(game.GetRandom(), nullptr);
 
 		const std::string game_prefix = "<Game::#" + std::to_string(game.GetObjectId()) + "> ";
 		const size_t started = IndexOf(lines, game_prefix + "Starting thread");
