@@ -254,27 +254,33 @@ osk::Value* UI::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si
 }
 
 void UI::Iterate() {
-	// Callbacks added meanwhile wait for the next frame; removed ones stay in
-	// the list, marked, until no walk runs, so none moves under a running one.
-	const size_t count = m_iterative.size();
-	m_iterating++;
-	struct Done {
-		UI* ui;
-		~Done() {
-			if (--ui->m_iterating == 0) {
-				ui->CompactIterative();
+	// Work of the space: the collector, on its own thread, deletes removed
+	// elements whose geometry their parents still list, and the steps lay
+	// that geometry out (a text field's blink up to the root).
+	m_space->Accumulate(this, [this]() {
+		// Callbacks added meanwhile wait for the next frame; removed ones stay
+		// in the list, marked, until no walk runs, so none moves under a
+		// running one.
+		const size_t count = m_iterative.size();
+		m_iterating++;
+		struct Done {
+			UI* ui;
+			~Done() {
+				if (--ui->m_iterating == 0) {
+					ui->CompactIterative();
+				}
 			}
+		} done{ this };
+		for (size_t i = 0; i < count; i++) {
+			if (m_iterative[i].is_removed) {
+				continue;
+			}
+			// Held by value: a callback that adds another entry may move the
+			// list under it.
+			const auto callback = m_iterative[i].callback;
+			(*callback)();
 		}
-	} done{ this };
-	for (size_t i = 0; i < count; i++) {
-		if (m_iterative[i].is_removed) {
-			continue;
-		}
-		// Held by value: a callback that adds another entry may move the
-		// list under it.
-		const auto callback = m_iterative[i].callback;
-		(*callback)();
-	}
+	});
 }
 
 void UI::Resize() {
@@ -283,11 +289,13 @@ void UI::Resize() {
 	const uint16_t height = graphics->GetViewportHeight();
 	m_clamp_x.SetSrcRange(0.0f, static_cast<float>(width));
 	m_clamp_y.SetSrcRange(0.0f, static_cast<float>(height));
-	if (m_root) {
-		m_elements->ResizeRoot(m_root, width, height);
-	}
 	WithOSK([this, width, height](
 				gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+		// The whole tree is laid out anew: as the steps of Iterate, work of
+		// the space.
+		if (m_root) {
+			m_elements->ResizeRoot(m_root, width, height);
+		}
 		Trigger(
 			space, ctx, si, ep, EVENT_RESIZE,
 			[width, height](

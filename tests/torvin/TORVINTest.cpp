@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/Config.h"
@@ -86,6 +87,7 @@ public:
 	}
 
 	TORVIN* Torvin() const { return m_torvin.get(); }
+	test::NullGraphics& Graphics() { return m_graphics; }
 	gc::Space* Space() const { return m_torvin->GetGCSpace(); }
 	bool Logged(const std::string& end) {
 		std::lock_guard guard(m_log_mutex);
@@ -234,6 +236,53 @@ TEST_F(TORVINTest, ErrorPopupCarriesTheTextAndClosesOnce) {
 		app.on_close->Run(app.Space(), app.Torvin()->GetContext(), si, ep, {});
 	});
 	EXPECT_EQ(closed, 1);
+}
+
+// The program's step steps the UI's elements (a text field's cursor blinks
+// and lays its tree out up to the root), and the window's resize lays out
+// the whole tree, while the collector, on a thread of its own, deletes
+// elements that scripts removed from that tree meanwhile.
+TEST_F(TORVINTest, TheUISteppedBesideTheCollectorMeetsNoRemovedElement) {
+	// A font of the installation, whose cursor is wider than a blank.
+	const test::SyntheticInstall install(synthinstall::Layout::GOG_STEAM);
+	App app(
+		"#main((torvin) => {\n"
+		"\ttorvin.run();\n"
+		"\tlet root = torvin.ui.root;\n"
+		"\troot.input({ left: 10, top: 10, width: 200, height: 20, font: 'arialnb.ttf:12' });\n"
+		"\ttorvin.ui.on('churn', (e) => {\n"
+		"\t\tfor (let i = 0; i < 8; i++) {\n"
+		"\t\t\troot.panel({ left: i * 10, top: 40, width: 8, height: 8 }).remove();\n"
+		"\t\t}\n"
+		"\t});\n"
+		"});\n",
+		{ "--nebupath", install.GetDirectory(), "--skipintro" });
+	auto* torvin = app.Torvin();
+	torvin->RunMain();
+	std::atomic<bool> done{ false };
+	std::atomic<int> collected{ 0 };
+	std::thread collector([&]() {
+		while (!done.load()) {
+			if (app.Space()->Collect()) {
+				collected++;
+			}
+		}
+	});
+	for (int i = 0; i < 200; i++) {
+		app.Space()->Accumulate(nullptr, [&]() {
+			const osk::si_t si;
+			osk::ExecutionPointer ep;
+			torvin->GetUI()->Trigger(app.Space(), torvin->GetContext(), si, ep, "churn", nullptr);
+		});
+		Advance(250);
+		// The program's step, past the script engine's, which waits for a
+		// collection that runs.
+		torvin->GetUI()->Iterate();
+		app.Graphics().ResizeWindow(static_cast<uint16_t>(1024 + i % 2), 768);
+	}
+	done.store(true);
+	collector.join();
+	EXPECT_GT(collected.load(), 0);
 }
 
 // Entries, the torvin object and the handlers on it stay reachable for as
