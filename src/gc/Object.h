@@ -5,12 +5,12 @@
 
 #include "common/Class.h"
 
-// Sanitizers check blocks of the general heap only, so their builds keep
-// collected objects there.
-#if defined(__SANITIZE_ADDRESS__)
+// Sanitizers check blocks of the general heap only (a block the pool takes
+// back is no free to them), so their builds keep collected objects there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TORVIN_GC_PLAIN_HEAP 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define TORVIN_GC_PLAIN_HEAP 1
 #endif
 #endif

@@ -1342,7 +1342,7 @@ protected:
 	// Waits for the game's first turn on the host; false when its world
 	// found no place for a starting base.
 	static bool FirstTurnBegins(Seat& host) {
-		const auto until = std::chrono::steady_clock::now() + 240s;
+		const auto until = std::chrono::steady_clock::now() + 240s * test::kSanitizerSlowdown;
 		while (host.Out().CountOf("] turn 2101 ") == 0 && std::chrono::steady_clock::now() < until) {
 			if (host.Out().CountOf("Failed to find good tile for base") > 0) {
 				return false;

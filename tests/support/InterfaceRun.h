@@ -22,7 +22,7 @@ class XWindow;
 // Under the sanitizers, on a machine that builds at the same time, a step of
 // the program can take long: waits are for what the program prints or the
 // window shows, never for a time, and generous.
-inline constexpr std::chrono::seconds kProgramStepWait{ 120 };
+inline constexpr std::chrono::seconds kProgramStepWait{ 120 * kSanitizerSlowdown };
 
 // What a program printed so far, appended by the thread that reads it.
 class Output {

@@ -71,7 +71,7 @@ ProgramResult RunProgram(const ProgramRun& run) {
 		_exit(127);
 	}
 	close(fds[1]);
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.timeout_seconds);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.timeout_seconds * kSanitizerSlowdown);
 	ProgramResult result{ -1, "" };
 	if (run.on_started) {
 		run.on_started(pid);
@@ -135,9 +135,9 @@ bool CatchesSignal(int pid, int signal) {
 namespace {
 
 // Until the program handles termination requests and `ready` (if given)
-// holds, or the program has ended; two minutes at most.
+// holds, or the program has ended; two minutes at most (slowed down).
 void WaitUntilReadyToEnd(int pid, const std::function<bool()>& ready) {
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2) * kSanitizerSlowdown;
 	while (!HasEnded(pid) && std::chrono::steady_clock::now() < deadline) {
 		if (CatchesSignal(pid, SIGTERM) && (!ready || ready())) {
 			return;

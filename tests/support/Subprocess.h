@@ -8,6 +8,21 @@
 
 namespace test {
 
+// Whole-program waits are made for the address-sanitized build on a loaded
+// machine; under ThreadSanitizer the program runs several times slower
+// still, and they take this many times longer.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int kSanitizerSlowdown = 4;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr int kSanitizerSlowdown = 4;
+#else
+inline constexpr int kSanitizerSlowdown = 1;
+#endif
+#else
+inline constexpr int kSanitizerSlowdown = 1;
+#endif
+
 struct ProgramResult {
 	// The exit code, or -1 when the program did not exit normally.
 	int exit_code;
@@ -25,9 +40,9 @@ struct ProgramRun {
 	std::vector<std::pair<std::string, std::optional<std::string>>> env;
 	// Working directory; empty keeps the test's.
 	std::string cwd;
-	// A program still running after this long is killed, so that a hang
-	// fails its test instead of stalling the whole suite. Generous: a
-	// sanitizer build on a loaded machine starts slowly.
+	// A program still running after this long (times kSanitizerSlowdown) is
+	// killed, so that a hang fails its test instead of stalling the whole
+	// suite. Generous: a sanitizer build on a loaded machine starts slowly.
 	int timeout_seconds = 300;
 	// Called with the program's process id once it has been started, before
 	// its output is read (to signal it once it is ready, say). The program's
@@ -51,7 +66,7 @@ bool HasEnded(int pid);
 bool CatchesSignal(int pid, int signal);
 
 // For ProgramRun::on_started: waits until the program handles termination
-// requests (or has ended; two minutes at most), lets it run for the given
+// requests (or has ended; two minutes at most, times kSanitizerSlowdown), lets it run for the given
 // time, then asks it to end with SIGTERM. Unlike a fixed delay from the
 // start, a slow start-up on a loaded machine cannot make the request come
 // before the program is ready for it.
