@@ -259,6 +259,22 @@ TEST_F(ButtonTest, AGroupHandlerFailingDuringARemovalStillRemoves) {
 		Frame();
 		ASSERT_EQ(Script("s.row.remove();"), "none");
 	}
+
+	// A click whose "off" handler fails still selects the clicked member.
+	ASSERT_EQ(Script(R"(
+		s.log = '';
+		s.row = ui.root.area({left: 0, top: 100, width: 300, height: 30});
+		s.a = s.row.button({left: 0, top: 0, width: 50, height: 30, group: 'g'});
+		s.c = s.row.button({left: 100, top: 0, width: 50, height: 30, group: 'g'});
+		s.a.on('off', (e) => { throw Nope('a:off'); });
+		s.c.on('on', (e) => { s.log = s.log + 'c:on '; return true; });
+	)"),
+		"none");
+	Send(Mouse(input::EV_MOUSE_DOWN, 120, 110, input::MB_LEFT));
+	EXPECT_THROW(Send(Mouse(input::EV_MOUSE_UP, 120, 110, input::MB_LEFT)), osk::Exception);
+	EXPECT_EQ(Log(), "c:on ");
+	EXPECT_TRUE(Element<ui::dom::Button>("s.c")->IsSelected());
+	EXPECT_FALSE(Element<ui::dom::Button>("s.a")->IsSelected());
 }
 
 }  // namespace
