@@ -4,13 +4,16 @@
 // spawns, despawns, moves and fights units, founds and removes bases, adds
 // and removes pops and production choices, sets custom values, adds, removes
 // and fires handlers, and installs handlers for spawns, despawns, moves and
-// turns that themselves despawn, move, throw or re-enter; it keeps script
+// turns that themselves despawn, move, throw, re-enter or change what is
+// being despawned; it builds button groups whose "on" and "off" handlers
+// throw or remove buttons, and clicks them; it keeps script
 // values of objects that go and calls them later. Between the operations the
 // view's road runs (pushes, finished animations), the collector runs, and the
 // world is written as a snapshot and read back as a joining player reads it,
 // or the game starts over. Whatever the mod does ends in a value or a script
 // error: no crash, leak, sanitizer report, hang or other exception, and the
-// tables of units, bases and tiles agree with each other after every step.
+// tables of units, bases and tiles, the pending view updates and the
+// "update_base" queue agree with each other after every step.
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -49,6 +52,9 @@
 #include "game/backend/unit/Unit.h"
 #include "game/backend/unit/UnitManager.h"
 #include "gc/Space.h"
+#include "graphics/Graphics.h"
+#include "input/Event.h"
+#include "input/Input.h"
 #include "loader/sound/SDL2.h"
 #include "loader/texture/SDL2.h"
 #include "osk/Exception.h"
@@ -67,6 +73,7 @@
 #include "osk/value/Object.h"
 #include "resource/ResourceManager.h"
 #include "synthinstall/SyntheticInstall.h"
+#include "ui/UI.h"
 
 #include "Check.h"
 
@@ -116,6 +123,8 @@ t.fresh = () => {
 	t.kept = [];
 	t.ids = [];
 	t.seqs = [];
+	t.rows = [];
+	t.buttons = [];
 	t.depth = 0;
 	t.log = 0;
 };
@@ -175,7 +184,49 @@ t.handlers = [
 		}
 	},
 	(e) => { return [ tile(0, 0), tile(2, 0) ]; },
+	// What a despawn handler changes of what is going must not bring it back.
+	(e) => {
+		if (#is_defined(e.unit)) {
+			e.unit.health = 0.0;
+			e.unit.movement = 0.0;
+			e.unit.moved_this_turn = true;
+			e.unit.move_to_tile(tile(1, 1), t.callbacks[0]);
+		}
+		if (#is_defined(e.base)) {
+			let b = e.base;
+			b.create_pop({ type: 'WORKER' });
+			b.add_worked_tile(tile(0, 0));
+			b.set_production('psi');
+			b.set('k', tile(2, 2));
+			let pops = b.get_pops();
+			if (#sizeof(pops) > 0) {
+				pops[0].set_type('WORKER');
+				b.destroy_pop(pops[0]);
+			}
+		}
+	},
 ];
+
+// The "on" and "off" handlers of grouped buttons.
+let button_of = (i) => {
+	return pick(t.buttons, i);
+};
+t.button_handlers = [
+	(e) => { return true; },
+	(e) => { throw Hostile('from a button'); },
+	(e) => { button_of(0).remove(); return true; },
+	(e) => { button_of(1).remove(); throw Hostile('after a removal'); },
+	(e) => { pick(t.rows, 0).remove(); return true; },
+	(e) => { button_of(2).group = 'h'; return true; },
+	(e) => { button_of(0).group = undefined; return true; },
+	(e) => { t.kept :+ e; pick(t.rows, 0).clear(); return false; },
+];
+let button = (row, k, on, off) => {
+	let b = row.button({ left: k * 50, top: 0, width: 50, height: 30, group: 'g', sound: 'ok.wav' });
+	t.buttons :+ b;
+	b.on('on', pick(t.button_handlers, on));
+	b.on('off', pick(t.button_handlers, off));
+};
 
 // Every definition on its own: after a rejoin the snapshot brought some.
 let attempt = (f) => {
@@ -379,6 +430,39 @@ t.ops = [
 			t.kept :+ b.get_pops();
 		}
 	},
+	(x, y, i, j) => {
+		let row = ui.root.area({ left: 0, top: 0, width: 200, height: 30 });
+		t.rows :+ row;
+		button(row, 0, i, j);
+		button(row, 1, j, i);
+		button(row, 2, x + y, i + j);
+	},
+	(x, y, i, j) => {
+		let k = i;
+		if (x > 0) {
+			k = #sizeof(t.buttons) - 1 - i;
+		}
+		let b = button_of(k);
+		if (j == 0) {
+			b.remove();
+		} else if (j == 1) {
+			pick(t.rows, k).remove();
+		} else if (j == 2) {
+			pick(t.rows, k).clear();
+		} else if (j == 3) {
+			b.group = 'h';
+		} else if (j == 4) {
+			b.group = undefined;
+		} else if (j == 5) {
+			b.group = 'g';
+		} else if (j == 6) {
+			t.kept :+ b;
+		} else {
+			// Forgotten: a removed button is then the collector's.
+			t.buttons = [];
+			t.rows = [];
+		}
+	},
 ];
 
 t.op = (k, x, y, i, j) => {
@@ -391,10 +475,11 @@ game.on('start', (e) => { game.event('hostile_define', {}); });
 )";
 
 // How many operations of the mod t.op knows.
-constexpr int kScriptOps = 19;
+constexpr int kScriptOps = 21;
 // The world's own operations follow them.
 enum native_op_t {
 	NO_PUSH = kScriptOps,
+	NO_CLICK,
 	NO_FINISH_ANIMATIONS,
 	NO_COLLECT,
 	NO_REJOIN,
@@ -405,6 +490,32 @@ constexpr size_t kMaxOps = 128;
 constexpr uint32_t kMapWidth = 4;
 constexpr uint32_t kMapHeight = 4;
 
+// The interface draws nowhere: a window of a fixed size that takes scenes
+// and textures and keeps nothing.
+class HostileGraphics : public graphics::Graphics {
+public:
+	std::string GetClassName() const override { return "HostileGraphics"; }
+	void AddScene(scene::Scene*) override {}
+	void RemoveScene(scene::Scene*) override {}
+	uint16_t GetWindowWidth() const override { return 800; }
+	uint16_t GetWindowHeight() const override { return 600; }
+	uint16_t GetViewportWidth() const override { return 800; }
+	uint16_t GetViewportHeight() const override { return 600; }
+	void LoadTexture(types::texture::Texture*, bool) override {}
+	void UnloadTexture(const types::texture::Texture*) override {}
+	void WithTexture(const types::texture::Texture*, const std::function<void()>& f) override { f(); }
+	bool IsFullscreen() const override { return false; }
+	void SetFullscreen() override {}
+	void SetWindowed() override {}
+	void ResizeWindow(uint16_t, uint16_t) override {}
+};
+
+// A keyboard and mouse that the world itself drives.
+class HostileInput : public input::Input {
+public:
+	std::string GetClipboardText() override { return ""; }
+};
+
 class HostileWorld {
 public:
 	HostileWorld()
@@ -412,7 +523,7 @@ public:
 		, m_install(synthinstall::Layout::GOG_STEAM, synthinstall::LetterCase::AS_IS)
 		, m_resources(m_root + "/data")
 		, m_engine(std::make_unique<Engine>(nullptr, nullptr, &m_resources, nullptr, &m_textures, &m_sounds, nullptr,
-			  nullptr, nullptr, nullptr, nullptr, nullptr, &m_game)) {
+			  nullptr, &m_input, &m_graphics, nullptr, nullptr, &m_game)) {
 		m_install.Write(m_root + "/nebu");
 		m_resources.Init({ m_root + "/nebu" }, resource::IT_AUTO);
 		std::filesystem::create_directories(m_root + "/prefix");
@@ -452,6 +563,9 @@ public:
 			m_context->CreateVariable("game", m_game.Wrap(Space(), m_context, osk::si_t(), ep), osk::si_t(), ep);
 			m_t = new osk::value::Object(Space(), m_context, osk::si_t(), ep, {});
 			m_context->CreateVariable("t", m_t, osk::si_t(), ep);
+			m_ui = new ui::UI(Space(), m_context, osk::si_t(), ep);
+			m_osk->Persist(m_ui);
+			m_context->CreateVariable("ui", m_ui->Wrap(Space(), m_context, osk::si_t(), ep), osk::si_t(), ep);
 		});
 		Run([&]() {
 			auto* parser = new osk::parser::JS(Space(), "hostile.js", kHostileMod, 1);
@@ -473,6 +587,15 @@ public:
 			static_cast<const osk::value::Array*>(ops)->elements.size() == static_cast<size_t>(kScriptOps));
 		if (fresh) {
 			CallMod("fresh", false);
+			// As the application clears its interface: elements of the
+			// inputs before are gone, whatever their handlers do.
+			Run([&]() {
+				osk::ExecutionPointer ep;
+				try {
+					m_ui->Clear(Space(), m_context, osk::si_t(), ep);
+				} catch (const osk::Exception&) {
+				}
+			});
 		}
 		game::backend::MT_Response response = Answer(m_game.MT_Init());
 
@@ -515,6 +638,9 @@ public:
 				m_game.Iterate();
 				TakeRequests();
 				break;
+			case NO_CLICK:
+				Click(bytes[1] % 4 * 50 + 10, bytes[2] % 2 ? 10 : 40);
+				break;
 			case NO_FINISH_ANIMATIONS:
 				FinishAnimations(bytes[1] & 1);
 				break;
@@ -531,6 +657,10 @@ public:
 		}
 		CheckTables();
 	}
+
+	// One frame of the interface's per-frame callbacks: a sound of an
+	// element that went must not be among them.
+	void Frame() { m_ui->Iterate(); }
 
 	// Units, bases, tiles and slots agree with each other.
 	void CheckTables() {
@@ -564,6 +694,34 @@ public:
 			for (const auto& [id, base] : slot->GetBases()) {
 				Check(base->m_id == id && bm->GetBase(id) == base);
 			}
+		}
+		// What the view is still to hear of, and the bases still to be
+		// updated, are things that exist: compared as pointers first, so a
+		// gone one is never read.
+		using UnitManager = game::backend::unit::UnitManager;
+		for (const auto& [id, update] : um->GetPendingUpdates()) {
+			if (update.ops & (UnitManager::UUO_SPAWN | UnitManager::UUO_REFRESH)) {
+				Check(um->FindUnit(id) == update.unit);
+			}
+			if (update.ops & UnitManager::UUO_DESPAWN) {
+				Check(update.ops == UnitManager::UUO_DESPAWN);
+			}
+		}
+		using BaseManager = game::backend::base::BaseManager;
+		for (const auto& [id, update] : bm->GetPendingUpdates()) {
+			if (update.ops & (BaseManager::BO_SPAWN | BaseManager::BO_CHANGE)) {
+				Check(bm->GetBase(id) == update.base);
+			}
+			if (update.ops & BaseManager::BO_DESPAWN) {
+				Check(update.ops == BaseManager::BO_DESPAWN);
+			}
+		}
+		std::set<const game::backend::base::Base*> bases;
+		for (const auto& [id, base] : bm->GetBases()) {
+			bases.insert(base);
+		}
+		for (const auto* base : bm->GetQueuedUpdates()) {
+			Check(bases.count(base) != 0);
 		}
 	}
 
@@ -633,6 +791,22 @@ private:
 		CheckTables();
 	}
 	osk::Value* Int(int64_t value) { return new osk::value::Int(Space(), value); }
+
+	// A left click at a window pixel, as the input module hands it on; what
+	// the handlers raise is the mod's own business.
+	void Click(int64_t x, int64_t y) {
+		for (const auto type : { input::EV_MOUSE_DOWN, input::EV_MOUSE_UP }) {
+			input::Event event;
+			event.SetType(type);
+			event.data.mouse.x = x;
+			event.data.mouse.y = y;
+			event.data.mouse.button = input::MB_LEFT;
+			try {
+				m_input.ProcessEvent(event);
+			} catch (const osk::Exception&) {
+			}
+		}
+	}
 
 	// The view's side: frontend requests taken, the animations they start
 	// remembered.
@@ -721,6 +895,8 @@ private:
 	resource::ResourceManager m_resources;
 	loader::texture::SDL2 m_textures;
 	loader::sound::SDL2 m_sounds;
+	HostileGraphics m_graphics;
+	HostileInput m_input;
 	game::backend::Game m_game;
 	std::unique_ptr<Engine> m_engine;
 	std::unique_ptr<osk::OSK> m_osk;
@@ -730,6 +906,7 @@ private:
 	osk::runner::Interpreter* m_interpreter = nullptr;
 	game::backend::State* m_state = nullptr;
 	osk::value::Object* m_t = nullptr;
+	ui::UI* m_ui = nullptr;
 	std::unique_ptr<osk::program::Program> m_mod;
 	std::vector<size_t> m_running_animations;
 };
@@ -745,6 +922,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	world->NewGame(true);
 	for (size_t at = 0; at + 5 <= size && at / 5 < kMaxOps; at += 5) {
 		world->Op(data + at);
+		world->Frame();
 	}
 	world->EndGame();
 	game::backend::unit::Unit::SetNextId(next_unit);

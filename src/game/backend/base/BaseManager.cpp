@@ -234,6 +234,11 @@ void BaseManager::QueueBaseUpdate(Base* base) {
 	m_update_queue.insert(base);
 }
 
+std::vector<Base*> BaseManager::GetQueuedUpdates() {
+	std::lock_guard guard(m_update_queue_mutex);
+	return { m_update_queue.begin(), m_update_queue.end() };
+}
+
 void BaseManager::RefreshBase(Base* base) {
 	AddBaseUpdate(base, BO_CHANGE);
 }

@@ -67,6 +67,8 @@ public:
 	void UndefineFacility(const std::string& id);
 
 	void QueueBaseUpdate(Base* base);
+	// A copy of the queue of bases whose "update_base" handlers must run.
+	std::vector<Base*> GetQueuedUpdates();
 	void RefreshBase(Base* base);
 	void AddBaseUpdate(Base* base, uint8_t op);
 	const std::unordered_map<size_t, base_update_t>& GetPendingUpdates() const { return m_base_updates; }

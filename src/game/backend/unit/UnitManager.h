@@ -130,6 +130,7 @@ public:
 	void RefreshUnit(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		Unit* unit);
 	void QueueUnitUpdate(Unit* unit, uint8_t op);
+	const std::unordered_map<size_t, unit_update_t>& GetPendingUpdates() const { return m_unit_updates; }
 	void PushUpdates();
 	// Destroys every unit, spawned or queued, with no callback and no view
 	// request: the game's reset deletes the map, whose tiles the units stand
