@@ -6,6 +6,7 @@
 
 #include "common/Module.h"
 #include "engine/Engine.h"
+#include "platform/Thread.h"
 #include "platform/Time.h"
 
 namespace common {
@@ -19,15 +20,15 @@ Thread::~Thread() {
 	if (m_state.load() != TS_STOPPED) {
 		Log("WARNING: thread " + m_thread_name + " was not shutdown properly!");
 	}
-	// A joinable std::thread must never be destroyed, and the loop still uses
+	// A joinable thread must never be destroyed, and the loop still uses
 	// this object: stop it and wait.
-	if (m_thread && m_thread->joinable()) {
-		if (m_thread->get_id() == std::this_thread::get_id()) {
-			m_thread->detach();
+	if (m_thread && m_thread->IsJoinable()) {
+		if (m_thread->IsCurrent()) {
+			m_thread->Detach();
 		}
 		else {
 			m_command.store(TC_STOP);
-			m_thread->join();
+			m_thread->Join();
 		}
 	}
 }
@@ -42,7 +43,7 @@ void Thread::AddModule(Module* module) {
 
 void Thread::Start() {
 	m_state.store(TS_STARTING);
-	m_thread = std::make_unique<std::thread>(&Thread::Run, this);
+	m_thread = std::make_unique<platform::Thread>(STACK_SIZE, [this]() { Run(); });
 }
 
 void Thread::Stop() {
@@ -55,8 +56,8 @@ bool Thread::IsRunning() {
 		return true;
 	}
 	if (m_thread) {
-		if (m_thread->joinable()) {
-			m_thread->join();
+		if (m_thread->IsJoinable()) {
+			m_thread->Join();
 		}
 		m_thread.reset();
 	}

@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/Class.h"
+
+namespace platform {
+class Thread;
+}
 
 namespace common {
 
@@ -29,6 +32,13 @@ public:
 	static constexpr thread_command_t TC_NONE = 0;
 	static constexpr thread_command_t TC_STOP = 1;
 
+	// The stack of every such thread, whatever the system's default: room
+	// for the deepest nesting of script calls the interpreter allows
+	// (osk::runner::Interpreter::MAX_CALL_DEPTH calls of a small function,
+	// also in a sanitized build, whose frames are several times larger).
+	// Only what a thread touches of it takes memory.
+	static constexpr size_t STACK_SIZE = size_t(64) << 20;
+
 	explicit Thread(const std::string& thread_name);
 	~Thread() override;
 
@@ -47,7 +57,7 @@ private:
 	void StopModules();
 
 	const std::string m_thread_name;
-	std::unique_ptr<std::thread> m_thread;
+	std::unique_ptr<platform::Thread> m_thread;
 	std::atomic<thread_state_t> m_state{ TS_STOPPED };
 	std::atomic<thread_command_t> m_command{ TC_NONE };
 	std::vector<Module*> m_modules;

@@ -24,6 +24,7 @@
 #include "osk/value/String.h"
 #include "osk/value/Undefined.h"
 #include "osk/value/ValueRef.h"
+#include "platform/Stack.h"
 #include "util/String.h"
 
 namespace osk {
@@ -37,6 +38,7 @@ namespace {
 
 // Deeper nesting than this fails cleanly instead of exhausting the stack.
 constexpr size_t MAX_NESTING = 1000;
+constexpr size_t NESTING_STACK_RESERVE = (size_t(64) << 10) * platform::STACK_SCALE;
 
 const std::string RECURSION = "<recursion>";
 
@@ -62,7 +64,9 @@ class PathEntry {
 public:
 	PathEntry(path_t& path, const Value* value)
 		: m_path(path) {
-		if (m_path.size() >= MAX_NESTING) {
+		// A level costs several frames; a thread with less stack than the
+		// deepest nesting takes stops short of it.
+		if (m_path.size() >= MAX_NESTING || platform::StackLeft() < NESTING_STACK_RESERVE) {
 			throw ValueError(EC_OPERATION_FAILED, "Value is nested too deeply");
 		}
 		m_path.push_back(value);

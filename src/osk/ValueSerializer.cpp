@@ -20,6 +20,7 @@
 #include "osk/value/Object.h"
 #include "osk/value/String.h"
 #include "osk/value/Undefined.h"
+#include "platform/Stack.h"
 #include "types/Buffer.h"
 
 namespace osk {
@@ -70,7 +71,9 @@ std::string NameText(const std::string& object_class) {
 }
 
 void CheckDepth(size_t depth, const char* operation) {
-	if (depth >= ValueSerializer::MAX_NESTING) {
+	// A thread with less stack than the deepest nesting takes stops short.
+	if (depth >= ValueSerializer::MAX_NESTING ||
+		platform::StackLeft() < (size_t(64) << 10) * platform::STACK_SCALE) {
 		throw std::runtime_error(std::string("value is nested too deeply for ") + operation);
 	}
 }

@@ -5,6 +5,7 @@
 #include "osk/Exception.h"
 #include "osk/parser/Block.h"
 #include "osk/parser/JS.h"
+#include "platform/Stack.h"
 
 namespace osk::parser {
 
@@ -14,6 +15,12 @@ JS::Nesting::Nesting(JS* parser, const SourceElement* at)
 		// The destructor does not run for a constructor that throws.
 		m_parser->m_nesting--;
 		m_parser->Fail("Too deeply nested (more than " + std::to_string(MAX_NESTING) + " levels)", at->si);
+	}
+	// A script included from deep in a run's calls parses on what is left
+	// of the stack.
+	if (platform::StackLeft() < (size_t(64) << 10) * platform::STACK_SCALE) {
+		m_parser->m_nesting--;
+		m_parser->Fail("Too deeply nested for the stack left", at->si);
 	}
 }
 

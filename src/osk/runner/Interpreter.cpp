@@ -184,15 +184,16 @@ void Interpreter::BindingWithoutSlot(
 	throw std::runtime_error("no slot for the binding of " + variable->name);
 }
 
-void Interpreter::TooDeep(context::Context* ctx, const program::Scope* body, ExecutionPointer& ep) {
+void Interpreter::TooDeep(context::Context* ctx, const si_t& si, ExecutionPointer& ep, size_t calls) {
 	throw Exception(
-		EC_OPERATION_FAILED, "Call stack is too deep (more than " + std::to_string(MAX_CALL_DEPTH) + " calls)", ctx,
-		body->si, ep);
+		EC_OPERATION_FAILED,
+		"Call stack is too deep (more than " + std::to_string(std::min(calls, MAX_CALL_DEPTH)) + " calls)", ctx, si,
+		ep);
 }
 
 Val Interpreter::ExecuteHeld(
 	context::Context* ctx, ExecutionPointer& ep, const program::Scope* body, bool collect, bool call_body) {
-	const Nested nested(*this, ctx, body, ep);
+	const Nested nested(*this, ctx, body->si, ep, call_body);
 	if (call_body) {
 		return EvaluateBlock(ctx, ep, body, NeedsOwnContext(ctx, body, true), nullptr, collect);
 	}
@@ -266,7 +267,7 @@ Val Interpreter::CallInFrame(
 	Val result;
 	const Signalling signalling(m_signal, signal);
 	ep.WithSI(si, [&]() {
-		const Nested nested(*this, function->context, literal->body, ep);
+		const Nested nested(*this, function->context, literal->body->si, ep, true);
 		// The frame is new: the body's variables hold nothing yet, and
 		// nothing is freed before the call's end.
 		result = literal->body->compiled_body ? RunElements(function->context, ep, literal->body, nullptr)
@@ -696,6 +697,11 @@ Val Interpreter::EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const
 
 Val Interpreter::CallNative(
 	context::Context* ctx, ExecutionPointer& ep, const program::Call* call, value::Callable* callable) {
+	if (platform::StackLeft() < STACK_RESERVE) {
+		// Natives may call back into scripts or nest (one as the argument of
+		// another): each such call leaves the reserve to what follows it.
+		TooDeep(ctx, call->si, ep, m_depth);
+	}
 	ArgumentList list;
 	std::vector<Value*>& arguments = list.values;
 	const auto* native = typeid(*callable) == typeid(callable::Native) ? static_cast<callable::Native*>(callable)

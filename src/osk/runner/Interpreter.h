@@ -14,6 +14,7 @@
 #include "osk/context/Context.h"
 #include "osk/program/Names.h"
 #include "osk/runner/Runner.h"
+#include "platform/Stack.h"
 
 namespace osk {
 struct si_t;
@@ -51,8 +52,18 @@ public:
 	enum leaf_t : uint8_t { L_NONE, L_LITERAL, L_FRAME, L_SLOT };
 
 	// Script calls nest this deep at most; deeper is a script error, so a
-	// runaway recursion never exhausts the native stack.
-	static constexpr size_t MAX_CALL_DEPTH = 256;
+	// runaway recursion never exhausts the native stack. The threads that
+	// run scripts have room for this many calls of a small function (see
+	// common::Thread::STACK_SIZE).
+	static constexpr size_t MAX_CALL_DEPTH = 4096;
+	// No run or call starts, nor native function is called, where the
+	// native stack has less than this left: what runs before the next such
+	// start needs it (an expression as high as the parser allows; natives
+	// that recurse through values check the stack themselves). A call that
+	// would begin there fails as one past MAX_CALL_DEPTH does, so a script
+	// with large frames, or run on a thread with a small stack, stops with
+	// a script error before the stack runs out.
+	static constexpr size_t STACK_RESERVE = (size_t(256) << 10) * platform::STACK_SCALE;
 
 	// The subscript of one index operation.
 	struct index_t {
@@ -444,18 +455,21 @@ private:
 	// leaf's value is read in place, anything else through its code.
 	template <leaf_t KIND>
 	static Val OperandOf(const Code* code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
-	// A run of a program or a call's body while it lives: runs nest at most
-	// MAX_CALL_DEPTH deep, a deeper one is refused.
+	// A run of a program or a call's body while it lives: calls nest at most
+	// MAX_CALL_DEPTH deep, and nothing starts with less than STACK_RESERVE
+	// of native stack left.
 	struct Nested {
 		size_t& depth;
-		Nested(Interpreter& in, context::Context* ctx, const program::Scope* body, ExecutionPointer& ep)
-			: depth(in.m_depth) {
-			if (depth >= MAX_CALL_DEPTH) {
-				TooDeep(ctx, body, ep);
+		const bool call;
+		// si: where the run's body begins.
+		Nested(Interpreter& in, context::Context* ctx, const si_t& si, ExecutionPointer& ep, bool call)
+			: depth(in.m_depth), call(call) {
+			if ((call && depth >= MAX_CALL_DEPTH) || platform::StackLeft() < STACK_RESERVE) {
+				TooDeep(ctx, si, ep, depth);
 			}
-			depth++;
+			depth += call;
 		}
-		~Nested() { depth--; }
+		~Nested() { depth -= call; }
 		Nested(const Nested&) = delete;
 		Nested& operator=(const Nested&) = delete;
 	};
@@ -463,8 +477,9 @@ private:
 	// word, refused as declaring it in ctx would.
 	[[noreturn, gnu::noinline]] static void BindingWithoutSlot(
 		context::Context* ctx, const program::Variable* variable, const si_t& si, ExecutionPointer& ep);
+	// calls: those running now.
 	[[noreturn, gnu::noinline]] static void TooDeep(
-		context::Context* ctx, const program::Scope* body, ExecutionPointer& ep);
+		context::Context* ctx, const si_t& si, ExecutionPointer& ep, size_t calls);
 	// Execute for a caller that holds the execution lock.
 	Val ExecuteHeld(
 		context::Context* ctx, ExecutionPointer& ep, const program::Scope* body, bool collect = true,
@@ -584,7 +599,7 @@ private:
 	// The innermost of all frames.
 	Frame* m_frames = nullptr;
 
-	// Nested runs under the lock.
+	// Script calls running under the lock.
 	size_t m_depth = 0;
 	// Native functions called from scripts that are still running.
 	size_t m_native_calls = 0;

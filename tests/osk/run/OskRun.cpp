@@ -8,8 +8,9 @@
 //   osk_run <script>[.trv.js]
 //
 // The script is included like any other, so its path resolves against the
-// working directory. Timers run until none is pending, on a clock that stands
-// still while scripts run and then skips to the next due time: their order
+// working directory; it runs on a thread with the stack of the engine's
+// threads. Timers run until none is pending, on a clock that stands still
+// while scripts run and then skips to the next due time: their order
 // depends on their delays alone, not on how busy the machine is. Exit codes:
 // 0 done, 1 uncaught script error, 2 bad use or timers that never end, 3 an
 // internal error (no script error).
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Thread.h"
 #include "engine/Engine.h"
 #include "gc/Space.h"
 #include "osk/Async.h"
@@ -28,6 +30,7 @@
 #include "osk/ExecutionPointer.h"
 #include "osk/OSK.h"
 #include "osk/Types.h"
+#include "platform/Thread.h"
 #include "support/NullGraphics.h"
 #include "support/StillClock.h"
 
@@ -129,7 +132,12 @@ int main(int argc, char** argv) {
 		std::fprintf(stderr, "usage: osk_run <script>[.trv.js]\n");
 		return 2;
 	}
-	const int code = Run(argv[1]);
+	// On a thread with the stack the engine gives the threads that run
+	// scripts, so deep calls end where they end in the program.
+	int code = 3;
+	const std::string script = argv[1];
+	platform::Thread runner(common::Thread::STACK_SIZE, [&]() { code = Run(script); });
+	runner.Join();
 	std::fflush(stdout);
 	return code;
 }

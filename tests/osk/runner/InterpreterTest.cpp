@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/Module.h"
+#include "common/Thread.h"
 #include "gc/Space.h"
 #include "osk/Exception.h"
 #include "osk/ExecutionPointer.h"
 #include "osk/OSK.h"
 #include "osk/Types.h"
+#include "osk/builtins/Builtins.h"
 #include "osk/callable/Native.h"
 #include "osk/context/GlobalContext.h"
 #include "osk/parser/JS.h"
@@ -19,6 +26,8 @@
 #include "osk/value/Int.h"
 #include "osk/value/Ptr.h"
 #include "osk/value/Undefined.h"
+#include "platform/Stack.h"
+#include "platform/Thread.h"
 #include "support/ScriptWorld.h"
 
 namespace {
@@ -168,8 +177,6 @@ INSTANTIATE_TEST_SUITE_P(Frame, Programs, ::testing::Values(
 		"let a = [1]; let o = { a: a }; a :+ 2; return [o.a, a];", "[ [ 1 ], [ 1, 2 ] ]" },
 	ProgramCase{ "ArrayLiteralHoldsValues", "let a = 1; let arr = [a]; a = 2; return arr;", "[ 1 ]" },
 	ProgramCase{ "ArrayLiteralLiveReference", "let o = { x: 1 }; let arr = [o.x]; o.x = 5; return arr;", "[ 5 ]" },
-	ProgramCase{ "DeepRecursionIsScriptError", "let f = (n) => { return f(n + 1); }; return f(0);",
-		"OSKOperationFailed", "Call stack is too deep (more than 256 calls)" },
 	ProgramCase{ "RecursionErrorIsCatchable",
 		"let f = (n) => { return f(n + 1); }; try { f(0); } catch { OSKOperationFailed: (e) => { return e.type; } }",
 		"OSKOperationFailed" }
@@ -588,6 +595,175 @@ TEST(InterpreterTest, ReservedNamesFailInCallsFromNativeCode) {
 			}
 			EXPECT_TRUE(ep.IsEmpty()) << c.source;
 		});
+	}
+}
+
+// Runs f once on a thread of the engine's (as the game thread is) and waits
+// until it ran: what f makes of scripts is made there.
+void OnEngineThread(const std::function<void()>& f) {
+	class Once : public common::Module {
+	public:
+		explicit Once(const std::function<void()>& f)
+			: m_f(f) {}
+		std::string GetClassName() const override { return "Once"; }
+		void Start() override {
+			m_f();
+			done.store(true);
+		}
+		std::atomic<bool> done{ false };
+
+	private:
+		const std::function<void()>& m_f;
+	};
+	Once once(f);
+	common::Thread thread("GAME");
+	thread.AddModule(&once);
+	thread.Start();
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+	while (!once.done.load() && std::chrono::steady_clock::now() < deadline) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	thread.Stop();
+	while (thread.IsRunning()) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	ASSERT_TRUE(once.done.load());
+}
+
+// Script calls nest as deep as the interpreter allows on the threads that
+// run scripts, also through native functions that call back into scripts
+// (as handlers and callbacks do); one call more fails with a script error
+// that leaves the interpreter as it was.
+TEST(InterpreterTest, CallsNestToTheLimitOnTheEngineThreads) {
+	const std::string past = "Call stack is too deep (more than " + std::to_string(Interpreter::MAX_CALL_DEPTH) + " calls)";
+	const std::string deepest = std::to_string(Interpreter::MAX_CALL_DEPTH - 1);
+	std::vector<std::pair<std::string, Outcome>> outcomes;
+	OnEngineThread([&]() {
+		Runner runner;
+		const auto run = [&](const std::string& source) {
+			osk::Value* value = nullptr;
+			Outcome outcome;
+			runner.World().Run([&]() {
+				auto* space = runner.World().GetSpace();
+				auto* global = new osk::context::GlobalContext(runner.World().GetOSK(), "t.js", source);
+				runner.World().Keep(global);
+				osk::ExecutionPointer ep;
+				// Calls its first argument with its second, from native code.
+				global->CreateVariable("#again",
+					new osk::callable::Native(space, global,
+						[](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+							const std::vector<osk::Value*>& arguments) -> osk::Value* {
+							auto* f = static_cast<osk::value::Callable*>(arguments[0]->Deref());
+							return f->Run(space, ctx, si, ep, { arguments[1]->Deref() });
+						}),
+					osk::si_t(), ep);
+				try {
+					value = runner.GetInterpreter()->Execute(global, ep, runner.Parse(source));
+					outcome.value = value ? value->ToString() : "null";
+				} catch (const osk::Exception& e) {
+					outcome.error_class = e.error_class;
+					outcome.reason = e.reason;
+				}
+				EXPECT_TRUE(ep.IsEmpty()) << source;
+			});
+			outcomes.push_back({ source, outcome });
+		};
+		const std::string n = std::to_string(Interpreter::MAX_CALL_DEPTH - 1);
+		const std::string more = std::to_string(Interpreter::MAX_CALL_DEPTH);
+		for (const std::string& depth : { n, more, n }) {
+			run("let f = (n) => { if (n == 0) { return 0; } return f(n - 1) + 1; }; return f(" + depth + ");");
+			run("let f = (n) => { if (n == 0) { return 0; } return #again(f, n - 1) + 1; }; return f(" + depth + ");");
+			run("let f = (n) => { let g = () => { return n; }; if (n == 0) { return 0; } "
+				"return #again(f, n - 1) + 1; }; return f(" + depth + ");");
+		}
+	});
+	ASSERT_EQ(outcomes.size(), 9u);
+	for (size_t i = 0; i < outcomes.size(); i++) {
+		const auto& [source, outcome] = outcomes[i];
+		if (i / 3 == 1) {
+			EXPECT_EQ(outcome.error_class, "OSKOperationFailed") << source;
+			EXPECT_EQ(outcome.reason, past) << source;
+		}
+		else {
+			EXPECT_EQ(outcome.reason, "") << source;
+			EXPECT_EQ(outcome.value, deepest) << source;
+		}
+	}
+}
+
+// A run in a global context with the builtins scripts have.
+Outcome RunWithBuiltins(Runner& runner, const std::string& source) {
+	const auto* program = runner.Parse(source);
+	Outcome outcome;
+	runner.World().Run([&]() {
+		auto* global = new osk::context::GlobalContext(runner.World().GetOSK(), "t.js", source);
+		osk::ExecutionPointer ep;
+		osk::builtins::Builtins builtins;
+		builtins.AddToContext(runner.World().GetSpace(), global, ep);
+		try {
+			auto* value = runner.GetInterpreter()->Execute(global, ep, program);
+			outcome.value = value ? value->ToString() : "null";
+		} catch (const osk::Exception& e) {
+			outcome.error_class = e.error_class;
+			outcome.reason = e.reason;
+		}
+		EXPECT_TRUE(ep.IsEmpty()) << source;
+	});
+	return outcome;
+}
+
+// Whatever the thread's stack, a run stops with the script error before
+// the stack runs out: calls whose frames are large (each sits under an
+// expression as high as the parser allows), natives nested in one
+// expression, and values nested as deep as they may be.
+TEST(InterpreterTest, DeepRunsEndCleanlyOnASmallStack) {
+	const std::string chain = [] {
+		std::string text;
+		for (int i = 0; i < 1000; i++) {
+			text += " + 1";
+		}
+		return text;
+	}();
+	const std::string nested = [] {
+		std::string text;
+		for (int i = 0; i < 250; i++) {
+			text += "#to_string(";
+		}
+		text += "1";
+		for (int i = 0; i < 250; i++) {
+			text += ")";
+		}
+		return text;
+	}();
+	// The deepest call that still may start does the leaf's work.
+	const std::string probe = "let leaf = (v) => { return " + nested + " + #to_string(#clone(v) == v) + #to_dump(v); }; "
+		"let v = []; for (let i = 0; i < 990; i++) { v = [v]; } let got = ''; "
+		"let probe = (d) => { try { return probe(d + 1)" + chain + "; } catch { : (e) => { got = leaf(v); return 0; } } }; "
+		"probe(0); return got != '';";
+	const std::vector<std::pair<std::string, std::string>> cases = {
+		{ "let f = (n) => { return f(n + 1)" + chain + "; }; return f(0);", "OSKOperationFailed" },
+		{ "let f = (n) => { return #to_string(f(n + 1)) + " + nested + "; }; return f(0);", "OSKOperationFailed" },
+		{ probe, "true" },
+	};
+	for (const size_t stack : { size_t(1) << 20, size_t(2) << 20 }) {
+		std::vector<Outcome> outcomes;
+		platform::Thread thread(stack * platform::STACK_SCALE, [&]() {
+			Runner runner;
+			for (const auto& c : cases) {
+				outcomes.push_back(RunWithBuiltins(runner, c.first));
+			}
+		});
+		thread.Join();
+		ASSERT_EQ(outcomes.size(), cases.size());
+		for (size_t i = 0; i < cases.size(); i++) {
+			if (cases[i].second == "true") {
+				EXPECT_EQ(outcomes[i].value, "true") << stack << ": " << outcomes[i].reason;
+			}
+			else {
+				EXPECT_EQ(outcomes[i].error_class, cases[i].second) << stack << ": " << cases[i].first;
+				EXPECT_EQ(outcomes[i].reason.rfind("Call stack is too deep (more than ", 0), 0u) << outcomes[i].reason;
+			}
+		}
 	}
 }
 
