@@ -10,4 +10,11 @@ namespace platform {
 // the system may ignore, with no failure.
 void AdviseLargePages(void* data, size_t size);
 
+// A zeroed block of whole pages straight from the system, for memory that
+// must leave the process as soon as it is freed: FreePages, with the same
+// size, gives it back at once, whatever the allocator did around it. Pages
+// never written cost nothing. std::bad_alloc when the system refuses.
+void* AllocatePages(size_t size);
+void FreePages(void* data, size_t size);
+
 }  // namespace platform

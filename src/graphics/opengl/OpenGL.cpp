@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -353,58 +354,80 @@ uint64_t OpenGL::GetScale(const types::texture::Texture* texture) {
 }
 
 void OpenGL::UploadScaled(const types::texture::Texture* texture, const uint64_t scale, const uint64_t x0,
-	const uint64_t y0, const uint64_t x1, const uint64_t y1, const bool full) {
+	const uint64_t y0, const uint64_t x1, const uint64_t y1) {
 	const uint64_t width = texture->GetWidth();
 	const uint64_t height = texture->GetHeight();
-	const uint64_t w = x1 - x0;
-	const uint64_t h = y1 - y0;
-	const auto* in = static_cast<const uint8_t*>(texture->GetBitmap());
-	std::vector<uint8_t> out(w * h * 4);
-	std::vector<uint64_t> sums(w * 4);
-	const uint64_t sx_begin = x0 * scale;
-	const uint64_t sx_end = std::min(width, x1 * scale);
-	for (uint64_t y = 0; y < h; y++) {
-		std::fill(sums.begin(), sums.end(), 0);
-		const uint64_t sy_begin = (y0 + y) * scale;
-		const uint64_t sy_end = std::min(height, sy_begin + scale);
-		for (uint64_t sy = sy_begin; sy < sy_end; sy++) {
-			const uint8_t* row = in + sy * width * 4;
-			for (uint64_t sx = sx_begin; sx < sx_end; sx++) {
-				uint64_t* sum = &sums[(sx / scale - x0) * 4];
-				for (int c = 0; c < 4; c++) {
-					sum[c] += row[sx * 4 + c];
-				}
-			}
+	const uint64_t sx0 = x0 * scale;
+	const uint64_t sx1 = std::min(width, x1 * scale);
+	if (x1 <= x0 || y1 <= y0 || sx1 <= sx0) {
+		return;
+	}
+	const uint64_t columns = sx1 - sx0;
+	const uint64_t texels = x1 - x0;
+	const auto* bitmap = reinterpret_cast<const uint32_t*>(texture->GetBitmap());
+	// Rows are read where they lie when they can be and go up as they are;
+	// otherwise a band of a few megabytes at a time, whole blocks of rows,
+	// is copied or scaled, so no second copy of the texture is ever made.
+	constexpr uint64_t kBandBytes = 4u << 20;
+	const uint64_t band = bitmap && scale == 1 ? y1 - y0 : std::max<uint64_t>(1, kBandBytes / (columns * 4 * scale));
+	std::vector<uint32_t> copied;
+	std::vector<uint32_t> scaled;
+	for (uint64_t y = y0; y < y1; y += band) {
+		const uint64_t rows = std::min(band, y1 - y);
+		const uint64_t sy0 = y * scale;
+		const uint64_t sy1 = std::min(height, (y + rows) * scale);
+		const uint32_t* pixels = nullptr;
+		uint64_t stride = 0;
+		if (bitmap) {
+			pixels = bitmap + sy0 * width + sx0;
+			stride = width;
 		}
-		for (uint64_t x = 0; x < w; x++) {
-			const uint64_t left = (x0 + x) * scale;
-			const uint64_t count = (sy_end - sy_begin) * (std::min(width, left + scale) - left);
-			for (int c = 0; c < 4; c++) {
-				out[(y * w + x) * 4 + c] = static_cast<uint8_t>((sums[x * 4 + c] + count / 2) / count);
-			}
+		else {
+			copied.resize(columns * (sy1 - sy0));
+			texture->CopyPixels(sx0, sy0, sx1, sy1, copied.data());
+			pixels = copied.data();
+			stride = columns;
 		}
+		if (scale > 1) {
+			scaled.resize(texels * rows);
+			types::texture::Texture::ScaleDown(pixels, stride, columns, sy1 - sy0, scale, scaled.data(), texels);
+			pixels = scaled.data();
+			stride = texels;
+		}
+		glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(stride));
+		glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x0), static_cast<GLint>(y), static_cast<GLsizei>(texels),
+			static_cast<GLsizei>(rows), GL_RGBA, GL_UNSIGNED_BYTE, pixels);
 	}
-	if (full) {
-		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_RGBA,
-			GL_UNSIGNED_BYTE, out.data());
-	}
-	else {
-		glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x0), static_cast<GLint>(y0), static_cast<GLsizei>(w),
-			static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-	}
+	glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
-void OpenGL::UploadFull(const types::texture::Texture* texture, const bool linear) {
+void OpenGL::UploadFull(types::texture::Texture* texture, const bool linear) {
 	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-	const uint64_t scale = GetScale(texture);
-	if (scale > 1) {
-		UploadScaled(texture, scale, 0, 0, (texture->GetWidth() + scale - 1) / scale,
-			(texture->GetHeight() + scale - 1) / scale, true);
+	uint64_t scale = GetScale(texture);
+	// The GL makes its copy whole at once; a texture that gives its pixels
+	// up is made small first, so that it is never at its full size beside
+	// that copy.
+	std::unique_ptr<types::texture::Texture> scaled;
+	const types::texture::Texture* source = texture;
+	if (texture->IsUploadedOnce() && scale > 1) {
+		scaled = texture->TakeScaled(scale);
+		source = scaled.get();
+		scale = 1;
+	}
+	const uint64_t width = (source->GetWidth() + scale - 1) / scale;
+	const uint64_t height = (source->GetHeight() + scale - 1) / scale;
+	if (scale == 1 && source->GetBitmap()) {
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+			GL_UNSIGNED_BYTE, source->GetBitmap());
 	}
 	else {
-		glTexImage2D(
-			GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(texture->GetWidth()),
-			static_cast<GLsizei>(texture->GetHeight()), 0, GL_RGBA, GL_UNSIGNED_BYTE, texture->GetBitmap());
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+			GL_UNSIGNED_BYTE, nullptr);
+		UploadScaled(source, scale, 0, 0, width, height);
+	}
+	scaled.reset();
+	if (texture->IsUploadedOnce()) {
+		texture->ReleasePixels();
 	}
 	if (texture->HasFlag(types::texture::Texture::TF_MIPMAPS)) {
 		glGenerateMipmap(GL_TEXTURE_2D);
@@ -423,6 +446,7 @@ void OpenGL::UploadPartial(const types::texture::Texture* texture) {
 	const uint64_t width = texture->GetWidth();
 	const uint64_t height = texture->GetHeight();
 	const uint64_t scale = GetScale(texture);
+	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 	for (auto area : MergeUpdatedAreas(texture->GetUpdatedAreas())) {
 		// An area reaching past the texture is cut to it: copying it whole
 		// would throw in the middle of the frame.
@@ -431,26 +455,10 @@ void OpenGL::UploadPartial(const types::texture::Texture* texture) {
 		if (area.right <= area.left || area.bottom <= area.top) {
 			continue;
 		}
-		if (scale > 1) {
-			// The blocks the area touches, as texels of the scaled copy.
-			UploadScaled(texture, scale, area.left / scale, area.top / scale, (area.right + scale - 1) / scale,
-				(area.bottom + scale - 1) / scale, false);
-			continue;
-		}
-		// Read in place from the bitmap's rows: a copy of the area would cost
-		// an allocation and a pass over it on every update.
-		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-		glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(width));
-		glPixelStorei(GL_UNPACK_SKIP_PIXELS, static_cast<GLint>(area.left));
-		glPixelStorei(GL_UNPACK_SKIP_ROWS, static_cast<GLint>(area.top));
-		glTexSubImage2D(
-			GL_TEXTURE_2D, 0, static_cast<GLint>(area.left), static_cast<GLint>(area.top),
-			static_cast<GLsizei>(area.right - area.left), static_cast<GLsizei>(area.bottom - area.top), GL_RGBA,
-			GL_UNSIGNED_BYTE, texture->GetBitmap());
+		// The blocks the area touches, as texels of the scaled copy.
+		UploadScaled(texture, scale, area.left / scale, area.top / scale, (area.right + scale - 1) / scale,
+			(area.bottom + scale - 1) / scale);
 	}
-	glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-	glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-	glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
 }
 
 void OpenGL::UnloadTexture(const types::texture::Texture* texture) {

@@ -167,15 +167,15 @@ private:
 	common::Mutex m_frame_lock;
 
 	void UpdateViewport(uint16_t width, uint16_t height);
-	void UploadFull(const types::texture::Texture* texture, bool linear);
+	void UploadFull(types::texture::Texture* texture, bool linear);
 	// A texture with a side beyond the driver's limit goes up scaled down by
 	// the least power of two that fits, each texel the mean of its block:
 	// texture coordinates are relative, so it still covers what it covered.
 	uint64_t GetScale(const types::texture::Texture* texture);
-	// The texels from (x0, y0) to before (x1, y1) of the scaled copy; with
-	// full, as a new image, else into the one there.
+	// The texels from (x0, y0) to before (x1, y1) of the scaled copy (the
+	// texture itself at scale 1) into the GL texture bound.
 	void UploadScaled(const types::texture::Texture* texture, uint64_t scale, uint64_t x0, uint64_t y0, uint64_t x1,
-		uint64_t y1, bool full);
+		uint64_t y1);
 	void UploadPartial(const types::texture::Texture* texture);
 };
 

@@ -1,6 +1,7 @@
 #include "platform/Memory.h"
 
 #include <cstdint>
+#include <new>
 
 #include <sys/mman.h>
 
@@ -22,6 +23,20 @@ void AdviseLargePages(void* data, size_t size) {
 	(void)data;
 	(void)size;
 #endif
+}
+
+void* AllocatePages(size_t size) {
+	void* data = mmap(nullptr, size ? size : 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (data == MAP_FAILED) {
+		throw std::bad_alloc();
+	}
+	return data;
+}
+
+void FreePages(void* data, size_t size) {
+	if (data) {
+		munmap(data, size ? size : 1);
+	}
 }
 
 }  // namespace platform

@@ -16,7 +16,6 @@
 #include "engine/Engine.h"
 #include "game/backend/map/Consts.h"
 #include "graphics/Graphics.h"
-#include "platform/Memory.h"
 #include "types/Color.h"
 #include "util/Perlin.h"
 #include "util/random/Random.h"
@@ -412,6 +411,18 @@ Texture::Texture(unsigned char* bitmap, const std::string& name, uint64_t width,
 	}
 }
 
+Texture::Texture(pixels_elsewhere_t, const std::string& name, uint64_t width, uint64_t height, uint32_t flags)
+	: m_flags(flags)
+	, m_name(name) {
+	if (width && height) {
+		m_bitmap_size = BitmapSizeOf(width, height);
+		m_width = width;
+		m_height = height;
+		m_aspect_ratio = static_cast<float>(height / width);
+		FullUpdate();
+	}
+}
+
 Texture::~Texture() {
 	if (g_engine && g_engine->GetGraphics()) {
 		g_engine->GetGraphics()->UnloadTexture(this);
@@ -428,9 +439,6 @@ void Texture::Allocate(uint64_t width, uint64_t height) {
 	if (!bitmap) {
 		throw std::bad_alloc();
 	}
-	// A map's terrain texture runs to hundreds of megabytes, written cell by
-	// cell all over.
-	platform::AdviseLargePages(bitmap, size);
 	ReplaceBitmap(bitmap);
 	m_width = width;
 	m_height = height;
@@ -452,8 +460,24 @@ Texture* Texture::FromColor(const Color& color) {
 	return texture;
 }
 
+const uint32_t* Texture::ReadBlock(uint64_t x, uint64_t y, uint64_t, uint64_t, uint64_t* stride) const {
+	*stride = m_width;
+	return m_bitmap ? Pixels() + y * m_width + x : nullptr;
+}
+
+uint32_t* Texture::WriteBlock(uint64_t x, uint64_t y, uint64_t, uint64_t, uint64_t* stride) {
+	*stride = m_width;
+	return m_bitmap ? Pixels() + y * m_width + x : nullptr;
+}
+
+void Texture::TakeDescription(const Texture& other) {
+	m_name = other.m_name;
+	m_aspect_ratio = other.m_aspect_ratio;
+	m_is_region = other.m_is_region;
+}
+
 void Texture::CheckPixel(uint64_t x, uint64_t y) const {
-	if (x >= m_width || y >= m_height || !m_bitmap) {
+	if (x >= m_width || y >= m_height) {
 		throw std::runtime_error("texture pixel out of range ( " + Num(x) + ", " + Num(y) + " in " +
 			Num(m_width) + "x" + Num(m_height) + " )");
 	}
@@ -463,7 +487,7 @@ void Texture::CheckRect(uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2) cons
 	if (x2 < x1 || y2 < y1) {
 		return;
 	}
-	if (x2 >= m_width || y2 >= m_height || !m_bitmap) {
+	if (x2 >= m_width || y2 >= m_height) {
 		throw std::runtime_error("texture rectangle out of range ( " + Num(x1) + ", " + Num(y1) + " - " +
 			Num(x2) + ", " + Num(y2) + " in " + Num(m_width) + "x" + Num(m_height) + " )");
 	}
@@ -498,9 +522,22 @@ bool Texture::Resize(uint64_t width, uint64_t height) {
 	return true;
 }
 
-void Texture::SetPixel(uint64_t x, uint64_t y, uint32_t rgba) {
+uint32_t* Texture::WritablePixel(uint64_t x, uint64_t y) {
 	CheckPixel(x, y);
-	Pixels()[y * m_width + x] = rgba;
+	uint64_t stride;
+	uint32_t* pixel = WriteBlock(x, y, 1, 1, &stride);
+	if (!pixel) {
+		throw NoPixels();
+	}
+	return pixel;
+}
+
+std::runtime_error Texture::NoPixels() const {
+	return std::runtime_error("texture " + m_name + " holds no pixels ( " + Num(m_width) + "x" + Num(m_height) + " )");
+}
+
+void Texture::SetPixel(uint64_t x, uint64_t y, uint32_t rgba) {
+	*WritablePixel(x, y) = rgba;
 }
 
 void Texture::SetPixel(uint64_t x, uint64_t y, const Color& color) {
@@ -514,13 +551,17 @@ void Texture::SetPixelIfInside(int64_t x, int64_t y, const Color& color) {
 }
 
 void Texture::SetPixelAlpha(uint64_t x, uint64_t y, uint8_t alpha) {
-	CheckPixel(x, y);
-	m_bitmap[(y * m_width + x) * 4 + 3] = alpha;
+	reinterpret_cast<unsigned char*>(WritablePixel(x, y))[3] = alpha;
 }
 
 uint32_t Texture::GetPixel(uint64_t x, uint64_t y) const {
 	CheckPixel(x, y);
-	return Pixels()[y * m_width + x];
+	uint64_t stride;
+	const uint32_t* pixel = ReadBlock(x, y, 1, 1, &stride);
+	if (!pixel) {
+		throw NoPixels();
+	}
+	return *pixel;
 }
 
 void Texture::Fill(uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2, const Color& color) {
@@ -528,11 +569,7 @@ void Texture::Fill(uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2, const Col
 	if (x2 < x1 || y2 < y1) {
 		return;
 	}
-	const uint32_t rgba = color.GetRGBA();
-	uint32_t* pixels = Pixels();
-	for (uint64_t y = y1; y <= y2; y++) {
-		std::fill(pixels + y * m_width + x1, pixels + y * m_width + x2 + 1, rgba);
-	}
+	FillBlock(x1, y1, x2, y2, color.GetRGBA());
 }
 
 void Texture::Erase(uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2) {
@@ -540,18 +577,47 @@ void Texture::Erase(uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2) {
 	if (x2 < x1 || y2 < y1) {
 		return;
 	}
-	uint32_t* pixels = Pixels();
-	for (uint64_t y = y1; y <= y2; y++) {
-		std::fill(pixels + y * m_width + x1, pixels + y * m_width + x2 + 1, 0u);
-	}
+	FillBlock(x1, y1, x2, y2, 0u);
 	AddUpdatedArea({ x1, y1, x2 + 1, y2 + 1 });
 }
 
-unsigned char* Texture::CopyBitmap(uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2) const {
+void Texture::FillBlock(uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2, uint32_t rgba) {
+	uint64_t stride;
+	uint32_t* pixels = WriteBlock(x1, y1, x2 - x1 + 1, y2 - y1 + 1, &stride);
+	if (!pixels) {
+		throw NoPixels();
+	}
+	for (uint64_t y = 0; y <= y2 - y1; y++) {
+		std::fill(pixels + y * stride, pixels + y * stride + (x2 - x1 + 1), rgba);
+	}
+}
+
+void Texture::CheckCopyRect(uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2) const {
 	if (x2 < x1 || y2 < y1 || x2 > m_width || y2 > m_height) {
 		throw std::runtime_error("texture copy rectangle out of range ( " + Num(x1) + ", " + Num(y1) + " - " +
 			Num(x2) + ", " + Num(y2) + " in " + Num(m_width) + "x" + Num(m_height) + " )");
 	}
+}
+
+void Texture::CopyPixels(uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2, uint32_t* out) const {
+	CheckCopyRect(x1, y1, x2, y2);
+	const uint64_t w = x2 - x1;
+	const uint64_t h = y2 - y1;
+	if (!w || !h) {
+		return;
+	}
+	uint64_t stride;
+	const uint32_t* pixels = ReadBlock(x1, y1, w, h, &stride);
+	if (!pixels) {
+		throw NoPixels();
+	}
+	for (uint64_t y = 0; y < h; y++) {
+		std::memcpy(out + y * w, pixels + y * stride, w * 4);
+	}
+}
+
+unsigned char* Texture::CopyBitmap(uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2) const {
+	CheckCopyRect(x1, y1, x2, y2);
 	const uint64_t w = x2 - x1;
 	const uint64_t h = y2 - y1;
 	if (!w || !h) {
@@ -561,11 +627,49 @@ unsigned char* Texture::CopyBitmap(uint64_t x1, uint64_t y1, uint64_t x2, uint64
 	if (!copy) {
 		throw std::bad_alloc();
 	}
-	for (uint64_t y = 0; y < h; y++) {
-		std::memcpy(copy + y * w * 4, m_bitmap + ((y1 + y) * m_width + x1) * 4, w * 4);
+	try {
+		CopyPixels(x1, y1, x2, y2, reinterpret_cast<uint32_t*>(copy));
+	} catch (...) {
+		std::free(copy);
+		throw;
 	}
 	return copy;
 }
+
+void Texture::ScaleDown(const uint32_t* in, uint64_t in_stride, uint64_t width, uint64_t height, uint64_t scale,
+	uint32_t* out, uint64_t out_stride) {
+	const uint64_t out_width = (width + scale - 1) / scale;
+	const uint64_t out_height = (height + scale - 1) / scale;
+	std::vector<uint64_t> sums(out_width * 4);
+	for (uint64_t y = 0; y < out_height; y++) {
+		std::fill(sums.begin(), sums.end(), 0);
+		const uint64_t sy_begin = y * scale;
+		const uint64_t sy_end = std::min(height, sy_begin + scale);
+		for (uint64_t sy = sy_begin; sy < sy_end; sy++) {
+			const auto* row = reinterpret_cast<const uint8_t*>(in + sy * in_stride);
+			for (uint64_t sx = 0; sx < width; sx++) {
+				uint64_t* sum = &sums[(sx / scale) * 4];
+				for (int c = 0; c < 4; c++) {
+					sum[c] += row[sx * 4 + c];
+				}
+			}
+		}
+		auto* out_row = reinterpret_cast<uint8_t*>(out + y * out_stride);
+		for (uint64_t x = 0; x < out_width; x++) {
+			const uint64_t left = x * scale;
+			const uint64_t count = (sy_end - sy_begin) * (std::min(width, left + scale) - left);
+			for (int c = 0; c < 4; c++) {
+				out_row[x * 4 + c] = static_cast<uint8_t>((sums[x * 4 + c] + count / 2) / count);
+			}
+		}
+	}
+}
+
+std::unique_ptr<Texture> Texture::TakeScaled(uint64_t) {
+	throw std::runtime_error("texture " + m_name + " is not given up on upload");
+}
+
+void Texture::ReleasePixels() {}
 
 void Texture::AddFrom(const Texture* source, add_flag_t flags, uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2,
 	uint64_t dest_x, uint64_t dest_y, uint8_t rotate, float alpha, util::random::Random* random,
@@ -608,9 +712,11 @@ void Texture::AddFrom(const Texture* source, add_flag_t flags, uint64_t x1, uint
 	// inside the source, the other size too, as rows are walked even when
 	// they are empty.
 	if ((uw && (x2 < x1 || x2 >= source->m_width)) || (uh && (y2 < y1 || y2 >= source->m_height)) ||
-		((uw || uh) && !source->m_bitmap)) {
+		((uw || uh) && source->IsEmpty())) {
 		throw out_of_range("source rectangle");
 	}
+	uint64_t to_width = m_width;
+	uint32_t* to = nullptr;
 	if (uw && uh && rotate < 4) {
 		// The block turned by the rotation; a shift can also reach the
 		// unturned width or height.
@@ -622,9 +728,26 @@ void Texture::AddFrom(const Texture* source, add_flag_t flags, uint64_t x1, uint
 		if (flags & AM_RANDOM_SHIFT_Y) {
 			reach_y = std::max(reach_y, uh);
 		}
-		if (!m_bitmap || dest_x > m_width || reach_x > m_width - dest_x || dest_y > m_height ||
+		if (IsEmpty() || dest_x > m_width || reach_x > m_width - dest_x || dest_y > m_height ||
 			reach_y > m_height - dest_y) {
 			throw out_of_range("destination block");
+		}
+		to = WriteBlock(dest_x, dest_y, reach_x, reach_y, &to_width);
+		if (!to) {
+			throw NoPixels();
+		}
+	}
+	// The source block: where its pixels are and how far apart its rows,
+	// taken after the destination's, which a copy within one piece of a
+	// texture may have just given its pixels. An empty block reads nothing,
+	// though its rows are walked.
+	static const uint32_t kNoPixel = 0;
+	uint64_t from_width = 0;
+	const uint32_t* from = &kNoPixel;
+	if (uw && uh) {
+		from = source->ReadBlock(x1, y1, uw, uh, &from_width);
+		if (!from) {
+			throw source->NoPixels();
 		}
 	}
 
@@ -632,10 +755,6 @@ void Texture::AddFrom(const Texture* source, add_flag_t flags, uint64_t x1, uint
 	const int64_t H = static_cast<int64_t>(uh);
 	const int64_t cx = W / 2;
 	const int64_t cy = H / 2;
-
-	const uint32_t* from = source->Pixels();
-	uint32_t* to = Pixels();
-	const uint64_t from_width = source->m_width;
 
 	// Plain copies (the loader's regions, most terrain cells) draw nothing
 	// and shape nothing: they go row by row. A copy within this texture whose
@@ -647,14 +766,14 @@ void Texture::AddFrom(const Texture* source, add_flag_t flags, uint64_t x1, uint
 		const bool merge = (flags & AM_MERGE) != 0;
 		const bool mirror_x = (flags & AM_MIRROR_X) != 0;
 		for (uint64_t i = 0; i < uh; i++) {
-			const uint32_t* src_row = from + ((flags & AM_MIRROR_Y) ? y2 - i : y1 + i) * from_width;
-			uint32_t* dst_row = to + (dest_y + i) * m_width + dest_x;
+			const uint32_t* src_row = from + ((flags & AM_MIRROR_Y) ? uh - 1 - i : i) * from_width;
+			uint32_t* dst_row = to + i * to_width;
 			if (!merge && !mirror_x) {
-				std::memcpy(dst_row, src_row + x1, uw * 4);
+				std::memcpy(dst_row, src_row, uw * 4);
 				continue;
 			}
 			for (uint64_t j = 0; j < uw; j++) {
-				const uint32_t v = src_row[mirror_x ? x2 - j : x1 + j];
+				const uint32_t v = src_row[mirror_x ? uw - 1 - j : j];
 				if (!merge || v >= 0x01000000u) {
 					dst_row[j] = v;
 				}
@@ -755,21 +874,22 @@ void Texture::AddFrom(const Texture* source, add_flag_t flags, uint64_t x1, uint
 		throw std::runtime_error("invalid rotate value " + std::to_string(rotate));
 	}
 
+	// Both blocks are addressed from their own first pixel.
 	composite_t c;
 	c.from = from;
 	c.from_width = from_width;
 	c.to = to;
-	c.to_width = m_width;
+	c.to_width = to_width;
 	c.W = W;
 	c.H = H;
 	c.cx = cx;
 	c.cy = cy;
-	c.x1 = x1;
-	c.y1 = y1;
-	c.x2 = x2;
-	c.y2 = y2;
-	c.dest_x = dest_x;
-	c.dest_y = dest_y;
+	c.x1 = 0;
+	c.y1 = 0;
+	c.x2 = uw ? uw - 1 : 0;
+	c.y2 = uh ? uh - 1 : 0;
+	c.dest_x = 0;
+	c.dest_y = 0;
 	c.rotate = rotate;
 	c.mirror_x = (flags & AM_MIRROR_X) != 0;
 	c.mirror_y = (flags & AM_MIRROR_Y) != 0;
@@ -964,6 +1084,8 @@ void Texture::ColorizeFrom(const Texture* source, const Color& color, const Colo
 void Texture::Clear() {
 	if (m_bitmap) {
 		std::memset(m_bitmap, 0, m_bitmap_size);
+	} else if (!IsEmpty()) {
+		throw NoPixels();
 	}
 	FullUpdate();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -188,6 +190,27 @@ public:
 	// A malloc'd copy of the half-open rectangle [x1, x2) x [y1, y2), row by
 	// row (null when it is empty); the caller frees it.
 	virtual unsigned char* CopyBitmap(uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2) const;
+	// The same rectangle into the caller's (x2 - x1) x (y2 - y1) pixels.
+	virtual void CopyPixels(uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2, uint32_t* out) const;
+
+	// Whether the renderer takes the pixels away with the upload: such a
+	// texture is drawn but never changed, and once uploaded keeps no pixels
+	// (every use of them is refused), so the renderer's copy is all the
+	// memory it costs.
+	virtual bool IsUploadedOnce() const { return false; }
+	// For such a texture: its pixels at 1 / scale of the size, as ScaleDown
+	// makes them, in a texture of their own that the caller owns; this one
+	// keeps none afterwards. std::runtime_error for any other texture.
+	virtual std::unique_ptr<Texture> TakeScaled(uint64_t scale);
+	// For such a texture: drops the pixels once the renderer has them.
+	virtual void ReleasePixels();
+
+	// The mean of every scale x scale block of the width x height pixels at
+	// `in` (rows `in_stride` pixels apart), each channel rounded, into the
+	// rows of `out`; the blocks of the last column and row are cut to the
+	// pixels.
+	static void ScaleDown(const uint32_t* in, uint64_t in_stride, uint64_t width, uint64_t height, uint64_t scale,
+		uint32_t* out, uint64_t out_stride);
 
 	uint32_t GetFlags() const { return m_flags; }
 	bool HasFlag(uint32_t flag) const { return (m_flags & flag) != 0; }
@@ -202,8 +225,30 @@ public:
 	common::ObjectLink* GetLink() const { return m_link; }
 	void SetLink(common::ObjectLink* link) { m_link = link; }
 
+protected:
+	// A texture of this size whose pixels a derived class keeps elsewhere:
+	// it has no bitmap, and reaches its pixels through the two blocks below.
+	struct pixels_elsewhere_t {};
+	Texture(pixels_elsewhere_t, const std::string& name, uint64_t width, uint64_t height, uint32_t flags);
+
+	// The pixels of the w x h rectangle at (x, y), which lies inside the
+	// texture, and in `stride` how many pixels apart its rows are; null where
+	// the texture holds no pixels. A texture may keep its pixels in pieces
+	// and refuse a rectangle across them (std::runtime_error).
+	virtual const uint32_t* ReadBlock(uint64_t x, uint64_t y, uint64_t w, uint64_t h, uint64_t* stride) const;
+	virtual uint32_t* WriteBlock(uint64_t x, uint64_t y, uint64_t w, uint64_t h, uint64_t* stride);
+	// The name, aspect and region mark of another texture.
+	void TakeDescription(const Texture& other);
+	void SetName(const std::string& name) { m_name = name; }
+	std::runtime_error NoPixels() const;
+	// The half-open rectangle of CopyBitmap and CopyPixels.
+	void CheckCopyRect(uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2) const;
+
 private:
 	uint32_t* Pixels() const { return reinterpret_cast<uint32_t*>(m_bitmap); }
+	uint32_t* WritablePixel(uint64_t x, uint64_t y);
+	// Both corners included; the rectangle is inside the texture.
+	void FillBlock(uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2, uint32_t rgba);
 	void CheckPixel(uint64_t x, uint64_t y) const;
 	// Both corners included; an empty rectangle passes.
 	void CheckRect(uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2) const;

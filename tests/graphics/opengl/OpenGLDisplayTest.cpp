@@ -28,6 +28,7 @@
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "types/Color.h"
+#include "types/texture/CellTexture.h"
 #include "types/texture/Texture.h"
 
 namespace {
@@ -626,6 +627,59 @@ TEST_F(OpenGLDisplayTest, ATextureBeyondTheDriversLimitGoesUpScaledDownByBlockMe
 	EXPECT_EQ(pixels[0], RGBA(100, 100, 100, 100));
 	EXPECT_EQ(pixels[1], RGBA(25, 35, 45, 55));
 	EXPECT_EQ(pixels[2 * w - 1], RGBA(0, 0, 0, 0));
+	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A texture given up on upload reaches the GL as a whole texture of the same
+// pixels does, at full size and scaled down past the driver's limit, and
+// keeps no pixels of its own afterwards.
+TEST_F(OpenGLDisplayTest, ACellTextureGoesUpAsAWholeOneAndGivesItsPixelsUp) {
+	GLint max = 0;
+	glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
+	ASSERT_GT(max, 64);
+	constexpr uint64_t kCell = 8;
+	for (const uint64_t width : { uint64_t{ 6 * kCell }, (static_cast<uint64_t>(max) / kCell + 3) * kCell }) {
+		SCOPED_TRACE(width);
+		const uint64_t height = 3 * kCell;
+		Texture whole("whole", width, height);
+		types::texture::CellTexture cells("cells", width, height, kCell);
+		uint32_t v = 1;
+		for (uint64_t y = 0; y < height; y++) {
+			for (uint64_t x = 0; x < width; x++) {
+				v = v * 1664525u + 1013904223u;
+				// Every third cell is never written.
+				if ((x / kCell + y / kCell) % 3 != 1) {
+					whole.SetPixel(x, y, v);
+					cells.SetPixel(x, y, v);
+				}
+			}
+		}
+		m_gl->LoadTexture(&whole, true);
+		m_gl->LoadTexture(&cells, true);
+		const size_t scale = width > static_cast<uint64_t>(max) ? 2 : 1;
+		const size_t w = static_cast<size_t>(width / scale);
+		const size_t h = static_cast<size_t>(height / scale);
+		const auto expected = GPUPixels(&whole, w, h);
+		EXPECT_TRUE(GPUPixels(&cells, w, h) == expected);
+		EXPECT_NE(expected[1], 0u);
+		EXPECT_TRUE(cells.IsReleased());
+		EXPECT_EQ(cells.GetCellCount(), 0u);
+		m_gl->WithTexture(&cells, []() {
+			GLint filter = 0;
+			glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+			EXPECT_EQ(filter, GL_LINEAR);
+		});
+		// Drawn again unchanged, it needs nothing; an upload it cannot give
+		// any more is refused with its reason.
+		m_gl->LoadTexture(&cells, true);
+		m_gl->UnloadTexture(&cells);
+		try {
+			m_gl->LoadTexture(&cells, true);
+			ADD_FAILURE();
+		} catch (const std::runtime_error& e) {
+			EXPECT_NE(std::string(e.what()).find("its pixels went to the renderer"), std::string::npos) << e.what();
+		}
+	}
 	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

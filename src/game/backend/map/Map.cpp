@@ -37,10 +37,10 @@
 #include "osk/value/Object.h"
 #include "osk/value/String.h"
 #include "osk/value/Undefined.h"
-#include "platform/PagePrefaulter.h"
 #include "types/Buffer.h"
 #include "types/mesh/Data.h"
 #include "types/mesh/Render.h"
+#include "types/texture/CellTexture.h"
 #include "types/texture/Texture.h"
 #include "util/FS.h"
 #include "util/random/Random.h"
@@ -83,33 +83,6 @@ void KeepProcessedTiles(Tiles& tiles, const std::string& bytes) {
 	if (buffer.ReadBool()) {
 		tiles.Validate(nullptr);
 	}
-}
-
-// Has the fresh moisture cells and terrain texture's pages provided ahead
-// of the passes, where they are large enough to gain from it; null
-// otherwise. The passes draw every moisture cell first, then write the
-// texture tile row by tile row, the four layer strips of each row in turn.
-std::unique_ptr<platform::PagePrefaulter> PrefaultTerrainTexture(
-	MapState* map_state, types::texture::Texture* texture, uint64_t h) {
-	// A few large pages gain less than the thread costs.
-	constexpr uint64_t kWorthIt = 8u << 20;
-	if (!texture || texture->GetBitmapSize() < kWorthIt) {
-		return nullptr;
-	}
-	std::vector<platform::PagePrefaulter::block_t> blocks;
-	blocks.reserve(h + h * tile::LAYER_MAX);
-	unsigned char* cells = map_state->GetMoistureBitmaps();
-	const uint64_t cell_row = map_state->GetMoistureBitmapsSize() / std::max<uint64_t>(h, 1);
-	for (uint64_t y = 0; y < h; y++) {
-		blocks.push_back({ cells + y * cell_row, cell_row });
-	}
-	const uint64_t row = texture->GetWidth() * 4 * map_constants.cell_size.y;
-	for (uint64_t y = 0; y < h; y++) {
-		for (uint64_t layer = 0; layer < tile::LAYER_MAX; layer++) {
-			blocks.push_back({ texture->GetBitmap() + (layer * h + y) * row, row });
-		}
-	}
-	return std::make_unique<platform::PagePrefaulter>(std::move(blocks));
 }
 
 template <typename T>
@@ -289,7 +262,6 @@ map_result_t Map::Initialize(const cancel_t& cancel) {
 	if (cancel.load()) {
 		return MR_CANCELED;
 	}
-	const auto prefaulter = PrefaultTerrainTexture(m_map_state, m_terrain_texture, h);
 
 	m_map_state->first_run = true;
 	const std::vector<Tile*> tiles = m_tiles->GetTilePointers(&cancel);
@@ -324,9 +296,15 @@ map_result_t Map::Initialize(const cancel_t& cancel) {
 Map::terrain_objects_t Map::MakeTerrainObjects(const uint32_t w, const uint32_t h) {
 	const auto& mc = map_constants;
 	terrain_objects_t objects;
-	objects.texture = std::make_unique<types::texture::Texture>("TerrainTexture",
+	// Every pass draws whole cells, and fewer than a third of them are ever
+	// drawn: the diamond grid leaves half of each strip empty, and the water
+	// strips matter where there is water.
+	if (mc.cell_size.x != mc.cell_size.y) {
+		throw std::logic_error("terrain cells are square");
+	}
+	objects.texture = std::make_unique<types::texture::CellTexture>("TerrainTexture",
 		static_cast<uint64_t>(w + 1) * mc.cell_size.x, static_cast<uint64_t>(h) * mc.cell_size.y * tile::LAYER_MAX,
-		0);
+		mc.cell_size.x, 0);
 	// Four layers of five vertices and four triangles for each of the
 	// w / 2 x h tiles, and the first column once more at the wrap seam: the
 	// tiles of the even rows, which for an odd height is one more than half.
@@ -364,6 +342,9 @@ map_result_t Map::ProcessTiles(const std::vector<Tile*>& tiles, const cancel_t& 
 	if (!RunModules(m_main_modules, tiles, cancel)) {
 		return MR_CANCELED;
 	}
+	if (!m_keeps_full_form) {
+		m_map_state->FreeMoistureCells();
+	}
 
 	util::random::Random* random = m_map_state->deferred_copies.empty() ? nullptr : GetRandom();
 	for (const auto& copy : m_map_state->deferred_copies) {
@@ -377,6 +358,9 @@ map_result_t Map::ProcessTiles(const std::vector<Tile*>& tiles, const cancel_t& 
 
 	if (!RunModules(m_post_modules, tiles, cancel)) {
 		return MR_CANCELED;
+	}
+	if (!m_keeps_full_form) {
+		m_map_state->FreeRiverTextures();
 	}
 	return MR_OK;
 }
@@ -803,6 +787,10 @@ map_result_t Map::UnserializeTiles(types::Buffer* buffer) {
 types::Buffer Map::Serialize() const {
 	if (!m_tiles || !m_map_state || !m_terrain_mesh || !m_terrain_data_mesh || !m_terrain_texture) {
 		throw std::runtime_error("map is not initialized");
+	}
+	if (m_map_state->HasFreedPassTextures()) {
+		throw std::runtime_error(
+			"map keeps no full form: its moisture and river textures went once the passes had read them");
 	}
 	types::Buffer buffer;
 	buffer.WriteString(m_tiles->Serialize().ToString());

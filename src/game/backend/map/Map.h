@@ -142,8 +142,13 @@ public:
 
 	// Validates the tiles, builds a new map state, the terrain texture and
 	// meshes, and runs the passes over every tile. MR_CANCELED leaves what
-	// was built so far.
+	// was built so far. The tiles' moisture and river textures are freed
+	// once the passes have read them, unless the map keeps its full form.
 	map_result_t Initialize(const cancel_t& cancel);
+	// Keeps what the full form holds beyond the render data (the moisture
+	// and river textures of every tile state) through the next Initialize:
+	// without it Serialize refuses an initialised map.
+	void KeepFullForm() { m_keeps_full_form = true; }
 
 	// "Unknown error" for every code without a text of its own.
 	static const std::string& GetErrorString(map_result_t code);
@@ -295,6 +300,7 @@ private:
 	sprite_instance_actors_t m_sprite_instances_to_remove;
 	sprite_instances_t m_sprite_instances_to_add;
 
+	bool m_keeps_full_form = false;
 	const int32_t m_iterate_period = 64;
 	Game* const m_game;
 	tile::Tiles* m_tiles = nullptr;

@@ -38,6 +38,7 @@ void MapState::LinkTileStates(const std::atomic<bool>* cancel) {
 	// into the layout it was linked for.
 	tile_states.clear();
 	m_moisture_bitmaps.reset();
+	m_freed_pass_textures = false;
 	// Tens of megabytes on a large map, written record by record.
 	tile_states.reserve(w * h);
 	platform::AdviseLargePages(tile_states.data(), tile_states.capacity() * sizeof(TileState));
@@ -92,16 +93,34 @@ size_t MapState::GetMoistureBitmapsSize() const {
 	return (dimensions.x + 1) / 2 * static_cast<size_t>(dimensions.y) * GetMoistureCellSize();
 }
 
+void MapState::free_t::operator()(unsigned char* block) const {
+	platform::FreePages(block, size);
+}
+
 unsigned char* MapState::GetMoistureBitmaps() {
 	if (!m_moisture_bitmaps) {
 		const size_t bytes = GetMoistureBitmapsSize();
-		m_moisture_bitmaps.reset(static_cast<unsigned char*>(std::calloc(bytes ? bytes : 1, 1)));
-		if (!m_moisture_bitmaps) {
-			throw std::bad_alloc();
-		}
-		platform::AdviseLargePages(m_moisture_bitmaps.get(), bytes);
+		m_moisture_bitmaps = std::unique_ptr<unsigned char, free_t>(
+			static_cast<unsigned char*>(platform::AllocatePages(bytes)), free_t{ bytes });
 	}
 	return m_moisture_bitmaps.get();
+}
+
+void MapState::FreeMoistureCells() {
+	for (TileState& ts : tile_states) {
+		delete ts.moisture_texture;
+		ts.moisture_texture = nullptr;
+	}
+	m_moisture_bitmaps.reset();
+	m_freed_pass_textures = true;
+}
+
+void MapState::FreeRiverTextures() {
+	for (TileState& ts : tile_states) {
+		delete ts.river_texture;
+		ts.river_texture = nullptr;
+	}
+	m_freed_pass_textures = true;
 }
 
 unsigned char* MapState::GetMoistureBitmap(const TileState* ts) {

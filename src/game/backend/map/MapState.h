@@ -90,6 +90,13 @@ public:
 	// The record's cell in that block; std::out_of_range for a record of
 	// another state or past its row's tiles.
 	unsigned char* GetMoistureBitmap(const tile::TileState* ts);
+	// Free the tile states' moisture textures with their block, and their
+	// river textures, which nothing reads once the passes that draw from
+	// them have run; the passes make them again when they run again.
+	void FreeMoistureCells();
+	void FreeRiverTextures();
+	// Whether either was freed since the records were linked.
+	bool HasFreedPassTextures() const { return m_freed_pass_textures; }
 
 	// Every tile's record, in grid order; the queued copies and the texture
 	// pointers are not written.
@@ -100,10 +107,16 @@ public:
 	void Unserialize(types::Buffer& buffer);
 
 private:
+	// Pages of the system's: the block goes back whole once freed.
 	struct free_t {
-		void operator()(unsigned char* block) const { std::free(block); }
+		free_t() noexcept {}
+		explicit free_t(size_t bytes) noexcept
+			: size(bytes) {}
+		void operator()(unsigned char* block) const;
+		size_t size = 0;
 	};
 	std::unique_ptr<unsigned char, free_t> m_moisture_bitmaps;
+	bool m_freed_pass_textures = false;
 };
 
 }  // namespace map

@@ -109,11 +109,15 @@ protected:
 		maps.push_back(std::make_unique<Map>(&game));
 		return maps.back().get();
 	}
-	// A map with the given grid, initialised.
-	Map* Initialized(uint32_t w, uint32_t h) {
+	// A map with the given grid, initialised; with full_form, one that keeps
+	// its full form.
+	Map* Initialized(uint32_t w, uint32_t h, bool full_form = false) {
 		Map* map = NewMap();
 		types::Buffer buffer(MapGridBytes(w, h));
 		EXPECT_EQ(map->UnserializeTiles(&buffer), MR_OK);
+		if (full_form) {
+			map->KeepFullForm();
+		}
 		EXPECT_EQ(map->Initialize(cancel), MR_OK);
 		return map;
 	}
@@ -262,9 +266,9 @@ TEST_F(MapTest, BuildingAMapDrawsTwoValues) {
 }
 
 TEST_F(MapTest, SameSeedSameRenderData) {
-	Map* a = Initialized(8, 6);
+	Map* a = Initialized(8, 6, true);
 	game.GetRandom()->SetState(kSeed);
-	Map* b = Initialized(8, 6);
+	Map* b = Initialized(8, 6, true);
 	EXPECT_TRUE(a->Serialize().ToString() == b->Serialize().ToString());
 }
 
@@ -309,7 +313,7 @@ TEST_F(MapTest, CancelBeforeAndDuringTheMainPasses) {
 }
 
 TEST_F(MapTest, FullFormRoundTripAndRefusal) {
-	Map* map = Initialized(6, 4);
+	Map* map = Initialized(6, 4, true);
 	const std::string bytes = map->Serialize().ToString();
 	Map* copy = NewMap();
 	types::Buffer buffer(bytes);
@@ -343,6 +347,7 @@ TEST_F(MapTest, GeneratedMapFullFormWithSprites) {
 	settings.size_x = 24;
 	settings.size_y = 12;
 	ASSERT_EQ(map->Generate(settings, cancel), MR_OK);
+	map->KeepFullForm();
 	ASSERT_EQ(map->Initialize(cancel), MR_OK);
 	ASSERT_FALSE(map->GetSpriteInstances().empty());
 	ASSERT_FALSE(map->GetSpriteActors().empty());
@@ -562,7 +567,7 @@ namespace {
 // change of either form shows here first. With TORVIN_WRITE_SEEDS=1 in the
 // environment the test writes them instead.
 TEST_F(MapTest, SeedsAreWhatTheWritersWrite) {
-	Map* map = Initialized(2, 1);
+	Map* map = Initialized(2, 1, true);
 	const std::string full = map->Serialize().ToString();
 	types::Buffer tiles;
 	map->SerializeTiles(&tiles);

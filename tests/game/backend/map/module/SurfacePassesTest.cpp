@@ -61,6 +61,8 @@ protected:
 TEST_F(SurfacePassesTest, TexturesAndTints) {
 	Tile* inland_river = map->GetTile(2, 2);
 	inland_river->features = 0x1;
+	// The textures the passes draw from stay for this test to look at.
+	map->KeepFullForm();
 	ASSERT_EQ(map->Initialize(cancel), MR_OK);
 
 	for (Tile* tile : map->GetTiles()->GetTilePointers(nullptr)) {
@@ -92,6 +94,31 @@ TEST_F(SurfacePassesTest, TexturesAndTints) {
 	ASSERT_TRUE(map->GetTileState(coast)->has_water);
 	ASSERT_NE(map->GetTileState(coast)->river_texture, nullptr);
 	EXPECT_EQ(map->GetTileState(coast)->river_texture->GetFilename(), "RiverOriginal");
+}
+
+TEST_F(SurfacePassesTest, TheTexturesDrawnFromGoOnceRead) {
+	Tile* coast = map->GetTile(5, 1);
+	coast->features = 0x1;
+	ASSERT_EQ(map->Initialize(cancel), MR_OK);
+	ASSERT_TRUE(map->GetTileState(coast)->has_water);
+	for (Tile* tile : map->GetTiles()->GetTilePointers(nullptr)) {
+		EXPECT_EQ(map->GetTileState(tile)->moisture_texture, nullptr) << tile->x << "x" << tile->y;
+		EXPECT_EQ(map->GetTileState(tile)->river_texture, nullptr) << tile->x << "x" << tile->y;
+	}
+	// The full form needs them, and says so.
+	try {
+		map->Serialize();
+		FAIL();
+	} catch (const std::runtime_error& e) {
+		EXPECT_STREQ(e.what(), "map keeps no full form: its moisture and river textures went once the passes had read them");
+	}
+	// Another run of the passes makes them again.
+	Release();
+	map->KeepFullForm();
+	ASSERT_EQ(map->Initialize(cancel), MR_OK);
+	EXPECT_NE(map->GetTileState(coast)->river_texture, nullptr);
+	EXPECT_NE(map->GetTileState(coast)->moisture_texture, nullptr);
+	EXPECT_NO_THROW(map->Serialize());
 }
 
 TEST_F(SurfacePassesTest, EveryTerrainKindPaints) {
