@@ -20,6 +20,17 @@
 #include "gc/Space.h"
 #include "support/NullGraphics.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TORVIN_GC_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TORVIN_GC_SANITIZED 1
+#endif
+#endif
+#if TORVIN_GC_SANITIZED
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace {
 
 // Knows whether the sweep runs under the frame lock.
@@ -196,6 +207,22 @@ TEST_F(SpaceTest, SweepsWhatTheOwnerNoLongerReachesUnderTheFrameLock) {
 	EXPECT_EQ(m_tracker.deleted_outside_lock, 0);
 	EXPECT_EQ(m_space->GetObjectsCount(), 0u);
 	m_space->CheckInvariant();
+}
+
+// A sanitizer sees what its own allocator hands out and takes back: under
+// one, collected objects live there, so a collection's free of an object
+// that another thread still uses is reported. A pooled block is no block of
+// the sanitizer's.
+TEST_F(SpaceTest, UnderASanitizerCollectedObjectsLiveOnItsHeap) {
+#if TORVIN_GC_SANITIZED
+	Node* node = MakeNode("watched");
+	EXPECT_TRUE(__sanitizer_get_ownership(node));
+	EXPECT_EQ(__sanitizer_get_allocated_size(node), sizeof(Node));
+	EXPECT_TRUE(m_space->Collect());
+	EXPECT_EQ(m_tracker.alive, 0);
+#else
+	GTEST_SKIP() << "no sanitizer in this build";
+#endif
 }
 
 TEST_F(SpaceTest, PersistedChildrenLiveAsLongAsTheirHolder) {
