@@ -47,6 +47,24 @@ std::string N(long n) {
 	return std::to_string(n);
 }
 
+// n keys of one width put into an object and taken out again in their byte
+// order, then in a scrambled one; what is left is nothing.
+std::string FillEmptyProgram(long n) {
+	const std::string key = "#to_string(" + N(n) + " + ";
+	return "let o = {}; for (let a = 0; a < " + N(n) + "; a++) { o[" + key + "a)] = a; } for (let b = 0; b < " + N(n) +
+		   "; b++) { o[" + key + "b)] = undefined; } for (let c = 0; c < " + N(n) + "; c++) { o[" + key + "c * 7919 % " +
+		   N(n) + ")] = c; } for (let d = 0; d < " + N(n) + "; d++) { o[" + key + "d * 104729 % " + N(n) +
+		   ")] = undefined; } return #sizeof(#keys(o));";
+}
+
+std::string FillEmptyJs(long n) {
+	const std::string key = "String(" + N(n) + " + ";
+	return "(function () { var o = {}; for (var i = 0; i < " + N(n) + "; i++) { o[" + key + "i)] = i; } "
+		   "for (var i = 0; i < " + N(n) + "; i++) { delete o[" + key + "i)]; } for (var i = 0; i < " + N(n) +
+		   "; i++) { o[" + key + "i * 7919 % " + N(n) + ")] = i; } for (var i = 0; i < " + N(n) + "; i++) { delete o[" +
+		   key + "i * 104729 % " + N(n) + ")]; } return Object.keys(o).length; })()";
+}
+
 const std::vector<Program>& Programs() {
 	static const std::vector<Program> programs = {
 		{ "calls",
@@ -319,6 +337,48 @@ const std::vector<Program>& Programs() {
 		  "}; var p = { x: 1, y: 2 }; var s = 0; for (var i = 0; i < " +
 			  N(250000) + "; i++) { var q = { x: i % 50, y: 3 }; s += dist(p, q) % 7; } return s; })()",
 		  0 },
+		// Objects used as dictionaries with text keys.
+		//
+		// The huge map's 16,200 tiles keyed by "x,y", filled row by row, then
+		// every tile read ten times.
+		{ "tile_dictionary",
+		  "let n = 0; for (let g = 0; g < " + N(2) +
+			  "; g++) { let tiles = {}; for (let y = 0; y < 180; y++) { for (let x = 0; x < 90; x++) { "
+			  "tiles[#to_string(x) + ',' + #to_string(y)] = x * y; } } for (let r = 0; r < 10; r++) { "
+			  "for (let y = 0; y < 180; y++) { for (let x = 0; x < 90; x++) { "
+			  "n += tiles[#to_string(x) + ',' + #to_string(y)] % 7; } } } } return n;",
+		  "(function () { var n = 0; for (var g = 0; g < " + N(2) +
+			  "; g++) { var tiles = {}; for (var y = 0; y < 180; y++) { for (var x = 0; x < 90; x++) { "
+			  "tiles[String(x) + ',' + String(y)] = x * y; } } for (var r = 0; r < 10; r++) { "
+			  "for (var y = 0; y < 180; y++) { for (var x = 0; x < 90; x++) { "
+			  "n += tiles[String(x) + ',' + String(y)] % 7; } } } } return n; })()",
+		  16200.0 * (8 + 6) },
+		// 60,000 keys added in a scrambled order, then each read back.
+		{ "scrambled_keys",
+		  "let o = {}; for (let i = 0; i < 60000; i++) { o['k' + #to_string(i * 7919 % 60000)] = i; } "
+		  "let s = 0; for (let j = 0; j < 60000; j++) { s += o['k' + #to_string(j)] % 3; } return s;",
+		  "(function () { var o = {}; for (var i = 0; i < 60000; i++) { o['k' + String(i * 7919 % 60000)] = i; } "
+		  "var s = 0; for (var i = 0; i < 60000; i++) { s += o['k' + String(i)] % 3; } return s; })()",
+		  60000.0 * (8 + 6) },
+		// 400,000 words counted over 1,009 different ones, then the counts
+		// walked.
+		{ "word_count",
+		  "let words = []; for (let i = 0; i < 1009; i++) { words :+ 'w' + #to_string(i * 37 % 1009) + 'x'; } "
+		  "let n = 0; for (let r = 0; r < " +
+			  N(4) +
+			  "; r++) { let counts = {}; for (let j = 0; j < 400000; j++) { let w = words[j * 31 % 1009]; "
+			  "let c = counts[w]; if (#is_defined(c)) { counts[w] = c + 1; } else { counts[w] = 1; } } "
+			  "for (k in counts) { n += counts[k] + 1; } } return n;",
+		  "(function () { var words = []; for (var i = 0; i < 1009; i++) { words.push('w' + String(i * 37 % 1009) "
+		  "+ 'x'); } var n = 0; for (var r = 0; r < " +
+			  N(4) +
+			  "; r++) { var counts = {}; for (var j = 0; j < 400000; j++) { var w = words[j * 31 % 1009]; "
+			  "var c = counts[w]; if (c !== undefined) { counts[w] = c + 1; } else { counts[w] = 1; } } "
+			  "for (var k in counts) { n += counts[k] + 1; } } return n; })()",
+		  1009.0 * (8 + 8 + 6) },
+		// 100,000 keys added and removed in their byte order, then in a
+		// scrambled one.
+		{ "fill_empty", FillEmptyProgram(100000), FillEmptyJs(100000), 100000.0 * (8 + 6) },
 	};
 	return programs;
 }
@@ -547,6 +607,15 @@ int main(int argc, char** argv) {
 	const double t_long = Seconds([&long_text]() { long_text.Run(); }, 3);
 	std::printf("texts: %ld KiB %.1f ms, %ld KiB %.1f ms, ratio %.1f (10 is linear)\n", pieces * 4 / 10 / 1024,
 		t_short * 1e3, pieces * 4 / 1024, t_long * 1e3, t_long / t_short);
+	// Keys put into an object and taken out: ten times the keys should take
+	// about ten times as long (a little more for n log n).
+	const long keys = 10000;
+	OskRun few_keys(FillEmptyProgram(keys));
+	OskRun many_keys(FillEmptyProgram(keys * 10));
+	const double t_few_keys = Seconds([&few_keys]() { few_keys.Run(); }, 5);
+	const double t_many_keys = Seconds([&many_keys]() { many_keys.Run(); }, 3);
+	std::printf("keys: %ld keys %.1f ms, %ld keys %.1f ms, ratio %.1f (10 is linear, 12.5 n log n)\n", keys,
+		t_few_keys * 1e3, keys * 10, t_many_keys * 1e3, t_many_keys / t_few_keys);
 	benchmark::Shutdown();
 	return 0;
 }

@@ -23,6 +23,10 @@ public:
 	// marked already. Null is ignored.
 	void Visit(Object* object);
 	bool Contains(const Object* object) const;
+	// Counts what an object's walk looked at besides the objects it visited
+	// (the plain values of a large table), so collections are paced by
+	// what marking costs.
+	void CountLooked(size_t looked) { m_visited += looked; }
 
 private:
 	friend class Space;

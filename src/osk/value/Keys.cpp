@@ -1,21 +1,97 @@
 #include "osk/value/Keys.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
+#include <numeric>
 
 namespace osk {
 namespace value {
 
 namespace {
 
-size_t HashOf(std::string_view key) {
-	return std::hash<std::string_view>{}(key);
+// Keys are mostly short names and numbers written out: a few loads and
+// multiplications, with no call, spread them well enough for linear probing.
+[[gnu::always_inline]] inline uint32_t HashOf(std::string_view key) {
+	const char* p = key.data();
+	size_t n = key.size();
+	uint64_t h = 0x9E3779B97F4A7C15ull * (n + 1);
+	while (n > 8) {
+		uint64_t word;
+		std::memcpy(&word, p, sizeof(word));
+		h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+		h ^= h >> 32;
+		p += 8;
+		n -= 8;
+	}
+	uint64_t last = 0;
+	if (n >= 4) {
+		// Two reads that overlap when fewer than eight bytes are left; the
+		// length is in h already.
+		uint32_t a;
+		uint32_t b;
+		std::memcpy(&a, p, sizeof(a));
+		std::memcpy(&b, p + n - 4, sizeof(b));
+		last = (uint64_t{ a } << 32) | b;
+	}
+	else if (n > 0) {
+		last = (uint64_t{ static_cast<uint8_t>(p[0]) } << 16) | (uint64_t{ static_cast<uint8_t>(p[n / 2]) } << 8) |
+			static_cast<uint8_t>(p[n - 1]);
+	}
+	// The finishing mix of MurmurHash3.
+	h ^= last;
+	h ^= h >> 33;
+	h *= 0xFF51AFD7ED558CCDull;
+	h ^= h >> 33;
+	h *= 0xC4CEB9FE1A85EC53ull;
+	h ^= h >> 33;
+	return static_cast<uint32_t>(h);
+}
+
+// Whether the first and the last sizeof(W) bytes of a and b agree; n is
+// their size, at least sizeof(W).
+template <typename W>
+bool SameEnds(const char* a, const char* b, size_t n) {
+	W x[2];
+	W y[2];
+	std::memcpy(&x[0], a, sizeof(W));
+	std::memcpy(&x[1], a + n - sizeof(W), sizeof(W));
+	std::memcpy(&y[0], b, sizeof(W));
+	std::memcpy(&y[1], b + n - sizeof(W), sizeof(W));
+	return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+}
+
+// Whether two texts of the same size hold the same bytes; short ones without
+// a call.
+bool SameBytes(const char* a, const char* b, size_t n) {
+	if (n > 16) {
+		return std::memcmp(a, b, n) == 0;
+	}
+	if (n >= 8) {
+		return SameEnds<uint64_t>(a, b, n);
+	}
+	if (n >= 4) {
+		return SameEnds<uint32_t>(a, b, n);
+	}
+	for (size_t i = 0; i < n; i++) {
+		if (a[i] != b[i]) {
+			return false;
+		}
+	}
+	return true;
+}
+
+uint32_t HashIn(uint64_t entry) {
+	return static_cast<uint32_t>(entry >> 32);
+}
+
+size_t IndexIn(uint64_t entry) {
+	return static_cast<size_t>(entry & 0xFFFFFFFFu) - 1;
 }
 
 }  // namespace
 
-Keys::Keys(std::vector<std::string> sorted)
-	: m_keys(std::move(sorted)) {
+Keys::Keys(std::vector<std::string> keys)
+	: m_keys(std::move(keys)) {
 	for (const auto& key : m_keys) {
 		m_text_bytes += KeyBytes(key);
 	}
@@ -44,119 +120,210 @@ size_t Keys::LowerBound(std::string_view key) const {
 		m_keys.begin());
 }
 
+size_t Keys::PositionOf(size_t index) const {
+	const uint32_t* order = Order();
+	if (!order) {
+		return index;
+	}
+	const std::string_view key = m_keys[index];
+	return static_cast<size_t>(
+		std::lower_bound(order, order + m_keys.size(), key,
+			[this](uint32_t a, std::string_view b) { return std::string_view(m_keys[a]) < b; }) -
+		order);
+}
+
 size_t Keys::FindLarge(std::string_view key) const {
 	if (m_index.empty()) {
 		const size_t at = LowerBound(key);
 		return at < m_keys.size() && m_keys[at] == key ? at : NONE;
 	}
+	const uint32_t hash = HashOf(key);
 	const size_t mask = m_index.size() - 1;
-	for (size_t slot = HashOf(key) & mask;; slot = (slot + 1) & mask) {
-		const uint32_t entry = m_index[slot];
+	for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+		const uint64_t entry = m_index[slot];
 		if (!entry) {
 			return NONE;
 		}
-		if (m_keys[entry - 1] == key) {
-			return entry - 1;
+		if (HashIn(entry) == hash) {
+			const size_t index = IndexIn(entry);
+			const std::string& name = m_keys[index];
+			if (name.size() == key.size() && SameBytes(name.data(), key.data(), key.size())) {
+				return index;
+			}
+		}
+	}
+}
+
+void Keys::Place(uint64_t entry) {
+	const size_t mask = m_index.size() - 1;
+	size_t slot = HashIn(entry) & mask;
+	while (m_index[slot]) {
+		slot = (slot + 1) & mask;
+	}
+	m_index[slot] = entry;
+}
+
+void Keys::Resize(size_t count) {
+	size_t slots = 64;
+	while (slots < 2 * count) {
+		slots *= 2;
+	}
+	if (slots == m_index.size()) {
+		return;
+	}
+	std::vector<uint64_t> entries;
+	entries.swap(m_index);
+	m_index.assign(slots, 0);
+	for (const uint64_t entry : entries) {
+		if (entry) {
+			Place(entry);
 		}
 	}
 }
 
 void Keys::Reindex() {
 	m_index.clear();
-	if (m_keys.size() < INDEXED) {
+	if (!m_appending && m_keys.size() < INDEXED) {
+		m_index.shrink_to_fit();
 		return;
 	}
-	size_t slots = 64;
-	while (slots < 2 * m_keys.size()) {
-		slots *= 2;
-	}
-	m_index.assign(slots, 0);
+	Resize(m_keys.size());
 	for (size_t i = 0; i < m_keys.size(); i++) {
-		IndexAt(i);
+		Place(Entry(HashOf(m_keys[i]), i));
 	}
 }
 
-void Keys::IndexAt(size_t index) {
-	const size_t mask = m_index.size() - 1;
-	size_t slot = HashOf(m_keys[index]) & mask;
-	while (m_index[slot]) {
-		slot = (slot + 1) & mask;
-	}
-	m_index[slot] = static_cast<uint32_t>(index + 1);
+void Keys::SortNew() const {
+	const size_t sorted = m_sorted;
+	m_order.resize(m_keys.size());
+	std::iota(m_order.begin() + static_cast<std::ptrdiff_t>(sorted), m_order.end(), static_cast<uint32_t>(sorted));
+	const auto less = [this](uint32_t a, uint32_t b) { return m_keys[a] < m_keys[b]; };
+	const auto middle = m_order.begin() + static_cast<std::ptrdiff_t>(sorted);
+	std::sort(middle, m_order.end(), less);
+	std::inplace_merge(m_order.begin(), middle, m_order.end(), less);
+	m_sorted = m_keys.size();
 }
 
-// A key added or removed one at a time changes the index in place (every
-// later key moves by one), so filling a large object costs no rehash per key.
 void Keys::Insert(size_t index, std::string key) {
 	m_text_bytes += KeyBytes(key);
 	m_keys.insert(m_keys.begin() + static_cast<std::ptrdiff_t>(index), std::move(key));
-	if (m_index.empty() || 2 * m_keys.size() > m_index.size()) {
-		Reindex();
-		return;
-	}
-	for (auto& entry : m_index) {
-		if (entry > index) {
-			entry++;
+}
+
+size_t Keys::Append(std::string key) {
+	if (!m_appending) {
+		// The keys so far are in order: they begin the walk's order.
+		m_appending = true;
+		m_order.resize(m_keys.size());
+		std::iota(m_order.begin(), m_order.end(), 0);
+		m_sorted = m_keys.size();
+		if (m_index.empty()) {
+			Reindex();
 		}
 	}
-	IndexAt(index);
+	const uint32_t hash = HashOf(key);
+	m_text_bytes += KeyBytes(key);
+	m_keys.push_back(std::move(key));
+	if (2 * m_keys.size() > m_index.size()) {
+		Resize(m_keys.size());
+	}
+	Place(Entry(hash, m_keys.size() - 1));
+	return m_keys.size() - 1;
 }
 
 void Keys::Erase(size_t index) {
 	m_text_bytes -= KeyBytes(m_keys[index]);
-	if (m_index.empty() || m_keys.size() - 1 < INDEXED) {
-		m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(index));
-		Reindex();
-		return;
-	}
-	// Linear probing: empty the key's place, then move back each entry after
-	// it that its own home no longer reaches past the gap.
-	const size_t mask = m_index.size() - 1;
-	size_t gap = HashOf(m_keys[index]) & mask;
-	while (m_index[gap] != index + 1) {
-		gap = (gap + 1) & mask;
-	}
-	for (size_t next = (gap + 1) & mask; m_index[next]; next = (next + 1) & mask) {
-		const size_t home = HashOf(m_keys[m_index[next] - 1]) & mask;
-		// Whether home lies cyclically in (gap, next]: then the entry stays.
-		const bool stays = gap < next ? (home > gap && home <= next) : (home > gap || home <= next);
-		if (!stays) {
-			m_index[gap] = m_index[next];
-			gap = next;
-		}
-	}
-	m_index[gap] = 0;
 	m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(index));
-	for (auto& entry : m_index) {
-		if (entry > index + 1) {
-			entry--;
-		}
-	}
 }
 
-Keys* Keys::Copy(const std::vector<bool>& keep, const std::string* key) const {
-	std::vector<std::string> keys;
-	keys.reserve(m_keys.size() + 1);
-	bool placed = !key;
-	for (size_t i = 0; i < m_keys.size(); i++) {
-		if (!placed && *key <= m_keys[i]) {
-			if (*key != m_keys[i]) {
-				keys.push_back(*key);
+Keys* Keys::Keep(
+	Keys* keys, const std::vector<bool>& keep, const std::string* key, std::vector<uint32_t>& renumbered) {
+	const size_t count = keys->m_keys.size();
+	renumbered.assign(count, UINT32_MAX);
+	size_t kept = 0;
+	size_t present = NONE;
+	for (size_t i = 0; i < count; i++) {
+		if (key && present == NONE && keys->m_keys[i] == *key) {
+			present = i;
+		}
+		kept += keep[i] || present == i;
+	}
+	const bool adds = key && present == NONE;
+	const bool in_place = !keys->IsShared();
+	Keys* result = in_place ? keys : new Keys();
+	// Moved when the list is changed in place, copied otherwise.
+	const auto take = [&](size_t i) { return in_place ? std::move(keys->m_keys[i]) : keys->m_keys[i]; };
+	std::vector<std::string> taken;
+	taken.reserve(kept + adds);
+	if (keys->m_appending && kept + adds >= INDEXED) {
+		// In the same order, each key keeping its hash.
+		for (size_t i = 0; i < count; i++) {
+			if (keep[i] || present == i) {
+				renumbered[i] = static_cast<uint32_t>(taken.size());
+				taken.push_back(take(i));
 			}
-			placed = true;
 		}
-		if (keep[i] || (key && m_keys[i] == *key)) {
-			keys.push_back(m_keys[i]);
+		std::vector<uint64_t> moved;
+		if (in_place) {
+			moved.swap(keys->m_index);
+		}
+		const std::vector<uint64_t>& entries = in_place ? moved : keys->m_index;
+		std::vector<uint32_t> order;
+		for (size_t p = 0; p < keys->m_sorted; p++) {
+			if (renumbered[keys->m_order[p]] != UINT32_MAX) {
+				order.push_back(renumbered[keys->m_order[p]]);
+			}
+		}
+		result->m_appending = true;
+		result->m_keys = std::move(taken);
+		result->m_index.clear();
+		result->Resize(result->m_keys.size() + adds);
+		for (const uint64_t entry : entries) {
+			if (entry && renumbered[IndexIn(entry)] != UINT32_MAX) {
+				result->Place(Entry(HashIn(entry), renumbered[IndexIn(entry)]));
+			}
+		}
+		// The kept keys of the part in order come first.
+		result->m_sorted = order.size();
+		result->m_order = std::move(order);
+		if (adds) {
+			result->m_keys.push_back(*key);
+			result->Place(Entry(HashOf(*key), result->m_keys.size() - 1));
 		}
 	}
-	if (!placed) {
-		keys.push_back(*key);
+	else {
+		// In byte order: walk the list in its order, and put key at its place.
+		const uint32_t* order = keys->Order();
+		bool placed = !adds;
+		for (size_t p = 0; p < count; p++) {
+			const size_t i = order ? order[p] : p;
+			if (!placed && *key < keys->m_keys[i]) {
+				taken.push_back(*key);
+				placed = true;
+			}
+			if (keep[i] || present == i) {
+				renumbered[i] = static_cast<uint32_t>(taken.size());
+				taken.push_back(take(i));
+			}
+		}
+		if (!placed) {
+			taken.push_back(*key);
+		}
+		result->m_appending = false;
+		result->m_order.clear();
+		result->m_order.shrink_to_fit();
+		result->m_sorted = 0;
+		result->m_keys = std::move(taken);
+		result->Reindex();
 	}
-	return new Keys(std::move(keys));
+	result->m_text_bytes = 0;
+	for (const auto& text : result->m_keys) {
+		result->m_text_bytes += KeyBytes(text);
+	}
+	return result;
 }
 
 size_t Keys::Bytes() const {
-	return sizeof(Keys) + m_keys.capacity() * sizeof(std::string) + m_index.capacity() * sizeof(uint32_t) +
+	return sizeof(Keys) + m_keys.capacity() * sizeof(std::string) + m_index.capacity() * sizeof(uint64_t) +
 		m_text_bytes;
 }
 

@@ -10,17 +10,23 @@
 namespace osk {
 namespace value {
 
-// The keys of an object's property table, ordered by their bytes; the object
-// keeps its values in the same order. A key list is shared by every object
-// made from one literal (and by copies), so many objects with the same keys
-// hold them once. It is counted: an object that alone holds its list changes
-// it in place, any other makes a list of its own first. Lists are changed
-// only inside accumulations; the count is atomic as the collector may
-// release lists on its own thread.
+// The keys of an object's property table; the object keeps its values at
+// the keys' indices. A key list is shared by every object made from one
+// literal (and by copies), so many objects with the same keys hold them
+// once. It is counted: an object that alone holds its list changes it in
+// place, any other makes a list of its own first. Lists are changed only
+// inside accumulations; the count is atomic as the collector may release
+// lists on its own thread.
+//
+// A small list keeps its keys in byte order, so a walk goes by index. A
+// large one takes each new key at its end, so no index ever moves and the
+// hash index never shifts: the byte order is then sorted when a walk needs
+// it, and kept (merged with what came since) until a key goes.
 class Keys {
 public:
 	static constexpr size_t NONE = SIZE_MAX;
-	// Lists of this many keys or more find them through a hash index.
+	// Lists of this many keys or more find them through a hash index; an
+	// object's own list that reaches as many takes new keys at its end.
 	static constexpr size_t INDEXED = 32;
 
 	// A list of these keys, ordered and without repeats; its count is one.
@@ -49,34 +55,76 @@ public:
 		}
 		return FindLarge(key);
 	}
-	// Where the key is or would go.
+
+	// The indices in the keys' byte order, or null when the indices follow
+	// it already.
+	const uint32_t* Order() const {
+		if (!m_appending) {
+			return nullptr;
+		}
+		if (m_sorted < m_keys.size()) {
+			SortNew();
+		}
+		return m_order.data();
+	}
+	// Where the key at index comes in that order.
+	size_t PositionOf(size_t index) const;
+	// For a list in byte order: where the key is or would go.
 	size_t LowerBound(std::string_view key) const;
 
-	// For an unshared list: inserts the key at its place (LowerBound, where it
-	// is not yet) or removes the one at index.
+	// For an unshared list. Whether a new key goes to its place (Insert at
+	// LowerBound, later keys moving up) rather than to the end (Append).
+	bool InsertsInPlace() const { return !m_appending && m_keys.size() + 1 < INDEXED; }
 	void Insert(size_t index, std::string key);
+	// The new key's index: the end.
+	size_t Append(std::string key);
+	// Whether removing a key moves the later ones down (Erase), rather than
+	// leaving it without a value in the object (a hole) until the object
+	// makes a list without its holes.
+	bool ErasesInPlace() const { return !m_appending && m_keys.size() < INDEXED; }
 	void Erase(size_t index);
-	// A new list (count one) of these keys but those whose `keep` is false,
-	// with key (when given, and not among them) inserted at its place.
-	Keys* Copy(const std::vector<bool>& keep, const std::string* key) const;
 
-	// What the list takes, for the space's pacing.
+	// The list of the keys of `keys` but those whose `keep` is false, with
+	// key (when given, and not among them) added: a small list in byte
+	// order, a larger one in the order of `keys` with key at the end.
+	// renumbered gets each key's index there (UINT32_MAX for one left out).
+	// An unshared list becomes that list and is returned; of a shared one a
+	// new list is made (count one).
+	static Keys* Keep(
+		Keys* keys, const std::vector<bool>& keep, const std::string* key, std::vector<uint32_t>& renumbered);
+
+	// What the list takes, for the space's pacing; the order a walk sorts
+	// is not counted, as reading an object charges nothing.
 	size_t Bytes() const;
 
 private:
 	static constexpr size_t SCANNED = 8;
 
-	explicit Keys(std::vector<std::string> sorted);
+	Keys() = default;
+	explicit Keys(std::vector<std::string> keys);
 	size_t FindLarge(std::string_view key) const;
+	// An entry of m_index: the key's hash above, its index + 1 below.
+	static uint64_t Entry(uint32_t hash, size_t index) { return (uint64_t{ hash } << 32) | (index + 1); }
+	// Makes m_index for the keys, when the list needs one.
 	void Reindex();
-	// Puts index + 1 of the key at index in its place in m_index.
-	void IndexAt(size_t index);
+	// Room in m_index for count keys; what it held stays.
+	void Resize(size_t count);
+	void Place(uint64_t entry);
+	// Sorts the keys added since the order was last made into it.
+	void SortNew() const;
 	static size_t KeyBytes(const std::string& key);
 
 	mutable std::atomic<uint32_t> m_refs{ 1 };
+	// Whether new keys go to the end (the indices are then not in byte
+	// order).
+	bool m_appending = false;
 	std::vector<std::string> m_keys;
-	// Open addressing, for INDEXED keys or more: index + 1 of a key, 0 free.
-	std::vector<uint32_t> m_index;
+	// Open addressing, for INDEXED keys or more and for every appending
+	// list: entries (see Entry), 0 free.
+	std::vector<uint64_t> m_index;
+	// For an appending list: the indices below m_sorted in byte order.
+	mutable std::vector<uint32_t> m_order;
+	mutable size_t m_sorted = 0;
 	// What the texts of the keys take beyond the list.
 	size_t m_text_bytes = 0;
 };

@@ -232,16 +232,29 @@ void Object::native_t::operator delete(void* block, size_t size) {
 }
 #endif
 
+namespace {
+
+// A block of room values and its count of them, when it has one.
+size_t BlockBytes(size_t room, bool counted) {
+	return ((room * 9 + 7) & ~size_t(7)) + (counted ? sizeof(uint64_t) : 0);
+}
+
+}  // namespace
+
 uint64_t* Object::NewSlots(size_t count) {
-	count = Room(count);
-	const size_t bytes = SlotBytes(count);
+	const size_t room = Room(count);
+	const bool counted = IsCounted(room);
+	const size_t bytes = BlockBytes(room, counted);
 #if TORVIN_GC_PLAIN_HEAP
 	void* block = ::operator new(bytes);
 #else
 	void* block = gc::ObjectPool::Allocate(bytes);
 #endif
 	auto* slots = static_cast<uint64_t*>(block);
-	std::memset(reinterpret_cast<uint8_t*>(slots + count), Val::NOTHING, count);
+	if (counted) {
+		*slots++ = 0;
+	}
+	std::memset(reinterpret_cast<uint8_t*>(slots + room), Val::NOTHING, room);
 	return slots;
 }
 
@@ -249,11 +262,13 @@ void Object::FreeSlots(uint64_t* slots, size_t count) {
 	if (!slots) {
 		return;
 	}
+	const size_t room = Room(count);
+	const bool counted = IsCounted(room);
+	void* block = counted ? slots - 1 : slots;
 #if TORVIN_GC_PLAIN_HEAP
-	(void)count;
-	::operator delete(slots);
+	::operator delete(block);
 #else
-	gc::ObjectPool::Free(slots, SlotBytes(Room(count)));
+	gc::ObjectPool::Free(block, BlockBytes(room, counted));
 #endif
 }
 
@@ -346,9 +361,13 @@ Properties Object::GetProperties() const {
 }
 
 size_t Object::Size() const {
+	const size_t count = SlotCount();
+	if (IsCounted(Room(count))) {
+		return static_cast<size_t>(m_slots[-1]);
+	}
 	size_t size = 0;
 	const uint8_t* tags = Tags();
-	for (size_t i = 0; i < SlotCount(); i++) {
+	for (size_t i = 0; i < count; i++) {
 		size += tags[i] != Val::NOTHING;
 	}
 	return size;
@@ -427,12 +446,19 @@ void Object::Insert(const std::string& key, const Val& value) {
 		m_slots = NewSlots(1);
 		PutSlot(0, value);
 	}
-	else if (!m_keys->IsShared()) {
+	else if (m_keys->IsShared()) {
+		Rebuild(&key);
+		PutSlot(m_keys->Find(key), value);
+	}
+	else if (m_keys->InsertsInPlace()) {
+		// A small list in byte order: the later keys move up.
 		const size_t at = m_keys->LowerBound(key);
 		uint8_t* tags = Tags();
+		const size_t live = Size();
 		if (Room(count + 1) == Room(count)) {
 			std::memmove(m_slots + at + 1, m_slots + at, (count - at) * sizeof(uint64_t));
 			std::memmove(tags + at + 1, tags + at, count - at);
+			tags[at] = Val::NOTHING;
 		}
 		else {
 			uint64_t* slots = NewSlots(count + 1);
@@ -444,45 +470,76 @@ void Object::Insert(const std::string& key, const Val& value) {
 			FreeSlots(m_slots, count);
 			m_slots = slots;
 		}
+		SetLive(m_slots, count + 1, live);
 		m_keys->Insert(at, key);
 		PutSlot(at, value);
 	}
 	else {
-		// A list of its own, without the holes.
-		std::vector<bool> keep(count);
-		const uint8_t* tags = Tags();
-		for (size_t i = 0; i < count; i++) {
-			keep[i] = tags[i] != Val::NOTHING;
+		// A large one: the key goes to the end, and nothing moves but the
+		// block when it doubles.
+		if (Room(count + 1) != Room(count)) {
+			const uint8_t* tags = Tags();
+			uint64_t* slots = NewSlots(count + 1);
+			std::memcpy(slots, m_slots, count * sizeof(uint64_t));
+			std::memcpy(slots + Room(count + 1), tags, count);
+			SetLive(slots, count + 1, Size());
+			FreeSlots(m_slots, count);
+			m_slots = slots;
 		}
-		Keys* keys = m_keys->Copy(keep, &key);
-		uint64_t* slots = NewSlots(keys->Size());
-		auto* new_tags = reinterpret_cast<uint8_t*>(slots + Room(keys->Size()));
-		for (size_t i = 0; i < count; i++) {
-			if (keep[i]) {
-				const size_t j = keys->Find(m_keys->At(i));
-				slots[j] = m_slots[i];
-				new_tags[j] = tags[i];
-			}
-		}
-		FreeSlots(m_slots, count);
-		Keys::Release(m_keys);
-		m_keys = keys;
-		m_slots = slots;
-		m_si |= OWNS_KEYS;
-		PutSlot(m_keys->Find(key), value);
+		PutSlot(m_keys->Append(key), value);
 	}
 	ChargeTo(charged, Charge());
 }
 
-void Object::Remove(size_t index) {
-	if (m_keys->IsShared()) {
-		// The list stays as it is: a hole.
-		PutSlot(index, Val());
+void Object::Rebuild(const std::string* key) {
+	const size_t count = SlotCount();
+	const uint8_t* tags = Tags();
+	std::vector<bool> keep(count);
+	size_t live = 0;
+	for (size_t i = 0; i < count; i++) {
+		keep[i] = tags[i] != Val::NOTHING;
+		live += keep[i];
+	}
+	if (!live && !key) {
+		FreeSlots(m_slots, count);
+		Keys::Release(m_keys);
+		m_keys = nullptr;
+		m_slots = nullptr;
 		return;
 	}
+	std::vector<uint32_t> renumbered;
+	// Changes the list when the object alone holds it.
+	Keys* const keys = Keys::Keep(m_keys, keep, key, renumbered);
+	uint64_t* slots = NewSlots(keys->Size());
+	auto* new_tags = reinterpret_cast<uint8_t*>(slots + Room(keys->Size()));
+	for (size_t i = 0; i < count; i++) {
+		if (keep[i]) {
+			slots[renumbered[i]] = m_slots[i];
+			new_tags[renumbered[i]] = tags[i];
+		}
+	}
+	SetLive(slots, keys->Size(), live);
+	FreeSlots(m_slots, count);
+	if (keys != m_keys) {
+		Keys::Release(m_keys);
+	}
+	m_keys = keys;
+	m_slots = slots;
+	m_si |= OWNS_KEYS;
+}
+
+void Object::Remove(size_t index) {
 	size_t charged = Charge();
 	const size_t count = SlotCount();
-	if (count == 1) {
+	if (m_keys->IsShared() || !m_keys->ErasesInPlace()) {
+		// The list keeps the key, without a value here; a large table that
+		// holds more holes than values is made again without them.
+		PutSlot(index, Val());
+		if (count >= Keys::INDEXED && 2 * Size() < count) {
+			Rebuild(nullptr);
+		}
+	}
+	else if (count == 1) {
 		FreeSlots(m_slots, count);
 		Keys::Release(m_keys);
 		m_keys = nullptr;
@@ -490,6 +547,7 @@ void Object::Remove(size_t index) {
 	}
 	else {
 		uint8_t* tags = Tags();
+		const size_t live = Size() - 1;
 		if (Room(count - 1) == Room(count)) {
 			std::memmove(m_slots + index, m_slots + index + 1, (count - index - 1) * sizeof(uint64_t));
 			std::memmove(tags + index, tags + index + 1, count - index - 1);
@@ -505,6 +563,7 @@ void Object::Remove(size_t index) {
 			FreeSlots(m_slots, count);
 			m_slots = slots;
 		}
+		SetLive(m_slots, count - 1, live);
 		m_keys->Erase(index);
 	}
 	ChargeTo(charged, Charge());
@@ -647,10 +706,15 @@ void Object::GetReachableObjects(gc::Reachable& reachable) {
 		reachable.Visit(reinterpret_cast<context::Context*>(origin));
 	}
 	const uint8_t* tags = Tags();
-	for (size_t i = 0; i < SlotCount(); i++) {
+	const size_t count = SlotCount();
+	for (size_t i = 0; i < count; i++) {
 		if (tags[i] == Val::OBJECT) {
 			reachable.Visit(reinterpret_cast<Value*>(m_slots[i]));
 		}
+	}
+	if (count >= Keys::INDEXED) {
+		// A large table of plain values costs its walk all the same.
+		reachable.CountLooked(count);
 	}
 }
 

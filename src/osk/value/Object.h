@@ -35,13 +35,14 @@ class Properties;
 // from, its origin: the context it was made in, or for a copy the object
 // copied.
 //
-// The properties are a flat table: a key list (see Keys), which objects made
-// from one literal share, and one block of the values in the same order,
-// numbers, booleans and null held in place (as Val holds them). A key of a
-// shared list may have no value in one object (a hole): a property its
-// literal gave no value, or one removed since. Native code reads the table
-// through GetProperties, which gives a value held in place an object of its
-// own in the table when it is read.
+// The properties are a table: a key list (see Keys), which objects made from
+// one literal share, and one block of the values at the keys' indices,
+// numbers, booleans and null held in place (as Val holds them). A key may
+// have no value in one object (a hole): a property its literal gave no
+// value, or one removed since from a shared or a large list; a large table
+// with more holes than values is made again without them. Native code reads
+// the table through GetProperties, which gives a value held in place an
+// object of its own in the table when it is read.
 class Object : public Value {
 public:
 	// What native code makes objects and copies from; a null value is no
@@ -99,13 +100,20 @@ public:
 	}
 	// The table as native code reads it: key texts with their values.
 	Properties GetProperties() const;
+	// Counted at once in a large table.
 	size_t Size() const;
 	bool Empty() const { return Size() == 0; }
 	// Calls f(key, value) for each property in key order, without giving
 	// values objects; f must not change the object.
 	template <typename F>
 	void ForEach(F&& f) const {
-		for (size_t i = 0; i < SlotCount(); i++) {
+		if (!m_keys) {
+			return;
+		}
+		const uint32_t* order = m_keys->Order();
+		const size_t count = SlotCount();
+		for (size_t p = 0; p < count; p++) {
+			const size_t i = order ? order[p] : p;
 			const Val value = SlotValue(i);
 			if (!value.IsNothing()) {
 				f(m_keys->At(i), value);
@@ -203,14 +211,22 @@ private:
 	// The table: a payload word per place, then a tag byte per place. A
 	// small table has a place per key; a larger one rounds up to a power of
 	// two, so adding and removing keys one at a time moves the block only
-	// when its size doubles or halves.
+	// when its size doubles or halves, and counts its values in a word
+	// before the payloads.
 	size_t SlotCount() const { return m_keys ? m_keys->Size() : 0; }
 	static size_t Room(size_t count) { return count <= EXACT_ROOM ? count : std::bit_ceil(count); }
 	static constexpr size_t EXACT_ROOM = 8;
+	static bool IsCounted(size_t room) { return room > EXACT_ROOM; }
 	uint8_t* Tags() const { return reinterpret_cast<uint8_t*>(m_slots + Room(SlotCount())); }
 	Val SlotValue(size_t index) const { return Val::FromRaw(Tags()[index], m_slots[index]); }
-	void PutSlot(size_t index, const Val& value) {
-		Tags()[index] = value.RawTag();
+	[[gnu::always_inline]] void PutSlot(size_t index, const Val& value) {
+		const size_t room = Room(SlotCount());
+		uint8_t* tags = reinterpret_cast<uint8_t*>(m_slots + room);
+		if (IsCounted(room)) {
+			m_slots[-1] += static_cast<uint64_t>(value.RawTag() != Val::NOTHING) -
+				static_cast<uint64_t>(tags[index] != Val::NOTHING);
+		}
+		tags[index] = value.RawTag();
 		m_slots[index] = value.RawBits();
 	}
 	// The value at the index as native code reads it: given an object in
@@ -220,10 +236,19 @@ private:
 	// Room for count values, none of them there yet.
 	static uint64_t* NewSlots(size_t count);
 	static void FreeSlots(uint64_t* slots, size_t count);
-	// A new key with its value, in order; the key is not in the list.
+	// Sets the count of a new block of values for count keys.
+	static void SetLive(uint64_t* slots, size_t count, size_t live) {
+		if (IsCounted(Room(count))) {
+			slots[-1] = live;
+		}
+	}
+	// A new key with its value; the key is not in the list.
 	void Insert(const std::string& key, const Val& value);
 	// Removes the key at the index, whose value is there.
 	void Remove(size_t index);
+	// Gives the object a list of its own without its holes, with key (when
+	// given) added without a value; no list at all when nothing is left.
+	void Rebuild(const std::string* key);
 	// What the table takes beyond the object: the values' block, and the key
 	// list where the object made it.
 	size_t Charge() const {

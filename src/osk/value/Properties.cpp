@@ -11,12 +11,13 @@ Properties::iterator::iterator(const Object* object, const Keys* keys, size_t in
 	: m_object(object), m_keys(keys), m_index(index) {
 	if (m_keys) {
 		m_keys->Retain();
+		m_order = m_keys->Order();
 	}
 	Skip();
 }
 
 Properties::iterator::iterator(const iterator& other)
-	: m_object(other.m_object), m_keys(other.m_keys), m_index(other.m_index) {
+	: m_object(other.m_object), m_keys(other.m_keys), m_order(other.m_order), m_index(other.m_index) {
 	if (m_keys) {
 		m_keys->Retain();
 	}
@@ -29,6 +30,7 @@ Properties::iterator& Properties::iterator::operator=(const iterator& other) {
 	Keys::Release(m_keys);
 	m_object = other.m_object;
 	m_keys = other.m_keys;
+	m_order = other.m_order;
 	m_index = other.m_index;
 	return *this;
 }
@@ -39,11 +41,11 @@ Properties::iterator::~iterator() {
 
 size_t Properties::iterator::Slot() const {
 	if (m_object->m_keys == m_keys) {
-		return m_object->SlotValue(m_index).IsNothing() ? Keys::NONE : m_index;
+		return m_object->SlotValue(Key()).IsNothing() ? Keys::NONE : Key();
 	}
 	// The object's table changed since: the key where it is now.
 	const Keys* now = m_object->m_keys;
-	const size_t slot = now ? now->Find(m_keys->At(m_index)) : Keys::NONE;
+	const size_t slot = now ? now->Find(m_keys->At(Key())) : Keys::NONE;
 	return slot == Keys::NONE || m_object->SlotValue(slot).IsNothing() ? Keys::NONE : slot;
 }
 
@@ -56,7 +58,7 @@ void Properties::iterator::Skip() {
 Properties::value_type Properties::iterator::operator*() const {
 	const size_t slot = Slot();
 	// A value a script removed since the walk came here reads as undefined.
-	return { m_keys->At(m_index),
+	return { m_keys->At(Key()),
 		slot == Keys::NONE ? new Undefined(m_object->GetSpace()) : m_object->BoxedSlot(slot) };
 }
 
@@ -83,7 +85,7 @@ Properties::iterator Properties::find(const std::string& key) const {
 	if (slot == Keys::NONE || m_object->SlotValue(slot).IsNothing()) {
 		return end();
 	}
-	return iterator(m_object, keys, slot);
+	return iterator(m_object, keys, keys->PositionOf(slot));
 }
 
 Value* Properties::at(const std::string& key) const {

@@ -26,6 +26,7 @@ public:
 	class iterator {
 	public:
 		iterator() = default;
+		// At the index-th key of keys in byte order.
 		iterator(const Object* object, const Keys* keys, size_t index);
 		iterator(const iterator& other);
 		iterator& operator=(const iterator& other);
@@ -44,13 +45,17 @@ public:
 
 	private:
 		bool AtEnd() const { return !m_keys || m_index >= m_keys->Size(); }
-		// Where the key at m_index has its value in the object now, or
-		// Keys::NONE.
+		// The index in m_keys of the m_index-th key in byte order.
+		size_t Key() const { return m_order ? m_order[m_index] : m_index; }
+		// Where that key has its value in the object now, or Keys::NONE.
 		size_t Slot() const;
 		void Skip();
 
 		const Object* m_object = nullptr;
 		const Keys* m_keys = nullptr;
+		// The list's order (see Keys::Order), which stays as it is while
+		// the walk holds the list: the object changes it only alone.
+		const uint32_t* m_order = nullptr;
 		size_t m_index = 0;
 	};
 	typedef iterator const_iterator;

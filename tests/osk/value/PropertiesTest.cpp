@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -161,6 +163,87 @@ TEST_F(PropertiesTest, TheChargeFollowsTheTable) {
 			Set(object, "key" + std::to_string(i), Val::Undefined());
 		}
 		EXPECT_EQ(object->GetChargedBytes(), 0u);
+	});
+}
+
+// Keys written, overwritten and removed in a scrambled order, through the
+// sizes at which a table takes keys at its end and is made again without its
+// holes, and copies that share a table: every walk gives what a map of the
+// same writes holds, in byte order.
+TEST_F(PropertiesTest, ALargeTableWalksInByteOrderHoweverItsKeysCameAndWent) {
+	std::map<std::string, int64_t> model;
+	value::Object* object = nullptr;
+	value::Object* copy = nullptr;
+	std::map<std::string, int64_t> copy_model;
+	const auto expect = [](const value::Object* o, const std::map<std::string, int64_t>& m, int step) {
+		std::string walked;
+		o->ForEach([&walked](const std::string& key, const Val& v) { walked += key + "=" + v.ToString() + " "; });
+		std::string expected;
+		for (const auto& [key, v] : m) {
+			expected += key + "=" + std::to_string(v) + " ";
+		}
+		ASSERT_EQ(walked, expected) << step;
+		ASSERT_EQ(o->Size(), m.size()) << step;
+		ASSERT_EQ(Walk(o), expected) << step;
+		for (const auto& [key, v] : m) {
+			ASSERT_EQ(o->Property(key).AsInt(), v) << step << " " << key;
+		}
+	};
+	uint32_t seed = 7;
+	const auto draw = [&seed](uint32_t below) {
+		seed = seed * 1103515245u + 12345u;
+		return (seed >> 8) % below;
+	};
+	Run([&]() {
+		object = new value::Object(S(), m_global, m_si, m_ep, {});
+		m_world.Keep(object);
+		for (int step = 0; step < 20000; step++) {
+			// The table grows to about eight hundred keys, shrinks to a few
+			// and grows again.
+			const bool shrinking = step >= 8000 && step < 14000;
+			const std::string key = "k" + std::to_string(draw(step < 14000 ? 1500 : 900));
+			const uint32_t what = draw(100);
+			if (what < (shrinking ? 3u : 55u)) {
+				Set(object, key, Val::Int(step));
+				model[key] = step;
+			}
+			else if (what < 97) {
+				Set(object, key, Val::Undefined());
+				model.erase(key);
+			}
+			else if (what < 98) {
+				// A copy shares the table until either of them changes it.
+				copy = static_cast<value::Object*>(object->Clone());
+				m_world.Keep(copy);
+				copy_model = model;
+				Set(copy, key + "c", Val::Int(-1));
+				copy_model[key + "c"] = -1;
+				if (!model.empty()) {
+					Set(copy, model.begin()->first, Val::Undefined());
+					copy_model.erase(copy_model.begin());
+				}
+				expect(copy, copy_model, step);
+			}
+			else {
+				expect(object, model, step);
+				// A key found walks on from its place in byte order.
+				const auto it = object->GetProperties().find(key);
+				const auto in_model = model.find(key);
+				ASSERT_EQ(it == object->GetProperties().end(), in_model == model.end()) << step;
+				if (in_model != model.end() && std::next(in_model) != model.end()) {
+					auto next = it;
+					++next;
+					ASSERT_EQ(next->first, std::next(in_model)->first) << step;
+				}
+			}
+		}
+		expect(object, model, -1);
+		for (const auto& [key, v] : std::map<std::string, int64_t>(model)) {
+			Set(object, key, Val::Undefined());
+		}
+		EXPECT_EQ(object->Size(), 0u);
+		EXPECT_EQ(object->GetChargedBytes(), 0u);
+		EXPECT_EQ(object->ToString(), "{  }");
 	});
 }
 
