@@ -202,16 +202,7 @@ Object::Object(const Object& source, const Keys* keys)
 
 Object::~Object() {
 	Wrappable::UnlinkWrapped(this);
-	if (own_t* own = Own()) {
-		if (own->unspaced) {
-			for (const auto& box : *own->unspaced) {
-				delete box.value;
-			}
-			delete own->unspaced;
-			own->unspaced = nullptr;
-		}
-		DropContext();
-	}
+	DropContext();
 	FreeSlots(m_slots, SlotCount());
 	Keys::Release(m_keys);
 	if (m_si & NATIVE) {
@@ -300,7 +291,7 @@ Object::own_t* Object::MakeOwn() {
 #else
 	void* block = gc::ObjectPool::Allocate(sizeof(own_t));
 #endif
-	auto* own = new (block) own_t{ nullptr, m_origin, nullptr };
+	auto* own = new (block) own_t{ nullptr, m_origin };
 	m_origin = reinterpret_cast<uintptr_t>(own) | OWN;
 	return own;
 }
@@ -312,10 +303,6 @@ void Object::SetOwnContext(context::ChildContext* own) {
 void Object::DropContext() {
 	own_t* own = Own();
 	if (!own) {
-		return;
-	}
-	own->context = nullptr;
-	if (own->unspaced) {
 		return;
 	}
 	m_origin = own->origin;
@@ -373,63 +360,42 @@ size_t Object::Size() const {
 	return size;
 }
 
-Value* Object::BoxedSlot(size_t index) const {
-	const Val value = SlotValue(index);
+Value* Object::Boxed(const std::function<size_t()>& locate) const {
+	const size_t slot = locate();
+	if (slot == Keys::NONE) {
+		return nullptr;
+	}
+	const Val value = SlotValue(slot);
 	if (value.IsObject() || value.IsNothing()) {
 		return value.GetObject();
 	}
-	auto* self = const_cast<Object*>(this);
+	Value* boxed = nullptr;
 	gc::Space* const space = GetSpace();
-	if (space && space->IsAccumulating()) {
-		Value* boxed = value.Box(space);
-		self->PutSlot(index, Val(boxed));
-		return boxed;
-	}
-	// Read outside every accumulation (a native looking at a result), where
-	// nothing may be made in the space: an object of none, which the
-	// collector never sees and the object frees when it goes. The slot keeps
-	// its value in place, so no script ever holds such an object; one object
-	// serves every read of an equal value, and those of values no slot holds
-	// any more go, as a collection would take them.
-	own_t* own = self->MakeOwn();
-	if (!own->unspaced) {
-		own->unspaced = new std::vector<unspaced_t>();
-	}
-	auto& boxes = *own->unspaced;
-	const uint8_t tag = value.RawTag();
-	const uint64_t bits = value.RawBits();
-	for (const auto& box : boxes) {
-		if (box.tag == tag && box.bits == bits) {
-			return box.value;
+	const auto box = [&]() {
+		// The table as it is once the space is held.
+		const size_t now = locate();
+		const Val held = now == Keys::NONE ? Val() : SlotValue(now);
+		if (held.IsObject() || held.IsNothing()) {
+			boxed = held.GetObject();
+			return;
 		}
-	}
-	const uint8_t* tags = Tags();
-	const auto held = [&](const unspaced_t& box) {
-		for (size_t i = 0; i < SlotCount(); i++) {
-			if (tags[i] == box.tag && m_slots[i] == box.bits) {
-				return true;
-			}
-		}
-		return false;
+		boxed = held.Box(space);
+		const_cast<Object*>(this)->PutSlot(now, Val(boxed));
 	};
-	size_t kept = 0;
-	for (auto& box : boxes) {
-		if (held(box)) {
-			boxes[kept++] = box;
-		}
-		else {
-			delete box.value;
-		}
+	// Read outside every accumulation (a native looking at a result), the
+	// object is made in one all the same: it is a value of the space like
+	// any other, which the table keeps.
+	if (!space || space->IsAccumulating()) {
+		box();
 	}
-	boxes.resize(kept);
-	Value* boxed = value.Box(nullptr);
-	boxes.push_back({ tag, bits, boxed });
+	else {
+		space->RunExclusive(box);
+	}
 	return boxed;
 }
 
 Value* Object::Find(const std::string& key) const {
-	const size_t slot = m_keys ? m_keys->Find(key) : Keys::NONE;
-	return slot == Keys::NONE ? nullptr : BoxedSlot(slot);
+	return Boxed([this, &key]() { return m_keys ? m_keys->Find(key) : Keys::NONE; });
 }
 
 Value* Object::Get(const std::string& key) const {

@@ -42,7 +42,7 @@ class Properties;
 // value, or one removed since from a shared or a large list; a large table
 // with more holes than values is made again without them. Native code reads
 // the table through GetProperties, which gives a value held in place an
-// object of its own in the table when it is read.
+// object of the space in the table when it is read.
 class Object : public Value {
 public:
 	// What native code makes objects and copies from; a null value is no
@@ -229,9 +229,11 @@ private:
 		tags[index] = value.RawTag();
 		m_slots[index] = value.RawBits();
 	}
-	// The value at the index as native code reads it: given an object in
-	// the table when it is held in place.
-	Value* BoxedSlot(size_t index) const;
+	// The value where locate (called again once the space is held, which
+	// may have waited) finds it, as native code reads it: a value held in
+	// place gets an object of the space, which the table holds from then
+	// on. Null where locate gives Keys::NONE or finds no value.
+	Value* Boxed(const std::function<size_t()>& locate) const;
 	static size_t SlotBytes(size_t count) { return (count * 9 + 7) & ~size_t(7); }
 	// Room for count values, none of them there yet.
 	static uint64_t* NewSlots(size_t count);
@@ -268,17 +270,9 @@ private:
 	// The origin; once the object has a context of its own, its own_t
 	// (with OWN set), which few objects need.
 	static constexpr uintptr_t OWN = 2;
-	struct unspaced_t {
-		uint8_t tag;
-		uint64_t bits;
-		Value* value;
-	};
 	struct own_t {
 		context::ChildContext* context;
 		uintptr_t origin;
-		// Objects of no space that reads outside every accumulation gave
-		// values held in place (see BoxedSlot); freed with the object.
-		std::vector<unspaced_t>* unspaced;
 	};
 	uintptr_t m_origin = 0;
 	own_t* Own() const { return m_origin & OWN ? reinterpret_cast<own_t*>(m_origin & ~OWN) : nullptr; }

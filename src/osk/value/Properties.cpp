@@ -56,10 +56,9 @@ void Properties::iterator::Skip() {
 }
 
 Properties::value_type Properties::iterator::operator*() const {
-	const size_t slot = Slot();
+	Value* value = m_object->Boxed([this]() { return Slot(); });
 	// A value a script removed since the walk came here reads as undefined.
-	return { m_keys->At(Key()),
-		slot == Keys::NONE ? new Undefined(m_object->GetSpace()) : m_object->BoxedSlot(slot) };
+	return { m_keys->At(Key()), value ? value : new Undefined(m_object->GetSpace()) };
 }
 
 Properties::iterator& Properties::iterator::operator++() {

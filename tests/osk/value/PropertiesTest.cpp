@@ -324,7 +324,7 @@ TEST_F(PropertiesTest, ASetterMayEndItsNativeObject) {
 	});
 }
 
-TEST_F(PropertiesTest, AReadOutsideEveryAccumulationMakesNothingInTheSpace) {
+TEST_F(PropertiesTest, AValueReadOutsideEveryAccumulationIsAValueOfTheSpace) {
 	value::Object* object = nullptr;
 	Run([&]() {
 		object = Literal({ "n" });
@@ -334,24 +334,30 @@ TEST_F(PropertiesTest, AReadOutsideEveryAccumulationMakesNothingInTheSpace) {
 	// As native code looks at a script's result once it ran.
 	Value* n = object->Find("n");
 	ASSERT_NE(n, nullptr);
-	EXPECT_EQ(n->ToString(), "5");
+	EXPECT_EQ(n->GetSpace(), S());
+	// The table holds that object from then on, and scripts read it too.
+	EXPECT_EQ(object->Property("n").GetObject(), n);
 	EXPECT_EQ(object->Get("n"), n);
-	// The table keeps the value in place: a script reading it never gets
-	// that object, which goes with this one (a copy of it in another object
-	// would outlive it).
-	EXPECT_TRUE(object->Property("n").IsPlainInt());
-	m_world.CollectAll();
-	EXPECT_EQ(object->Find("n")->ToString(), "5");
-	// A value read again and again as it changes leaves one object per value
-	// the table still holds.
-	for (int i = 0; i < 1000; i++) {
-		Run([&]() { Set(object, "n", Val::Int(i)); });
-		EXPECT_EQ(object->Find("n")->ToString(), std::to_string(i));
-	}
+	// Handed on, as a native hands it to a handler or copies it into
+	// another object, it lives as long as something holds it.
+	value::Object* other = nullptr;
 	Run([&]() {
-		Set(object, "n", Val::Int(6));
-		EXPECT_EQ(object->Find("n")->ToString(), "6");
+		other = new value::Object(S(), m_global, m_si, m_ep, {});
+		other->Assign("n", n);
+		m_world.Keep(other);
 	});
+	m_world.Forget(object);
+	m_world.CollectAll();
+	EXPECT_EQ(other->Find("n")->ToString(), "5");
+	// A value written and read again and again leaves nothing behind but
+	// what the table holds.
+	const size_t objects = S()->GetObjectsCount();
+	for (int i = 0; i < 1000; i++) {
+		Run([&]() { Set(other, "n", Val::Int(i)); });
+		EXPECT_EQ(other->Find("n")->ToString(), std::to_string(i));
+	}
+	m_world.CollectAll();
+	EXPECT_LE(S()->GetObjectsCount(), objects);
 }
 
 }  // namespace
