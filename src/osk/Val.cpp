@@ -8,24 +8,31 @@
 namespace osk {
 
 Value* Val::Box(gc::Space* space) const {
+	Value* plain = nullptr;
 	switch (m_tag) {
 		case NOTHING:
 			return nullptr;
 		case OBJECT:
 			return m_payload.object;
 		case Value::T_INT:
-			return new value::Int(space, m_payload.i);
+			plain = new value::Int(space, m_payload.i);
+			break;
 		case Value::T_FLOAT:
-			return new value::Float(space, m_payload.f);
+			plain = new value::Float(space, m_payload.f);
+			break;
 		case Value::T_BOOL:
-			return new value::Bool(space, m_payload.b);
+			plain = new value::Bool(space, m_payload.b);
+			break;
 		case Value::T_NULL:
-			return new value::Null(space);
+			plain = new value::Null(space);
+			break;
 		case Value::T_LOOPCONTROL:
 			return new value::LoopControl(space, static_cast<value::LoopControl::loop_control_type_t>(m_payload.i));
 		default:
 			return new value::Undefined(space);
 	}
+	plain->is_plain = true;
+	return plain;
 }
 
 std::string Val::ToString() const {

@@ -98,7 +98,10 @@ public:
 	// One object stands for every equal result of some operations (small
 	// integers, booleans): holding the same object then says nothing about
 	// where a value came from.
-	bool is_interned = false;
+	bool is_interned : 1 = false;
+	// Made to carry a number, boolean or null that a script held in place
+	// (Val::Box): like a script's value, it has no identity of its own.
+	bool is_plain : 1 = false;
 
 private:
 	enum order_t : uint8_t { O_LT, O_GT, O_LE, O_GE };

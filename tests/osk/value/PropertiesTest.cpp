@@ -360,4 +360,43 @@ TEST_F(PropertiesTest, AValueReadOutsideEveryAccumulationIsAValueOfTheSpace) {
 	EXPECT_LE(S()->GetObjectsCount(), objects);
 }
 
+TEST_F(PropertiesTest, AScriptWritingWhatAPropertyHoldsCallsNoSetter) {
+	std::vector<std::string> calls;
+	Native native([&](osk::Wrappable*, const std::string& key, Value* v, gc::Space*, osk::context::Context*,
+					  const osk::si_t&, osk::ExecutionPointer&) { calls.push_back(key + "=" + v->ToString()); });
+	Run([&]() {
+		auto* object = static_cast<value::Object*>(native.Wrap(S(), m_global, m_si, m_ep));
+		// The native's own object for "a" is a value of its own: a script's
+		// equal number is written over it.
+		Set(object, "a", Val::Int(1));
+		Set(object, "a", Val::Int(1));
+		Set(object, "a", Val::Int(2));
+		Set(object, "a", Val::Int(2));
+		Set(object, "f", Val::Float(0.5f));
+		Set(object, "f", Val::Float(0.5f));
+		Set(object, "t", Val::Bool(true));
+		Set(object, "t", Val::Bool(true));
+		Set(object, "z", Val::Null());
+		Set(object, "z", Val::Null());
+		// An object that stands for equal results, and then such a result.
+		Value* shared = new value::Int(S(), 7);
+		shared->is_interned = true;
+		Set(object, "i", Val(shared));
+		Set(object, "i", Val(shared));
+		Set(object, "i", Val::Int(7));
+		Value* text = new value::String(S(), "x");
+		Set(object, "s", Val(text));
+		Set(object, "s", Val(text));
+		// Another text, equal or not, and another number are new values.
+		Set(object, "s", Val(new value::String(S(), "x")));
+		Set(object, "t", Val::Bool(false));
+		Set(object, "f", Val::Float(-0.5f));
+		// A value native code read since is still the same.
+		ASSERT_NE(object->Find("f"), nullptr);
+		Set(object, "f", Val::Float(-0.5f));
+	});
+	EXPECT_EQ(calls, (std::vector<std::string>{ "a=1", "a=2", "f=0.5", "t=true", "z=null", "i=7", "s=x", "s=x", "t=false",
+						 "f=-0.5" }));
+}
+
 }  // namespace
