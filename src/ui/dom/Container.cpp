@@ -548,10 +548,26 @@ void Container::RemoveChildren(
 		}
 		~removing_t() { flag = was; }
 	} removing(m_is_removing_all);
+	// Each removal would re-lay this container and its ancestors: once for
+	// all of them is enough.
+	auto* geometry = GetGeometry();
+	if (geometry) {
+		geometry->HoldChildUpdates();
+	}
 	std::exception_ptr error;
 	for (auto* child : children) {
 		try {
 			RemoveChild(space, ctx, si, ep, child, false);
+		}
+		catch (...) {
+			if (!error) {
+				error = std::current_exception();
+			}
+		}
+	}
+	if (geometry) {
+		try {
+			geometry->ReleaseChildUpdates();
 		}
 		catch (...) {
 			if (!error) {

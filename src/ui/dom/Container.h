@@ -84,6 +84,8 @@ public:
 	void RemoveChildren(
 		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		const std::vector<Object*>& children);
+	// Within RemoveChildren: the children that stay are going too.
+	bool IsRemovingAll() const { return m_is_removing_all; }
 
 	void ForwardPropertyRenamed(
 		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,

@@ -67,7 +67,8 @@ Listview::Listview(
 	};
 	auto removed = inner->on_child_removed;
 	inner->on_child_removed = [this, removed](Object* child) {
-		if (m_items.erase(child->GetNumericId())) {
+		// When every item goes, those left need no new places.
+		if (m_items.erase(child->GetNumericId()) && !GetInner()->IsRemovingAll()) {
 			UpdateItems();
 		}
 		if (removed) {
@@ -93,10 +94,26 @@ void Listview::Place(Object* item, uint64_t offset) const {
 }
 
 void Listview::UpdateItems() {
-	uint64_t offset = 0;
-	for (const auto& it : m_items) {
-		Place(it.second, offset);
-		offset += m_item_size;
+	// The items move one by one; the list and its ancestors follow once.
+	auto* geometry = GetInner()->GetGeometry();
+	if (geometry) {
+		geometry->HoldChildUpdates();
+	}
+	try {
+		uint64_t offset = 0;
+		for (const auto& it : m_items) {
+			Place(it.second, offset);
+			offset += m_item_size;
+		}
+	}
+	catch (...) {
+		if (geometry) {
+			geometry->ReleaseChildUpdates();
+		}
+		throw;
+	}
+	if (geometry) {
+		geometry->ReleaseChildUpdates();
 	}
 }
 

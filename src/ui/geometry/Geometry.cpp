@@ -532,18 +532,50 @@ void Geometry::UpdateEffectiveArea(bool from_parent) {
 	}
 	m_effective_area = area;
 	if (m_parent && !from_parent) {
-		for (Geometry* ancestor = m_parent; ancestor && !ancestor->m_detached; ancestor = ancestor->m_parent) {
-			if (ancestor->m_overflow == OM_GROW) {
-				ancestor->GrowToChildren();
-				ancestor->Update(false);
-			}
-			if (ancestor->m_visible) {
-				ancestor->UpdateEffectiveArea(false);
-			}
-			ancestor->RunHandlers(GH_ON_CHILD_UPDATE);
-		}
+		UpdateAncestorsFrom(m_parent);
 	}
 	RunHandlers(GH_ON_EFFECTIVE_AREA_UPDATE);
+}
+
+void Geometry::UpdateAncestorsFrom(Geometry* first) {
+	for (Geometry* ancestor = first; ancestor && !ancestor->m_detached; ancestor = ancestor->m_parent) {
+		if (ancestor->m_child_update_holds) {
+			ancestor->m_child_updated = true;
+			return;
+		}
+		if (ancestor->m_overflow == OM_GROW) {
+			ancestor->GrowToChildren();
+			ancestor->Update(false);
+		}
+		if (ancestor->m_visible) {
+			ancestor->UpdateEffectiveArea(false);
+		}
+		ancestor->RunHandlers(GH_ON_CHILD_UPDATE);
+	}
+}
+
+void Geometry::HoldChildUpdates() {
+	m_child_update_holds++;
+}
+
+void Geometry::ReleaseChildUpdates() {
+	if (--m_child_update_holds) {
+		return;
+	}
+	if (m_extents_stale) {
+		m_extents_stale = false;
+		for (uint8_t i = 0; i < m_extents.size(); i++) {
+			m_extents[i] = {};
+			RecomputeExtent(i);
+		}
+		m_internal_width = std::max(0.0f, m_extents[EX_MAX_RIGHT].value - m_extents[EX_MIN_LEFT].value);
+		m_internal_height = std::max(0.0f, m_extents[EX_MAX_BOTTOM].value - m_extents[EX_MIN_TOP].value);
+		ReportInternalSize();
+	}
+	if (m_child_updated) {
+		m_child_updated = false;
+		UpdateAncestorsFrom(this);
+	}
 }
 
 void Geometry::GrowToChildren() {
@@ -574,6 +606,9 @@ void Geometry::ReportInternalSize() {
 }
 
 void Geometry::AddChildExtent(const Geometry* child) {
+	if (m_extents_stale) {
+		return;
+	}
 	bool changed = false;
 	changed |= TakeExtent(m_extents[EX_MIN_LEFT], child, child->m_left, true);
 	changed |= TakeExtent(m_extents[EX_MAX_RIGHT], child, child->m_left + child->m_width, false);
@@ -587,6 +622,29 @@ void Geometry::AddChildExtent(const Geometry* child) {
 	ReportInternalSize();
 }
 
+void Geometry::RecomputeExtent(const uint8_t index) {
+	extent_t& record = m_extents[index];
+	for (const Geometry* c : m_children) {
+		if (c->m_detached) {
+			continue;
+		}
+		switch (index) {
+			case EX_MIN_LEFT:
+				TakeExtent(record, c, c->m_left, true);
+				break;
+			case EX_MAX_RIGHT:
+				TakeExtent(record, c, c->m_left + c->m_width, false);
+				break;
+			case EX_MIN_TOP:
+				TakeExtent(record, c, c->m_top, true);
+				break;
+			default:
+				TakeExtent(record, c, c->m_top + c->m_height, false);
+				break;
+		}
+	}
+}
+
 void Geometry::RemoveChildExtent(const Geometry* child) {
 	bool recomputed = false;
 	for (uint8_t i = 0; i < m_extents.size(); i++) {
@@ -595,25 +653,12 @@ void Geometry::RemoveChildExtent(const Geometry* child) {
 			continue;
 		}
 		record = {};
-		for (const Geometry* c : m_children) {
-			if (c->m_detached) {
-				continue;
-			}
-			switch (i) {
-				case EX_MIN_LEFT:
-					TakeExtent(record, c, c->m_left, true);
-					break;
-				case EX_MAX_RIGHT:
-					TakeExtent(record, c, c->m_left + c->m_width, false);
-					break;
-				case EX_MIN_TOP:
-					TakeExtent(record, c, c->m_top, true);
-					break;
-				default:
-					TakeExtent(record, c, c->m_top + c->m_height, false);
-					break;
-			}
+		// Held: every record is taken again on release.
+		if (m_child_update_holds) {
+			m_extents_stale = true;
+			continue;
 		}
+		RecomputeExtent(i);
 		recomputed = true;
 	}
 	if (!recomputed) {

@@ -152,6 +152,14 @@ public:
 	// Final: afterwards setters only store values and ancestors skip the node.
 	void Detach();
 
+	// While a node holds its children's updates, a child that changes does
+	// not re-lay this node and its ancestors (each growing one looks at all
+	// its children), nor recompute the extents of this node's children: both
+	// happen once, when the last hold is released. For work that moves or
+	// removes many children of one node.
+	void HoldChildUpdates();
+	void ReleaseChildUpdates();
+
 	// Ids run from 1 to 255 over the node's life and are never reused.
 	handler_id_t AddHandler(handler_type_t type, const std::function<void()>& handler);
 	// An id never handed out is a std::out_of_range.
@@ -206,6 +214,11 @@ private:
 	void UpdateWithKey(const layout_key_t& key, bool from_parent);
 	void UpdateChildren(bool grow, const layout_key_t& key);
 	bool TakeExtent(extent_t& record, const Geometry* child, float candidate, bool smaller);
+	// The record of one extent, taken from every child that is not detached.
+	void RecomputeExtent(uint8_t index);
+	// What a child's change makes the ancestors from `first` up do: growing
+	// ones take the children's box, visible ones their effective area.
+	void UpdateAncestorsFrom(Geometry* first);
 	void ReportInternalSize();
 	void AddChild(Geometry* child);
 	void RemoveChild(Geometry* child);
@@ -243,6 +256,10 @@ private:
 	bool m_handlers_removed = false;
 
 	std::array<extent_t, 4> m_extents;
+	uint32_t m_child_update_holds = 0;
+	// What a hold put off: the ancestors' update, and the extents.
+	bool m_child_updated = false;
+	bool m_extents_stale = false;
 	float m_internal_width = 0.0f;
 	float m_internal_height = 0.0f;
 

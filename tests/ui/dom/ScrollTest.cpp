@@ -230,4 +230,33 @@ TEST_F(ScrollTest, ListItemsEvictionAndGaps) {
 			  "error (OSKTypeError): Unknown scroll_type: x. Available: vertical horizontal");
 }
 
+// Evictions and a clear move or remove many items at once; the scroll range
+// and each item's place on the screen end as if each item had moved alone.
+TEST_F(ScrollTest, ListScrollRangeAfterEvictionsAndClear) {
+	ASSERT_EQ(Script(R"(
+		ui.class('bars', {width: 10});
+		s.v = ui.root.listview({left: 0, top: 0, width: 200, height: 100, itemsize: 20, autoscroll: true,
+			max_items: 8, vscroll_class: 'bars'});
+		for (let i = 0; i < 12; i++) { s.v.area(); }
+	)"),
+		"none");
+	auto* view = Element<ui::dom::Listview>("s.v");
+	ASSERT_EQ(view->GetItems().size(), 8u);
+	EXPECT_TRUE(view->GetVScroll()->IsVisible());
+	EXPECT_EQ(view->GetVScroll()->GetMax(), 60.0f);
+	EXPECT_EQ(view->GetVScroll()->GetValue(), 60.0f);
+	// Items sit one below the other on the screen, scrolled to the end.
+	std::vector<float> tops;
+	for (const auto& it : view->GetItems()) {
+		tops.push_back(it.second->GetGeometry()->GetArea().top);
+	}
+	EXPECT_EQ(tops, (std::vector<float>{ -60, -40, -20, 0, 20, 40, 60, 80 }));
+	ASSERT_EQ(Script("s.v.clear();"), "none");
+	EXPECT_TRUE(view->GetItems().empty());
+	EXPECT_FALSE(view->GetVScroll()->IsVisible());
+	ASSERT_EQ(Script("for (let i = 0; i < 6; i++) { s.v.area(); }"), "none");
+	EXPECT_TRUE(view->GetVScroll()->IsVisible());
+	EXPECT_EQ(view->GetVScroll()->GetMax(), 20.0f);
+}
+
 }  // namespace

@@ -467,6 +467,61 @@ TEST_F(GeometryTest, ChildExtentsGrowAndRebuildWhenAnExtremeLeaves) {
 	EXPECT_EQ(parent.GetInternalHeight(), 0);
 }
 
+// Work that moves or removes many children holds the parent's updates: the
+// ancestors hear once, at the last release, and end as if each child had
+// changed alone.
+TEST_F(GeometryTest, HeldChildUpdatesRunOnceAtTheLastRelease) {
+	Node parent(world.ui, &root);
+	parent.SetWidth(100);
+	parent.SetHeight(30);
+	parent.Show();
+	std::vector<std::unique_ptr<Node>> children;
+	for (int i = 0; i < 3; i++) {
+		children.push_back(std::make_unique<Node>(world.ui, &parent));
+		children.back()->SetWidth(10);
+		children.back()->SetHeight(10);
+		children.back()->Show();
+	}
+	int parent_heard = 0, root_heard = 0;
+	parent.AddHandler(Geometry::GH_ON_CHILD_UPDATE, [&] {
+		parent_heard++;
+	});
+	root.AddHandler(Geometry::GH_ON_CHILD_UPDATE, [&] {
+		root_heard++;
+	});
+	parent.HoldChildUpdates();
+	parent.HoldChildUpdates();
+	for (size_t i = 0; i < children.size(); i++) {
+		children[i]->SetTop(static_cast<float>(20 * i));
+	}
+	EXPECT_EQ(parent_heard, 0);
+	parent.ReleaseChildUpdates();
+	EXPECT_EQ(parent_heard, 0);
+	parent.ReleaseChildUpdates();
+	EXPECT_EQ(parent_heard, 1);
+	// As for one child that moves the parent's effective area: the root hears
+	// from the parent's change and again in its own turn of the walk.
+	EXPECT_EQ(root_heard, 2);
+	EXPECT_EQ(parent.GetEffectiveArea().bottom, 50.0f);
+	EXPECT_EQ(parent.GetInternalHeight(), 50);
+
+	// A release with nothing held back tells no one.
+	parent.HoldChildUpdates();
+	parent.ReleaseChildUpdates();
+	EXPECT_EQ(parent_heard, 1);
+
+	// Children leaving while held: the extents are taken again once, over
+	// those that stay.
+	parent.HoldChildUpdates();
+	children[2]->Detach();
+	children[0]->Detach();
+	EXPECT_EQ(parent.GetInternalHeight(), 50);
+	parent.ReleaseChildUpdates();
+	EXPECT_EQ(parent.GetInternalHeight(), 10);
+	children[1]->SetTop(40);
+	EXPECT_EQ(parent.GetInternalHeight(), 30);
+}
+
 TEST_F(GeometryTest, SetParentMovesTheCoverage) {
 	Node first(world.ui, &root);
 	first.SetWidth(10);

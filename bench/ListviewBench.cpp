@@ -1,0 +1,116 @@
+// A list view that keeps its last lines, as the chat and the message log do:
+// adding a line to a full list drops the oldest and moves every other line up
+// one place; clearing it removes every line. Both must cost time in
+// proportion to the lines, so the time per line stays flat as the list grows.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FixedGraphics.h"
+#include "engine/Engine.h"
+#include "gc/Space.h"
+#include "osk/ExecutionPointer.h"
+#include "osk/OSK.h"
+#include "osk/context/GlobalContext.h"
+#include "osk/parser/JS.h"
+#include "osk/program/Program.h"
+#include "osk/runner/Interpreter.h"
+#include "osk/value/Object.h"
+#include "ui/UI.h"
+
+namespace {
+
+// The interface's script engine with its root object, as the application
+// object sets it up, and scripts that see it as "ui".
+class ListInterface {
+public:
+	ListInterface()
+		: m_engine(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &m_graphics,
+			  nullptr, nullptr, nullptr)
+		, m_osk(std::make_unique<osk::OSK>()) {
+		Run([&]() {
+			auto* global = new osk::context::GlobalContext(m_osk.get(), "");
+			m_osk->Persist(global);
+			osk::ExecutionPointer ep;
+			m_ui = new ui::UI(Space(), global, {}, ep);
+			m_osk->Persist(m_ui);
+			m_context = m_osk->CreateGlobalContext("bench.js", &m_source);
+			m_osk->Persist(m_context);
+			m_context->CreateVariable("ui", m_ui->Wrap(Space(), global, {}, ep), {}, ep);
+			m_context->CreateVariable("s", new osk::value::Object(Space(), m_context, {}, ep, {}), {}, ep);
+		});
+	}
+
+	// Parsed once, run at every call.
+	size_t Compile(const std::string& source) {
+		Run([&]() {
+			auto* parser = new osk::parser::JS(Space(), "bench.js", source, 1);
+			m_osk->Persist(parser);
+			m_programs.emplace_back(parser->Parse());
+		});
+		return m_programs.size() - 1;
+	}
+
+	void Execute(size_t program) {
+		Run([&]() {
+			osk::ExecutionPointer ep;
+			static_cast<osk::runner::Interpreter*>(m_osk->GetRunner())->Execute(m_context, ep, m_programs[program].get());
+		});
+	}
+
+private:
+	gc::Space* Space() const { return m_osk->GetGCSpace(); }
+	template <typename F>
+	void Run(F f) {
+		Space()->Accumulate(m_osk.get(), f);
+	}
+
+	bench::FixedGraphics m_graphics;
+	Engine m_engine;
+	std::unique_ptr<osk::OSK> m_osk;
+	const std::string m_source;
+	ui::UI* m_ui = nullptr;
+	osk::context::GlobalContext* m_context = nullptr;
+	std::vector<std::unique_ptr<osk::program::Program>> m_programs;
+};
+
+std::string Fill(int64_t lines) {
+	return "let i = 0; while (i < " + std::to_string(lines) + ") { s.list.area({}); i++; }";
+}
+
+// One line added to a full list: the oldest goes, the others move up.
+void BM_ListviewEvict(benchmark::State& state) {
+	const int64_t lines = state.range(0);
+	ListInterface ui;
+	ui.Execute(ui.Compile("s.list = ui.root.listview({ left: 0, top: 0, width: 600, height: 400, itemsize: 20, "
+						  "max_items: " +
+		std::to_string(lines) + " });"));
+	ui.Execute(ui.Compile(Fill(lines)));
+	const size_t add = ui.Compile("s.list.area({});");
+	for (auto _ : state) {
+		ui.Execute(add);
+	}
+	state.SetItemsProcessed(state.iterations() * lines);
+}
+BENCHMARK(BM_ListviewEvict)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// Every line of a list removed at once.
+void BM_ListviewClear(benchmark::State& state) {
+	const int64_t lines = state.range(0);
+	ListInterface ui;
+	ui.Execute(ui.Compile("s.list = ui.root.listview({ left: 0, top: 0, width: 600, height: 400, itemsize: 20 });"));
+	const size_t fill = ui.Compile(Fill(lines));
+	const size_t clear = ui.Compile("s.list.clear();");
+	for (auto _ : state) {
+		state.PauseTiming();
+		ui.Execute(fill);
+		state.ResumeTiming();
+		ui.Execute(clear);
+	}
+	state.SetItemsProcessed(state.iterations() * lines);
+}
+BENCHMARK(BM_ListviewClear)->Arg(250)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
