@@ -45,6 +45,8 @@ struct Wrappable::state_t {
 	std::unordered_map<std::string, std::shared_ptr<event_handlers_t>> handlers;
 	uint16_t next_handler_id = 0;
 	bool has_wildcard = false;
+	// Counts every handler added or removed.
+	uint64_t handler_changes = 0;
 
 	common::Mutex listeners_mutex;
 	std::unordered_map<Wrappable*, size_t> listeners;
@@ -133,6 +135,7 @@ uint16_t Wrappable::On(
 	state_t::event_handlers_t& handlers = state_t::Writable(entry);
 	handlers.emplace(id, callback_t{ handler, ctx, si });
 	state.next_handler_id = id;
+	state.handler_changes++;
 	if (event == WILDCARD) {
 		state.has_wildcard = true;
 	}
@@ -163,6 +166,7 @@ void Wrappable::RemoveHandlers(
 			}
 		}
 		state->handlers.erase(it);
+		state->handler_changes++;
 		return;
 	}
 	const auto found = it->second ? it->second->find(id) : state_t::event_handlers_t::iterator();
@@ -175,6 +179,16 @@ void Wrappable::RemoveHandlers(
 	}
 	// The entry stays, even when it becomes empty.
 	state_t::Writable(it->second).erase(id);
+	state->handler_changes++;
+}
+
+uint64_t Wrappable::GetHandlerChanges() const {
+	state_t* state = FindState();
+	if (!state) {
+		return 0;
+	}
+	std::lock_guard guard(state->handlers_mutex);
+	return state->handler_changes;
 }
 
 void Wrappable::ForEachHandler(const std::function<void(value::Callable*)>& f) {
@@ -269,6 +283,7 @@ void Wrappable::ClearHandlers() {
 	}
 	std::lock_guard guard(state->handlers_mutex);
 	state->handlers.clear();
+	state->handler_changes++;
 }
 
 void Wrappable::GetReachableObjects(gc::Reachable& reachable) {

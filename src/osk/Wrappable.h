@@ -89,6 +89,9 @@ public:
 		gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer& ep, const std::string& event,
 		value::Object* args, const expected_type_t& expected_type = {});
 	virtual void ClearHandlers();
+	// Grows whenever a handler of any event is added or removed, so that a
+	// caller can tell whether the handlers it saw fail are still the same.
+	uint64_t GetHandlerChanges() const;
 	// Visits the handlers (with the contexts they run in) and the custom
 	// values; the owner of a native object calls it from its own marking.
 	virtual void GetReachableObjects(gc::Reachable& reachable);

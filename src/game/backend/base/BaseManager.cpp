@@ -319,6 +319,7 @@ void BaseManager::SpawnBase(
 		{
 			std::lock_guard guard(m_update_queue_mutex);
 			m_update_queue.erase(old);
+			m_failed_updates.erase(old->m_id);
 		}
 		if (old->GetTile()->base == old) {
 			old->GetTile()->base = nullptr;
@@ -359,6 +360,7 @@ void BaseManager::DropBases() {
 	{
 		std::lock_guard guard(m_update_queue_mutex);
 		m_update_queue.clear();
+		m_failed_updates.clear();
 	}
 	for (auto& it : bases) {
 		it.second->GetTile()->base = nullptr;
@@ -382,6 +384,7 @@ void BaseManager::DespawnBase(
 	{
 		std::lock_guard guard(m_update_queue_mutex);
 		m_update_queue.erase(base);
+		m_failed_updates.erase(base_id);
 	}
 	AddBaseUpdate(base, BO_DESPAWN);
 	// From here on the base is gone for the handlers: a change they make
@@ -483,7 +486,9 @@ void BaseManager::TriggerUpdates(
 	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
 	// Taken out first and run in id order: a handler may queue bases again
 	// (for the next step), despawn one still to come or fail, and every
-	// peer runs them in the same order.
+	// peer runs them in the same order. Bases that failed before come again
+	// once the handlers have changed.
+	const uint64_t handlers = m_game->GetHandlerChanges();
 	std::vector<size_t> ids;
 	{
 		std::lock_guard guard(m_update_queue_mutex);
@@ -492,8 +497,17 @@ void BaseManager::TriggerUpdates(
 			ids.push_back(base->m_id);
 		}
 		m_update_queue.clear();
+		for (auto it = m_failed_updates.begin(); it != m_failed_updates.end();) {
+			if (it->second != handlers) {
+				ids.push_back(it->first);
+				it = m_failed_updates.erase(it);
+			} else {
+				++it;
+			}
+		}
 	}
 	std::sort(ids.begin(), ids.end());
+	ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 	std::exception_ptr error;
 	for (const size_t id : ids) {
 		Base* base = GetBase(id);
@@ -502,15 +516,19 @@ void BaseManager::TriggerUpdates(
 		}
 		try {
 			m_game->Trigger(space, ctx, si, ep, "update_base", BaseArgs(base));
+			std::lock_guard guard(m_update_queue_mutex);
+			m_failed_updates.erase(id);
 		}
 		catch (...) {
-			// The other bases still hear theirs; this one stays queued for
-			// the next step, and the first error passes on.
+			// The other bases still hear theirs, and the first error passes
+			// on. This one waits until it or the handlers change: the same
+			// handlers would fail the same way at every step.
 			if (!error) {
 				error = std::current_exception();
 			}
-			if (Base* again = GetBase(id)) {
-				QueueBaseUpdate(again);
+			if (GetBase(id)) {
+				std::lock_guard guard(m_update_queue_mutex);
+				m_failed_updates[id] = m_game->GetHandlerChanges();
 			}
 		}
 	}

@@ -137,6 +137,11 @@ private:
 	std::unordered_map<size_t, base_update_t> m_base_updates;
 	std::mutex m_update_queue_mutex;
 	std::unordered_set<Base*> m_update_queue;
+	// Bases whose "update_base" handlers failed, by id, with the game's
+	// handler changes then: each is tried again once it changes (queued) or
+	// the handlers do, so one failure is reported once, not every step.
+	// Guarded by the queue's mutex.
+	std::unordered_map<size_t, uint64_t> m_failed_updates;
 
 	// Definitions that pops, bases or production choices may still point to
 	// after they left the registries; freed with the manager.

@@ -604,14 +604,38 @@ TEST_F(BaseManagerTest, UpdateBaseRunsOncePerQueuedBase) {
 		return new osk::value::Undefined(space);
 	});
 	const auto trigger = [&]() { TriggerUpdates(); };
+	const auto queue = [&]() { w.bm->QueueBaseUpdate(w.bm->GetBases().begin()->second); };
 	fail = true;
-	EXPECT_THROW(trigger(), osk::Exception);
+	const std::string boom = "Unhandled exception (OSKGameError): boom\n\tat :0: ";
+	EXPECT_EQ(test::ErrorOf(trigger), boom);
+	EXPECT_EQ(calls, 1);
+	// The same handlers for the same base would fail again: they are not
+	// run, and the failure is not reported, at every later step.
+	for (int i = 0; i < 100; i++) {
+		trigger();
+	}
+	EXPECT_EQ(calls, 1);
+	// The base changes: it fires again, and fails once more.
+	queue();
+	EXPECT_EQ(test::ErrorOf(trigger), boom);
+	EXPECT_EQ(calls, 2);
+	trigger();
+	EXPECT_EQ(calls, 2);
+	// The handlers change: the base fires again, once, and its handler now
+	// passes.
 	fail = false;
-	// The failed run left the queue: the base fires again, once.
+	OnUpdateBase([&](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+					 const std::vector<osk::Value*>&) -> osk::Value* { return new osk::value::Undefined(space); });
 	trigger();
-	EXPECT_EQ(calls, 2);
+	EXPECT_EQ(calls, 3);
 	trigger();
-	EXPECT_EQ(calls, 2);
+	EXPECT_EQ(calls, 3);
+	// Queued once more, it fires once.
+	queue();
+	trigger();
+	trigger();
+	EXPECT_EQ(calls, 4);
+	EXPECT_EQ(names, "bbbb");
 }
 
 // An "update_base" handler may change its base again (queued for the next
@@ -650,11 +674,14 @@ TEST_F(BaseManagerTest, UpdateBaseHandlersMayChangeDespawnAndFail) {
 	}
 	EXPECT_THROW(trigger(), osk::Exception);
 	EXPECT_EQ(heard, (std::vector<size_t>{ ids[0], ids[2] }));
-	// The changed one and the failed one come again, once each.
+	// The changed one comes again; the failed one waits for a change.
 	heard.clear();
-	EXPECT_THROW(trigger(), osk::Exception);
-	EXPECT_EQ(heard, (std::vector<size_t>{ ids[0], ids[2] }));
+	trigger();
+	EXPECT_EQ(heard, (std::vector<size_t>{ ids[0] }));
 	heard.clear();
+	trigger();
+	EXPECT_EQ(heard, (std::vector<size_t>{}));
+	w.bm->QueueBaseUpdate(w.bm->GetBase(ids[2]));
 	EXPECT_THROW(trigger(), osk::Exception);
 	EXPECT_EQ(heard, (std::vector<size_t>{ ids[2] }));
 	EXPECT_EQ(w.bm->GetBases().size(), 2u);
