@@ -578,7 +578,7 @@ TEST(GameEventsTest, HandlersRefuseBadInputs) {
 		{ "chat_message", 1, "{ text: 'hello' }", "" },
 		{ "chat_message", 1, "{ text: #pad('', 'right', 200, 'x') }", "" },
 		{ "chat_message", 1, "{ text: #pad('', 'right', 201, 'x') }",
-			"Chat message is too long (at most 200 characters)" },
+			"Chat message is too long (at most 200 bytes)" },
 		{ "advance_base", 1, "{ base: t.b1, values: {} }", "Only master is allowed to advance bases" },
 		{ "advance_base", 0, "{ base: 3, values: {} }", "Invalid base" },
 		{ "advance_base", 0, "{ base: t.b1, values: { accumulated_minerals: 2 } }", "" },

@@ -322,6 +322,16 @@ TEST_F(LobbyScriptTest, DialogsStoreAndCheckTheirTexts) {
 	EXPECT_NE(Texts("ui.root").find("Enter address!"), std::string::npos);
 	Key(input::K_ENTER);
 	Type(One("popup-input", 0), " localhost ");
+	// A name the host would send off for its length is refused here, with
+	// the host's text; one at the limit goes on.
+	Type(One("popup-input", 1), std::string(25, 'n'));
+	Key(input::K_ENTER);
+	EXPECT_EQ(Title(), "ERROR");
+	EXPECT_NE(Texts("ui.root").find("Player name is too long (at most 24 bytes)"), std::string::npos);
+	EXPECT_EQ(Sent(), "");
+	Key(input::K_ENTER);
+	ASSERT_EQ(Title(), "Join Multiplayer Game");
+	Type(One("popup-input", 1), std::string(24, 'n'));
 	Key(input::K_ENTER);
 	EXPECT_EQ(Run("return [s.settings.local.remote_address, s.settings.local.account.remote_address];"),
 		"[ localhost, localhost ]");

@@ -315,8 +315,8 @@ void Server::Authenticate(const network::Event& event, const Packet& packet) {
 	}
 	if (name.size() > MAX_NAME_LENGTH) {
 		Log("Player name from cid " + std::to_string(cid) + " is " + std::to_string(name.size()) +
-			" characters long, rejecting");
-		Kick(cid, "Player name is too long (at most " + std::to_string(MAX_NAME_LENGTH) + " characters)");
+			" bytes long, rejecting");
+		Kick(cid, "Player name is too long (at most " + std::to_string(MAX_NAME_LENGTH) + " bytes)");
 		return;
 	}
 	// Cid 0 is the host's own seat: no peer may claim it.
@@ -480,7 +480,7 @@ void Server::Chat(uint32_t cid, const Packet& packet) {
 	// An overlong line is neither logged nor shown.
 	const bool too_long = packet.str.size() > MAX_CHAT_LENGTH;
 	Log("Got chat message from " + std::to_string(cid) +
-		(too_long ? " (" + std::to_string(packet.str.size()) + " characters, refused)" : ": " + packet.str));
+		(too_long ? " (" + std::to_string(packet.str.size()) + " bytes, refused)" : ": " + packet.str));
 	slot::Slot* slot = SlotOfCid(cid);
 	if (!slot || cid == 0 || !slot->GetPlayer()) {
 		ProtocolError(cid, "slot index mismatch");
@@ -488,7 +488,7 @@ void Server::Chat(uint32_t cid, const Packet& packet) {
 	}
 	if (too_long) {
 		Packet refusal(Packet::PT_MESSAGE);
-		refusal.str = "Chat message is too long (at most " + std::to_string(MAX_CHAT_LENGTH) + " characters)";
+		refusal.str = "Chat message is too long (at most " + std::to_string(MAX_CHAT_LENGTH) + " bytes)";
 		Send(refusal, cid);
 		return;
 	}

@@ -69,8 +69,9 @@ public:
 	// the player's synced flag comes and goes.
 	bool TakeJoinAnnouncement(size_t slot_num);
 
-	// What a player types at most, as a name and as a chat line: longer ones
-	// are refused, with the limit in the refusal.
+	// What a player types at most, as a name and as a chat line, in bytes of
+	// UTF-8 (as every peer counts them): longer ones are refused, with the
+	// limit in the refusal.
 	static constexpr size_t MAX_NAME_LENGTH = 24;
 	static constexpr size_t MAX_CHAT_LENGTH = 200;
 

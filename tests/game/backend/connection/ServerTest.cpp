@@ -410,8 +410,17 @@ TEST_F(ServerTest, ChatReachesEveryClientAndTheHostsHook) {
 // refusal names the limit; one at the limit passes.
 TEST_F(ServerTest, OverlongNamesAndChatLinesAreRefused) {
 	Join(1, "tvid-1", std::string(Server::MAX_NAME_LENGTH + 1, 'n'));
-	EXPECT_TRUE(Kicked(1, "Player name is too long (at most 24 characters)"));
+	EXPECT_TRUE(Kicked(1, "Player name is too long (at most 24 bytes)"));
 	EXPECT_EQ(state->GetCIDSlots().count(1), 0u);
+	// Bytes are counted, as on every peer: 13 letters of two bytes are too
+	// many.
+	std::string accented;
+	for (int i = 0; i < 13; i++) {
+		accented += "\xc3\xa9";
+	}
+	Join(3, "tvid-3", accented);
+	EXPECT_TRUE(Kicked(3, "Player name is too long (at most 24 bytes)"));
+	EXPECT_EQ(world.CountLog("Player name from cid 3 is 26 bytes long, rejecting"), 1u);
 	Join(2, "tvid-2", std::string(Server::MAX_NAME_LENGTH, 'n'));
 	EXPECT_EQ(state->GetCIDSlots().at(2), 1u);
 
@@ -428,9 +437,9 @@ TEST_F(ServerTest, OverlongNamesAndChatLinesAreRefused) {
 	EXPECT_EQ(lines, std::vector<std::string>{ shown });
 	const auto got = world.net.SentTo(2);
 	ASSERT_EQ(got.size(), 2u);
-	EXPECT_EQ(got[0].str, "Chat message is too long (at most 200 characters)");
+	EXPECT_EQ(got[0].str, "Chat message is too long (at most 200 bytes)");
 	EXPECT_EQ(got[1].str, shown);
-	EXPECT_EQ(world.CountLog("Got chat message from 2 (201 characters, refused)"), 1u);
+	EXPECT_EQ(world.CountLog("Got chat message from 2 (201 bytes, refused)"), 1u);
 	EXPECT_EQ(SlotAt(1)->GetCid(), 2);
 }
 

@@ -1,4 +1,5 @@
-// A line as long as a player types at most: every side shows what it accepts.
+// A line as long as a player types at most, in bytes as the host counts
+// them: every side shows what it accepts.
 let MAX_LENGTH = 200;
 
 // Whether the text is longer than the limit: padding it to one more leaves
@@ -13,7 +14,7 @@ return {
 			return 'Chat message text can\'t be empty';
 		}
 		if (too_long(e.data.text)) {
-			return 'Chat message is too long (at most ' + #to_string(MAX_LENGTH) + ' characters)';
+			return 'Chat message is too long (at most ' + #to_string(MAX_LENGTH) + ' bytes)';
 		}
 	},
 	apply: (e) => {

@@ -3,6 +3,14 @@
 // A missing text shows the error window above the dialog; its OK shows the
 // dialog again with what was stored. The account's values read through to
 // the account: the inputs and the settings get copies.
+
+// The host's limit on a player's name, in bytes: it sends off a player whose
+// name is longer, with this text.
+let MAX_NAME_BYTES = 24;
+let name_too_long = (name) => {
+	return #pad(name, 'right', MAX_NAME_BYTES + 1, ' ') == name;
+};
+
 return (i, p) => {
 	let account = i.torvin.game.get_settings().local.account;
 	let first = null;
@@ -29,7 +37,11 @@ return (i, p) => {
 						if (account.player_name == '') {
 							i.popup.error('Enter your name!');
 						} else {
-							p.next(account);
+							if (name_too_long(account.player_name)) {
+								i.popup.error('Player name is too long (at most ' + #to_string(MAX_NAME_BYTES) + ' bytes)');
+							} else {
+								p.next(account);
+							}
 						}
 					}
 				}
