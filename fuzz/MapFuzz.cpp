@@ -15,20 +15,13 @@
 #include "types/mesh/Render.h"
 #include "types/texture/Texture.h"
 #include "Check.h"
+#include "MapRelease.h"
 
 namespace {
 
 using game::backend::map::Map;
 
 using fuzz::Check;
-
-// What the game core does with the render data it takes over.
-void Release(Map& map) {
-	delete map.GetTerrainTexture();
-	delete map.GetTerrainMesh();
-	delete map.GetTerrainDataMesh();
-	map.ReleaseTerrainObjects();
-}
 
 }  // namespace
 
@@ -56,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	types::Buffer buffer(written);
 	again.Unserialize(buffer);
 	Check(again.Serialize().ToString() == written);
-	Release(map);
-	Release(again);
+	fuzz::ReleaseTerrain(map);
+	fuzz::ReleaseTerrain(again);
 	return 0;
 }

@@ -29,6 +29,7 @@
 #include "types/mesh/Render.h"
 #include "types/texture/Texture.h"
 #include "Check.h"
+#include "MapRelease.h"
 
 namespace {
 
@@ -63,13 +64,6 @@ struct PassWorld {
 	game::backend::Game game;
 };
 
-void ReleasePassedMap(Map& map) {
-	delete map.GetTerrainTexture();
-	delete map.GetTerrainMesh();
-	delete map.GetTerrainDataMesh();
-	map.ReleaseTerrainObjects();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -86,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	try {
 		map.Initialize(cancel);
 	} catch (const std::runtime_error&) {
-		ReleasePassedMap(map);
+		fuzz::ReleaseTerrain(map);
 		return 0;
 	}
 	for (const Tile* tile : map.GetTiles()->GetTilePointers(nullptr)) {
@@ -95,6 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		Check(e.center <= std::max({ e.left, e.top, e.right, e.bottom }));
 		Check(tile->is_water ? *tile->elevation.center < 0 : *tile->elevation.center > 0);
 	}
-	ReleasePassedMap(map);
+	fuzz::ReleaseTerrain(map);
 	return 0;
 }
