@@ -291,6 +291,11 @@ private:
 	static Val ValueOfArithmeticBy(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	[[gnu::noinline]] static Val ArithmeticOf(
 		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, Val a, Val b);
+	// A chain of additions with a text literal among its operands (a + b + c
+	// ...): the texts it joins one after the other are made as one text at
+	// the end, with no text for each step between; any other operand, and
+	// every refusal, as each addition gives it.
+	static Val ValueOfJoins(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	// The value of a leaf when it needs no dereferencing; false where the
 	// general steps must read it.
 	template <leaf_t KIND>

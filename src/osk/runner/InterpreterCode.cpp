@@ -246,7 +246,7 @@ private:
 			expression->op->op == Operator::OT_ADD) {
 			auto* text = value::String::Join(
 				m_interpreter.space, *static_cast<const value::String*>(a.GetObject()),
-				static_cast<const value::String*>(b.GetObject())->View());
+				*static_cast<const value::String*>(b.GetObject()));
 			m_interpreter.Persist(text);
 			result = text;
 		}
@@ -268,6 +268,29 @@ private:
 	// are between it and the function's end.
 	int m_tries = 0;
 	bool m_open = true;
+
+	// An addition whose left operand is one too, in a chain of them with a
+	// text literal among the operands.
+	static bool IsTextChain(const program::Expression* expression) {
+		if (!expression->op || expression->op->op != Operator::OT_ADD) {
+			return false;
+		}
+		const auto is_text = [](const program::Operand* operand) {
+			const Code* code = CodeOf(operand);
+			return code && code->leaf == Code::L_LITERAL && code->literal.Type() == osk::Value::T_STRING;
+		};
+		const auto* left = AsExpression(expression->a);
+		if (!left || !left->op || left->op->op != Operator::OT_ADD) {
+			return false;
+		}
+		for (const program::Expression* step = expression; step && step->op && step->op->op == Operator::OT_ADD;
+			 step = AsExpression(step->a)) {
+			if (is_text(step->b) || is_text(step->a)) {
+				return true;
+			}
+		}
+		return false;
+	}
 
 	// A statement whose variable is assigned, declared or changed by
 	// arithmetic, or which returns arithmetic, with calls among the
@@ -294,7 +317,7 @@ private:
 		const auto* expression = AsExpression(operand);
 		auto* code = const_cast<Code*>(CodeOf(operand));
 		if (!expression || !code || !expression->op || !IsArithmetic(expression->op->op) ||
-			code->value != ArithmeticKind(expression->op->op, *code)) {
+			(code->value != ArithmeticKind(expression->op->op, *code) && code->value != ValueOfJoins)) {
 			return false;
 		}
 		bool marked = false;
@@ -672,7 +695,7 @@ private:
 					return;
 				}
 				if (IsArithmetic(op)) {
-					code.value = ArithmeticKind(op, code);
+					code.value = IsTextChain(expression) ? ValueOfJoins : ArithmeticKind(op, code);
 					code.run = RunValue;
 				}
 				else if (op == Operator::OT_ASSIGN && code.variable) {
@@ -967,6 +990,64 @@ Val Interpreter::ValueOfArithmeticBy(const Code& code, Interpreter& in, context:
 		}
 		return ArithmeticOf(code, in, ctx, ep, a, b);
 	}
+}
+
+Val Interpreter::ValueOfJoins(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
+	// The additions from this one down its left operands, the first to run
+	// last; a longer chain's rest is one operand, made the same way.
+	constexpr size_t MAX_STEPS = 32;
+	const Code* steps[MAX_STEPS];
+	size_t count = 0;
+	for (const Code* step = &code;; step = step->a) {
+		steps[count++] = step;
+		const Code* left = step->a;
+		if (count == MAX_STEPS || !left || left->leaf != Code::L_NONE || left->op != Operator::OT_ADD) {
+			break;
+		}
+	}
+	Val result = OperandValue(steps[count - 1]->a, in, ctx, ep);
+	if (result.IsThrown()) {
+		return result;
+	}
+	// The texts not joined onto result yet: while result is a text that no
+	// join made long, texts that are no such views follow it as they come.
+	// Nothing frees them meanwhile: what runs for the later operands frees
+	// only what it made itself.
+	std::string_view pieces[MAX_STEPS + 1];
+	size_t waiting = 0;
+	const auto is_short_text = [](const Val& value) {
+		return value.Type() == Value::T_STRING && !static_cast<const value::String*>(value.GetObject())->IsView();
+	};
+	const auto join_waiting = [&]() {
+		pieces[0] = static_cast<const value::String*>(result.GetObject())->View();
+		result = value::String::Concat(in.space, pieces, waiting + 1);
+		waiting = 0;
+	};
+	bool gathering = is_short_text(result);
+	for (size_t i = count; i-- > 0;) {
+		const Code& step = *steps[i];
+		const Val b = OperandValue(step.b, in, ctx, ep);
+		if (b.IsThrown()) {
+			return b;
+		}
+		if (gathering && is_short_text(b)) {
+			pieces[++waiting] = static_cast<const value::String*>(b.GetObject())->View();
+			continue;
+		}
+		if (waiting > 0) {
+			join_waiting();
+		}
+		Val sum;
+		if (!QuickNumbers<Operator::OT_ADD>(result, b, sum)) {
+			sum = ArithmeticOf(step, in, ctx, ep, result, b);
+		}
+		result = sum;
+		gathering = is_short_text(result);
+	}
+	if (waiting > 0) {
+		join_waiting();
+	}
+	return result;
 }
 
 Val Interpreter::ValueOfTest(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {

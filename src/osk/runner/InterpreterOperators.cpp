@@ -274,7 +274,7 @@ Val Interpreter::Arithmetic(
 				throw unsupported();
 			}
 			return value::String::Join(
-				space, *static_cast<value::String*>(a.GetObject()), static_cast<value::String*>(b.GetObject())->View());
+				space, *static_cast<value::String*>(a.GetObject()), *static_cast<value::String*>(b.GetObject()));
 		case Value::T_ARRAY: {
 			if (op != Operator::OT_ADD) {
 				throw unsupported();

@@ -39,8 +39,21 @@ protected:
 		}
 		return text;
 	}
+	String* Front(std::string_view a, const String* b) { return String::Join(S(), String(S(), a), *b); }
+	// The same, a byte at a time in front, as a script's loop puts them.
+	String* BuiltInFront(size_t size) {
+		String* text = new String(S(), "");
+		for (size_t i = 0; i < size; i++) {
+			text = Front(std::string(1, static_cast<char>('0' + i % 10)), text);
+		}
+		return text;
+	}
 	// Whether the two share their bytes.
 	static bool Shares(const String* a, const String* b) { return a->View().data() == b->View().data(); }
+	// Whether whole ends with the very bytes of part.
+	static bool EndsWith(const String* whole, const String* part) {
+		return whole->View().data() + whole->Size() == part->View().data() + part->Size();
+	}
 
 	test::ScriptWorld m_world;
 };
@@ -81,6 +94,68 @@ TEST_F(StringTest, OnlyAnAppendToTheBuffersEndWritesInPlace) {
 		EXPECT_TRUE(*copy == *xz);
 		EXPECT_TRUE(*x < *y);
 	});
+}
+
+TEST_F(StringTest, OnlyAPieceInFrontOfTheBuffersFrontWritesInPlace) {
+	Run([&]() {
+		String* base = BuiltInFront(300);
+		String* x = Front("x", base);
+		// base began the buffer's filled part: x fills on in front of it.
+		EXPECT_TRUE(EndsWith(x, base));
+		// Now x begins it, so another piece in front of base must copy.
+		String* y = Front("y", base);
+		EXPECT_FALSE(EndsWith(y, base));
+		String* zx = Front("z", x);
+		EXPECT_TRUE(EndsWith(zx, x));
+		// A piece longer than the room in front copies.
+		String* twice = Front(zx->View(), zx);
+		EXPECT_FALSE(EndsWith(twice, zx));
+		// A text built in front has no room behind: an append copies once,
+		// to a buffer with room behind.
+		String* appended = Join(x, "a");
+		EXPECT_FALSE(Shares(appended, x));
+		String* more = Join(appended, "b");
+		EXPECT_TRUE(Shares(more, appended));
+
+		std::string digits;
+		for (size_t i = 300; i-- > 0;) {
+			digits += static_cast<char>('0' + i % 10);
+		}
+		EXPECT_EQ(base->View(), digits);
+		EXPECT_EQ(x->View(), "x" + digits);
+		EXPECT_EQ(y->View(), "y" + digits);
+		EXPECT_EQ(zx->View(), "zx" + digits);
+		EXPECT_EQ(twice->View(), "zx" + digits + "zx" + digits);
+		EXPECT_EQ(more->View(), "x" + digits + "ab");
+		EXPECT_TRUE(*y > *x);
+	});
+}
+
+TEST_F(StringTest, AGrowingFrontIsChargedOnceAndHoldsAtMostTwiceTheText) {
+	const size_t empty = S()->GetBytes();
+	String* last = nullptr;
+	size_t charged = 0;
+	Run([&]() {
+		String* text = BuiltInFront(5000);
+		const size_t before = S()->GetBytes();
+		for (int i = 0; i < 10; i++) {
+			text = Front("ab", text);
+		}
+		// Each piece in place makes the new string's object and nothing else.
+		EXPECT_EQ(S()->GetBytes() - before, 10 * gc::Space::OBJECT_BYTES);
+		last = text;
+		charged = last->GetChargedBytes();
+		m_world.Keep(last);
+	});
+	EXPECT_GE(charged, 5020u);
+	EXPECT_LE(charged, 2 * 5020u + 64);
+	m_world.CollectAll();
+	EXPECT_EQ(S()->GetBytes() - empty, gc::Space::OBJECT_BYTES + charged);
+	EXPECT_EQ(last->Size(), 5020u);
+	EXPECT_EQ(last->View().substr(0, 6), "ababab");
+	m_world.Forget(last);
+	m_world.CollectAll();
+	EXPECT_EQ(S()->GetBytes(), empty);
 }
 
 TEST_F(StringTest, ShortAndOneOffResultsHoldNoSpareRoom) {
