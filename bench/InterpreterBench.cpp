@@ -511,6 +511,24 @@ double Seconds(const std::function<void()>& f, int runs) {
 	return times[times.size() / 2];
 }
 
+// The same for a Duktape program, made once and run again and again.
+double DuktapeSeconds(const std::string& source, int runs) {
+	duk_context* ctx = duk_create_heap_default();
+	if (duk_pcompile_string(ctx, DUK_COMPILE_EVAL, source.c_str()) != 0) {
+		duk_destroy_heap(ctx);
+		return 0;
+	}
+	const double seconds = Seconds(
+		[ctx]() {
+			duk_dup_top(ctx);
+			duk_call(ctx, 0);
+			duk_pop(ctx);
+		},
+		runs);
+	duk_destroy_heap(ctx);
+	return seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -608,14 +626,18 @@ int main(int argc, char** argv) {
 	std::printf("texts: %ld KiB %.1f ms, %ld KiB %.1f ms, ratio %.1f (10 is linear)\n", pieces * 4 / 10 / 1024,
 		t_short * 1e3, pieces * 4 / 1024, t_long * 1e3, t_long / t_short);
 	// Keys put into an object and taken out: ten times the keys should take
-	// about ten times as long (a little more for n log n).
+	// about ten times as long (a little more for n log n). Beyond what the
+	// caches hold, every kind of table takes longer per key: Duktape's
+	// growth on the same program shows how much.
 	const long keys = 10000;
 	OskRun few_keys(FillEmptyProgram(keys));
 	OskRun many_keys(FillEmptyProgram(keys * 10));
 	const double t_few_keys = Seconds([&few_keys]() { few_keys.Run(); }, 5);
 	const double t_many_keys = Seconds([&many_keys]() { many_keys.Run(); }, 3);
-	std::printf("keys: %ld keys %.1f ms, %ld keys %.1f ms, ratio %.1f (10 is linear, 12.5 n log n)\n", keys,
-		t_few_keys * 1e3, keys * 10, t_many_keys * 1e3, t_many_keys / t_few_keys);
+	const double d_few_keys = DuktapeSeconds(FillEmptyJs(keys), 5);
+	const double d_many_keys = DuktapeSeconds(FillEmptyJs(keys * 10), 3);
+	std::printf("keys: %ld keys %.1f ms, %ld keys %.1f ms, ratio %.1f, Duktape's %.1f (10 is linear, 12.5 n log n)\n",
+		keys, t_few_keys * 1e3, keys * 10, t_many_keys * 1e3, t_many_keys / t_few_keys, d_many_keys / d_few_keys);
 	benchmark::Shutdown();
 	return 0;
 }

@@ -498,9 +498,13 @@ void Object::Remove(size_t index) {
 	size_t charged = Charge();
 	const size_t count = SlotCount();
 	if (m_keys->IsShared() || !m_keys->ErasesInPlace()) {
-		// The list keeps the key, without a value here; a large table that
-		// holds more holes than values is made again without them.
-		PutSlot(index, Val());
+		// The list keeps the key, without a value here (its tag says so); a
+		// large table that holds more holes than values is made again
+		// without them.
+		Tags()[index] = Val::NOTHING;
+		if (IsCounted(Room(count))) {
+			m_slots[-1]--;
+		}
 		if (count >= Keys::INDEXED && 2 * Size() < count) {
 			Rebuild(nullptr);
 		}
@@ -664,7 +668,11 @@ void Object::Set(
 			}
 			return;
 		}
-		Put(key, value);
+		// Removed: only the value's tag is read.
+		const size_t slot = m_keys ? m_keys->Find(key) : Keys::NONE;
+		if (slot != Keys::NONE && Tags()[slot] != Val::NOTHING) {
+			Remove(slot);
+		}
 		return;
 	}
 	if (IsSameValue(Property(key), value)) {
