@@ -29,6 +29,8 @@ struct sprite_instance_t;
 namespace tile {
 class Tile;
 class TileState;
+template <typename T>
+class Records;
 }  // namespace tile
 }  // namespace map
 
@@ -66,8 +68,8 @@ struct map_data_t {
 	// Instance id -> actor key of the instances the map has given up, which
 	// sprite_instances still holds.
 	const std::unordered_map<size_t, std::string>* sprite_instances_to_remove = nullptr;
-	std::vector<map::tile::Tile>* tiles = nullptr;
-	std::vector<map::tile::TileState>* tile_states = nullptr;
+	map::tile::Records<map::tile::Tile>* tiles = nullptr;
+	map::tile::Records<map::tile::TileState>* tile_states = nullptr;
 };
 
 // A request of the main thread. Its data belongs to the request and is

@@ -20,6 +20,7 @@
 #include "game/backend/connection/Connection.h"
 #include "game/backend/faction/Faction.h"
 #include "game/backend/map/Map.h"
+#include "game/backend/map/tile/Records.h"
 #include "game/backend/map/tile/Tile.h"
 #include "game/backend/map/tile/TileState.h"
 #include "game/backend/resource/Resource.h"
@@ -349,8 +350,8 @@ void Game::PollMapDataRequest() {
 		static const sprite_actors_t no_actors;
 		static const sprite_instances_t no_instances;
 		static const sprite_removals_t no_removals;
-		static const std::vector<backend::map::tile::Tile> no_tiles;
-		static const std::vector<backend::map::tile::TileState> no_tile_states;
+		static const backend::map::tile::Records<backend::map::tile::Tile> no_tiles;
+		static const backend::map::tile::Records<backend::map::tile::TileState> no_tile_states;
 		// The scene owns them from the start of its building.
 		auto* texture = std::exchange(data->terrain_texture, nullptr);
 		auto* mesh = std::exchange(data->terrain_mesh, nullptr);
@@ -1028,7 +1029,8 @@ void Game::DestroyAnimations() {
 void Game::Initialize(const types::Vec2<size_t>& map_size, types::texture::Texture* terrain_texture,
 	types::mesh::Render* terrain_mesh, types::mesh::Data* terrain_data_mesh, const sprite_actors_t& sprite_actors,
 	const sprite_instances_t& sprite_instances, const sprite_removals_t& sprite_removals,
-	const std::vector<backend::map::tile::Tile>& tiles, const std::vector<backend::map::tile::TileState>& tile_states) {
+	const backend::map::tile::Records<backend::map::tile::Tile>& tiles,
+	const backend::map::tile::Records<backend::map::tile::TileState>& tile_states) {
 	m_game = g_engine->GetGame();
 	Log("Initializing game");
 

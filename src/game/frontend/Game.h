@@ -69,6 +69,8 @@ struct sprite_instance_t;
 namespace tile {
 class Tile;
 class TileState;
+template <typename T>
+class Records;
 }  // namespace tile
 }  // namespace map
 }  // namespace backend
@@ -208,8 +210,8 @@ public:
 	void Initialize(const types::Vec2<size_t>& map_size, types::texture::Texture* terrain_texture,
 		types::mesh::Render* terrain_mesh, types::mesh::Data* terrain_data_mesh, const sprite_actors_t& sprite_actors,
 		const sprite_instances_t& sprite_instances, const sprite_removals_t& sprite_removals,
-		const std::vector<backend::map::tile::Tile>& tiles,
-		const std::vector<backend::map::tile::TileState>& tile_states);
+		const backend::map::tile::Records<backend::map::tile::Tile>& tiles,
+		const backend::map::tile::Records<backend::map::tile::TileState>& tile_states);
 	void Deinitialize();
 	void AddInstancedActor(scene::actor::Actor* actor);
 	void RemoveInstancedActor(scene::actor::Actor* actor);

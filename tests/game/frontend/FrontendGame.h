@@ -15,6 +15,7 @@
 #include "game/backend/Game.h"
 #include "game/backend/Types.h"
 #include "game/backend/map/Map.h"
+#include "game/backend/map/tile/Records.h"
 #include "game/backend/map/tile/Tile.h"
 #include "game/backend/map/tile/TileState.h"
 #include "game/frontend/Application.h"
@@ -102,8 +103,8 @@ struct MapData {
 	MapData(size_t w, size_t h)
 		: width(w)
 		, height(h)
-		, tiles(w * h)
-		, tile_states(w * h) {
+		, tiles(static_cast<uint32_t>(w), static_cast<uint32_t>(h))
+		, tile_states(static_cast<uint32_t>(w), static_cast<uint32_t>(h)) {
 		for (size_t y = 0; y < h; y++) {
 			for (size_t x = y % 2; x < w; x += 2) {
 				auto& tile = tiles[y * w + x / 2];
@@ -137,8 +138,8 @@ struct MapData {
 
 	size_t width;
 	size_t height;
-	std::vector<game::backend::map::tile::Tile> tiles;
-	std::vector<game::backend::map::tile::TileState> tile_states;
+	game::backend::map::tile::Records<game::backend::map::tile::Tile> tiles;
+	game::backend::map::tile::Records<game::backend::map::tile::TileState> tile_states;
 	std::unordered_map<std::string, game::backend::map::sprite_actor_t> sprite_actors;
 	std::unordered_map<size_t, game::backend::map::sprite_instance_t> sprite_instances;
 	std::unordered_map<size_t, std::string> sprite_removals;

@@ -28,7 +28,7 @@ MapState::MapState() = default;
 
 MapState::~MapState() {
 	// The moisture textures draw into the block, which goes after them.
-	tile_states.clear();
+	tile_states.Clear();
 }
 
 void MapState::LinkTileStates(const std::atomic<bool>* cancel) {
@@ -36,13 +36,10 @@ void MapState::LinkTileStates(const std::atomic<bool>* cancel) {
 	const size_t h = dimensions.y;
 	// Records are rebuilt from scratch: an old record's links would point
 	// into the layout it was linked for.
-	tile_states.clear();
+	tile_states.Clear();
 	m_moisture_bitmaps.reset();
 	m_freed_pass_textures = false;
-	// Tens of megabytes on a large map, written record by record.
-	tile_states.reserve(w * h);
-	platform::AdviseLargePages(tile_states.data(), tile_states.capacity() * sizeof(TileState));
-	tile_states.resize(w * h);
+	tile_states.Resize(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
 	Log("Linking tile states");
 	if (w == 0 || h == 0) {
 		return;

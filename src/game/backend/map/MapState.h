@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/Class.h"
+#include "game/backend/map/tile/Records.h"
 #include "game/backend/map/tile/TileState.h"
 #include "types/Vec2.h"
 
@@ -66,17 +67,19 @@ public:
 	// Neither is owned.
 	types::texture::Texture* terrain_texture = nullptr;
 	types::texture::Texture* ter1_texture = nullptr;
-	std::vector<tile::TileState> tile_states = {};
+	// Only the records of tiles are made: the slots of a row past its tiles
+	// cost nothing.
+	tile::Records<tile::TileState> tile_states;
 
-	// Sizes the vector to width x height default records and links every
-	// tile's record to its neighbours as the grid links tiles. Returns after
-	// the current record when the flag is found raised.
+	// Makes width x height slots with a default record for every tile and
+	// links each to its neighbours as the grid links tiles. Returns after the
+	// current record when the flag is found raised.
 	void LinkTileStates(const std::atomic<bool>* cancel);
 
 	// std::out_of_range outside the grid.
 	tile::TileState* GetTileState(size_t x, size_t y);
 	const tile::TileState* GetTileState(size_t x, size_t y) const;
-	std::vector<tile::TileState>& GetTileStates() { return tile_states; }
+	tile::Records<tile::TileState>& GetTileStates() { return tile_states; }
 
 	// The moisture cells of all records, one block for the whole grid,
 	// zeroed when made here where it is missing: thousands of cells

@@ -50,18 +50,11 @@ void Tiles::Build(grid_t& grid, const uint32_t width, const uint32_t height) con
 	Log("Initializing tiles ( " + std::to_string(width) + " x " + std::to_string(height) + " )");
 	grid.width = width;
 	grid.height = height;
-	grid.data.resize(static_cast<size_t>(width) * height);
+	grid.data.Resize(width, height);
 	for (Tile& tile : grid.data) {
 		tile.game = m_game;
 		// The grid owns its records wherever they were built.
 		tile.tiles = const_cast<Tiles*>(this);
-		// Records that hold no tile under the new size must not keep links
-		// into the old layout.
-		tile.x = 0;
-		tile.y = 0;
-		tile.elevation = {};
-		tile.W = tile.NW = tile.N = tile.NE = tile.E = tile.SE = tile.S = tile.SW = nullptr;
-		tile.neighbours = {};
 	}
 	grid.top_vertices.resize(2 * static_cast<size_t>(width));
 	grid.top_right_vertices.resize(width);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/backend/map/tile/Records.h"
 #include "game/backend/map/tile/Tile.h"
 #include "types/Serializable.h"
 
@@ -26,7 +27,7 @@ namespace tile {
 
 // The map's grid of diamond tiles. Tile (x, y) exists where x and y have the
 // same parity and is record y * width + x / 2, so a row uses the first half
-// of its slice of records; the rest stay unlinked default records. Loops and
+// of its slice of records; the other slots hold no record at all. Loops and
 // files take y upward and, within a row, x from y & 1 upward in steps of 2.
 // The map wraps horizontally, not vertically: a missing neighbour above the
 // first rows or below the last rows is the tile itself.
@@ -60,8 +61,9 @@ public:
 	uint32_t GetWidth() const { return m_grid.width; }
 	uint32_t GetHeight() const { return m_grid.height; }
 	size_t GetRecordCount() const { return m_grid.data.size(); }
-	std::vector<Tile>& GetVector() { return m_grid.data; }
-	const std::vector<Tile>& GetVector() const { return m_grid.data; }
+	// A slot per position, the tiles' records made (Records).
+	Records<Tile>& GetVector() { return m_grid.data; }
+	const Records<Tile>& GetVector() const { return m_grid.data; }
 	Map* GetMap() const { return m_map; }
 	bool IsValidated() const { return m_is_validated; }
 
@@ -95,11 +97,11 @@ private:
 		uint32_t height = 0;
 		std::vector<int64_t> top_vertices;
 		std::vector<int64_t> top_right_vertices;
-		std::vector<Tile> data;
+		Records<Tile> data;
 	};
 
 	static void CheckSize(uint32_t width, uint32_t height);
-	// Sizes the grid and wires its tiles; values already present stay.
+	// Sizes the grid with fresh tiles and wires them.
 	void Build(grid_t& grid, uint32_t width, uint32_t height) const;
 
 	Map* m_map;

@@ -203,7 +203,8 @@ TEST(TilesTest, ResizeLogsOnlyWhenTheSizeChanges) {
 	EXPECT_TRUE(HasLine(log, "Initializing tiles ( 4 x 2 )"));
 	EXPECT_EQ(tiles.GetRecordCount(), 8u);
 	EXPECT_EQ(tiles.At(2, 0)->E, tiles.At(0, 0));
-	EXPECT_EQ(tiles.GetVector()[3].W, nullptr);
+	EXPECT_TRUE(tiles.GetVector().HasRecord(1));
+	EXPECT_FALSE(tiles.GetVector().HasRecord(3));
 	tiles.Resize(6, 4);
 	EXPECT_EQ(tiles.At(5, 3)->SE, tiles.At(5, 3));
 	EXPECT_EQ(tiles.At(5, 3)->NE, tiles.At(0, 2));
