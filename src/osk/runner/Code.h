@@ -66,6 +66,8 @@ struct Interpreter::Code : public program::Compiled {
 	bool in_try = false;
 	// A step's: whether it gives the value from before (x++).
 	bool postfix = false;
+	// A subscript's whose container a variable holds (a[i], o[k]).
+	bool is_element = false;
 	// A compound assignment's operator without the assignment.
 	int32_t plain_op = 0;
 };

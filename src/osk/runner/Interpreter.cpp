@@ -633,6 +633,10 @@ Val Interpreter::CalleeValue(context::Context* ctx, ExecutionPointer& ep, const 
 		// A method: its property read at once, without a reference to it.
 		return CalleeOf(*code, *this, ctx, ep, call->si);
 	}
+	if (code && code->is_element) {
+		// An element or a property by its key (handlers[name]): read at once.
+		return CalleeAt(*code, *this, ctx, ep, call->si);
+	}
 	if (code && code->value == ValueOfMember) {
 		// A method of what an expression gives (units[i].move): read from
 		// that value, as CalleeOf reads one from a variable's.

@@ -338,6 +338,10 @@ private:
 	// ValueOfChild code), as Deref of the member's reference at si gives it.
 	static Val CalleeOf(
 		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, const si_t& si);
+	// The same for a subscript whose container a variable holds (code is its
+	// code, is_element).
+	static Val CalleeAt(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, const si_t& si);
 	static Val ValueOfCall(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	// A call in the arithmetic that a statement assigns, declares, adds or
 	// returns (see Compiler::NestedThrowSite): a script error in it comes

@@ -643,6 +643,7 @@ private:
 				}
 				if (op == Operator::OT_AT && container && expression->b) {
 					code.value = AtKind(*code.a, *code.b);
+					code.is_element = true;
 					return;
 				}
 				if (op == Operator::OT_AT && IsRowOfVariable(container_expression) && code.b) {
@@ -1328,6 +1329,37 @@ Val Interpreter::CalleeOf(
 	}
 	const Val property = PropertyOf(static_cast<const value::Object*>(container.GetObject()), *code.key);
 	return IsPlain(property) ? property : in.Deref(ctx, si, ep, property, 1);
+}
+
+Val Interpreter::CalleeAt(
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, const si_t& si) {
+	// As the subscript is evaluated: its index or key, then its container.
+	const Val subscript = SubscriptOf(code.b, in, ctx, ep);
+	const Val container = ContainerOf(*code.a, in, ctx, ep);
+	Val element;
+	if (subscript.IsPlainInt() && container.Type() == Value::T_ARRAY) {
+		const auto* array = static_cast<const value::Array*>(container.GetObject());
+		const auto index = static_cast<uint64_t>(subscript.GetPlainInt());
+		element = index < array->Size() ? array->At(index) : Val::Undefined();
+	}
+	else if (subscript.Type() == Value::T_STRING && container.Type() == Value::T_OBJECT &&
+		!IsContextKey(static_cast<const value::String*>(subscript.GetObject())->Text())) {
+		element = PropertyOf(static_cast<const value::Object*>(container.GetObject()),
+			static_cast<const value::String*>(subscript.GetObject())->Text());
+	}
+	else {
+		// The reference the subscript gives, as the general steps make it.
+		const auto* expression = static_cast<const program::Expression*>(code.node);
+		Val ref;
+		try {
+			ref = in.AtPlace(ctx, ep, expression, IndexOf(subscript), container, nullptr, nullptr, nullptr);
+		} catch (const ValueError& e) {
+			throw Exception(e.error_class, e.reason, ctx, expression->op->si, ep);
+		}
+		return in.Deref(ctx, si, ep, ref);
+	}
+	// The reference to it is followed already.
+	return IsPlain(element) ? element : in.Deref(ctx, si, ep, element, 1);
 }
 
 Val Interpreter::SubscriptOf(const Code* code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
