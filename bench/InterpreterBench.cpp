@@ -175,6 +175,58 @@ const std::vector<Program>& Programs() {
 		  "this.total; } }; var s = 0; for (var i = 0; i < " +
 			  N(900000) + "; i++) { s = counter.add(i % 10); } return s; })()",
 		  8 },
+		// Handlers kept in an object, each call choosing one by a name read
+		// from an array.
+		{ "handlers",
+		  "let handlers = { add: (a, b) => { return a + b; }, sub: (a, b) => { return a - b; }, "
+		  "scale: (a, b) => { return a * 3 % 1000003; }, mix: (a, b) => { return (a + b * 7) % 1000003; }, "
+		  "keep: (a, b) => { return a; } }; let names = ['add', 'scale', 'sub', 'mix', 'keep', 'add', 'mix']; "
+		  "let s = 1; for (let i = 0; i < " +
+			  N(1000000) + "; i++) { s = handlers[names[i % 7]](s, i) % 1000003; } return s;",
+		  "(function () { var handlers = { add: function (a, b) { return a + b; }, sub: function (a, b) { return a - "
+		  "b; }, scale: function (a, b) { return a * 3 % 1000003; }, mix: function (a, b) { return (a + b * 7) % "
+		  "1000003; }, keep: function (a, b) { return a; } }; var names = ['add', 'scale', 'sub', 'mix', 'keep', "
+		  "'add', 'mix']; var s = 1; for (var i = 0; i < " +
+			  N(1000000) + "; i++) { s = handlers[names[i % 7]](s, i) % 1000003; } return s; })()",
+		  8 * 8 },
+		// Lines of text formatted from five numbers each, kept in an array,
+		// then each split into its words.
+		{ "format_split",
+		  "let lines = []; for (let i = 0; i < " + N(40000) +
+			  "; i++) { lines :+ 'unit ' + #to_string(i) + ' at ' + #to_string(i % 90) + ',' + "
+			  "#to_string(i % 180) + ' hp ' + #to_string(i % 10) + ' moves ' + #to_string(i % 3); } let words = 0; "
+			  "let threes = 0; for (l of lines) { let w = #split(l, ' '); words += #sizeof(w); "
+			  "if (w[5] == '3') { threes++; } } return words + threes;",
+		  "(function () { var lines = []; for (var i = 0; i < " + N(40000) +
+			  "; i++) { lines.push('unit ' + String(i) + ' at ' + String(i % 90) + ',' + String(i % 180) + ' hp ' + "
+			  "String(i % 10) + ' moves ' + String(i % 3)); } var words = 0; var threes = 0; for (var k = 0; k < "
+			  "lines.length; k++) { var w = lines[k].split(' '); words += w.length; if (w[5] === '3') { threes++; } "
+			  "} return words + threes; })()",
+		  40000.0 * (36 + 8) },
+		// A quicksort written in the script, over 100,000 integers.
+		{ "quicksort",
+		  "let a = []; let x = 12345; for (let i = 0; i < " + N(100000) +
+			  "; i++) { x = (x * 69069 + 1) % 1000003; a :+ x; } let qs = (a, lo, hi) => { "
+			  "if (lo >= hi) { return; } let p = a[(lo + hi) / 2]; let i = lo; let j = hi; while (i <= j) { "
+			  "while (a[i] < p) { i++; } while (a[j] > p) { j--; } if (i <= j) { let t = a[i]; a[i] = a[j]; "
+			  "a[j] = t; i++; j--; } } qs(a, lo, j); qs(a, i, hi); }; qs(a, 0, #sizeof(a) - 1); let ok = 0; "
+			  "for (let k = 1; k < #sizeof(a); k++) { if (a[k - 1] <= a[k]) { ok++; } } return ok;",
+		  "(function () { var a = []; var x = 12345; for (var i = 0; i < " + N(100000) +
+			  "; i++) { x = (x * 69069 + 1) % 1000003; a.push(x); } function qs(a, lo, hi) { "
+			  "if (lo >= hi) { return; } var p = a[Math.floor((lo + hi) / 2)]; var i = lo; var j = hi; "
+			  "while (i <= j) { while (a[i] < p) { i++; } while (a[j] > p) { j--; } if (i <= j) { var t = a[i]; "
+			  "a[i] = a[j]; a[j] = t; i++; j--; } } qs(a, lo, j); qs(a, i, hi); } qs(a, 0, a.length - 1); "
+			  "var ok = 0; for (var k = 1; k < a.length; k++) { if (a[k - 1] <= a[k]) { ok++; } } return ok; })()",
+		  100000 * 8 },
+		// A text built by putting 20,000 pieces in front of it.
+		{ "prepend",
+		  "let t = ''; for (let r = 0; r < " + N(15) +
+			  "; r++) { let s = ''; for (let i = 0; i < 20000; i++) { s = #to_string(i % 10) + ',' + s; } "
+			  "t = (s)[0::8]; } return t;",
+		  "(function () { var t = ''; for (var r = 0; r < " + N(15) +
+			  "; r++) { var s = ''; for (var i = 0; i < 20000; i++) { s = String(i % 10) + ',' + s; } "
+			  "t = s.substring(0, 8); } return t; })()",
+		  40000 },
 		// Text functions: numbers written out, joined, cased, trimmed and split.
 		{ "text_functions",
 		  "let n = 0; for (let i = 0; i < " + N(72000) +
@@ -390,6 +442,12 @@ std::string ArrayProgram(long items) {
 // A text of four bytes a piece.
 std::string TextProgram(long pieces) {
 	return "let s = ''; for (let i = 0; i < " + N(pieces) + "; i++) { s += 'ab' + #to_string(i % 10) + ','; } "
+		   "return (s)[0::8];";
+}
+
+// A text of four bytes a piece, each put in front.
+std::string FrontTextProgram(long pieces) {
+	return "let s = ''; for (let i = 0; i < " + N(pieces) + "; i++) { s = 'ab' + #to_string(i % 10) + ',' + s; } "
 		   "return (s)[0::8];";
 }
 
@@ -625,6 +683,14 @@ int main(int argc, char** argv) {
 	const double t_long = Seconds([&long_text]() { long_text.Run(); }, 3);
 	std::printf("texts: %ld KiB %.1f ms, %ld KiB %.1f ms, ratio %.1f (10 is linear)\n", pieces * 4 / 10 / 1024,
 		t_short * 1e3, pieces * 4 / 1024, t_long * 1e3, t_long / t_short);
+	// And one built by putting pieces in front.
+	OskRun short_front(FrontTextProgram(pieces / 10));
+	OskRun long_front(FrontTextProgram(pieces));
+	const double t_short_front = Seconds([&short_front]() { short_front.Run(); }, 3);
+	const double t_long_front = Seconds([&long_front]() { long_front.Run(); }, 3);
+	std::printf("texts in front: %ld KiB %.1f ms, %ld KiB %.1f ms, ratio %.1f (10 is linear)\n",
+		pieces * 4 / 10 / 1024, t_short_front * 1e3, pieces * 4 / 1024, t_long_front * 1e3,
+		t_long_front / t_short_front);
 	// Keys put into an object and taken out: ten times the keys should take
 	// about ten times as long (a little more for n log n). Beyond what the
 	// caches hold, every kind of table takes longer per key: Duktape's
