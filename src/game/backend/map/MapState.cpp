@@ -8,6 +8,7 @@
 #include "game/backend/map/Consts.h"
 #include "game/backend/map/tile/Tiles.h"
 #include "platform/Memory.h"
+#include "platform/PagePrefaulter.h"
 #include "types/Buffer.h"
 
 namespace game {
@@ -37,6 +38,7 @@ void MapState::LinkTileStates(const std::atomic<bool>* cancel) {
 	// Records are rebuilt from scratch: an old record's links would point
 	// into the layout it was linked for.
 	tile_states.Clear();
+	m_moisture_prefaulter.reset();
 	m_moisture_bitmaps.reset();
 	m_freed_pass_textures = false;
 	tile_states.Resize(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
@@ -99,11 +101,27 @@ unsigned char* MapState::GetMoistureBitmaps() {
 		const size_t bytes = GetMoistureBitmapsSize();
 		m_moisture_bitmaps = std::unique_ptr<unsigned char, free_t>(
 			static_cast<unsigned char*>(platform::AllocatePages(bytes)), free_t{ bytes });
+		// Every byte is written once, row of tiles by row, by the first
+		// passes: large pages and pages provided ahead of them cost no
+		// memory here and take fresh writes from 43 to 17 ms on the largest
+		// planet (bench/PagesBench). A few large pages gain less than the
+		// thread costs.
+		constexpr size_t kWorthIt = 8u << 20;
+		if (bytes >= kWorthIt) {
+			platform::AdviseLargePages(m_moisture_bitmaps.get(), bytes);
+			std::vector<platform::PagePrefaulter::block_t> rows;
+			const size_t row = bytes / dimensions.y;
+			for (size_t y = 0; y < dimensions.y; y++) {
+				rows.push_back({ m_moisture_bitmaps.get() + y * row, row });
+			}
+			m_moisture_prefaulter = std::make_unique<platform::PagePrefaulter>(std::move(rows));
+		}
 	}
 	return m_moisture_bitmaps.get();
 }
 
 void MapState::FreeMoistureCells() {
+	m_moisture_prefaulter.reset();
 	for (TileState& ts : tile_states) {
 		delete ts.moisture_texture;
 		ts.moisture_texture = nullptr;

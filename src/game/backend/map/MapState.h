@@ -20,6 +20,9 @@ class Texture;
 namespace util {
 class Perlin;
 }
+namespace platform {
+class PagePrefaulter;
+}
 
 namespace game {
 namespace backend {
@@ -119,6 +122,8 @@ private:
 		size_t size = 0;
 	};
 	std::unique_ptr<unsigned char, free_t> m_moisture_bitmaps;
+	// Stopped before the block goes.
+	std::unique_ptr<platform::PagePrefaulter> m_moisture_prefaulter;
 	bool m_freed_pass_textures = false;
 };
 
