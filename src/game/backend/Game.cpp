@@ -1,17 +1,13 @@
 #include "game/backend/Game.h"
 
-#include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <utility>
 
 #include "config/Config.h"
 #include "engine/Engine.h"
-#include "game/BackendRequest.h"
 #include "game/backend/JoinCatchUp.h"
-#include "game/backend/ManagerMethods.h"
 #include "game/backend/Player.h"
 #include "game/backend/Random.h"
 #include "game/backend/State.h"
@@ -19,7 +15,6 @@
 #include "game/backend/connection/Connection.h"
 #include "game/backend/connection/Server.h"
 #include "game/backend/animation/AnimationManager.h"
-#include "game/backend/base/Base.h"
 #include "game/backend/base/BaseManager.h"
 #include "game/backend/event/Event.h"
 #include "game/backend/event/EventHandler.h"
@@ -34,7 +29,6 @@
 #include "game/backend/resource/ResourceManager.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
-#include "game/backend/unit/Unit.h"
 #include "game/backend/unit/UnitManager.h"
 #include "types/Buffer.h"
 #include "types/mesh/Data.h"
@@ -47,14 +41,9 @@
 #include "osk/Exception.h"
 #include "osk/ExecutionPointer.h"
 #include "osk/Types.h"
-#include "osk/callable/Native.h"
-#include "osk/value/Array.h"
-#include "osk/value/Bool.h"
 #include "osk/value/Callable.h"
-#include "osk/value/Int.h"
 #include "osk/value/Object.h"
 #include "osk/value/String.h"
-#include "osk/value/Undefined.h"
 #include "platform/RandomSource.h"
 
 namespace game {
@@ -62,7 +51,6 @@ namespace backend {
 
 namespace {
 
-const std::string GAME = "Game";
 const std::string READ_ONLY = "Game state is read-only. Try using events?";
 
 FrontendRequest TextRequest(const FrontendRequest::request_type_t type, const std::string& text) {
@@ -294,68 +282,10 @@ bool Game::HandleScriptFailure() {
 	return true;
 }
 
-common::MTModule<MT_Request, MT_Response>::mt_id_t Game::MT_Ping() {
-	MT_Request request;
-	request.op = OP_PING;
-	return MT_CreateRequest(request);
-}
-
-common::MTModule<MT_Request, MT_Response>::mt_id_t Game::MT_Init() {
-	MT_Request request;
-	request.op = OP_INIT;
-	return MT_CreateRequest(request);
-}
-
-common::MTModule<MT_Request, MT_Response>::mt_id_t Game::MT_GetMapData() {
-	MT_Request request;
-	request.op = OP_GET_MAP_DATA;
-	return MT_CreateRequest(request);
-}
-
-common::MTModule<MT_Request, MT_Response>::mt_id_t Game::MT_Reset() {
-	m_init_cancel.store(true);
-	MT_Request request;
-	request.op = OP_RESET;
-	return MT_CreateRequest(request);
-}
-
-common::MTModule<MT_Request, MT_Response>::mt_id_t Game::MT_SaveMap(const std::string& path) {
-	MT_Request request;
-	request.op = OP_SAVE_MAP;
-	request.data.path = new std::string(path);
-	return MT_CreateRequest(request);
-}
-
-common::MTModule<MT_Request, MT_Response>::mt_id_t Game::MT_GetFrontendRequests() {
-	MT_Request request;
-	request.op = OP_GET_FRONTEND_REQUESTS;
-	return MT_CreateRequest(request);
-}
-
-common::MTModule<MT_Request, MT_Response>::mt_id_t Game::MT_SendBackendRequests(
-	const std::vector<BackendRequest>& requests) {
-	MT_Request request;
-	request.op = OP_SEND_BACKEND_REQUESTS;
-	request.data.backend_requests = new std::vector<BackendRequest>(requests);
-	return MT_CreateRequest(request);
-}
-
 types::Vec3 Game::GetTileRenderCoords(const map::tile::Tile* tile) const {
 	const map::tile::TileState* ts = m_map.load()->GetTileState(tile);
 	const auto& layer = ts->layers[tile->is_water ? map::tile::LAYER_WATER_OVERLAY : map::tile::LAYER_LAND];
 	return { layer.coords.center.x, -layer.coords.center.y, layer.coords.center.z };
-}
-
-bool Game::CanProcessNow(const MT_Request& request) const {
-	if (m_map_work_depth.load() == 0) {
-		return true;
-	}
-	// Answered from inside map work, these would replace or reset the map
-	// being built, or wait for the script space while the work holds the
-	// random generator, which scripts take inside it; they wait until the
-	// work has returned.
-	return request.op != OP_INIT && request.op != OP_RESET && request.op != OP_SAVE_MAP &&
-		request.op != OP_SEND_BACKEND_REQUESTS;
 }
 
 bool Game::IsMaster() const {
@@ -945,13 +875,6 @@ void Game::InitComplete(gc::Space* space, osk::context::Context* ctx, const osk:
 	}
 }
 
-void Game::FirstTurn(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-	m_current_turn.SetId(1);
-	Log("Advancing turn ( id = " + std::to_string(m_current_turn.GetId()) + " )");
-	AddEvent(space, ctx, si, ep, "advance_turn",
-		{ { "turn_id", new osk::value::Int(space, static_cast<int64_t>(m_current_turn.GetId())) } });
-}
-
 void Game::InitFailed(const std::string& error) {
 	// The reset deletes the map and the state is unlinked: no script reads
 	// either meanwhile.
@@ -1109,360 +1032,6 @@ void Game::CheckRW(osk::context::Context* ctx, const osk::si_t& si, osk::Executi
 
 void Game::CheckRW(gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) const {
 	CheckRW(ctx, si, ep);
-}
-
-MT_Response Game::ProcessRequest(const MT_Request& request, const std::atomic<bool>& canceled) {
-	MT_Response response;
-	response.op = request.op;
-	switch (request.op) {
-		case OP_PING:
-			response.result = R_SUCCESS;
-			break;
-		case OP_GET_MAP_DATA: {
-			const state_t state = m_game_state.load();
-			if (state == GS_RUNNING && m_map_data) {
-				response.result = R_SUCCESS;
-				response.data.map_data = m_map_data;
-				m_map_data = nullptr;
-				// Scripts may save or send the map meanwhile.
-				RunExclusive([this]() {
-					if (map::Map* map = m_map.load()) {
-						map->ReleaseTerrainObjects();
-					}
-				});
-			}
-			else if (state == GS_RUNNING && m_init_cancel.load()) {
-				response.result = R_CANCELED;
-			}
-			else if (std::string error = GetInitializationError(); state == GS_RUNNING || !error.empty()) {
-				response.result = R_ERROR;
-				response.data.error_text = new std::string(std::move(error));
-			}
-			else {
-				response.result = R_PENDING;
-			}
-			break;
-		}
-		case OP_RESET:
-			ResetGame();
-			response.result = R_SUCCESS;
-			break;
-		case OP_GET_FRONTEND_REQUESTS: {
-			std::lock_guard guard(m_frontend_requests_mutex);
-			if (m_frontend_requests && !m_frontend_requests->empty()) {
-				response.data.frontend_requests = m_frontend_requests;
-				m_frontend_requests = new std::vector<FrontendRequest>();
-			}
-			response.result = R_SUCCESS;
-			break;
-		}
-		case OP_INIT: {
-			// A new serial for this initialisation, before its first script
-			// step is posted.
-			const uint64_t init_serial = m_init_serial.fetch_add(1) + 1;
-			WithOSK([this, init_serial](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
-				RunInitStep(init_serial, [this]() { TriggerGameEvent("initialize"); });
-			});
-			InitGame(response, canceled);
-			if (response.result != R_ERROR) {
-				response.data.slot_num = m_slot_num;
-			}
-			break;
-		}
-		case OP_SAVE_MAP: {
-			// Read while no script changes the tiles.
-			map::map_result_t code = map::MR_UNKNOWN_ERROR;
-			RunExclusive([&]() {
-				if (const map::Map* map = m_map.load()) {
-					code = map->SaveToFile(*request.data.path);
-				}
-			});
-			if (code == map::MR_OK) {
-				response.result = R_SUCCESS;
-				response.data.path = new std::string(*request.data.path);
-			}
-			else {
-				response.result = R_ERROR;
-				response.data.error_text = new std::string(map::Map::GetErrorString(code));
-			}
-			break;
-		}
-		case OP_SEND_BACKEND_REQUESTS:
-			response.result = FinishAnimations(*request.data.backend_requests) ? R_SUCCESS : R_ERROR;
-			break;
-		case OP_ADD_EVENT:
-			throw std::runtime_error("deprecated: OP_ADD_EVENT");
-		default:
-			throw std::runtime_error("unknown request op " + std::to_string(static_cast<uint32_t>(request.op)));
-	}
-	return response;
-}
-
-bool Game::FinishAnimations(const std::vector<BackendRequest>& requests) {
-	// Shared by the batch's work items: after a failure, those still queued
-	// do nothing.
-	const auto failed = std::make_shared<std::atomic<bool>>(false);
-	for (const auto& it : requests) {
-		if (it.type != BackendRequest::BR_ANIMATION_FINISHED) {
-			// The requests before it are handled; those after it are not.
-			ReportError(
-				std::runtime_error("unknown backend request type: " + std::to_string(static_cast<uint32_t>(it.type))));
-			return false;
-		}
-		if (!m_state) {
-			continue;
-		}
-		const size_t id = it.running_animation_id;
-		m_state.load()->GetGCSpace()->Accumulate(this, [this, id, failed]() {
-			if (failed->load()) {
-				return;
-			}
-			animation::AnimationManager* am = GetAM();
-			if (am && !RunReported([am, id]() { am->FinishAnimation(id); })) {
-				failed->store(true);
-			}
-		});
-		if (failed->load()) {
-			return false;
-		}
-	}
-	return true;
-}
-
-void Game::DestroyRequest(MT_Request& request) {
-	switch (request.op) {
-		case OP_SAVE_MAP:
-			delete request.data.path;
-			break;
-		case OP_SEND_BACKEND_REQUESTS:
-			delete request.data.backend_requests;
-			break;
-		default:
-			break;
-	}
-	request.data.ptr = nullptr;
-}
-
-void Game::DestroyResponse(MT_Response& response) {
-	if (response.result == R_ERROR) {
-		// Every error text is the response's own copy.
-		delete response.data.error_text;
-	}
-	else if (response.result == R_SUCCESS) {
-		switch (response.op) {
-			case OP_GET_MAP_DATA:
-				if (auto* data = response.data.map_data) {
-					delete data->terrain_texture;
-					delete data->terrain_mesh;
-					delete data->terrain_data_mesh;
-					delete data;
-				}
-				break;
-			case OP_SAVE_MAP:
-				delete response.data.path;
-				break;
-			case OP_GET_FRONTEND_REQUESTS:
-				delete response.data.frontend_requests;
-				break;
-			default:
-				break;
-		}
-	}
-	response.data.ptr = nullptr;
-}
-
-// Turns.
-
-void Game::SetTurnStatus(const turn::turn_status_t status) {
-	FrontendRequest request(FrontendRequest::FR_TURN_STATUS);
-	request.data.turn_status.status = status;
-	AddFrontendRequest(request);
-	const auto it = turn::TURN_STATUS_NAMES.find(status);
-	const std::string name = it != turn::TURN_STATUS_NAMES.end() ? it->second : "";
-	if (!m_state) {
-		return;
-	}
-	backend::State* state = m_state;
-	WithOSK([this, state, name](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
-		RunReported([&]() {
-			state->TriggerObject(this, "turn_status",
-				[name](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
-					std::map<std::string, osk::Value*>& args) {
-					args.emplace("status", new osk::value::String(space, name));
-				});
-		});
-	});
-}
-
-void Game::AdvanceTurn(const size_t turn_id) {
-	m_current_turn.SetId(turn_id);
-	m_is_turn_complete = false;
-	Log("Turn started: " + std::to_string(turn_id));
-	FrontendRequest request(FrontendRequest::FR_TURN_ADVANCE);
-	request.data.turn_advance.turn_id = turn_id;
-	AddFrontendRequest(request);
-	if (m_state) {
-		backend::State* state = m_state;
-		WithOSK([this, state, turn_id](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-					osk::ExecutionPointer& ep) {
-			// Each record's turn event, in ascending id order; a handler's
-			// error is shown and the walk goes on. The ids are taken first,
-			// and each record looked up again, as a handler may despawn what
-			// the walk has not reached yet.
-			const auto walk = [&](osk::Wrappable* manager, const auto& records, const std::string& event,
-								  const std::string& key, const auto& get, const auto& refresh) {
-				std::vector<size_t> ids;
-				ids.reserve(records.size());
-				for (const auto& it : records) {
-					ids.push_back(it.first);
-				}
-				for (const size_t id : ids) {
-					auto* record = get(id);
-					if (!record) {
-						continue;
-					}
-					RunReported([&]() {
-						state->TriggerObject(manager, event,
-							[record, &key](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-								osk::ExecutionPointer& ep, std::map<std::string, osk::Value*>& args) {
-								args.emplace(key, record->Wrap(space, ctx, si, ep));
-							});
-					});
-					if ((record = get(id))) {
-						refresh(record);
-					}
-				}
-			};
-			if (auto* um = GetUM()) {
-				walk(um, um->GetUnits(), "unit_turn", "unit", [um](size_t id) { return um->GetUnit(id); },
-					[&](unit::Unit* unit) {
-						unit->SetMovedThisTurn(false);
-						um->RefreshUnit(space, ctx, si, ep, unit);
-					});
-			}
-			if (auto* bm = GetBM()) {
-				walk(bm, bm->GetBases(), "base_turn", "base", [bm](size_t id) { return bm->GetBase(id); },
-					[bm](base::Base* base) { bm->RefreshBase(base); });
-			}
-			if (state->IsMaster()) {
-				RunReported([&]() {
-					state->TriggerObject(this, "turn",
-						[turn_id](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
-							std::map<std::string, osk::Value*>& args) {
-							args.emplace("year", new osk::value::Int(space, turn::YearOf(turn_id)));
-						});
-				});
-			}
-		});
-		for (uint64_t i = 0; i < m_state.load()->slots->GetCount(); i++) {
-			slot::Slot* slot = m_state.load()->slots->GetSlot(i);
-			if (slot->GetState() == slot::Slot::SS_PLAYER && slot->GetPlayer()) {
-				slot->GetPlayer()->UncompleteTurn();
-			}
-		}
-	}
-	m_is_turn_complete = false;
-	CheckTurnComplete();
-	if (!m_is_turn_complete) {
-		SetTurnStatus(turn::TS_ACTIVE);
-	}
-	m_absent_turns_completed.clear();
-	if (m_state) {
-		backend::State* state = m_state;
-		WithOSK([this, state](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-					osk::ExecutionPointer& ep) {
-			if (m_state == state) {
-				CompleteAbsentTurns(space, ctx, si, ep);
-			}
-		});
-	}
-}
-
-void Game::CompleteAbsentTurns(
-	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-	if (!m_state || !m_state.load()->IsMaster() || m_game_state.load() != GS_RUNNING || !FindHandler("complete_turn")) {
-		return;
-	}
-	for (uint64_t i = 0; i < m_state.load()->slots->GetCount(); i++) {
-		const slot::Slot* slot = m_state.load()->slots->GetSlot(i);
-		const Player* player = slot->GetPlayer();
-		// A seat of another program whose connection has gone; the host's own
-		// seat never leaves.
-		if (i == m_slot_num || slot->GetState() != slot::Slot::SS_PLAYER || !player ||
-			player->GetRole() != Player::PR_CLIENT || player->IsConnected() || player->IsTurnCompleted() ||
-			std::find(m_absent_turns_completed.begin(), m_absent_turns_completed.end(), i) !=
-				m_absent_turns_completed.end()) {
-			continue;
-		}
-		Log("Completing the turn of the player who left slot " + std::to_string(i));
-		m_absent_turns_completed.push_back(i);
-		QueueEvent(new event::Event(this, event::Event::EO_LOCAL, i, space, ctx, si, ep, "complete_turn", {}, ""));
-	}
-}
-
-void Game::ReturnTurn(const size_t slot_index, gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-	osk::ExecutionPointer& ep) {
-	const auto it = std::find(m_absent_turns_completed.begin(), m_absent_turns_completed.end(), slot_index);
-	if (it == m_absent_turns_completed.end()) {
-		return;
-	}
-	m_absent_turns_completed.erase(it);
-	if (!m_state || !m_state.load()->IsMaster() || m_game_state.load() != GS_RUNNING || !FindHandler("uncomplete_turn")) {
-		return;
-	}
-	Log("Returning the turn to the player back in slot " + std::to_string(slot_index));
-	QueueEvent(
-		new event::Event(this, event::Event::EO_LOCAL, slot_index, space, ctx, si, ep, "uncomplete_turn", {}, ""));
-}
-
-void Game::CheckTurnComplete() {
-	// The own turn is complete unless an own unit can still move.
-	bool complete = true;
-	const slot::Slot* own = GetSlot();
-	const unit::UnitManager* um = GetUM();
-	if (own && um) {
-		for (const auto& it : um->GetUnits()) {
-			if (it.second->GetOwner() == own && it.second->HasMovesLeft()) {
-				complete = false;
-				break;
-			}
-		}
-	}
-	if (complete == m_is_turn_complete) {
-		return;
-	}
-	m_is_turn_complete = complete;
-	Log(std::string("Sending turn complete status: ") + (complete ? "1" : "0"));
-	SetTurnStatus(complete ? turn::TS_TURN_COMPLETE : turn::TS_ACTIVE);
-}
-
-void Game::CompleteTurn(const size_t slot_index) {
-	if (m_state && slot_index < m_state.load()->slots->GetCount()) {
-		if (Player* player = m_state.load()->slots->GetSlot(slot_index)->GetPlayer()) {
-			player->CompleteTurn();
-		}
-	}
-	// Only the own turn's end waits for the others: another player's left
-	// this player's turn running, and a waiting status would make its turn
-	// button take back a turn it never ended.
-	if (slot_index == m_slot_num) {
-		SetTurnStatus(turn::TS_WAITING_FOR_PLAYERS);
-	}
-}
-
-void Game::UncompleteTurn(const size_t slot_index) {
-	if (m_state && slot_index < m_state.load()->slots->GetCount()) {
-		if (Player* player = m_state.load()->slots->GetSlot(slot_index)->GetPlayer()) {
-			player->UncompleteTurn();
-		}
-	}
-	if (slot_index == m_slot_num) {
-		m_is_turn_complete = false;
-		CheckTurnComplete();
-		if (!m_is_turn_complete) {
-			SetTurnStatus(turn::TS_ACTIVE);
-		}
-	}
 }
 
 // Events.
@@ -2055,256 +1624,6 @@ bool Game::ReadSnapshot(const std::string& snapshot, gc::Space* space, osk::cont
 	}
 	m_game_state.store(GS_INITIALIZED);
 	return true;
-}
-
-// The script object.
-
-slot::Slot* Game::GetSlotOrThrow(
-	const size_t index, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) const {
-	if (!m_state || index >= m_state.load()->slots->GetCount()) {
-		throw osk::Exception(osk::EC_GAME, "Player id " + std::to_string(index) + " not found", ctx, si, ep);
-	}
-	return m_state.load()->slots->GetSlot(index);
-}
-
-osk::Value* Game::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-	typedef osk::callable::Native::executor_t executor_t;
-	osk::value::Object::properties_t properties;
-	const auto add = [&](const char* name, executor_t executor) {
-		properties.emplace(name, new osk::callable::Native(space, ctx, std::move(executor)));
-	};
-	const auto string_arg = [](const std::vector<osk::Value*>& args, size_t index, osk::context::Context* ctx,
-								const osk::si_t& si, osk::ExecutionPointer& ep) -> const std::string& {
-		return static_cast<osk::value::String*>(osk::ExpectArgType(args, index, osk::Value::T_STRING, ctx, si, ep))
-			->Text();
-	};
-	const auto int_arg = [](const std::vector<osk::Value*>& args, size_t index, osk::context::Context* ctx,
-							 const osk::si_t& si, osk::ExecutionPointer& ep) -> int64_t {
-		return static_cast<osk::value::Int*>(osk::ExpectArgType(args, index, osk::Value::T_INT, ctx, si, ep))->value;
-	};
-	// A slot index from a script; a negative number names no slot.
-	const auto slot_index = [](int64_t value, osk::context::Context* ctx, const osk::si_t& si,
-								osk::ExecutionPointer& ep) -> size_t {
-		if (value < 0) {
-			throw osk::Exception(osk::EC_GAME, "Player id " + std::to_string(value) + " not found", ctx, si, ep);
-		}
-		return static_cast<size_t>(value);
-	};
-
-	// The game module outlives every script space that sees it.
-	methods::AddEventMethods(
-		space, ctx,
-		[this](osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) -> osk::Wrappable* { return this; },
-		properties);
-	add("set", [this, string_arg](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-				   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-		if (m_game_state.load() != GS_STARTING) {
-			throw osk::Exception(
-				osk::EC_GAME, "Game custom values can only be set during initialization", ctx, si, ep);
-		}
-		osk::ExpectArgs(args, 2, ctx, si, ep);
-		SetCustomValue(string_arg(args, 0, ctx, si, ep), args[1]);
-		return new osk::value::Undefined(space);
-	});
-	add("get", [this, string_arg](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-				   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-		osk::ExpectArgs(args, 1, ctx, si, ep);
-		osk::Value* value = GetCustomValue(string_arg(args, 0, ctx, si, ep));
-		return value ? value : new osk::value::Undefined(space);
-	});
-	add("is_master", [this](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
-						 const std::vector<osk::Value*>&) -> osk::Value* {
-		return new osk::value::Bool(space, IsMaster());
-	});
-	add("is_slave", [this](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
-						const std::vector<osk::Value*>&) -> osk::Value* {
-		return new osk::value::Bool(space, IsSlave());
-	});
-	properties.emplace("random", m_random->Wrap(space, ctx, si, ep));
-	add("message", [this, string_arg](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-					   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-		osk::ExpectArgs(args, 1, ctx, si, ep);
-		Message(string_arg(args, 0, ctx, si, ep));
-		return new osk::value::Undefined(space);
-	});
-	add("get_player", [this, int_arg, slot_index](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-						  osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-		osk::ExpectArgsRange(args, 0, 1, ctx, si, ep);
-		const size_t index = args.empty() ? m_slot_num.load() : slot_index(int_arg(args, 0, ctx, si, ep), ctx, si, ep);
-		return GetSlotOrThrow(index, ctx, si, ep)->Wrap(space, ctx, si, ep);
-	});
-	add("get_players", [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-						   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-		osk::ExpectArgs(args, 0, ctx, si, ep);
-		std::vector<osk::Value*> players;
-		if (m_state) {
-			for (uint64_t i = 0; i < m_state.load()->slots->GetCount(); i++) {
-				slot::Slot* slot = m_state.load()->slots->GetSlot(i);
-				if (slot->GetState() == slot::Slot::SS_PLAYER && slot->GetPlayer()) {
-					players.push_back(slot->Wrap(space, ctx, si, ep));
-				}
-			}
-		}
-		return new osk::value::Array(space, std::move(players));
-	});
-	add("get_turn", [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-						osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-		osk::ExpectArgs(args, 0, ctx, si, ep);
-		return new osk::value::Int(space, static_cast<int64_t>(m_current_turn.GetId()));
-	});
-	add("get_year", [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-						osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-		osk::ExpectArgs(args, 0, ctx, si, ep);
-		return new osk::value::Int(space, turn::YearOf(m_current_turn.GetId()));
-	});
-	add("is_turn_complete", [this, int_arg, slot_index](gc::Space* space, osk::context::Context* ctx,
-								const osk::si_t& si, osk::ExecutionPointer& ep,
-								const std::vector<osk::Value*>& args) -> osk::Value* {
-		osk::ExpectArgs(args, 1, ctx, si, ep);
-		slot::Slot* slot = GetSlotOrThrow(slot_index(int_arg(args, 0, ctx, si, ep), ctx, si, ep), ctx, si, ep);
-		Player* player = slot->GetState() == slot::Slot::SS_PLAYER ? slot->GetPlayer() : nullptr;
-		return new osk::value::Bool(space, !player || player->IsTurnCompleted());
-	});
-	// Write access first, then the arguments, then a seated player.
-	const auto player_slot = [this, int_arg, slot_index](const std::vector<osk::Value*>& args,
-								 osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-		CheckRW(ctx, si, ep);
-		osk::ExpectArgs(args, 1, ctx, si, ep);
-		const size_t index = slot_index(int_arg(args, 0, ctx, si, ep), ctx, si, ep);
-		slot::Slot* slot = GetSlotOrThrow(index, ctx, si, ep);
-		if (slot->GetState() != slot::Slot::SS_PLAYER || !slot->GetPlayer()) {
-			throw osk::Exception(
-				osk::EC_GAME, "Player id " + std::to_string(index) + " is not player", ctx, si, ep);
-		}
-		return index;
-	};
-	add("complete_turn", [this, player_slot](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-							 osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-		CompleteTurn(player_slot(args, ctx, si, ep));
-		return new osk::value::Undefined(space);
-	});
-	add("uncomplete_turn", [this, player_slot](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-							   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-		UncompleteTurn(player_slot(args, ctx, si, ep));
-		return new osk::value::Undefined(space);
-	});
-	add("advance_turn", [this, int_arg](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-							osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-		CheckRW(ctx, si, ep);
-		osk::ExpectArgs(args, 1, ctx, si, ep);
-		const int64_t turn_id = int_arg(args, 0, ctx, si, ep);
-		if (turn_id < 0) {
-			throw osk::Exception(osk::EC_GAME, "Invalid turn id: " + std::to_string(turn_id), ctx, si, ep);
-		}
-		AdvanceTurn(static_cast<size_t>(turn_id));
-		return new osk::value::Undefined(space);
-	});
-	add("get_settings", [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-							osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-		osk::ExpectArgs(args, 0, ctx, si, ep);
-		if (!m_state) {
-			throw osk::Exception(osk::EC_GAME, "Game not initialized", ctx, si, ep);
-		}
-		return m_state.load()->settings.Wrap(space, ctx, si, ep);
-	});
-	add("get_map", [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-					   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-		osk::ExpectArgs(args, 0, ctx, si, ep);
-		if (!m_map) {
-			throw osk::Exception(osk::EC_GAME, "Map not initialized", ctx, si, ep);
-		}
-		return m_map.load()->Wrap(space, ctx, si, ep);
-	});
-	add("register_event", [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-							  osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-		RegisterEvent(space, ctx, si, ep, args);
-		return new osk::value::Undefined(space);
-	});
-	add("event", [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-					 const std::vector<osk::Value*>& args) -> osk::Value* {
-		MakeEvent(space, ctx, si, ep, args);
-		return new osk::value::Undefined(space);
-	});
-	add("get_fm", [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-					  const std::vector<osk::Value*>& args) -> osk::Value* {
-		osk::ExpectArgs(args, 0, ctx, si, ep);
-		if (!m_state) {
-			return new osk::value::Undefined(space);
-		}
-		return m_state.load()->GetFM()->Wrap(space, ctx, si, ep);
-	});
-	// The managers at call time: an object made before the game's managers
-	// existed still reaches them.
-	typedef std::function<osk::Wrappable*()> manager_f;
-	const auto manager_getter = [&](const char* name, const manager_f& get) {
-		add(name, [get](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-					  const std::vector<osk::Value*>& args) -> osk::Value* {
-			osk::ExpectArgs(args, 0, ctx, si, ep);
-			osk::Wrappable* manager = get();
-			return manager ? manager->Wrap(space, ctx, si, ep) : new osk::value::Undefined(space);
-		});
-	};
-	manager_getter("get_um", [this]() -> osk::Wrappable* { return GetUM(); });
-	manager_getter("get_bm", [this]() -> osk::Wrappable* { return GetBM(); });
-	manager_getter("get_rm", [this]() -> osk::Wrappable* { return GetRM(); });
-	manager_getter("get_tm", [this]() -> osk::Wrappable* { return GetTM(); });
-	add("is_started", [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-						  osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-		osk::ExpectArgs(args, 0, ctx, si, ep);
-		return new osk::value::Bool(space, IsStarted());
-	});
-	add("select_tile", [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-						   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-		osk::ExpectArgs(args, 1, ctx, si, ep);
-		osk::value::Object* object = osk::ExpectArgObjectClass(args, 0, map::tile::Tile::CLASS_NAME, ctx, si, ep);
-		const map::tile::Tile* tile = map::tile::Tile::Unwrap(object);
-		if (!tile) {
-			throw osk::Exception(osk::EC_GAME, "Tile does not exist", ctx, si, ep);
-		}
-		FrontendRequest request(FrontendRequest::FR_TILE_SELECT);
-		request.data.tile_select.tile_x = tile->x;
-		request.data.tile_select.tile_y = tile->y;
-		AddFrontendRequest(request);
-		return new osk::value::Undefined(space);
-	});
-	add("select_unit", [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-						   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-		osk::ExpectArgs(args, 1, ctx, si, ep);
-		osk::value::Object* object = osk::ExpectArgObjectClass(args, 0, unit::Unit::WRAP_CLASS, ctx, si, ep);
-		const unit::Unit* unit = unit::Unit::Unwrap(object);
-		if (!unit) {
-			throw osk::Exception(osk::EC_GAME, "Unit does not exist", ctx, si, ep);
-		}
-		FrontendRequest request(FrontendRequest::FR_UNIT_SELECT);
-		request.data.unit_select.unit_id = unit->GetId();
-		AddFrontendRequest(request);
-		return new osk::value::Undefined(space);
-	});
-	add("select_base", [this](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
-						   osk::ExecutionPointer& ep, const std::vector<osk::Value*>& args) -> osk::Value* {
-		osk::ExpectArgs(args, 1, ctx, si, ep);
-		osk::value::Object* object = osk::ExpectArgObjectClass(args, 0, base::Base::CLASS_NAME, ctx, si, ep);
-		const base::Base* base = base::Base::Unwrap(object);
-		if (!base) {
-			throw osk::Exception(osk::EC_GAME, "Base does not exist", ctx, si, ep);
-		}
-		FrontendRequest request(FrontendRequest::FR_BASE_SELECT);
-		request.data.base_select.base_id = base->m_id;
-		AddFrontendRequest(request);
-		return new osk::value::Undefined(space);
-	});
-	// The managers of the game as the object is made.
-	const auto manager = [&](const char* name, osk::Wrappable* object) {
-		if (object) {
-			properties.emplace(name, object->Wrap(space, ctx, si, ep));
-		}
-	};
-	manager("tm", GetTM());
-	manager("rm", GetRM());
-	manager("um", GetUM());
-	manager("bm", GetBM());
-	manager("am", GetAM());
-	return new osk::value::Object(space, ctx, si, ep, std::move(properties), GAME, this);
 }
 
 void Game::GetReachableObjects(gc::Reachable& reachable) {
