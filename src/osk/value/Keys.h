@@ -20,8 +20,10 @@ namespace value {
 //
 // A small list keeps its keys in byte order, so a walk goes by index. A
 // large one takes each new key at its end, so no index ever moves and the
-// hash index never shifts: the byte order is then sorted when a walk needs
-// it, and kept (merged with what came since) until a key goes.
+// hash index never shifts, and a key removed stays, without a value in the
+// object, until the object makes its list again without such holes: the
+// byte order is sorted when a walk needs it and kept, the keys that came
+// since merged into it at the next walk.
 class Keys {
 public:
 	static constexpr size_t NONE = SIZE_MAX;
