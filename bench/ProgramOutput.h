@@ -15,10 +15,12 @@ namespace bench {
 
 // Runs the program (TORVIN_PROGRAM) in the directory with these arguments
 // after its path, telling `on_output` what it has printed so far each time
-// more arrives; returns all it printed once it ended with exit code 0, and
-// throws std::runtime_error with the output otherwise.
+// more arrives, and `on_start` its process id once it runs; returns all it
+// printed once it ended with exit code 0, and throws std::runtime_error with
+// the output otherwise.
 inline std::string RunProgram(const std::string& directory, const std::vector<std::string>& arguments,
-	const std::function<void(const std::string& output)>& on_output = {}) {
+	const std::function<void(const std::string& output)>& on_output = {},
+	const std::function<void(pid_t pid)>& on_start = {}) {
 	int out[2];
 	if (pipe(out) != 0) {
 		throw std::runtime_error("pipe failed");
@@ -43,6 +45,9 @@ inline std::string RunProgram(const std::string& directory, const std::vector<st
 	if (spawned != 0) {
 		close(out[0]);
 		throw std::runtime_error("cannot start " + program);
+	}
+	if (on_start) {
+		on_start(pid);
 	}
 	std::string output;
 	char buffer[256];
