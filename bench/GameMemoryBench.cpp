@@ -49,7 +49,7 @@ double StatusMiB(const pid_t pid, const std::string& key) {
 	throw std::runtime_error("no " + key + " for process " + std::to_string(pid));
 }
 
-void Run(benchmark::State& state, const std::string& map_size) {
+void MeasureGame(benchmark::State& state, const std::string& map_size) {
 	if (!std::getenv("DISPLAY")) {
 		state.SkipWithError("needs a display (run under xvfb-run)");
 		return;
@@ -93,12 +93,12 @@ void Run(benchmark::State& state, const std::string& map_size) {
 }
 
 void BM_GameMemory40x20(benchmark::State& state) {
-	Run(state, "40x20");
+	MeasureGame(state, "40x20");
 }
 BENCHMARK(BM_GameMemory40x20)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_GameMemoryHugeMap(benchmark::State& state) {
-	Run(state, std::to_string(bench::kHugeMapWidth) + "x" + std::to_string(bench::kHugeMapHeight));
+	MeasureGame(state, std::to_string(bench::kHugeMapWidth) + "x" + std::to_string(bench::kHugeMapHeight));
 }
 BENCHMARK(BM_GameMemoryHugeMap)->Unit(benchmark::kSecond)->Iterations(1);
 
