@@ -14,7 +14,7 @@
 
 #include "HugeMap.h"
 #include "ProgramOutput.h"
-#include "SyntheticDirectory.h"
+#include "QuickStart.h"
 
 namespace {
 
@@ -48,18 +48,12 @@ void Run(benchmark::State& state, const std::string& map_size) {
 		state.SkipWithError("needs a display (run under xvfb-run)");
 		return;
 	}
-	setenv("SDL_AUDIODRIVER", "dummy", 0);
-	setenv("TORVIN_NO_MESSAGE_BOX", "1", 1);
-	const std::filesystem::path dir = bench::WriteSyntheticDirectory("gameframe");
-	std::filesystem::create_directories(dir / "TORVIN_data/mods/frames");
-	std::ofstream(dir / "TORVIN_data/mods/frames/main.trv.js") << COUNTER_SCRIPT;
+	const std::filesystem::path dir = bench::WriteQuickStartDirectory("gameframe", "frames", COUNTER_SCRIPT);
 	double frames = 0;
 	for (auto _ : state) {
 		try {
-			const std::string output = bench::RunProgram(dir.string(),
-				{ "--prefix", (dir / "prefix").string(), "--windowed", "--nosound", "--benchmark", "--mods", "frames",
-					"--nebupath", (dir / "nebu").string(), "--quickstart", "--quickstart-mapsize", map_size,
-					"--quickstart-faction", "GAIANS", "--quickstart-seed", "1:2:3:4" });
+			const std::string output =
+				bench::RunProgram(dir.string(), bench::QuickStartArguments(dir, "frames", map_size));
 			const size_t at = output.rfind("frames ");
 			if (at == std::string::npos) {
 				throw std::runtime_error("no frame count: " + output);

@@ -20,7 +20,7 @@
 
 #include "HugeMap.h"
 #include "ProgramOutput.h"
-#include "SyntheticDirectory.h"
+#include "QuickStart.h"
 
 namespace {
 
@@ -54,11 +54,7 @@ void MeasureGame(benchmark::State& state, const std::string& map_size) {
 		state.SkipWithError("needs a display (run under xvfb-run)");
 		return;
 	}
-	setenv("SDL_AUDIODRIVER", "dummy", 0);
-	setenv("TORVIN_NO_MESSAGE_BOX", "1", 1);
-	const std::filesystem::path dir = bench::WriteSyntheticDirectory("gamememory");
-	std::filesystem::create_directories(dir / "TORVIN_data/mods/memory");
-	std::ofstream(dir / "TORVIN_data/mods/memory/main.trv.js") << SETTLED_SCRIPT;
+	const std::filesystem::path dir = bench::WriteQuickStartDirectory("gamememory", "memory", SETTLED_SCRIPT);
 	double peak = 0;
 	double settled = 0;
 	for (auto _ : state) {
@@ -66,10 +62,7 @@ void MeasureGame(benchmark::State& state, const std::string& map_size) {
 		bool measured = false;
 		try {
 			bench::RunProgram(
-				dir.string(),
-				{ "--prefix", (dir / "prefix").string(), "--windowed", "--nosound", "--benchmark", "--mods", "memory",
-					"--nebupath", (dir / "nebu").string(), "--quickstart", "--quickstart-mapsize", map_size,
-					"--quickstart-faction", "GAIANS", "--quickstart-seed", "1:2:3:4" },
+				dir.string(), bench::QuickStartArguments(dir, "memory", map_size),
 				[&](const std::string& output) {
 					if (!measured && output.find("] settled\n") != std::string::npos) {
 						peak = StatusMiB(child, "VmHWM");

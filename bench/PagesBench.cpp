@@ -90,30 +90,25 @@ void Run(benchmark::State& state, const size_t cells, const double share) {
 	state.counters["written_MiB"] = static_cast<double>(order.size() * kCell) / (1 << 20);
 }
 
+void EveryMode(benchmark::internal::Benchmark* b) {
+	b->ArgName("mode")
+		->Arg(M_PLAIN)
+		->Arg(M_LARGE_PAGES)
+		->Arg(M_PREFAULT)
+		->Arg(M_BOTH)
+		->Unit(benchmark::kMillisecond)
+		->Repetitions(5)
+		->ReportAggregatesOnly(true);
+}
+
 void BM_MoistureCells(benchmark::State& state) {
 	Run(state, 90 * 90, 1.0);
 }
-BENCHMARK(BM_MoistureCells)
-	->ArgName("mode")
-	->Arg(M_PLAIN)
-	->Arg(M_LARGE_PAGES)
-	->Arg(M_PREFAULT)
-	->Arg(M_BOTH)
-	->Unit(benchmark::kMillisecond)
-	->Repetitions(5)
-	->ReportAggregatesOnly(true);
+BENCHMARK(BM_MoistureCells)->Apply(EveryMode);
 
 void BM_TerrainCells(benchmark::State& state) {
 	Run(state, 181 * 90 * 4, 0.28);
 }
-BENCHMARK(BM_TerrainCells)
-	->ArgName("mode")
-	->Arg(M_PLAIN)
-	->Arg(M_LARGE_PAGES)
-	->Arg(M_PREFAULT)
-	->Arg(M_BOTH)
-	->Unit(benchmark::kMillisecond)
-	->Repetitions(5)
-	->ReportAggregatesOnly(true);
+BENCHMARK(BM_TerrainCells)->Apply(EveryMode);
 
 }  // namespace
