@@ -34,14 +34,44 @@ TEST(ObjectPoolTest, BlocksAreDistinctAlignedAndReusedAfterFree) {
 	for (void* block : blocks) {
 		ObjectPool::Free(block, SIZE);
 	}
-	// The same thread gets freed blocks back instead of new memory.
+	// The same thread gets freed blocks back instead of new memory: besides
+	// them, at most the rest of the slab it was cutting blocks from.
 	std::vector<void*> again;
+	size_t fresh = 0;
 	for (int i = 0; i < 5000; i++) {
 		again.push_back(ObjectPool::Allocate(SIZE));
-		ASSERT_TRUE(seen.count(reinterpret_cast<uintptr_t>(again.back())));
+		fresh += !seen.count(reinterpret_cast<uintptr_t>(again.back()));
 	}
+	EXPECT_LT(fresh, ObjectPool::SLAB_BYTES / SIZE);
 	for (void* block : again) {
 		ObjectPool::Free(block, SIZE);
+	}
+}
+
+// Blocks handed out one after the other come from few slabs, in whatever
+// order the blocks before them were freed: a walk over objects in the order
+// they were made stays within few pages.
+TEST(ObjectPoolTest, BlocksMadeInARowLieTogetherAfterScrambledFrees) {
+	constexpr size_t OTHER_SIZE = ObjectPool::MAX_SIZE - 11;
+	constexpr size_t COUNT = 6000;
+	std::vector<void*> blocks;
+	for (size_t i = 0; i < COUNT; i++) {
+		blocks.push_back(ObjectPool::Allocate(OTHER_SIZE));
+	}
+	for (size_t i = 0; i < COUNT; i++) {
+		ObjectPool::Free(blocks[i * 7919 % COUNT], OTHER_SIZE);
+	}
+	constexpr size_t MADE = 1000;
+	std::set<uintptr_t> slabs;
+	std::vector<void*> made;
+	for (size_t i = 0; i < MADE; i++) {
+		made.push_back(ObjectPool::Allocate(OTHER_SIZE));
+		slabs.insert(reinterpret_cast<uintptr_t>(made.back()) / ObjectPool::SLAB_BYTES);
+	}
+	const size_t per_slab = ObjectPool::SLAB_BYTES / (OTHER_SIZE + ObjectPool::GRANULE);
+	EXPECT_LE(slabs.size(), MADE / per_slab + 2);
+	for (void* block : made) {
+		ObjectPool::Free(block, OTHER_SIZE);
 	}
 }
 
