@@ -4,19 +4,11 @@
 #include <cstdint>
 
 #include "common/Class.h"
+#include "platform/Sanitizer.h"
 
 // Sanitizers check blocks of the general heap only (a block the pool takes
 // back is no free to them), so their builds keep collected objects there.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TORVIN_GC_PLAIN_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TORVIN_GC_PLAIN_HEAP 1
-#endif
-#endif
-#ifndef TORVIN_GC_PLAIN_HEAP
-#define TORVIN_GC_PLAIN_HEAP 0
-#endif
+#define TORVIN_GC_PLAIN_HEAP TORVIN_SANITIZED
 
 namespace gc {
 

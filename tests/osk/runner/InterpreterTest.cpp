@@ -93,6 +93,29 @@ public:
 		return outcome;
 	}
 
+	// A run of a parsed program in a new global context that prepare fills
+	// first.
+	Outcome RunIn(
+		const osk::program::Program* program, const std::string& source,
+		const std::function<void(osk::context::GlobalContext*, osk::ExecutionPointer&)>& prepare) {
+		Outcome outcome;
+		m_world.Run([&]() {
+			auto* global = new osk::context::GlobalContext(m_world.GetOSK(), "t.js", source);
+			m_world.Keep(global);
+			osk::ExecutionPointer ep;
+			prepare(global, ep);
+			try {
+				auto* value = m_interpreter->Execute(global, ep, program);
+				outcome.value = value ? value->ToString() : "null";
+			} catch (const osk::Exception& e) {
+				outcome.error_class = e.error_class;
+				outcome.reason = e.reason;
+			}
+			EXPECT_TRUE(ep.IsEmpty()) << source;
+		});
+		return outcome;
+	}
+
 	test::ScriptWorld& World() { return m_world; }
 	Interpreter* GetInterpreter() const { return m_interpreter; }
 
@@ -436,21 +459,11 @@ TEST(InterpreterTest, NamesFromOutsideTheProgramAreFoundAnewInEachRun) {
 	const std::string source = "let f = () => { return answer + 1; }; return f() + f();";
 	const auto* program = runner.Parse(source);
 	const auto run = [&](const std::vector<std::pair<std::string, int64_t>>& globals) -> Outcome {
-		Outcome outcome;
-		runner.World().Run([&]() {
-			auto* global = new osk::context::GlobalContext(runner.World().GetOSK(), "t.js", source);
-			osk::ExecutionPointer ep;
+		return runner.RunIn(program, source, [&](osk::context::GlobalContext* global, osk::ExecutionPointer& ep) {
 			for (const auto& [name, value] : globals) {
 				global->CreateVariable(name, new osk::value::Int(runner.World().GetSpace(), value), osk::si_t(), ep);
 			}
-			try {
-				outcome.value = runner.GetInterpreter()->Execute(global, ep, program)->ToString();
-			} catch (const osk::Exception& e) {
-				outcome.error_class = e.error_class;
-				outcome.reason = e.reason;
-			}
 		});
-		return outcome;
 	};
 	EXPECT_EQ(run({ { "answer", 1 } }).value, "4");
 	EXPECT_EQ(run({ { "other", 0 }, { "answer", 10 } }).value, "22");
@@ -489,21 +502,11 @@ TEST(InterpreterTest, BoundNativeVariableIsNoChoiceCondition) {
 	Runner runner;
 	bool flag = true;
 	const auto run = [&](const std::string& source) -> Outcome {
-		const auto* program = runner.Parse(source);
-		Outcome outcome;
-		runner.World().Run([&]() {
-			auto* space = runner.World().GetSpace();
-			auto* global = new osk::context::GlobalContext(runner.World().GetOSK(), "t.js", source);
-			osk::ExecutionPointer ep;
-			global->CreateVariable("flag", new osk::value::Ptr<bool>(space, &flag), osk::si_t(), ep);
-			try {
-				outcome.value = runner.GetInterpreter()->Execute(global, ep, program)->ToString();
-			} catch (const osk::Exception& e) {
-				outcome.error_class = e.error_class;
-				outcome.reason = e.reason;
-			}
-		});
-		return outcome;
+		return runner.RunIn(
+			runner.Parse(source), source, [&](osk::context::GlobalContext* global, osk::ExecutionPointer& ep) {
+				global->CreateVariable(
+					"flag", new osk::value::Ptr<bool>(runner.World().GetSpace(), &flag), osk::si_t(), ep);
+			});
 	};
 	for (const char* source : {
 			 "return flag ? 1 : 2;",
@@ -641,32 +644,19 @@ TEST(InterpreterTest, CallsNestToTheLimitOnTheEngineThreads) {
 	OnEngineThread([&]() {
 		Runner runner;
 		const auto run = [&](const std::string& source) {
-			osk::Value* value = nullptr;
-			Outcome outcome;
-			runner.World().Run([&]() {
-				auto* space = runner.World().GetSpace();
-				auto* global = new osk::context::GlobalContext(runner.World().GetOSK(), "t.js", source);
-				runner.World().Keep(global);
-				osk::ExecutionPointer ep;
-				// Calls its first argument with its second, from native code.
-				global->CreateVariable("#again",
-					new osk::callable::Native(space, global,
-						[](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
-							const std::vector<osk::Value*>& arguments) -> osk::Value* {
-							auto* f = static_cast<osk::value::Callable*>(arguments[0]->Deref());
-							return f->Run(space, ctx, si, ep, { arguments[1]->Deref() });
-						}),
-					osk::si_t(), ep);
-				try {
-					value = runner.GetInterpreter()->Execute(global, ep, runner.Parse(source));
-					outcome.value = value ? value->ToString() : "null";
-				} catch (const osk::Exception& e) {
-					outcome.error_class = e.error_class;
-					outcome.reason = e.reason;
-				}
-				EXPECT_TRUE(ep.IsEmpty()) << source;
-			});
-			outcomes.push_back({ source, outcome });
+			outcomes.push_back({ source,
+				runner.RunIn(runner.Parse(source), source,
+					[&](osk::context::GlobalContext* global, osk::ExecutionPointer& ep) {
+						// Calls its first argument with its second, from native code.
+						global->CreateVariable("#again",
+							new osk::callable::Native(runner.World().GetSpace(), global,
+								[](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+									osk::ExecutionPointer& ep, const std::vector<osk::Value*>& arguments) -> osk::Value* {
+									auto* f = static_cast<osk::value::Callable*>(arguments[0]->Deref());
+									return f->Run(space, ctx, si, ep, { arguments[1]->Deref() });
+								}),
+							osk::si_t(), ep);
+					}) });
 		};
 		const std::string n = std::to_string(Interpreter::MAX_CALL_DEPTH - 1);
 		const std::string more = std::to_string(Interpreter::MAX_CALL_DEPTH);
@@ -693,23 +683,11 @@ TEST(InterpreterTest, CallsNestToTheLimitOnTheEngineThreads) {
 
 // A run in a global context with the builtins scripts have.
 Outcome RunWithBuiltins(Runner& runner, const std::string& source) {
-	const auto* program = runner.Parse(source);
-	Outcome outcome;
-	runner.World().Run([&]() {
-		auto* global = new osk::context::GlobalContext(runner.World().GetOSK(), "t.js", source);
-		osk::ExecutionPointer ep;
-		osk::builtins::Builtins builtins;
-		builtins.AddToContext(runner.World().GetSpace(), global, ep);
-		try {
-			auto* value = runner.GetInterpreter()->Execute(global, ep, program);
-			outcome.value = value ? value->ToString() : "null";
-		} catch (const osk::Exception& e) {
-			outcome.error_class = e.error_class;
-			outcome.reason = e.reason;
-		}
-		EXPECT_TRUE(ep.IsEmpty()) << source;
-	});
-	return outcome;
+	return runner.RunIn(
+		runner.Parse(source), source, [&](osk::context::GlobalContext* global, osk::ExecutionPointer& ep) {
+			osk::builtins::Builtins builtins;
+			builtins.AddToContext(runner.World().GetSpace(), global, ep);
+		});
 }
 
 // Whatever the thread's stack, a run stops with the script error before

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -131,33 +132,6 @@ TEST_F(StringTest, OnlyAPieceInFrontOfTheBuffersFrontWritesInPlace) {
 	});
 }
 
-TEST_F(StringTest, AGrowingFrontIsChargedOnceAndHoldsAtMostTwiceTheText) {
-	const size_t empty = S()->GetBytes();
-	String* last = nullptr;
-	size_t charged = 0;
-	Run([&]() {
-		String* text = BuiltInFront(5000);
-		const size_t before = S()->GetBytes();
-		for (int i = 0; i < 10; i++) {
-			text = Front("ab", text);
-		}
-		// Each piece in place makes the new string's object and nothing else.
-		EXPECT_EQ(S()->GetBytes() - before, 10 * gc::Space::OBJECT_BYTES);
-		last = text;
-		charged = last->GetChargedBytes();
-		m_world.Keep(last);
-	});
-	EXPECT_GE(charged, 5020u);
-	EXPECT_LE(charged, 2 * 5020u + 64);
-	m_world.CollectAll();
-	EXPECT_EQ(S()->GetBytes() - empty, gc::Space::OBJECT_BYTES + charged);
-	EXPECT_EQ(last->Size(), 5020u);
-	EXPECT_EQ(last->View().substr(0, 6), "ababab");
-	m_world.Forget(last);
-	m_world.CollectAll();
-	EXPECT_EQ(S()->GetBytes(), empty);
-}
-
 TEST_F(StringTest, ShortAndOneOffResultsHoldNoSpareRoom) {
 	Run([&]() {
 		// A short result is plain: its text is its own, not a copy.
@@ -188,36 +162,45 @@ TEST_F(StringTest, ShortAndOneOffResultsHoldNoSpareRoom) {
 	});
 }
 
+// So for a text built by appending and for one built by putting pieces in
+// front.
 TEST_F(StringTest, TheBufferIsChargedOnceToTheNewestEnd) {
-	const size_t empty = S()->GetBytes();
-	String* last = nullptr;
-	size_t charged = 0;
-	Run([&]() {
-		String* text = Built(5000);
-		// Appends in place make an object each and nothing else.
-		const size_t before = S()->GetBytes();
-		for (int i = 0; i < 10; i++) {
-			text = Join(text, "ab");
+	for (const bool in_front : { false, true }) {
+		SCOPED_TRACE(in_front);
+		const size_t empty = S()->GetBytes();
+		String* last = nullptr;
+		size_t charged = 0;
+		Run([&]() {
+			String* text = in_front ? BuiltInFront(5000) : Built(5000);
+			// Joins in place make an object each and nothing else.
+			const size_t before = S()->GetBytes();
+			for (int i = 0; i < 10; i++) {
+				text = in_front ? Front("ab", text) : Join(text, "ab");
+			}
+			EXPECT_EQ(S()->GetBytes() - before, 10 * gc::Space::OBJECT_BYTES);
+			last = text;
+			charged = last->GetChargedBytes();
+			m_world.Keep(last);
+		});
+		// The buffer holds at most twice the text.
+		EXPECT_GE(charged, 5020u);
+		EXPECT_LE(charged, 2 * 5020u + 64);
+		m_world.CollectAll();
+		// The other views are gone, and what stays is charged with the buffer.
+		EXPECT_EQ(S()->GetBytes() - empty, gc::Space::OBJECT_BYTES + charged);
+		std::string digits = Digits(5000);
+		if (in_front) {
+			std::reverse(digits.begin(), digits.end());
 		}
-		EXPECT_EQ(S()->GetBytes() - before, 10 * gc::Space::OBJECT_BYTES);
-		last = text;
-		charged = last->GetChargedBytes();
-		m_world.Keep(last);
-	});
-	// The buffer holds at most twice the text.
-	EXPECT_GE(charged, 5020u);
-	EXPECT_LE(charged, 2 * 5020u + 64);
-	m_world.CollectAll();
-	// The other views are gone, and what stays is charged with the buffer.
-	EXPECT_EQ(S()->GetBytes() - empty, gc::Space::OBJECT_BYTES + charged);
-	std::string expected = Digits(5000);
-	for (int i = 0; i < 10; i++) {
-		expected += "ab";
+		std::string pieces;
+		for (int i = 0; i < 10; i++) {
+			pieces += "ab";
+		}
+		EXPECT_EQ(last->View(), in_front ? pieces + digits : digits + pieces);
+		m_world.Forget(last);
+		m_world.CollectAll();
+		EXPECT_EQ(S()->GetBytes(), empty);
 	}
-	EXPECT_EQ(last->View(), expected);
-	m_world.Forget(last);
-	m_world.CollectAll();
-	EXPECT_EQ(S()->GetBytes(), empty);
 }
 
 TEST_F(StringTest, TheTextOfAViewIsOneCopyThatStaysAsItWas) {
