@@ -1380,7 +1380,7 @@ Val Interpreter::SubscriptOf(const Code* code, Interpreter& in, context::Context
 			break;
 		}
 		default:
-			if (code->run == RunValue) {
+			if (code->run == RunValue || code->is_element) {
 				// What EvaluateIndex evaluates: the expression's value.
 				const Val value = code->value(*code, in, ctx, ep);
 				return value.IsPlainInt() ? value : in.CheckIndex(ctx, ep, code->node, value);
