@@ -666,10 +666,11 @@ void Game::UnbindObjectWidget(const uint32_t widget_type, ui::dom::Widget* eleme
 	objects->second.erase(element);
 }
 
-void Game::UnbindObjectWidgetIfBound(const uint32_t widget_type, ui::dom::Widget* element) {
-	const auto objects = m_widget_objects.find(widget_type);
-	if (objects != m_widget_objects.end() && objects->second.contains(element)) {
-		UnbindObjectWidget(widget_type, element);
+void Game::UnbindRemovedObjectWidget(ui::dom::Widget* element) {
+	for (auto& [widget_type, objects] : m_widget_objects) {
+		if (objects.contains(element)) {
+			UnbindObjectWidget(widget_type, element);
+		}
 	}
 }
 

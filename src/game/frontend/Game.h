@@ -270,8 +270,10 @@ public:
 	// std::out_of_range for an element that is not bound under a type that
 	// has bindings; a type that never had any is ignored.
 	void UnbindObjectWidget(uint32_t widget_type, ui::dom::Widget* element);
-	// For elements removed whether or not they ever got data.
-	void UnbindObjectWidgetIfBound(uint32_t widget_type, ui::dom::Widget* element);
+	// For elements removed whether or not they ever got data: the element
+	// leaves the bindings of every type, as it may have been bound under one
+	// type and then been given another.
+	void UnbindRemovedObjectWidget(ui::dom::Widget* element);
 	bool IsObjectWidgetBound(uint32_t widget_type, ui::dom::Widget* element, size_t object_id) const;
 
 	// Input and selection.

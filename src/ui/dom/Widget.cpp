@@ -157,7 +157,8 @@ void Widget::OnTypeUnregistered() {
 }
 
 void Widget::Show() {
-	if (IsVisible()) {
+	// A removed element is never attached again, so no type draws into it.
+	if (IsVisible() || IsDestroyed()) {
 		return;
 	}
 	Area::Show();
@@ -273,11 +274,22 @@ void Widget::Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si
 		return;
 	}
 	RemoveGlobalEventHandler(m_global_handle);
-	if (m_remove_handler) {
-		const auto handler = m_remove_handler;
-		handler(this);
+	// Last, once the removal's own handlers have run (which may still give
+	// the element data), and also when one of them failed.
+	const auto removed = [this]() {
+		if (m_remove_handler) {
+			const auto handler = m_remove_handler;
+			handler(this);
+		}
+	};
+	try {
+		Area::Destroy(space, ctx, si, ep);
 	}
-	Area::Destroy(space, ctx, si, ep);
+	catch (...) {
+		removed();
+		throw;
+	}
+	removed();
 }
 
 }  // namespace dom

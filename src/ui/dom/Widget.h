@@ -65,6 +65,7 @@ public:
 	// The first handler stays; it runs at once when type and data are set,
 	// or, while the element is being attached, once the attachment is done.
 	void SetUpdateHandler(const update_handler_t& handler);
+	// The remove handler runs once the element's removal is done.
 	void SetRemoveHandler(const remove_handler_t& handler);
 	// Runs once the textures have followed a new size of the element, which
 	// leaves them empty; Clear forgets it.

@@ -236,10 +236,11 @@ TEST_F(WidgetTest, NativeContentAndHandlers) {
 	EXPECT_TRUE(Route(Mouse(input::EV_MOUSE_DOWN, 10, 10, input::MB_LEFT)));
 	EXPECT_EQ(own, 2);
 
-	// Destruction: the remove handler, then the detach that clears it all.
-	widget->SetRemoveHandler([this](ui::dom::Widget* w) { log += w->IsAttached() ? "removed " : "? "; });
+	// Destruction: the detach that clears it all, then the remove handler,
+	// once nothing of the removal is left to run.
+	widget->SetRemoveHandler([this](ui::dom::Widget* w) { log += w->IsDestroyed() ? "removed " : "? "; });
 	ASSERT_EQ(Script("s.w.remove();"), "none");
-	EXPECT_EQ(Log(), "removed detach ");
+	EXPECT_EQ(Log(), "detach removed ");
 	EXPECT_THROW(widget->GetTexture(1), std::out_of_range);
 	EXPECT_FALSE(Route(Mouse(input::EV_MOUSE_DOWN, 10, 10, input::MB_LEFT)));
 }

@@ -120,7 +120,7 @@ void Widget::SetUnbindingRemoveHandler(ui::dom::Widget* element) const {
 	// Elements may outlive the game.
 	element->SetRemoveHandler([ui, type](ui::dom::Widget* element) {
 		if (auto* live = GetLive(ui, type)) {
-			live->m_game->UnbindObjectWidgetIfBound(type, element);
+			live->m_game->UnbindRemovedObjectWidget(element);
 		}
 	});
 }

@@ -91,7 +91,8 @@ protected:
 	virtual void OnData(ui::dom::Widget* element, const data_t& data);
 
 	// For previews bound to an object id in the game module: a remove handler
-	// that unbinds the element, through the live widget of the type.
+	// that unbinds the element under every type, through the live widget of
+	// the type.
 	void SetUnbindingRemoveHandler(ui::dom::Widget* element) const;
 	// Binds the element to the id, which draws it; an element bound to it
 	// already (shown again after a hide, which cleared it) is drawn with the

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "WidgetWorld.h"
@@ -25,6 +27,7 @@
 #include "game/frontend/unit/UnitManager.h"
 #include "game/frontend/widget/Minimap.h"
 #include "game/frontend/widget/TileResources.h"
+#include "game/frontend/widget/UnitPreview.h"
 #include "rr/Capture.h"
 #include "scene/actor/Instanced.h"
 #include "scene/actor/Mesh.h"
@@ -536,6 +539,67 @@ TEST_F(WidgetTest, UnitAndBasePreviewsFollowTheirObjects) {
 	ASSERT_EQ(Script("s.y = ui.root.widget({width: 10, height: 10, type: 'unit-preview'});"), "none");
 	game->Stop();
 	ASSERT_EQ(Script("s.b.remove(); s.n.remove(); s.y.remove();"), "none");
+}
+
+// However its removal went, a removed preview is unbound: the collector, on
+// a thread of its own, deletes it while the frontend's step redraws what
+// is bound to the unit that changes.
+TEST_F(WidgetTest, ARemovedPreviewIsUnboundWhateverItsRemovalDid) {
+	StartRunning();
+	SpawnUnitAndBase();
+	DefineElementFunction("bind_unit", [this](ui::dom::Widget* element) {
+		// What a unit given as its data does.
+		game->BindObjectWidget(game::frontend::widget::UnitPreview::kType, 11, element);
+	});
+	struct road_t {
+		const char* name;
+		// Removes s.w, a unit preview bound to unit 11.
+		const char* removal;
+	};
+	const road_t roads[] = {
+		{ "taken for a base preview first", "s.w.type = undefined; s.w.data = {base: object('Base')};"
+											" s.w.type = 'base-preview'; s.w.remove();" },
+		{ "bound again by its remove handler", "s.w.on('remove', () => { bind_unit(s.w); }); s.w.remove();" },
+		{ "shown again", "s.w.remove(); s.w.show();" },
+	};
+	struct collector_t {
+		std::atomic<bool> done{ false };
+		std::atomic<uint64_t> collections{ 0 };
+		std::thread thread;
+		~collector_t() {
+			done.store(true);
+			thread.join();
+		}
+	} collector;
+	collector.thread = std::thread([this, &collector]() {
+		while (!collector.done.load()) {
+			S()->Collect();
+			collector.collections++;
+		}
+	});
+	for (const auto& road : roads) {
+		SCOPED_TRACE(road.name);
+		ASSERT_EQ(Script("s.w = ui.root.widget({width: 100, height: 75, type: 'unit-preview',"
+						 " data: {unit: object('Unit')}});"),
+			"none");
+		auto* element = Element("s.w");
+		game->BindObjectWidget(game::frontend::widget::UnitPreview::kType, 11, element);
+		ASSERT_EQ(Actors(element).size(), 3u);
+		ASSERT_EQ(Script(road.removal), "none");
+		EXPECT_FALSE(game->IsObjectWidgetBound(game::frontend::widget::UnitPreview::kType, element, 11));
+		EXPECT_FALSE(element->IsAttached());
+		EXPECT_TRUE(Actors(element).empty());
+		ASSERT_EQ(Script("s.w = null;"), "none");
+		// A whole collection begun after the removal.
+		const uint64_t removed_at = collector.collections.load();
+		while (collector.collections.load() < removed_at + 2) {
+			std::this_thread::yield();
+		}
+		std::vector<game::FrontendRequest> batch;
+		batch.emplace_back(game::FrontendRequest::FR_UNIT_UPDATE);
+		batch.back().data.unit_update = { 11, 0.5f, 0.25f, 2, 2, {} };
+		Apply(std::move(batch));
+	}
 }
 
 TEST_F(WidgetTest, TileResourcesLayOutTheYieldIcons) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "osk/value/Int.h"
 #include "osk/value/Object.h"
 #include "osk/value/String.h"
+#include "osk/value/Undefined.h"
 #include "ui/UI.h"
 #include "ui/dom/Widget.h"
 
@@ -145,6 +147,21 @@ protected:
 			outcome = "error (" + e.error_class + "): " + e.reason;
 		}
 		return outcome;
+	}
+	// A function scripts call with an element, which runs f with it.
+	void DefineElementFunction(const std::string& name, const std::function<void(ui::dom::Widget*)>& f) {
+		Run([&]() {
+			osk::ExecutionPointer ep;
+			m_context->CreateVariable(name,
+				new osk::callable::Native(S(), m_context,
+					[f](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+						const std::vector<osk::Value*>& args) -> osk::Value* {
+						const auto* object = static_cast<const osk::value::Object*>(args.at(0)->Deref());
+						f(dynamic_cast<ui::dom::Widget*>(object->GetWrapobj()));
+						return new osk::value::Undefined(space);
+					}),
+				{}, ep);
+		});
 	}
 	// The element behind the script object an expression gives.
 	ui::dom::Widget* Element(const std::string& expression) {
