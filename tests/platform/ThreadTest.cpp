@@ -14,11 +14,15 @@ namespace {
 // Uses about that much stack, then tells what was left at the bottom.
 [[gnu::noinline]] size_t LeftBelow(size_t bytes) {
 	volatile char block[4096];
-	block[0] = 1;
+	// An element the optimiser cannot foresee keeps the whole block in the
+	// frame, and reading it after the call keeps the frame below the callee.
+	const size_t i = bytes % sizeof(block);
+	block[i] = 1;
 	if (bytes <= sizeof(block)) {
-		return platform::StackLeft() + block[0] - 1;
+		return platform::StackLeft() + block[i] - 1;
 	}
-	return LeftBelow(bytes - sizeof(block)) + block[0] - 1;
+	const size_t left = LeftBelow(bytes - sizeof(block));
+	return left + block[i] - 1;
 }
 
 // A thread gets the stack it asked for, whatever the system's default, and
