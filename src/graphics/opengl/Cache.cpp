@@ -131,9 +131,19 @@ Cache::refresh_t Cache::Refresh(shader_program::ShaderProgram* program, scene::C
 
 	// Inner caches first: one that moved or was redrawn changes this picture
 	// too, and their own drawing must not happen while this one is captured.
+	// A hidden one is left out of the picture, so it keeps none of its own
+	// (a window-sized texture each, for windows that may never be opened)
+	// and draws a new one once it is shown.
 	bool inner_changed = false;
 	for (auto* child : m_child_caches) {
-		if (IsDrawnHere(child, cache) && static_cast<Cache*>(child)->Refresh(program, camera, false) != R_NONE) {
+		if (!IsDrawnHere(child, cache)) {
+			continue;
+		}
+		auto* inner = static_cast<Cache*>(child);
+		if (!child->GetActor()->IsVisible()) {
+			inner->DropPictures();
+		}
+		else if (inner->Refresh(program, camera, false) != R_NONE) {
 			inner_changed = true;
 		}
 	}
@@ -205,6 +215,17 @@ Cache::refresh_t Cache::Refresh(shader_program::ShaderProgram* program, scene::C
 	});
 	m_redraw_count++;
 	return R_REDRAWN;
+}
+
+void Cache::DropPictures() {
+	for (auto* child : m_child_caches) {
+		static_cast<Cache*>(child)->DropPictures();
+	}
+	if (m_picture) {
+		glDeleteTextures(1, &m_picture);
+		m_picture = 0;
+		m_picture_size = {};
+	}
 }
 
 void Cache::DrawImpl(shader_program::ShaderProgram* program, scene::Camera*) {

@@ -50,6 +50,10 @@ public:
 	// picture was drawn again.
 	bool UpdateCacheImpl(shader_program::ShaderProgram* program, scene::Camera* camera, bool force);
 
+	// Gives up the pictures of this cache and of every cache inside it, while
+	// none of them is shown; each draws a new one at its next refresh.
+	void DropPictures();
+
 	// For inspection: how often the children were drawn into the picture,
 	// and the picture: its GL texture (0 before the first redraw) and size.
 	uint64_t GetRedrawCount() const { return m_redraw_count; }

@@ -181,7 +181,14 @@ void Scene::Draw(shader_program::ShaderProgram* program, BackgroundCache* backgr
 	for (auto& it : m_z_map) {
 		for (auto* gl_actor : it.second) {
 			auto* actor = gl_actor->GetActor();
-			if (!actor || !actor->IsVisible() || gl_actor->GetCacheParent()) {
+			if (!actor || gl_actor->GetCacheParent()) {
+				continue;
+			}
+			if (!actor->IsVisible()) {
+				// A hidden cache keeps no picture, as one inside a cache does not.
+				if (gl_actor->GetType() == Actor::AT_CACHE) {
+					static_cast<Cache*>(gl_actor)->DropPictures();
+				}
 				continue;
 			}
 			if (first && background && gl_actor->GetType() == Actor::AT_MESH &&

@@ -312,6 +312,58 @@ TEST_F(CacheDisplayTest, NestedCachesAreDrawnInDepthOrderAndTheInnerOneFirst) {
 	ExpectPixel(52, 40, BLACK);
 }
 
+TEST_F(CacheDisplayTest, AHiddenCacheKeepsNoPictureAndDrawsANewOneWhenShown) {
+	// The outer cache spans the window; inside it a cache on the left half
+	// holds a red quad and a cache of its own with a green one on the left
+	// quarter.
+	auto* outer = MakeCache({ 0, 0 }, { W, H });
+	auto* inner = MakeCache({ 0, 0 }, { W / 2, H }, outer);
+	auto* innermost = MakeCache({ 0, 0 }, { W / 4, H }, inner, 0.6f);
+	MakeChild(inner, -1.0f, -1.0f, 0.0f, 1.0f, RED, 0.4f);
+	MakeChild(innermost, -1.0f, -1.0f, -0.5f, 1.0f, GREEN);
+	Frame();
+	Frame();
+	ExpectPixel(16, 40, G);
+	ExpectPixel(48, 40, R);
+	ASSERT_NE(Gpu(inner)->GetPicture(), 0u);
+	ASSERT_NE(Gpu(innermost)->GetPicture(), 0u);
+	const uint64_t redraws = Redraws(inner);
+
+	// Hidden, neither it nor the cache inside it holds a picture, and the
+	// outer picture leaves both out.
+	inner->Hide();
+	Frame();
+	EXPECT_EQ(Gpu(inner)->GetPicture(), 0u);
+	EXPECT_EQ(Gpu(innermost)->GetPicture(), 0u);
+	ExpectPixel(16, 40, BLACK);
+	ExpectPixel(48, 40, BLACK);
+	Frame();
+	EXPECT_EQ(Redraws(inner), redraws);
+
+	// Shown again, both are drawn anew, once.
+	inner->Show();
+	Frame();
+	EXPECT_NE(Gpu(inner)->GetPicture(), 0u);
+	EXPECT_NE(Gpu(innermost)->GetPicture(), 0u);
+	ExpectPixel(16, 40, G);
+	ExpectPixel(48, 40, R);
+	Frame();
+	EXPECT_EQ(Redraws(inner), redraws + 1);
+
+	// A hidden cache that no cache holds keeps none either.
+	outer->Hide();
+	Frame();
+	EXPECT_EQ(Gpu(outer)->GetPicture(), 0u);
+	EXPECT_EQ(Gpu(inner)->GetPicture(), 0u);
+	ExpectPixel(16, 40, BLACK);
+	outer->Show();
+	Frame();
+	EXPECT_NE(Gpu(outer)->GetPicture(), 0u);
+	ExpectPixel(16, 40, G);
+	ExpectPixel(48, 40, R);
+	ExpectPixel(96, 40, BLACK);
+}
+
 TEST_F(CacheDisplayTest, ACacheGoneWithChildrenDetachesThemAndTheyOutliveItSafely) {
 	test::LogCapture log;
 	auto* cache = MakeCache({ 0, 0 }, { W / 2, H });
