@@ -442,7 +442,7 @@ void OpenGL::UploadFull(types::texture::Texture* texture, const bool linear) {
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
 }
 
-void OpenGL::UploadPartial(const types::texture::Texture* texture) {
+void OpenGL::UploadPartial(types::texture::Texture* texture) {
 	const uint64_t width = texture->GetWidth();
 	const uint64_t height = texture->GetHeight();
 	const uint64_t scale = GetScale(texture);
@@ -458,6 +458,9 @@ void OpenGL::UploadPartial(const types::texture::Texture* texture) {
 		// The blocks the area touches, as texels of the scaled copy.
 		UploadScaled(texture, scale, area.left / scale, area.top / scale, (area.right + scale - 1) / scale,
 			(area.bottom + scale - 1) / scale);
+	}
+	if (texture->IsUploadedOnce()) {
+		texture->ReleasePixels();
 	}
 }
 

@@ -176,7 +176,7 @@ private:
 	// texture itself at scale 1) into the GL texture bound.
 	void UploadScaled(const types::texture::Texture* texture, uint64_t scale, uint64_t x0, uint64_t y0, uint64_t x1,
 		uint64_t y1);
-	void UploadPartial(const types::texture::Texture* texture);
+	void UploadPartial(types::texture::Texture* texture);
 };
 
 }  // namespace opengl

@@ -452,6 +452,13 @@ void Texture::ReplaceBitmap(unsigned char* bitmap) {
 	}
 	m_bitmap = bitmap;
 	m_owns_bitmap = true;
+	m_released = false;
+}
+
+void Texture::CheckNotReleased() const {
+	if (m_released) {
+		throw NoPixels();
+	}
 }
 
 Texture* Texture::FromColor(const Color& color) {
@@ -533,7 +540,8 @@ uint32_t* Texture::WritablePixel(uint64_t x, uint64_t y) {
 }
 
 std::runtime_error Texture::NoPixels() const {
-	return std::runtime_error("texture " + m_name + " holds no pixels ( " + Num(m_width) + "x" + Num(m_height) + " )");
+	return std::runtime_error("texture " + m_name + " holds no pixels ( " + Num(m_width) + "x" + Num(m_height) + " )" +
+		(m_released ? ": they went to the renderer with its upload" : ""));
 }
 
 void Texture::SetPixel(uint64_t x, uint64_t y, uint32_t rgba) {
@@ -665,11 +673,29 @@ void Texture::ScaleDown(const uint32_t* in, uint64_t in_stride, uint64_t width, 
 	}
 }
 
-std::unique_ptr<Texture> Texture::TakeScaled(uint64_t) {
-	throw std::runtime_error("texture " + m_name + " is not given up on upload");
+std::unique_ptr<Texture> Texture::TakeScaled(uint64_t scale) {
+	if (!m_gives_pixels) {
+		throw std::runtime_error("texture " + m_name + " is not given up on upload");
+	}
+	CheckNotReleased();
+	if (scale == 0) {
+		throw std::runtime_error("texture " + m_name + " cannot be scaled by 0");
+	}
+	auto scaled = std::make_unique<Texture>(m_name, (m_width + scale - 1) / scale, (m_height + scale - 1) / scale, m_flags);
+	if (m_bitmap) {
+		ScaleDown(Pixels(), m_width, m_width, m_height, scale, scaled->Pixels(), scaled->m_width);
+	}
+	scaled->m_is_region = m_is_region;
+	ReleasePixels();
+	return scaled;
 }
 
-void Texture::ReleasePixels() {}
+void Texture::ReleasePixels() {
+	if (m_gives_pixels) {
+		ReplaceBitmap(nullptr);
+		m_released = !IsEmpty();
+	}
+}
 
 void Texture::AddFrom(const Texture* source, add_flag_t flags, uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2,
 	uint64_t dest_x, uint64_t dest_y, uint8_t rotate, float alpha, util::random::Random* random,
@@ -1038,6 +1064,9 @@ void Texture::RepaintFrom(const Texture* source, const repaint_rules_t& rules) {
 	if (IsEmpty()) {
 		return;
 	}
+	if (!m_bitmap) {
+		throw NoPixels();
+	}
 	const uint32_t* from = source->Pixels();
 	uint32_t* to = Pixels();
 	// Sprites come in runs of one colour: the last lookup is kept.
@@ -1065,6 +1094,9 @@ void Texture::ColorizeFrom(const Texture* source, const Color& color, const Colo
 	if (IsEmpty()) {
 		return;
 	}
+	if (!m_bitmap) {
+		throw NoPixels();
+	}
 	const uint32_t* from = source->Pixels();
 	uint32_t* to = Pixels();
 	for (uint64_t y = 0; y < m_height; y++) {
@@ -1084,6 +1116,9 @@ void Texture::ColorizeFrom(const Texture* source, const Color& color, const Colo
 void Texture::Clear() {
 	if (m_bitmap) {
 		std::memset(m_bitmap, 0, m_bitmap_size);
+	} else if (m_released) {
+		// Drawn anew: the pixels the renderer took are not needed.
+		Allocate(m_width, m_height);
 	} else if (!IsEmpty()) {
 		throw NoPixels();
 	}
@@ -1091,6 +1126,7 @@ void Texture::Clear() {
 }
 
 void Texture::Rotate() {
+	CheckNotReleased();
 	if (m_bitmap) {
 		auto* rotated = static_cast<unsigned char*>(std::malloc(m_bitmap_size));
 		if (!rotated) {
@@ -1120,6 +1156,7 @@ void Texture::Rotate() {
 }
 
 void Texture::FlipV() {
+	CheckNotReleased();
 	if (m_bitmap) {
 		uint32_t* pixels = Pixels();
 		for (uint64_t top = 0, bottom = m_height - 1; top < bottom; top++, bottom--) {
@@ -1130,6 +1167,7 @@ void Texture::FlipV() {
 }
 
 void Texture::SetAlpha(float value) {
+	CheckNotReleased();
 	if (m_bitmap) {
 		const unsigned char alpha = static_cast<unsigned char>(TruncByte(value * 255.0f));
 		for (uint64_t i = 3; i < m_bitmap_size; i += 4) {
@@ -1140,6 +1178,7 @@ void Texture::SetAlpha(float value) {
 }
 
 void Texture::SetContrast(float value) {
+	CheckNotReleased();
 	if (m_bitmap) {
 		// Each channel value maps the same way, so the mapping is built once.
 		unsigned char table[256];
@@ -1175,6 +1214,7 @@ void Texture::ClearUpdatedAreas() {
 }
 
 Buffer Texture::Serialize() const {
+	CheckNotReleased();
 	if (m_bitmap_size > UINT32_MAX) {
 		throw std::runtime_error("texture too large to serialize ( " + Num(m_bitmap_size) + " bytes )");
 	}

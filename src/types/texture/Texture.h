@@ -193,17 +193,23 @@ public:
 	// The same rectangle into the caller's (x2 - x1) x (y2 - y1) pixels.
 	virtual void CopyPixels(uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2, uint32_t* out) const;
 
-	// Whether the renderer takes the pixels away with the upload: such a
-	// texture is drawn but never changed, and once uploaded keeps no pixels
-	// (every use of them is refused), so the renderer's copy is all the
-	// memory it costs.
-	virtual bool IsUploadedOnce() const { return false; }
+	// Whether the renderer takes the pixels away with the upload: once
+	// uploaded, such a texture keeps no pixels (every use of them is
+	// refused, a second upload included), so the renderer's copy is all the
+	// memory it costs. A texture told to GivePixelsWithUpload may be drawn
+	// anew afterwards; others are drawn but never changed.
+	virtual bool IsUploadedOnce() const { return m_gives_pixels; }
 	// For such a texture: its pixels at 1 / scale of the size, as ScaleDown
 	// makes them, in a texture of their own that the caller owns; this one
 	// keeps none afterwards. std::runtime_error for any other texture.
 	virtual std::unique_ptr<Texture> TakeScaled(uint64_t scale);
 	// For such a texture: drops the pixels once the renderer has them.
 	virtual void ReleasePixels();
+	// From now on the renderer takes the pixels with every upload, for a
+	// texture that its owner only ever draws whole: after an upload it holds
+	// none until Clear, or Resize to another size, gives it zeroed ones to
+	// draw into again.
+	void GivePixelsWithUpload() { m_gives_pixels = true; }
 
 	// The mean of every scale x scale block of the width x height pixels at
 	// `in` (rows `in_stride` pixels apart), each channel rounded, into the
@@ -257,6 +263,8 @@ private:
 	// Frees the current bitmap where it is this texture's, then owns the
 	// new one (which may be null).
 	void ReplaceBitmap(unsigned char* bitmap);
+	// Refuses a use of pixels that the renderer took.
+	void CheckNotReleased() const;
 
 	updated_areas_t m_updated_areas;
 	uint64_t m_update_counter = 0;
@@ -273,6 +281,9 @@ private:
 	uint64_t m_bitmap_size = 0;
 	bool m_is_region = false;
 	common::ObjectLink* m_link = nullptr;
+	bool m_gives_pixels = false;
+	// The renderer took the pixels.
+	bool m_released = false;
 };
 
 }  // namespace texture

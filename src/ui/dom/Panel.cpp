@@ -62,6 +62,9 @@ Panel::Panel(
 void Panel::UpdateBorder(bool force) {
 	m_background->GetGeometry()->SetPadding(static_cast<float>(m_corner_size / 2));
 	auto* texture = m_border->GetOrCreateTexture();
+	// A window-sized frame of a few lines: the GL's copy is enough, and the
+	// frame is drawn whole again whenever it changes.
+	texture->GivePixelsWithUpload();
 	const auto& area = GetGeometry()->GetArea();
 	const auto w = static_cast<int64_t>(std::round(area.width));
 	const auto h = static_cast<int64_t>(std::round(area.height));

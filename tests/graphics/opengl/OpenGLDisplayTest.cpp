@@ -683,6 +683,46 @@ TEST_F(OpenGLDisplayTest, ACellTextureGoesUpAsAWholeOneAndGivesItsPixelsUp) {
 	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A texture whose owner draws it whole gives its pixels up with every
+// upload, full or partial, and the GL's copy holds what was drawn.
+TEST_F(OpenGLDisplayTest, ATextureDrawnWholeGivesItsPixelsUpWithEveryUpload) {
+	GLint max = 0;
+	glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
+	Texture texture("frame", 3, 2);
+	texture.GivePixelsWithUpload();
+	texture.SetPixel(2, 1, RGBA(1, 2, 3, 4));
+	m_gl->LoadTexture(&texture, false);
+	EXPECT_EQ(texture.GetBitmap(), nullptr);
+	EXPECT_EQ(GPUPixels(&texture, 3, 2), (std::vector<uint32_t>{ 0, 0, 0, 0, 0, RGBA(1, 2, 3, 4) }));
+	// Unchanged, it needs nothing.
+	m_gl->LoadTexture(&texture, false);
+
+	// Drawn anew at the same size: a partial upload of the whole.
+	texture.Clear();
+	texture.SetPixel(0, 0, RGBA(5, 6, 7, 8));
+	m_gl->LoadTexture(&texture, false);
+	EXPECT_EQ(texture.GetBitmap(), nullptr);
+	EXPECT_EQ(GPUPixels(&texture, 3, 2), (std::vector<uint32_t>{ RGBA(5, 6, 7, 8), 0, 0, 0, 0, 0 }));
+
+	// Past the driver's limit, scaled down first.
+	Texture wide("wide", static_cast<uint64_t>(max) + 2, 2);
+	wide.GivePixelsWithUpload();
+	wide.SetPixel(0, 0, RGBA(8, 8, 8, 8));
+	m_gl->LoadTexture(&wide, false);
+	EXPECT_EQ(wide.GetBitmap(), nullptr);
+	EXPECT_EQ(GPUPixels(&wide, static_cast<size_t>(max) / 2 + 1, 1)[0], RGBA(2, 2, 2, 2));
+
+	// An upload in full that it can no longer give is refused with why.
+	m_gl->UnloadTexture(&texture);
+	try {
+		m_gl->LoadTexture(&texture, false);
+		ADD_FAILURE();
+	} catch (const std::runtime_error& e) {
+		EXPECT_NE(std::string(e.what()).find("went to the renderer"), std::string::npos) << e.what();
+	}
+	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(OpenGLDisplayTest, MipmappedTexturesGetTheirFilters) {
 	Texture texture("m", 4, 4, Texture::TF_MIPMAPS);
 	for (const bool linear : { true, false }) {

@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -197,6 +199,89 @@ TEST(TextureTest, WholeImageOperations) {
 	c.Clear();
 	EXPECT_EQ(c.GetPixel(1, 0), 0u);
 	EXPECT_EQ(c.GetUpdatedCount(), 5u);
+}
+
+// A texture drawn whole by its owner lets the renderer take its pixels with
+// the upload; until it is drawn anew, every use of them is refused with the
+// same message, and a texture not told to keeps them.
+TEST(TextureTest, PixelsGivenWithTheUploadAreGoneUntilDrawnAnew) {
+	Texture kept(2, 2);
+	EXPECT_FALSE(kept.IsUploadedOnce());
+	kept.ReleasePixels();
+	EXPECT_NE(kept.GetBitmap(), nullptr);
+	EXPECT_THROW(kept.TakeScaled(2), std::runtime_error);
+
+	Texture t("Frame", 3, 2);
+	t.GivePixelsWithUpload();
+	ASSERT_TRUE(t.IsUploadedOnce());
+	NumberTexture(t);
+	t.ReleasePixels();
+	EXPECT_EQ(t.GetBitmap(), nullptr);
+	EXPECT_EQ(t.GetWidth(), 3u);
+	EXPECT_EQ(t.GetBitmapSize(), 24u);
+	Texture source(3, 2);
+	uint32_t out[6];
+	const std::vector<std::pair<std::string, std::function<void()>>> refused = {
+		{ "GetPixel", [&]() { t.GetPixel(0, 0); } },
+		{ "SetPixel", [&]() { t.SetPixel(0, 0, 1u); } },
+		{ "Fill", [&]() { t.Fill(0, 0, 1, 1, Color(1.0f, 0.0f, 0.0f)); } },
+		{ "CopyPixels", [&]() { t.CopyPixels(0, 0, 3, 2, out); } },
+		{ "Rotate", [&]() { t.Rotate(); } },
+		{ "FlipV", [&]() { t.FlipV(); } },
+		{ "SetAlpha", [&]() { t.SetAlpha(0.5f); } },
+		{ "SetContrast", [&]() { t.SetContrast(2.0f); } },
+		{ "RepaintFrom", [&]() { t.RepaintFrom(&source, {}); } },
+		{ "ColorizeFrom", [&]() { t.ColorizeFrom(&source, Color(), Color()); } },
+		{ "Serialize", [&]() { t.Serialize(); } },
+		{ "TakeScaled", [&]() { t.TakeScaled(2); } },
+		{ "a source", [&]() { source.AddFrom(&t, types::texture::AM_DEFAULT, 0, 0, 1, 1); } },
+	};
+	for (const auto& [name, use] : refused) {
+		try {
+			use();
+			ADD_FAILURE() << name << " was not refused";
+		} catch (const std::runtime_error& e) {
+			EXPECT_EQ(std::string(e.what()), "texture Frame holds no pixels ( 3x2 ): they went to the renderer with its upload") << name;
+		}
+	}
+	EXPECT_EQ(t.GetWidth(), 3u);
+
+	// Resizing to the size it has leaves it without; Clear gives it zeroed
+	// pixels to draw into.
+	EXPECT_FALSE(t.Resize(3, 2));
+	EXPECT_EQ(t.GetBitmap(), nullptr);
+	const uint64_t count = t.GetUpdatedCount();
+	t.Clear();
+	ASSERT_NE(t.GetBitmap(), nullptr);
+	EXPECT_EQ(t.GetPixel(2, 1), 0u);
+	EXPECT_EQ(t.GetUpdatedCount(), count + 1);
+	EXPECT_EQ(Areas(t), (std::vector<Area>{ { 0, 0, 3, 2 } }));
+	t.ReleasePixels();
+	EXPECT_TRUE(t.Resize(4, 2));
+	EXPECT_EQ(t.GetPixel(3, 1), 0u);
+
+	// Scaled for a renderer that holds less: the means of 2 x 2 blocks, the
+	// last column cut to the pixels, and none kept.
+	Texture big("Big", 3, 2);
+	big.GivePixelsWithUpload();
+	big.SetPixel(0, 0, Color::RGBA(10, 20, 30, 40));
+	big.SetPixel(1, 0, Color::RGBA(20, 20, 30, 40));
+	big.SetPixel(2, 1, Color::RGBA(8, 0, 0, 255));
+	const auto scaled = big.TakeScaled(2);
+	EXPECT_EQ(scaled->GetWidth(), 2u);
+	EXPECT_EQ(scaled->GetHeight(), 1u);
+	EXPECT_FALSE(scaled->IsUploadedOnce());
+	EXPECT_EQ(scaled->GetPixel(0, 0), Color::RGBA(8, 10, 15, 20));
+	EXPECT_EQ(scaled->GetPixel(1, 0), Color::RGBA(4, 0, 0, 128));
+	EXPECT_EQ(big.GetBitmap(), nullptr);
+	EXPECT_THROW(big.GetPixel(0, 0), std::runtime_error);
+
+	// An empty one has nothing to give.
+	Texture empty;
+	empty.GivePixelsWithUpload();
+	empty.ReleasePixels();
+	empty.Clear();
+	EXPECT_TRUE(empty.IsEmpty());
 }
 
 // A texture over the caller's block draws into it and never frees it (the

@@ -276,6 +276,27 @@ TEST_F(PanelTest, BorderValuesAndRedraws) {
 	EXPECT_EQ(Rows(texture), (std::vector<std::string>{ "########", "#......#", "########" }));
 }
 
+TEST_F(PanelTest, TheFrameGivesItsPixelsToTheRendererAndIsDrawnWholeAgain) {
+	ASSERT_EQ(Script("s.p = ui.root.panel({width: 8, height: 6, border: 'red,1'});"), "none");
+	auto* texture = Element<ui::dom::Panel>("s.p")->GetBorderSurface()->GetTexture();
+	ASSERT_TRUE(texture->IsUploadedOnce());
+	const auto frame = Rows(texture);
+	// What the renderer does once it has the frame.
+	texture->ReleasePixels();
+	EXPECT_EQ(texture->GetBitmap(), nullptr);
+	EXPECT_THROW(texture->GetPixel(0, 1), std::runtime_error);
+	// A move needs no pixels; a new colour, or the same size drawn again,
+	// draws the whole frame into new ones.
+	ASSERT_EQ(Script("s.p.left = 30;"), "none");
+	EXPECT_EQ(texture->GetBitmap(), nullptr);
+	ASSERT_EQ(Script("s.p.border = 'blue,1';"), "none");
+	EXPECT_EQ(Rows(texture), frame);
+	EXPECT_EQ(texture->GetPixel(1, 0), types::Color::RGB(0, 0, 255));
+	texture->ReleasePixels();
+	ASSERT_EQ(Script("s.p.height = 3;"), "none");
+	EXPECT_EQ(Rows(texture), (std::vector<std::string>{ ".######.", "#......#", ".######." }));
+}
+
 TEST_F(PanelTest, AFrameWithoutWidthDrawsNothing) {
 	// Its side lines would fall outside a texture without pixels.
 	ASSERT_EQ(Script("s.p = ui.root.panel({width: 0, height: 10, border: 'red'}); return s.p.height;"), "10");
