@@ -1051,6 +1051,11 @@ void Game::Initialize(const types::Vec2<size_t>& map_size, types::texture::Textu
 	m_light_b->SetColor({ 2.0f, 1.8f, 1.6f, 1.0f });
 
 	m_terrain_texture = terrain_texture;
+	// Nothing reads the terrain's vertices once the GL has them: picking
+	// reads the data mesh, and the minimap draws what the GL holds.
+	if (terrain_mesh) {
+		terrain_mesh->GiveDataWithUpload();
+	}
 	auto* mesh = new scene::actor::Mesh("MapTerrain", terrain_mesh, scene::actor::Actor::TYPE_MESH);
 	mesh->SetTexture(terrain_texture);
 	mesh->SetPosition({ 0.0f, 0.0f, 0.0f });

@@ -77,9 +77,17 @@ scene::actor::Mesh* Mesh::GetMeshActor() const {
 
 void Mesh::LoadMesh() {
 	m_loads++;
-	const auto* mesh = GetMeshActor()->GetMesh();
+	auto* mesh = GetMeshActor()->GetMesh();
+	// What is loaded now counts as seen: the next update has nothing to load
+	// again unless the mesh changes.
+	m_mesh = mesh;
+	m_mesh_counter = mesh ? mesh->GetUpdatedCount() : 0;
 	// A mesh actor may get its mesh later; until then it draws nothing.
 	m_index_count = mesh ? mesh->GetIndexCount() : 0;
+	if (mesh && mesh->IsReleased()) {
+		throw std::runtime_error("mesh actor " + GetActor()->GetLocalName() +
+			" cannot be loaded again: its mesh went to the renderer with its first upload");
+	}
 	m_chunks.Build(mesh);
 	if (!mesh) {
 		return;
@@ -87,6 +95,7 @@ void Mesh::LoadMesh() {
 	m_opengl->WithBindBuffers(m_vertex_buffer, m_index_buffer, [mesh]() {
 		Upload(mesh);
 	});
+	mesh->ReleaseData();
 }
 
 void Mesh::LoadTexture() {
@@ -106,6 +115,7 @@ bool Mesh::MeshChanged() {
 		m_mesh_counter = counter;
 		return true;
 	}
+	// A new data mesh is loaded by the next data pass; the mesh drawn stays.
 	const auto* data_mesh = actor->GetDataMesh();
 	if (data_mesh) {
 		const uint64_t data_counter = data_mesh->GetUpdatedCount();
@@ -113,7 +123,6 @@ bool Mesh::MeshChanged() {
 			m_data_mesh = data_mesh;
 			m_data_mesh_counter = data_counter;
 			m_data_loaded = false;
-			return true;
 		}
 	}
 	return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "common/ObjectLink.h"
 #include "graphics/opengl/Actor.h"
@@ -109,12 +110,14 @@ void Scene::Update() {
 			if (actor->GetCacheParent() && !actor->GetCacheParent()->GetGraphicsObject()) {
 				continue;
 			}
-			auto* gl_actor = CreateActor(actor);
-			if (!gl_actor) {
+			std::unique_ptr<Actor> made(CreateActor(actor));
+			if (!made) {
 				continue;
 			}
-			gl_actor->LoadMesh();
-			gl_actor->LoadTexture();
+			// A load that fails leaves nothing half made behind.
+			made->LoadMesh();
+			made->LoadTexture();
+			auto* gl_actor = made.release();
 			auto* link = new common::ObjectLink(actor, gl_actor);
 			actor->SetGraphicsObject(link);
 			m_links.push_back(link);

@@ -72,6 +72,7 @@ Mesh::Mesh(const Mesh& other)
 	, m_surface_count(other.m_surface_count)
 	, m_surface_i(other.m_surface_i)
 	, m_update_counter(other.m_update_counter) {
+	other.CheckHeld();
 	m_vertex_data = CopyBlock(other.m_vertex_data, m_vertex_data_size);
 	try {
 		m_index_data = CopyBlock(other.m_index_data, GetIndexDataSize());
@@ -86,7 +87,26 @@ Mesh::~Mesh() {
 	delete[] m_index_data;
 }
 
+void Mesh::ReleaseData() {
+	if (!m_gives_data) {
+		return;
+	}
+	delete[] m_vertex_data;
+	m_vertex_data = nullptr;
+	delete[] m_index_data;
+	m_index_data = nullptr;
+	m_released = true;
+}
+
+void Mesh::CheckHeld() const {
+	if (m_released) {
+		throw std::runtime_error("mesh of " + std::to_string(m_vertex_count) +
+			" vertices holds none of them: they went to the renderer with its upload");
+	}
+}
+
 void Mesh::Clear() {
+	CheckHeld();
 	if (m_vertex_data_size) {
 		std::memset(m_vertex_data, 0, m_vertex_data_size);
 	}
@@ -97,6 +117,7 @@ void Mesh::Clear() {
 }
 
 void Mesh::CheckVertex(index_t index) const {
+	CheckHeld();
 	if (index >= m_vertex_count) {
 		throw std::runtime_error("mesh vertex index out of range ( " + std::to_string(index) +
 			" >= " + std::to_string(m_vertex_count) + " )");
@@ -104,6 +125,7 @@ void Mesh::CheckVertex(index_t index) const {
 }
 
 void Mesh::CheckSurface(index_t index) const {
+	CheckHeld();
 	if (index >= m_surface_count) {
 		throw std::runtime_error("mesh surface index out of range ( " + std::to_string(index) +
 			" >= " + std::to_string(m_surface_count) + " )");
@@ -111,6 +133,7 @@ void Mesh::CheckSurface(index_t index) const {
 }
 
 Mesh::index_t Mesh::TakeNextVertex() {
+	CheckHeld();
 	if (m_vertex_i >= m_vertex_count) {
 		throw std::runtime_error("mesh vertex capacity exceeded ( " + std::to_string(m_vertex_count) + " )");
 	}
@@ -175,6 +198,7 @@ void Mesh::Finalize() {
 }
 
 Buffer Mesh::Serialize() const {
+	CheckHeld();
 	if (m_vertex_data_size > UINT32_MAX || GetIndexDataSize() > UINT32_MAX) {
 		throw std::runtime_error("mesh too large to serialize");
 	}
@@ -193,6 +217,7 @@ Buffer Mesh::Serialize() const {
 }
 
 void Mesh::Unserialize(Buffer& buffer) {
+	CheckHeld();
 	// Map files and peers supply these bytes: nothing is taken before it has
 	// been checked against this mesh's own kind and capacities.
 	if (buffer.ReadInt() != m_mesh_type) {

@@ -85,6 +85,17 @@ public:
 	data_type_t GetDataType() const { return m_data_type; }
 	bool IsFinal() const { return m_is_final; }
 
+	// From now on the renderer takes the vertices and triangles with the
+	// upload, for a mesh that is drawn but never changed or read again: it
+	// keeps its counts, and every later use of its data is refused with
+	// std::runtime_error, a second upload included.
+	void GiveDataWithUpload() { m_gives_data = true; }
+	bool IsUploadedOnce() const { return m_gives_data; }
+	// For such a mesh: drops the data once the renderer has it.
+	void ReleaseData();
+	// Whether the renderer took the data.
+	bool IsReleased() const { return m_released; }
+
 	// Tells the renderer to upload again.
 	void Update() { m_update_counter++; }
 	virtual void Finalize();
@@ -96,6 +107,8 @@ public:
 	void Unserialize(Buffer& buffer) override;
 
 protected:
+	// Refuses a use of data that the renderer took.
+	void CheckHeld() const;
 	void CheckVertex(index_t index) const;
 	void CheckSurface(index_t index) const;
 	index_t TakeNextVertex();
@@ -129,6 +142,8 @@ private:
 	unsigned char* m_index_data = nullptr;
 
 	uint64_t m_update_counter = 0;
+	bool m_gives_data = false;
+	bool m_released = false;
 };
 
 }  // namespace mesh

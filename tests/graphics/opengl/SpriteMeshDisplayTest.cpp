@@ -285,6 +285,72 @@ TEST_F(SpriteMeshDisplayTest, PickingATerrainAnswersTheTileIndexPlusOneInsideAnd
 	EXPECT_EQ(terrain->GetDataResponse(id).data, 9u);
 }
 
+// A mesh that gives its data up with the upload goes up once: it is drawn,
+// picked through its data mesh, which may change, and captured from what
+// the GL holds; only a second upload, for a GPU actor of its own in another
+// scene, is refused with why.
+TEST_F(SpriteMeshDisplayTest, AMeshThatGivesItsDataUpIsDrawnPickedAndCapturedFromTheGLAlone) {
+	m_world.SetCamera(&m_camera);
+	const float y = -0.1f;
+	auto* ground = Ground(-0.8f, 0.5f, -0.4f, 0.6f, y);
+	ground->GiveDataWithUpload();
+	const auto data_for = [&](uint32_t value) {
+		auto* data = new types::mesh::Data(4, 2);
+		const auto v0 = data->AddVertex({ -0.8f, y, 0.5f }, value);
+		const auto v1 = data->AddVertex({ -0.4f, y, 0.5f }, value);
+		const auto v2 = data->AddVertex({ -0.4f, y, 0.6f }, value);
+		const auto v3 = data->AddVertex({ -0.8f, y, 0.6f }, value);
+		data->AddSurface({ v0, v1, v2 });
+		data->AddSurface({ v2, v3, v0 });
+		data->Finalize();
+		return data;
+	};
+	auto* terrain = Keep(new scene::actor::Mesh("terrain", ground), &m_world);
+	terrain->SetTexture(&m_white);
+	terrain->SetRenderFlags(Actor::RF_IGNORE_LIGHTING);
+	terrain->SetDataMesh(data_for(3));
+	Frame();
+	EXPECT_TRUE(ground->IsReleased());
+	EXPECT_EQ(ground->GetVertexData(), nullptr);
+	EXPECT_EQ(ground->GetIndexCount(), 12u);
+	const auto at = Project(m_camera.GetMatrix() * terrain->GetMatrix(), { -0.6f, y, 0.55f });
+	const auto x = static_cast<uint64_t>(at[0]);
+	const auto yy = static_cast<uint64_t>(at[1]);
+	const auto drawn = Pixel(static_cast<int>(x), static_cast<int>(yy));
+	EXPECT_GT(drawn[0] + drawn[1] + drawn[2], 0);
+	auto id = terrain->GetDataAt(x, yy);
+	Frame();
+	EXPECT_EQ(terrain->GetDataResponse(id).data, 3u);
+	// A new data mesh leaves the drawn mesh where it is.
+	terrain->SetDataMesh(data_for(5));
+	Frame();
+	id = terrain->GetDataAt(x, yy);
+	Frame();
+	EXPECT_EQ(terrain->GetDataResponse(id).data, 5u);
+	EXPECT_EQ(Pixel(static_cast<int>(x), static_cast<int>(yy)), drawn);
+	const auto capture = terrain->CaptureToTexture(new scene::Camera(scene::Camera::CT_ORTHOGRAPHIC), { 16, 8 });
+	Frame();
+	std::unique_ptr<Texture> picture(terrain->GetCaptureToTextureResult(capture));
+	ASSERT_NE(picture, nullptr);
+	EXPECT_EQ(picture->GetWidth(), 16u);
+
+	scene::Camera other_camera(scene::Camera::CT_ORTHOGRAPHIC);
+	scene::Scene other("other", scene::SCENE_TYPE_WORLD);
+	other.SetCamera(&other_camera);
+	m_gl->AddScene(&other);
+	m_world.RemoveActor(terrain);
+	other.AddActor(terrain);
+	try {
+		Frame();
+		ADD_FAILURE();
+	} catch (const std::runtime_error& e) {
+		EXPECT_EQ(std::string(e.what()),
+			"mesh actor terrain cannot be loaded again: its mesh went to the renderer with its first upload");
+	}
+	other.RemoveActor(terrain);
+	m_gl->RemoveScene(&other);
+}
+
 TEST_F(SpriteMeshDisplayTest, TwoCapturesInOneFrameGiveTwoTextures) {
 	auto* mesh = UIMesh(MeshQuad(-1.0f, -1.0f, 1.0f, 1.0f), Actor::RF_IGNORE_LIGHTING | Actor::RF_USE_TINT);
 	mesh->SetTintColor(types::Color(0.0f, 0.0f, 1.0f, 1.0f));

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "engine/Engine.h"
 #include "support/NullGraphics.h"
@@ -157,6 +159,54 @@ TEST(MeshTest, CopyAndClear) {
 	EXPECT_TRUE(AllZero(mesh.GetVertexData(), mesh.GetVertexDataSize()));
 	EXPECT_EQ(mesh.GetNextVertex(), 1u);
 	EXPECT_EQ(mesh.GetUpdatedCount(), 2u);
+}
+
+// A mesh drawn from the renderer's copy alone keeps its counts once the data
+// went, and refuses every use of the data with the same message; one not
+// told to keeps it.
+TEST(MeshTest, DataGivenWithTheUploadIsGone) {
+	Render kept(3, 1);
+	kept.ReleaseData();
+	EXPECT_FALSE(kept.IsReleased());
+	EXPECT_NE(kept.GetVertexData(), nullptr);
+
+	Render mesh(3, 1);
+	mesh.GiveDataWithUpload();
+	EXPECT_TRUE(mesh.IsUploadedOnce());
+	mesh.AddVertex(Vec3(1, 2, 3));
+	mesh.AddSurface({ 0, 0, 0 });
+	mesh.Finalize();
+	const Buffer form = mesh.Serialize();
+	mesh.ReleaseData();
+	EXPECT_TRUE(mesh.IsReleased());
+	EXPECT_EQ(mesh.GetVertexData(), nullptr);
+	EXPECT_EQ(mesh.GetIndexData(), nullptr);
+	EXPECT_EQ(mesh.GetVertexCount(), 3u);
+	EXPECT_EQ(mesh.GetIndexCount(), 3u);
+	EXPECT_EQ(mesh.GetVertexDataSize(), kept.GetVertexDataSize());
+	const std::pair<const char*, std::function<void()>> refused[] = {
+		{ "GetVertexCoord", [&]() { CoordOf(mesh, 0); } },
+		{ "GetVertexNormal", [&]() { mesh.GetVertexNormal(0); } },
+		{ "GetSurface", [&]() { mesh.GetSurface(0); } },
+		{ "SetVertexCoord", [&]() { mesh.SetVertexCoord(0, Vec3(0, 0, 0)); } },
+		{ "AddVertex", [&]() { mesh.AddVertex(Vec3(0, 0, 0)); } },
+		{ "SetSurface", [&]() { mesh.SetSurface(0, { 0, 0, 0 }); } },
+		{ "UpdateAllNormals", [&]() { mesh.UpdateAllNormals(); } },
+		{ "Clear", [&]() { mesh.Clear(); } },
+		{ "Serialize", [&]() { mesh.Serialize(); } },
+		{ "Unserialize", [&]() { Buffer b = form; mesh.Unserialize(b); } },
+		{ "copy", [&]() { Render copy(mesh); } },
+	};
+	for (const auto& [name, use] : refused) {
+		try {
+			use();
+			ADD_FAILURE() << name << " was not refused";
+		} catch (const std::runtime_error& e) {
+			EXPECT_EQ(std::string(e.what()), "mesh of 3 vertices holds none of them: they went to the renderer with its upload")
+				<< name;
+		}
+	}
+	EXPECT_EQ(mesh.GetNextVertex(), 1u);
 }
 
 TEST(MeshTest, CreateQuad) {
