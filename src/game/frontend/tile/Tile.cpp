@@ -23,24 +23,14 @@ constexpr size_t kMaxStackedUnits = 11;
 constexpr size_t kLandLayer = backend::map::tile::LAYER_LAND;
 constexpr size_t kWaterLayer = backend::map::tile::LAYER_WATER_OVERLAY;
 
-types::mesh::Render* CreatePreviewMesh(const TileState::tile_layer_t& layer) {
-	auto* mesh = new types::mesh::Render(5, 4, types::mesh::Mesh::MT_RENDER);
+Tile::preview_layer_t PreviewLayerOf(const TileState::tile_layer_t& layer) {
 	const auto& tex = layer.tex_coords;
 	const auto& colors = layer.colors;
 	const auto tint = [](const types::Color& color) {
 		return (color * 0.7f).GetValue();
 	};
-	const auto center = mesh->AddVertex(types::Vec3(0.0f, 0.0f, 0.0f), tex.center, tint(colors.center));
-	const auto left = mesh->AddVertex(types::Vec3(-0.5f, 0.0f, 0.0f), tex.left, tint(colors.left));
-	const auto top = mesh->AddVertex(types::Vec3(0.0f, -0.5f, 0.0f), tex.top, tint(colors.top));
-	const auto right = mesh->AddVertex(types::Vec3(0.5f, 0.0f, 0.0f), tex.right, tint(colors.right));
-	const auto bottom = mesh->AddVertex(types::Vec3(0.0f, 0.5f, 0.0f), tex.bottom, tint(colors.bottom));
-	mesh->AddSurface({ center, left, top });
-	mesh->AddSurface({ center, top, right });
-	mesh->AddSurface({ center, right, bottom });
-	mesh->AddSurface({ center, bottom, left });
-	mesh->Finalize();
-	return mesh;
+	return { { tex.center, tex.left, tex.top, tex.right, tex.bottom },
+		{ tint(colors.center), tint(colors.left), tint(colors.top), tint(colors.right), tint(colors.bottom) } };
 }
 
 }  // namespace
@@ -48,10 +38,20 @@ types::mesh::Render* CreatePreviewMesh(const TileState::tile_layer_t& layer) {
 Tile::Tile(const types::Vec2<size_t>& coords)
 	: m_coords(coords) {}
 
-Tile::~Tile() {
-	for (auto* mesh : m_render_data.preview_meshes) {
-		delete mesh;
+types::mesh::Render* Tile::CreatePreviewMesh(const preview_layer_t& layer) {
+	auto* mesh = new types::mesh::Render(5, 4, types::mesh::Mesh::MT_RENDER);
+	const types::Vec3 positions[5] = { { 0.0f, 0.0f, 0.0f }, { -0.5f, 0.0f, 0.0f }, { 0.0f, -0.5f, 0.0f },
+		{ 0.5f, 0.0f, 0.0f }, { 0.0f, 0.5f, 0.0f } };
+	types::mesh::Mesh::index_t v[5];
+	for (size_t i = 0; i < 5; i++) {
+		v[i] = mesh->AddVertex(positions[i], layer.tex_coords[i], layer.tints[i]);
 	}
+	mesh->AddSurface({ v[0], v[1], v[2] });
+	mesh->AddSurface({ v[0], v[2], v[3] });
+	mesh->AddSurface({ v[0], v[3], v[4] });
+	mesh->AddSurface({ v[0], v[4], v[1] });
+	mesh->Finalize();
+	return mesh;
 }
 
 Tile* Tile::GetNeighbour(const direction_t direction) const {
@@ -95,12 +95,9 @@ void Tile::Update(const backend::map::tile::Tile* tile, const TileState* ts) {
 		preview_layers = { 0 };
 	}
 
-	for (auto* mesh : m_render_data.preview_meshes) {
-		delete mesh;
-	}
-	m_render_data.preview_meshes.clear();
+	m_render_data.preview_layers.clear();
 	for (const size_t layer : preview_layers) {
-		m_render_data.preview_meshes.push_back(CreatePreviewMesh(ts->layers[layer]));
+		m_render_data.preview_layers.push_back(PreviewLayerOf(ts->layers[layer]));
 	}
 
 	m_render_data.sprites.clear();

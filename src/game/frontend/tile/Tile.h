@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "types/Color.h"
 #include "types/Vec2.h"
 #include "types/Vec3.h"
 
@@ -66,13 +67,21 @@ public:
 		types::Vec3 right;
 		types::Vec3 bottom;
 	};
+	// What one terrain layer of the preview is drawn with, for the centre
+	// and the four corners in that order.
+	struct preview_layer_t {
+		types::Vec2<float> tex_coords[5];
+		types::Color::rgba_t tints[5];
+	};
 	struct render_data_t {
 		// The render position of the tile's centre.
 		types::Vec3 coords;
 		// The centre and corners of the tile's diamond.
 		selection_coords_t selection_coords;
-		// One mesh per terrain layer of the preview; owned.
-		std::vector<types::mesh::Render*> preview_meshes;
+		// The layers of the preview, in drawing order. Their meshes are made
+		// when a preview is shown: one tile's at a time, where a mesh for
+		// every layer of every tile cost a large map megabytes.
+		std::vector<preview_layer_t> preview_layers;
 		// Keys of the instanced terrain sprites on the tile.
 		std::vector<std::string> sprites;
 	};
@@ -80,9 +89,12 @@ public:
 	explicit Tile(const types::Vec2<size_t>& coords);
 	Tile(const Tile&) = delete;
 	Tile& operator=(const Tile&) = delete;
-	~Tile();
 
-	// Takes the place, corners, preview meshes and sprite keys from the
+	// The preview's mesh of a layer: a diamond one unit across around the
+	// origin; the caller owns it.
+	static types::mesh::Render* CreatePreviewMesh(const preview_layer_t& layer);
+
+	// Takes the place, corners, preview layers and sprite keys from the
 	// backend's tile and its render record, which are only read, and moves
 	// the tile's objects to the new place.
 	void Update(const backend::map::tile::Tile* tile, const backend::map::tile::TileState* ts);

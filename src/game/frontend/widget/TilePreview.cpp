@@ -46,8 +46,9 @@ void TilePreview::Update(ui::dom::Widget* element, const void* data) {
 	const auto& render = tile->GetRenderData();
 	auto* terrain = m_game->GetTerrainTexture();
 	uint64_t id = 0;
-	for (const auto* mesh : render.preview_meshes) {
-		auto* actor = AddMeshActor(element, id++, mesh, terrain, false, { 1.0f, 1.0f }, { 0.0f, 0.0f });
+	for (const auto& layer : render.preview_layers) {
+		const std::unique_ptr<types::mesh::Render> mesh(tile::Tile::CreatePreviewMesh(layer));
+		auto* actor = AddMeshActor(element, id++, mesh.get(), terrain, false, { 1.0f, 1.0f }, { 0.0f, 0.0f });
 		actor->SetTintColor({ 1.5f, 1.5f, 1.5f, 1.0f });
 	}
 	for (const auto& key : render.sprites) {

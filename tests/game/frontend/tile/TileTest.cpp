@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "game/backend/map/tile/Tile.h"
 #include "game/backend/map/tile/TileState.h"
 #include "game/frontend/tile/Tile.h"
@@ -34,8 +36,9 @@ types::Vec3 Vertex(int layer, int vertex) {
 	return { float(layer), float(vertex), float(10 * layer + vertex) };
 }
 
-// The preview mesh was built from that layer.
-void ExpectPreviewOf(const types::mesh::Render* mesh, int layer) {
+// The preview mesh of the layer was built from that layer of the record.
+void ExpectPreviewOf(const Tile::preview_layer_t& preview, int layer) {
+	const std::unique_ptr<types::mesh::Render> mesh(Tile::CreatePreviewMesh(preview));
 	ASSERT_EQ(mesh->GetVertexCount(), 5u);
 	ASSERT_EQ(mesh->GetSurfaceCount(), 4u);
 	EXPECT_TRUE(mesh->IsFinal());
@@ -94,9 +97,9 @@ TEST_F(TileTest, WaterTilesLieOnTheWaterSurfaceAndPreviewAllLayers) {
 	EXPECT_EQ(data.selection_coords.top, Vertex(3, 2));
 	EXPECT_EQ(data.selection_coords.right, Vertex(3, 3));
 	EXPECT_EQ(data.selection_coords.bottom, Vertex(3, 4));
-	ASSERT_EQ(data.preview_meshes.size(), 4u);
+	ASSERT_EQ(data.preview_layers.size(), 4u);
 	for (int l = 0; l < 4; l++) {
-		ExpectPreviewOf(data.preview_meshes[l], l);
+		ExpectPreviewOf(data.preview_layers[l], l);
 	}
 	EXPECT_EQ(data.sprites, (std::vector<std::string>{ "Terrain_A [ 1 2 ] [ 3 4 ]", "Terrain_B [ 5 6 ] [ 7 8 ]" }));
 }
@@ -108,8 +111,8 @@ TEST_F(TileTest, LandTilesPreviewTheLandLayerUnlessACornerIsUnderWater) {
 	EXPECT_EQ(data.coords, Vertex(0, 0));
 	EXPECT_EQ(data.selection_coords.left, Vertex(0, 1));
 	EXPECT_EQ(data.selection_coords.bottom, Vertex(0, 4));
-	ASSERT_EQ(data.preview_meshes.size(), 1u);
-	ExpectPreviewOf(data.preview_meshes[0], 0);
+	ASSERT_EQ(data.preview_layers.size(), 1u);
+	ExpectPreviewOf(data.preview_layers[0], 0);
 	EXPECT_TRUE(data.sprites.empty());
 
 	// With water to the west and south, those two corners come from the
@@ -117,8 +120,6 @@ TEST_F(TileTest, LandTilesPreviewTheLandLayerUnlessACornerIsUnderWater) {
 	ts.is_coastline_corner = true;
 	w.is_water = true;
 	s.is_water = true;
-	// By object id: a freed mesh's address may come back at once.
-	const auto replaced = data.preview_meshes[0]->GetObjectId();
 	tile.Update(&backend, &ts);
 	EXPECT_EQ(data.coords, Vertex(0, 0));
 	EXPECT_EQ(data.selection_coords.center, Vertex(0, 0));
@@ -126,10 +127,9 @@ TEST_F(TileTest, LandTilesPreviewTheLandLayerUnlessACornerIsUnderWater) {
 	EXPECT_EQ(data.selection_coords.top, Vertex(0, 2));
 	EXPECT_EQ(data.selection_coords.right, Vertex(0, 3));
 	EXPECT_EQ(data.selection_coords.bottom, Vertex(3, 4));
-	ASSERT_EQ(data.preview_meshes.size(), 3u);
-	EXPECT_NE(data.preview_meshes[0]->GetObjectId(), replaced);
+	ASSERT_EQ(data.preview_layers.size(), 3u);
 	for (int l = 1; l < 4; l++) {
-		ExpectPreviewOf(data.preview_meshes[l - 1], l);
+		ExpectPreviewOf(data.preview_layers[l - 1], l);
 	}
 
 	// The flag alone, with no water beside, moves no corner.
@@ -139,7 +139,7 @@ TEST_F(TileTest, LandTilesPreviewTheLandLayerUnlessACornerIsUnderWater) {
 	tile.Update(&backend, &ts);
 	EXPECT_EQ(data.selection_coords.left, Vertex(0, 1));
 	EXPECT_EQ(data.selection_coords.top, Vertex(3, 2));
-	EXPECT_EQ(data.preview_meshes.size(), 3u);
+	EXPECT_EQ(data.preview_layers.size(), 3u);
 }
 
 }  // namespace
