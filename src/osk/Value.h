@@ -102,6 +102,9 @@ public:
 	// Made to carry a number, boolean or null that a script held in place
 	// (Val::Box): like a script's value, it has no identity of its own.
 	bool is_plain : 1 = false;
+	// A callable's kind (value::Callable::kind_t): a call tells a script
+	// function from a native by it, not by asking the type system.
+	uint8_t callable_kind : 2 = 0;
 
 private:
 	enum order_t : uint8_t { O_LT, O_GT, O_LE, O_GE };

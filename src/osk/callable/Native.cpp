@@ -7,7 +7,7 @@ namespace osk {
 namespace callable {
 
 Native::Native(gc::Space* space, context::Context* context, executor_t executor, quick_t quick)
-	: Callable(space, context), executor(std::move(executor)), quick(quick) {}
+	: Callable(space, context, CK_NATIVE), executor(std::move(executor)), quick(quick) {}
 
 Value* Native::Run(
 	gc::Space* space, context::Context* ctx, const si_t& si, ExecutionPointer& ep,

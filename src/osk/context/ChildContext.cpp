@@ -28,6 +28,7 @@ void ChildContext::Link() {
 	if (!m_parent) {
 		return;
 	}
+	m_plain_above = !m_parent->m_parent || (m_parent->m_plain_above && !m_parent->m_has_own_names);
 	// Newest first; a child made for a call that began earlier goes behind
 	// the children forked since.
 	ChildContext* after = nullptr;

@@ -207,10 +207,9 @@ Context::var_t* Context::FindHeld(const std::string& name, size_t hash, bool ski
 	return Find(name, hash, holder, skip_own);
 }
 
-Context::var_t* Context::FindUndeclared(
-	const std::string& name, size_t hash, const void*& found_in, uint32_t& found_at, uint64_t below_forked) {
-	Context* context = this;
-	uint64_t moment = below_forked;
+Context::var_t* Context::FindUndeclaredFrom(
+	Context* context, uint64_t moment, const std::string& name, size_t hash, const void*& found_in,
+	uint32_t& found_at) {
 	for (;;) {
 		if (context->m_has_own_names || !context->m_names || !context->m_parent) {
 			// Names declared by name: the one noted, or a search.

@@ -12,6 +12,7 @@
 
 #include "gc/Object.h"
 #include "gc/PoolAllocator.h"
+#include "osk/SameBytes.h"
 #include "osk/Val.h"
 #include "osk/program/Names.h"
 
@@ -148,7 +149,25 @@ public:
 	// (context and slot), which is checked again before use.
 	var_t* FindUndeclared(
 		const std::string& name, size_t hash, const void*& found_in, uint32_t& found_at,
-		uint64_t below_forked = UINT64_MAX);
+		uint64_t below_forked = UINT64_MAX) {
+		if (!m_plain_above || m_has_own_names) {
+			return FindUndeclaredFrom(this, below_forked, name, hash, found_in, found_at);
+		}
+		// Only the global scope can hold it, mostly where it was found last.
+		Context* root = this;
+		uint64_t moment = below_forked;
+		while (root->m_parent) {
+			moment = root->m_forked;
+			root = root->m_parent;
+		}
+		if (root == found_in && found_at < root->m_slots.size() && !root->Removed()) {
+			slot_t& noted = root->m_slots[found_at];
+			if (noted.hash == hash && SameName(*noted.name, name)) {
+				return noted.var.value.IsNothing() || noted.var.declared >= moment ? nullptr : &noted.var;
+			}
+		}
+		return FindUndeclaredFrom(root, moment, name, hash, found_in, found_at);
+	}
 
 	// A new child of this context in the engine's space (space, call context
 	// and stack are not needed to build it); the callback sees it first.
@@ -197,6 +216,13 @@ protected:
 	// fields (scripts make a scope per call and block).
 	const bool m_is_child;
 	bool m_has_own_names = false;
+	// For a child: no scope between it and the global one (both left out)
+	// held names declared by name when the scope below it on the way was
+	// forked, so none of them shows a name that no scope of the program
+	// declares (a later declaration is not seen from below, and the
+	// program's own names are not such a name): that is the global's or
+	// nobody's.
+	bool m_plain_above = false;
 	// Null for a global context, and once the parent was deleted first.
 	Context* m_parent = nullptr;
 	// When it was forked, for a child.
@@ -229,22 +255,15 @@ private:
 		}
 		return -1;
 	}
-	// Names are short and a hash match almost always means the same name: a
-	// plain loop costs less than a library call.
+	// A hash match almost always means the same name.
 	static bool SameName(const std::string& a, const std::string& b) {
-		const size_t size = a.size();
-		if (size != b.size()) {
-			return false;
-		}
-		const char* x = a.data();
-		const char* y = b.data();
-		for (size_t i = 0; i < size; i++) {
-			if (x[i] != y[i]) {
-				return false;
-			}
-		}
-		return true;
+		return a.size() == b.size() && SameBytes(a.data(), b.data(), a.size());
 	}
+	// FindUndeclared's walk from context, as if from a child of it forked
+	// at moment.
+	static var_t* FindUndeclaredFrom(
+		Context* context, uint64_t moment, const std::string& name, size_t hash, const void*& found_in,
+		uint32_t& found_at);
 	// The lookups past the inline scan; skip_own when it found nothing here.
 	Val LookUp(const std::string& name, size_t hash, bool skip_own, const si_t& si, ExecutionPointer& ep);
 	void Update(const std::string& name, size_t hash, const Val& value, const si_t& si, ExecutionPointer& ep);

@@ -6,6 +6,7 @@
 #include "osk/Val.h"
 #include "osk/program/Compiled.h"
 #include "osk/runner/Interpreter.h"
+#include "osk/value/Keys.h"
 
 namespace osk::program {
 class Names;
@@ -53,6 +54,8 @@ struct Interpreter::Code : public program::Compiled {
 	// container a variable holds (code.a is its code), or of an assignment
 	// to one (the place's codes then in place_a and place_b).
 	const std::string* key = nullptr;
+	// The key's value::Keys::Hash.
+	uint32_t key_hash = 0;
 	const Code* place_a = nullptr;
 	const Code* place_b = nullptr;
 	Val literal;
@@ -70,6 +73,11 @@ struct Interpreter::Code : public program::Compiled {
 	bool is_element = false;
 	// A compound assignment's operator without the assignment.
 	int32_t plain_op = 0;
+
+	void SetKey(const std::string& name) {
+		key = &name;
+		key_hash = value::Keys::Hash(name);
+	}
 };
 
 // A block made ready to run: its elements in order, each statement with its

@@ -12,7 +12,7 @@ namespace osk::runner {
 
 Interpreter::Function::Function(
 	gc::Space* space, Interpreter* runner, context::Context* context, const program::Function* literal)
-	: value::Callable(space, context), runner(runner), literal(literal) {}
+	: value::Callable(space, context, CK_FUNCTION), runner(runner), literal(literal) {}
 
 Value* Interpreter::Function::Run(
 	gc::Space*, context::Context*, const si_t& si, ExecutionPointer& ep, const std::vector<Value*>& arguments) {

@@ -13,7 +13,7 @@ namespace osk::runner {
 // was evaluated in, so it sees that context's names as they are at the call.
 // It reads its parameters and body from the literal's node, which the program
 // tree keeps for as long as the engine.
-class Interpreter::Function : public value::Callable {
+class Interpreter::Function final : public value::Callable {
 public:
 	Function(gc::Space* space, Interpreter* runner, context::Context* context, const program::Function* literal);
 

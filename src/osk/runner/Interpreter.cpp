@@ -641,7 +641,8 @@ Val Interpreter::CalleeValue(context::Context* ctx, ExecutionPointer& ep, const 
 		// A method of what an expression gives (units[i].move): read from
 		// that value, as CalleeOf reads one from a variable's.
 		const Val container = MemberOf(*code, *this, ctx, ep);
-		const Val property = PropertyOf(static_cast<const value::Object*>(container.GetObject()), *code->key);
+		const Val property =
+			PropertyOf(static_cast<const value::Object*>(container.GetObject()), *code->key, code->key_hash);
 		return IsPlain(property) ? property : Deref(ctx, call->si, ep, property, 1);
 	}
 	if (code && !call->callable->op && call->callable->a) {
@@ -656,6 +657,10 @@ Val Interpreter::CalleeValue(context::Context* ctx, ExecutionPointer& ep, const 
 				value = var->value;
 			}
 		}
+		else if (variable && call->callable->a->operand_type == program::Operand::OPERAND_VARIABLE) {
+			// A builtin or a global: as the general steps read it.
+			value = ReadVariable(ctx, ep, static_cast<const program::Variable*>(call->callable->a));
+		}
 		if (value.Type() == Value::T_CALLABLE) {
 			return value;
 		}
@@ -669,7 +674,7 @@ Val Interpreter::EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const
 		throw Exception(EC_INVALID_CALL, "Callable expected, found: " + Text(callee), ctx, call->si, ep);
 	}
 	auto* callable = static_cast<value::Callable*>(callee.GetObject());
-	if (typeid(*callable) == typeid(Function)) {
+	if (callable->Kind() == value::Callable::CK_FUNCTION) {
 		// Few arguments sit on the native stack, more in the list of this
 		// call's depth; what a later one runs frees none of the older.
 		constexpr size_t INLINE_ARGUMENTS = 6;
@@ -701,37 +706,55 @@ Val Interpreter::EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const
 
 Val Interpreter::CallNative(
 	context::Context* ctx, ExecutionPointer& ep, const program::Call* call, value::Callable* callable) {
+	auto* native = callable->Kind() == value::Callable::CK_NATIVE ? static_cast<callable::Native*>(callable)
+																	: nullptr;
+	if (native && native->quick && call->arguments.size() <= callable::Native::QUICK_ARGUMENTS) {
+		return CallQuick(ctx, ep, call, native);
+	}
+	ArgumentList list;
+	std::vector<Value*>& arguments = list.values;
+	for (const auto* argument : call->arguments) {
+		const Val value = EvaluateValue(ctx, ep, argument);
+		arguments.push_back(value.IsNothing() ? new value::Undefined(space) : Box(value));
+	}
+	return RunNative(ctx, ep, call, callable, arguments);
+}
+
+Val Interpreter::CallQuick(
+	context::Context* ctx, ExecutionPointer& ep, const program::Call* call, callable::Native* native) {
+	// The values stay held in place unless the builtin's executor must run
+	// after all; what a later argument runs frees none of the older.
+	Val values[callable::Native::QUICK_ARGUMENTS];
+	size_t count = 0;
+	for (const auto* argument : call->arguments) {
+		const Val value = EvaluateValue(ctx, ep, argument);
+		values[count++] = value.IsNothing() ? Val::Undefined() : value;
+	}
+	Val result;
+	if (native->quick(space, values, count, result)) {
+		return result;
+	}
+	return RunBoxed(ctx, ep, call, native, values, count);
+}
+
+Val Interpreter::RunBoxed(
+	context::Context* ctx, ExecutionPointer& ep, const program::Call* call, value::Callable* callable,
+	const Val* values, size_t count) {
+	ArgumentList list;
+	std::vector<Value*>& arguments = list.values;
+	for (size_t i = 0; i < count; i++) {
+		arguments.push_back(Box(values[i]));
+	}
+	return RunNative(ctx, ep, call, callable, arguments);
+}
+
+Val Interpreter::RunNative(
+	context::Context* ctx, ExecutionPointer& ep, const program::Call* call, value::Callable* callable,
+	const std::vector<Value*>& arguments) {
 	if (platform::StackLeft() < STACK_RESERVE) {
 		// Natives may call back into scripts or nest (one as the argument of
 		// another): each such call leaves the reserve to what follows it.
 		TooDeep(ctx, call->si, ep, m_depth);
-	}
-	ArgumentList list;
-	std::vector<Value*>& arguments = list.values;
-	const auto* native = typeid(*callable) == typeid(callable::Native) ? static_cast<callable::Native*>(callable)
-																	   : nullptr;
-	if (native && native->quick && call->arguments.size() <= callable::Native::QUICK_ARGUMENTS) {
-		// The values stay held in place unless the builtin's executor must
-		// run after all; what a later argument runs frees none of the older.
-		Val values[callable::Native::QUICK_ARGUMENTS];
-		size_t count = 0;
-		for (const auto* argument : call->arguments) {
-			const Val value = EvaluateValue(ctx, ep, argument);
-			values[count++] = value.IsNothing() ? Val::Undefined() : value;
-		}
-		Val result;
-		if (native->quick(space, values, count, result)) {
-			return result;
-		}
-		for (size_t i = 0; i < count; i++) {
-			arguments.push_back(Box(values[i]));
-		}
-	}
-	else {
-		for (const auto* argument : call->arguments) {
-			const Val value = EvaluateValue(ctx, ep, argument);
-			arguments.push_back(value.IsNothing() ? new value::Undefined(space) : Box(value));
-		}
 	}
 	struct NativeCall {
 		size_t& calls;

@@ -23,6 +23,9 @@ class Array;
 class Callable;
 class Object;
 }  // namespace value
+namespace callable {
+class Native;
+}  // namespace callable
 namespace program {
 class Object;
 class Try;
@@ -182,8 +185,9 @@ private:
 		const Val& value, bool is_const);
 	// The value of an operand of an operator; Undefined for none.
 	Val ValueOf(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
-	// The property's value, or Undefined.
+	// The property's value, or Undefined; hash: the key's value::Keys::Hash.
 	static Val PropertyOf(const value::Object* object, const std::string& key);
+	static Val PropertyOf(const value::Object* object, const std::string& key, uint32_t hash);
 	Val EvaluateOperator(
 		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, bool* returned);
 	// One of the six comparisons; the operands are evaluated as for any operator.
@@ -343,6 +347,13 @@ private:
 	static Val CalleeAt(
 		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, const si_t& si);
 	static Val ValueOfCall(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	// What a call's code gives before it is dereferenced; SIGNAL as for
+	// EvaluateCall. A call of a name that no scope of the program declares
+	// (code.variable: a builtin, a global) takes a native's quick way at once.
+	template <bool SIGNAL>
+	static Val RawCall(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	// An expression that is only a call (code.a is the call's code).
+	static Val ValueOfBareCall(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
 	// A call in the arithmetic that a statement assigns, declares, adds or
 	// returns (see Compiler::NestedThrowSite): a script error in it comes
 	// back as Val::Thrown through the arithmetic to the statement, which
@@ -574,6 +585,16 @@ private:
 	// EvaluateCall of a native function.
 	[[gnu::noinline]] Val CallNative(
 		context::Context* ctx, ExecutionPointer& ep, const program::Call* call, value::Callable* callable);
+	// CallNative for a native with a quick way and few enough arguments.
+	Val CallQuick(context::Context* ctx, ExecutionPointer& ep, const program::Call* call, callable::Native* native);
+	// CallNative's run of the callable with these arguments; RunBoxed with
+	// the values a builtin's quick way left to it.
+	[[gnu::noinline]] Val RunBoxed(
+		context::Context* ctx, ExecutionPointer& ep, const program::Call* call, value::Callable* callable,
+		const Val* values, size_t count);
+	Val RunNative(
+		context::Context* ctx, ExecutionPointer& ep, const program::Call* call, value::Callable* callable,
+		const std::vector<Value*>& arguments);
 	// Whether the caller of the running call takes its script errors as
 	// Val::Thrown; while one lives, what runs has that answer.
 	bool m_signal = false;

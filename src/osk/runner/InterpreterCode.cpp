@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "osk/ErrorClass.h"
+#include "osk/callable/Native.h"
 #include "osk/context/Context.h"
 #include "osk/Exception.h"
 #include "osk/ValueError.h"
@@ -577,9 +578,17 @@ private:
 				code.leaf = Code::L_SLOT;
 				return;
 			}
-			case program::Operand::OPERAND_CALL:
+			case program::Operand::OPERAND_CALL: {
 				code.value = ValueOfCall;
+				const auto* call = static_cast<const program::Call*>(operand);
+				const auto* callee = call->callable && !call->callable->op ? AsVariable(call->callable->a) : nullptr;
+				if (callee && !callee->scope && !IsContextKey(callee->name) &&
+					call->arguments.size() <= callable::Native::QUICK_ARGUMENTS) {
+					// A builtin's quick way is taken at once (see RawCall).
+					code.variable = callee;
+				}
 				return;
+			}
 			case program::Operand::OPERAND_EXPRESSION: {
 				const auto* expression = static_cast<const program::Expression*>(operand);
 				if (!expression->op) {
@@ -602,6 +611,12 @@ private:
 						code.literal = leaf->literal;
 						code.index = leaf->index;
 						code.names = leaf->names;
+					}
+					else if (expression->a && expression->a->operand_type == program::Operand::OPERAND_CALL &&
+						CodeOf(expression->a)) {
+						// A call in brackets, or a condition that is a call.
+						code.a = CodeOf(expression->a);
+						code.value = ValueOfBareCall;
 					}
 					return;
 				}
@@ -630,14 +645,14 @@ private:
 				const auto* member = AsVariable(expression->b);
 				const auto* container = AsVariable(expression->a);
 				if (op == Operator::OT_CHILD && container && member && !IsContextKey(member->name)) {
-					code.key = &member->name;
+					code.SetKey(member->name);
 					code.value = ValueOfChild;
 					return;
 				}
 				const auto* container_expression = AsExpression(expression->a);
 				if (op == Operator::OT_CHILD && container_expression && code.a && member &&
 					!IsContextKey(member->name)) {
-					code.key = &member->name;
+					code.SetKey(member->name);
 					code.value = ValueOfMember;
 					return;
 				}
@@ -662,7 +677,7 @@ private:
 					AsExpression(place->a) && CodeOf(place->a) && AsVariable(place->b) &&
 					!IsContextKey(AsVariable(place->b)->name)) {
 					code.place_a = CodeOf(place->a);
-					code.key = &AsVariable(place->b)->name;
+					code.SetKey(AsVariable(place->b)->name);
 					code.run = RunAssignMember;
 					return;
 				}
@@ -671,7 +686,7 @@ private:
 					code.place_b = CodeOf(place->b);
 					const auto* place_member = AsVariable(place->b);
 					if (place->op->op == Operator::OT_CHILD && place_member && !IsContextKey(place_member->name)) {
-						code.key = &place_member->name;
+						code.SetKey(place_member->name);
 						code.run = RunAssignChild;
 						return;
 					}
@@ -1219,24 +1234,43 @@ bool Interpreter::TestGeneric(const Code& code, Interpreter& in, context::Contex
 	return in.GenericBool(ctx, ep, code.node);
 }
 
+template <bool SIGNAL>
+Val Interpreter::RawCall(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
+	// As EvaluateOperand evaluates a call.
+	const auto* call = static_cast<const program::Call*>(code.node);
+	try {
+		if (code.variable) {
+			// A builtin's quick way at once: its callee read as EvaluateCall
+			// reads it, and called as CallNative calls it.
+			const auto* var = in.FindVariable(ctx, code.variable);
+			auto* callee = var && var->value.Type() == Value::T_CALLABLE
+				? static_cast<value::Callable*>(var->value.GetObject())
+				: nullptr;
+			if (callee && callee->Kind() == value::Callable::CK_NATIVE &&
+				static_cast<callable::Native*>(callee)->quick) {
+				return in.CallQuick(ctx, ep, call, static_cast<callable::Native*>(callee));
+			}
+		}
+		return in.EvaluateCall(ctx, ep, call, SIGNAL);
+	} catch (const ValueError& e) {
+		throw Exception(e.error_class, e.reason, ctx, call->si, ep);
+	}
+}
+
 Val Interpreter::ValueOfCall(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
 	// As GenericValue evaluates a call.
-	Val value;
-	try {
-		value = in.EvaluateCall(ctx, ep, static_cast<const program::Call*>(code.node));
-	} catch (const ValueError& e) {
-		throw Exception(e.error_class, e.reason, ctx, code.node->si, ep);
-	}
+	const Val value = RawCall<false>(code, in, ctx, ep);
+	return IsPlain(value) ? value : in.Deref(ctx, code.node->si, ep, value);
+}
+
+Val Interpreter::ValueOfBareCall(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
+	// As GenericValue evaluates an expression of a call alone.
+	const Val value = RawCall<false>(*code.a, in, ctx, ep);
 	return IsPlain(value) ? value : in.Deref(ctx, code.node->si, ep, value);
 }
 
 Val Interpreter::ValueOfNestedCall(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
-	Val value;
-	try {
-		value = in.EvaluateCall(ctx, ep, static_cast<const program::Call*>(code.node), true);
-	} catch (const ValueError& e) {
-		throw Exception(e.error_class, e.reason, ctx, code.node->si, ep);
-	}
+	const Val value = RawCall<true>(code, in, ctx, ep);
 	return IsPlain(value) ? value : in.Deref(ctx, code.node->si, ep, value);
 }
 
@@ -1299,7 +1333,7 @@ Val Interpreter::ValueOfChild(const Code& code, Interpreter& in, context::Contex
 		// refuse it as they would.
 		return in.GenericValue(ctx, ep, code.node);
 	}
-	const Val property = PropertyOf(static_cast<const value::Object*>(container.GetObject()), *code.key);
+	const Val property = PropertyOf(static_cast<const value::Object*>(container.GetObject()), *code.key, code.key_hash);
 	return IsPlain(property) ? property : in.Deref(ctx, code.node->si, ep, property, 1);
 }
 
@@ -1317,7 +1351,7 @@ Val Interpreter::MemberOf(const Code& code, Interpreter& in, context::Context* c
 
 Val Interpreter::ValueOfMember(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
 	const Val container = MemberOf(code, in, ctx, ep);
-	const Val property = PropertyOf(static_cast<const value::Object*>(container.GetObject()), *code.key);
+	const Val property = PropertyOf(static_cast<const value::Object*>(container.GetObject()), *code.key, code.key_hash);
 	return IsPlain(property) ? property : in.Deref(ctx, code.node->si, ep, property, 1);
 }
 
@@ -1327,7 +1361,7 @@ Val Interpreter::CalleeOf(
 	if (container.Type() != Value::T_OBJECT) {
 		return in.Deref(ctx, si, ep, in.EvaluateExpression(ctx, ep, static_cast<const program::Expression*>(code.node), nullptr));
 	}
-	const Val property = PropertyOf(static_cast<const value::Object*>(container.GetObject()), *code.key);
+	const Val property = PropertyOf(static_cast<const value::Object*>(container.GetObject()), *code.key, code.key_hash);
 	return IsPlain(property) ? property : in.Deref(ctx, si, ep, property, 1);
 }
 
@@ -1564,7 +1598,7 @@ Val Interpreter::RunAssignChild(
 	}
 	const si_t& si = expression->a->si;
 	try {
-		static_cast<value::Object*>(container.GetObject())->Set(*code.key, value, in.space, ctx, si, ep);
+		static_cast<value::Object*>(container.GetObject())->Set(*code.key, code.key_hash, value, in.space, ctx, si, ep);
 	} catch (const ValueError& e) {
 		throw Exception(e.error_class, e.reason, ctx, si, ep);
 	}
@@ -1585,7 +1619,7 @@ Val Interpreter::RunAssignMember(
 	}
 	const si_t& si = place->si;
 	try {
-		static_cast<value::Object*>(container.GetObject())->Set(*code.key, value, in.space, ctx, si, ep);
+		static_cast<value::Object*>(container.GetObject())->Set(*code.key, code.key_hash, value, in.space, ctx, si, ep);
 	} catch (const ValueError& e) {
 		throw Exception(e.error_class, e.reason, ctx, si, ep);
 	}

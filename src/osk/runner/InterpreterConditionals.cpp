@@ -391,7 +391,7 @@ bool Interpreter::Catch(
 	// The error is handled here and dropped after.
 	auto* error = new value::Exception(space, ctx, e.si, ep, e, e.TakeBacktrace());
 	auto* callable = static_cast<value::Callable*>(handler.GetObject());
-	if (typeid(*callable) == typeid(Function)) {
+	if (callable->Kind() == value::Callable::CK_FUNCTION) {
 		// As Run calls it, without the list of arguments native callers give.
 		const Val argument(error);
 		result = CallFunction(static_cast<Function*>(callable), handler_node->si, ep, &argument, 1, true);

@@ -420,6 +420,11 @@ Val Interpreter::PropertyOf(const value::Object* object, const std::string& key)
 	return value.IsNothing() ? Val::Undefined() : value;
 }
 
+Val Interpreter::PropertyOf(const value::Object* object, const std::string& key, uint32_t hash) {
+	const Val value = object->Property(key, hash);
+	return value.IsNothing() ? Val::Undefined() : value;
+}
+
 value::Object* Interpreter::ChildObject(
 	context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, bool* as_ref) {
 	const auto* member = ExpectVariable(ctx, expression->op->si, ep, expression->b);

@@ -18,8 +18,15 @@ namespace value {
 // context is the one the callable was defined in.
 class Callable : public Value {
 public:
-	Callable(gc::Space* space, context::Context* context)
-		: Value(space, T_CALLABLE), context(context) {}
+	// What the class of a callable is, held in Value::callable_kind.
+	enum kind_t : uint8_t { CK_OTHER, CK_NATIVE, CK_FUNCTION };
+
+	Callable(gc::Space* space, context::Context* context, kind_t kind = CK_OTHER)
+		: Value(space, T_CALLABLE), context(context) {
+		callable_kind = kind;
+	}
+
+	kind_t Kind() const { return static_cast<kind_t>(callable_kind); }
 
 	// The context is the call site's; the arguments are in call order.
 	virtual Value* Run(

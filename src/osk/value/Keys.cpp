@@ -4,6 +4,8 @@
 #include <cstring>
 #include <numeric>
 
+#include "osk/SameBytes.h"
+
 namespace osk {
 namespace value {
 
@@ -47,39 +49,6 @@ namespace {
 	return static_cast<uint32_t>(h);
 }
 
-// Whether the first and the last sizeof(W) bytes of a and b agree; n is
-// their size, at least sizeof(W).
-template <typename W>
-bool SameEnds(const char* a, const char* b, size_t n) {
-	W x[2];
-	W y[2];
-	std::memcpy(&x[0], a, sizeof(W));
-	std::memcpy(&x[1], a + n - sizeof(W), sizeof(W));
-	std::memcpy(&y[0], b, sizeof(W));
-	std::memcpy(&y[1], b + n - sizeof(W), sizeof(W));
-	return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
-}
-
-// Whether two texts of the same size hold the same bytes; short ones without
-// a call.
-bool SameBytes(const char* a, const char* b, size_t n) {
-	if (n > 16) {
-		return std::memcmp(a, b, n) == 0;
-	}
-	if (n >= 8) {
-		return SameEnds<uint64_t>(a, b, n);
-	}
-	if (n >= 4) {
-		return SameEnds<uint32_t>(a, b, n);
-	}
-	for (size_t i = 0; i < n; i++) {
-		if (a[i] != b[i]) {
-			return false;
-		}
-	}
-	return true;
-}
-
 uint32_t HashIn(uint64_t entry) {
 	return static_cast<uint32_t>(entry >> 32);
 }
@@ -90,12 +59,24 @@ size_t IndexIn(uint64_t entry) {
 
 }  // namespace
 
+uint32_t Keys::Hash(std::string_view key) {
+	return HashOf(key);
+}
+
 Keys::Keys(std::vector<std::string> keys)
 	: m_keys(std::move(keys)) {
 	for (const auto& key : m_keys) {
 		m_text_bytes += KeyBytes(key);
 	}
+	Rehash();
 	Reindex();
+}
+
+void Keys::Rehash() {
+	m_hashes.resize(m_keys.size());
+	for (size_t i = 0; i < m_keys.size(); i++) {
+		m_hashes[i] = HashOf(m_keys[i]);
+	}
 }
 
 size_t Keys::KeyBytes(const std::string& key) {
@@ -132,12 +113,7 @@ size_t Keys::PositionOf(size_t index) const {
 		order);
 }
 
-size_t Keys::FindLarge(std::string_view key) const {
-	if (m_index.empty()) {
-		const size_t at = LowerBound(key);
-		return at < m_keys.size() && m_keys[at] == key ? at : NONE;
-	}
-	const uint32_t hash = HashOf(key);
+size_t Keys::FindIndexed(std::string_view key, uint32_t hash) const {
 	const size_t mask = m_index.size() - 1;
 	for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
 		const uint64_t entry = m_index[slot];
@@ -189,7 +165,7 @@ void Keys::Reindex() {
 	}
 	Resize(m_keys.size());
 	for (size_t i = 0; i < m_keys.size(); i++) {
-		Place(Entry(HashOf(m_keys[i]), i));
+		Place(Entry(m_hashes[i], i));
 	}
 }
 
@@ -206,6 +182,7 @@ void Keys::SortNew() const {
 
 void Keys::Insert(size_t index, std::string key) {
 	m_text_bytes += KeyBytes(key);
+	m_hashes.insert(m_hashes.begin() + static_cast<std::ptrdiff_t>(index), HashOf(key));
 	m_keys.insert(m_keys.begin() + static_cast<std::ptrdiff_t>(index), std::move(key));
 }
 
@@ -222,6 +199,7 @@ size_t Keys::Append(std::string key) {
 	}
 	const uint32_t hash = HashOf(key);
 	m_text_bytes += KeyBytes(key);
+	m_hashes.push_back(hash);
 	m_keys.push_back(std::move(key));
 	if (2 * m_keys.size() > m_index.size()) {
 		Resize(m_keys.size());
@@ -232,6 +210,7 @@ size_t Keys::Append(std::string key) {
 
 void Keys::Erase(size_t index) {
 	m_text_bytes -= KeyBytes(m_keys[index]);
+	m_hashes.erase(m_hashes.begin() + static_cast<std::ptrdiff_t>(index));
 	m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -275,6 +254,7 @@ Keys* Keys::Keep(
 		}
 		result->m_appending = true;
 		result->m_keys = std::move(taken);
+		result->Rehash();
 		result->m_index.clear();
 		result->Resize(result->m_keys.size() + adds);
 		for (const uint64_t entry : entries) {
@@ -287,7 +267,8 @@ Keys* Keys::Keep(
 		result->m_order = std::move(order);
 		if (adds) {
 			result->m_keys.push_back(*key);
-			result->Place(Entry(HashOf(*key), result->m_keys.size() - 1));
+			result->m_hashes.push_back(HashOf(*key));
+			result->Place(Entry(result->m_hashes.back(), result->m_keys.size() - 1));
 		}
 	}
 	else {
@@ -313,6 +294,7 @@ Keys* Keys::Keep(
 		result->m_order.shrink_to_fit();
 		result->m_sorted = 0;
 		result->m_keys = std::move(taken);
+		result->Rehash();
 		result->Reindex();
 	}
 	result->m_text_bytes = 0;
@@ -323,8 +305,8 @@ Keys* Keys::Keep(
 }
 
 size_t Keys::Bytes() const {
-	return sizeof(Keys) + m_keys.capacity() * sizeof(std::string) + m_index.capacity() * sizeof(uint64_t) +
-		m_text_bytes;
+	return sizeof(Keys) + m_keys.capacity() * sizeof(std::string) + m_hashes.capacity() * sizeof(uint32_t) +
+		m_index.capacity() * sizeof(uint64_t) + m_text_bytes;
 }
 
 }  // namespace value

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "osk/SameBytes.h"
+
 namespace osk {
 namespace value {
 
@@ -43,19 +45,40 @@ public:
 	size_t Size() const { return m_keys.size(); }
 	const std::string& At(size_t index) const { return m_keys[index]; }
 
+	// What the lists find keys by; a caller that looks the same key up again
+	// and again keeps it (a member's name in a program).
+	static uint32_t Hash(std::string_view key);
+
 	// The key's index, or NONE.
 	size_t Find(std::string_view key) const {
 		if (m_keys.size() <= SCANNED) {
-			// Few short names: comparing sizes first costs less than ordering.
+			// Few short names: comparing sizes first costs less than hashing.
 			for (size_t i = 0; i < m_keys.size(); i++) {
 				const std::string& name = m_keys[i];
-				if (name.size() == key.size() && std::char_traits<char>::compare(name.data(), key.data(), key.size()) == 0) {
+				if (name.size() == key.size() && SameBytes(name.data(), key.data(), key.size())) {
 					return i;
 				}
 			}
 			return NONE;
 		}
-		return FindLarge(key);
+		return Find(key, Hash(key));
+	}
+	// The same for a key whose Hash is known.
+	size_t Find(std::string_view key, uint32_t hash) const {
+		if (!m_index.empty()) {
+			return FindIndexed(key, hash);
+		}
+		const size_t count = m_hashes.size();
+		const uint32_t* hashes = m_hashes.data();
+		for (size_t i = 0; i < count; i++) {
+			if (hashes[i] == hash) {
+				const std::string& name = m_keys[i];
+				if (name.size() == key.size() && SameBytes(name.data(), key.data(), key.size())) {
+					return i;
+				}
+			}
+		}
+		return NONE;
 	}
 
 	// The indices in the keys' byte order, or null when the indices follow
@@ -104,7 +127,9 @@ private:
 
 	Keys() = default;
 	explicit Keys(std::vector<std::string> keys);
-	size_t FindLarge(std::string_view key) const;
+	size_t FindIndexed(std::string_view key, uint32_t hash) const;
+	// Makes m_hashes for the keys.
+	void Rehash();
 	// An entry of m_index: the key's hash above, its index + 1 below.
 	static uint64_t Entry(uint32_t hash, size_t index) { return (uint64_t{ hash } << 32) | (index + 1); }
 	// Makes m_index for the keys, when the list needs one.
@@ -121,6 +146,8 @@ private:
 	// order).
 	bool m_appending = false;
 	std::vector<std::string> m_keys;
+	// Each key's Hash, at its index: a list without a hash index scans them.
+	std::vector<uint32_t> m_hashes;
 	// Open addressing, for INDEXED keys or more and for every appending
 	// list: entries (see Entry), 0 free.
 	std::vector<uint64_t> m_index;

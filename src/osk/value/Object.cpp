@@ -655,11 +655,24 @@ void Object::Assign(const std::string& key, Value* value, const std::function<vo
 void Object::Set(
 	const std::string& key, const Val& value, gc::Space* space, context::Context* ctx, const si_t& si,
 	ExecutionPointer& ep) {
+	SetFound(key, value, space, ctx, si, ep, [this, &key]() { return m_keys->Find(key); });
+}
+
+void Object::Set(
+	const std::string& key, uint32_t hash, const Val& value, gc::Space* space, context::Context* ctx,
+	const si_t& si, ExecutionPointer& ep) {
+	SetFound(key, value, space, ctx, si, ep, [this, &key, hash]() { return m_keys->Find(key, hash); });
+}
+
+template <typename F>
+void Object::SetFound(
+	const std::string& key, const Val& value, gc::Space* space, context::Context* ctx, const si_t& si,
+	ExecutionPointer& ep, F&& find) {
 	Wrappable* const wrapobj = GetWrapobj();
 	if (!wrapobj) {
 		// A script's own object: stored at once, no one to ask first.
 		if (!value.IsNothing() && value.Type() != T_UNDEFINED) {
-			const size_t slot = m_keys ? m_keys->Find(key) : Keys::NONE;
+			const size_t slot = m_keys ? find() : Keys::NONE;
 			if (slot != Keys::NONE) {
 				PutSlot(slot, value);
 			}
@@ -669,7 +682,7 @@ void Object::Set(
 			return;
 		}
 		// Removed: only the value's tag is read.
-		const size_t slot = m_keys ? m_keys->Find(key) : Keys::NONE;
+		const size_t slot = m_keys ? find() : Keys::NONE;
 		if (slot != Keys::NONE && Tags()[slot] != Val::NOTHING) {
 			Remove(slot);
 		}

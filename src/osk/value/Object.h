@@ -98,6 +98,11 @@ public:
 		const size_t slot = m_keys ? m_keys->Find(key) : Keys::NONE;
 		return slot == Keys::NONE ? Val() : SlotValue(slot);
 	}
+	// The same for a key whose Keys::Hash is known.
+	Val Property(std::string_view key, uint32_t hash) const {
+		const size_t slot = m_keys ? m_keys->Find(key, hash) : Keys::NONE;
+		return slot == Keys::NONE ? Val() : SlotValue(slot);
+	}
 	// The table as native code reads it: key texts with their values.
 	Properties GetProperties() const;
 	// Counted at once in a large table.
@@ -131,6 +136,10 @@ public:
 	void Set(
 		const std::string& key, const Val& value, gc::Space* space, context::Context* ctx, const si_t& si,
 		ExecutionPointer& ep);
+	// The same for a key whose Keys::Hash is known.
+	void Set(
+		const std::string& key, uint32_t hash, const Val& value, gc::Space* space, context::Context* ctx,
+		const si_t& si, ExecutionPointer& ep);
 	// A literal's property: index is the key's in keys, which the object was
 	// made with (its evaluation may have changed the object's since). No
 	// value, or an undefined one, stores nothing.
@@ -258,6 +267,11 @@ private:
 		return SlotBytes(SlotCount()) + ((m_si & OWNS_KEYS) && m_keys ? m_keys->Bytes() : 0);
 	}
 
+	// Set, with find giving the key's index in the list (or NONE).
+	template <typename F>
+	void SetFound(
+		const std::string& key, const Val& value, gc::Space* space, context::Context* ctx, const si_t& si,
+		ExecutionPointer& ep, F&& find);
 	// Store without on_change.
 	void Put(const std::string& key, const Val& value);
 	// Assign with any callable as on_change, so Set builds no std::function;
