@@ -15,6 +15,7 @@
 #include "gc/Space.h"
 #include "osk/Exception.h"
 #include "osk/ExecutionPointer.h"
+#include "osk/NameHash.h"
 #include "osk/OSK.h"
 #include "osk/context/ChildContext.h"
 #include "osk/context/GlobalContext.h"
@@ -177,6 +178,43 @@ TEST_F(ContextTest, ChildrenSeeWhatWasDeclaredBeforeTheyWereForked) {
 		auto* grandchild = Fork(late);
 		EXPECT_EQ(Get(grandchild, "x"), 10);
 		EXPECT_EQ(Get(grandchild, "y"), 3);
+	});
+}
+
+// What a name that no scope of the program declares (a builtin) finds: the
+// global's, unless a scope on the way declared it by name before the scope
+// below it was forked; the lookup by name then decides, as it does for any
+// answer of null.
+TEST_F(ContextTest, UndeclaredNamesSkipOnlyScopesThatHoldNoNamesOfTheirOwn) {
+	Run([&]() {
+		m_global->CreateBuiltin("value", I(1), m_ep);
+		auto* outer = Fork(m_global);
+		auto* early = Fork(Fork(outer));
+		outer->CreateConst("#value", I(2), m_si, m_ep);
+		auto* late = Fork(Fork(outer));
+		const auto found = [&](Context* from) -> int64_t {
+			const void* found_in = nullptr;
+			uint32_t found_at = 0;
+			// Asked twice: the second lookup starts where the first found it.
+			Context::var_t* first = from->FindUndeclared("#value", osk::NameHash("#value"), found_in, found_at);
+			Context::var_t* again = from->FindUndeclared("#value", osk::NameHash("#value"), found_in, found_at);
+			EXPECT_EQ(first, again);
+			return first ? IntOf(first->value.Box(S())) : Get(from, "#value");
+		};
+		EXPECT_EQ(found(early), 1);
+		EXPECT_EQ(found(late), 2);
+		EXPECT_EQ(found(outer), 2);
+		EXPECT_EQ(found(Fork(m_global)), 1);
+		// Declared in the global after a scope was forked: that scope does
+		// not see it, by either way.
+		auto* before = Fork(Fork(m_global));
+		m_global->CreateBuiltin("later", I(3), m_ep);
+		const void* found_in = nullptr;
+		uint32_t found_at = 0;
+		EXPECT_EQ(before->FindUndeclared("#later", osk::NameHash("#later"), found_in, found_at), nullptr);
+		EXPECT_EQ(ErrorOf([&]() { before->GetVariable("#later", m_si, m_ep); }),
+				  "OSKReferenceError: Variable '#later' is not defined");
+		EXPECT_EQ(Get(Fork(m_global), "#later"), 3);
 	});
 }
 
