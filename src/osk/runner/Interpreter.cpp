@@ -337,8 +337,9 @@ Val Interpreter::EvaluateBlock(
 		child = ctx->Fork(scope->si, false, scope->names.get());
 	}
 	// A block of one element is freed after by what runs it.
-	if ((!collect || scope->body.size() <= 1) && scope->compiled_body) {
-		return RunElements(child, ep, scope, returned);
+	if (scope->compiled_body) {
+		return collect && scope->body.size() > 1 ? RunCollecting(child, ep, scope, returned)
+												 : RunElements(child, ep, scope, returned);
 	}
 	collect = collect && scope->body.size() > 1;
 	Val result;
@@ -411,14 +412,53 @@ Val Interpreter::RunElements(
 				}
 				break;
 			case Block::K_CONDITIONAL:
-				result = EvaluateConditional(
-					ctx, ep, static_cast<const program::Conditional*>(element.control), false, &local);
+				result = RunConditional(ctx, ep, static_cast<const program::Conditional*>(element.control), &local);
 				break;
 			default:
 				result =
 					EvaluateStatement(ctx, ep, static_cast<const program::Statement*>(element.control), &local);
 				break;
 		}
+		if (local) {
+			if (returned) {
+				*returned = true;
+			}
+			break;
+		}
+	}
+	return result;
+}
+
+Val Interpreter::RunCollecting(
+	context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned) {
+	Val result;
+	const auto* block = static_cast<const Block*>(scope->compiled_body.get());
+	for (const auto& element : block->elements) {
+		const auto watermark = space->GetWatermark();
+		bool local = false;
+		switch (element.kind) {
+			case Block::K_PLAIN:
+				element.code->run(*element.code, *this, ctx, ep, nullptr);
+				result = Val();
+				break;
+			case Block::K_STATEMENT:
+				result = element.code->run(*element.code, *this, ctx, ep, &local);
+				if (!local) {
+					result = Val();
+				}
+				break;
+			case Block::K_CONDITIONAL:
+				result = RunConditional(ctx, ep, static_cast<const program::Conditional*>(element.control), &local);
+				break;
+			default:
+				result =
+					EvaluateStatement(ctx, ep, static_cast<const program::Statement*>(element.control), &local);
+				break;
+		}
+		CollectSince(watermark, [ctx, &result](gc::Reachable& reachable) {
+			reachable.Visit(ctx);
+			result.Visit(reachable);
+		});
 		if (local) {
 			if (returned) {
 				*returned = true;

@@ -97,6 +97,9 @@ public:
 	// EvaluateBlock's elements in the context they run in, nothing freed
 	// between them.
 	Val RunElements(context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned);
+	// RunElements freeing what each element made and no longer reaches at
+	// its end, as EvaluateBlock does for a block of several elements.
+	Val RunCollecting(context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned);
 	// RunElements for a block whose elements are all plain statements (see
 	// Block), which gives nothing.
 	void RunPlain(context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope);
@@ -116,6 +119,10 @@ public:
 	Val EvaluateConditional(
 		context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool is_else_allowed,
 		bool* returned);
+	// EvaluateConditional of a block's element (no else allowed), an if
+	// without the steps of the other kinds.
+	Val RunConditional(
+		context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool* returned);
 	Val EvaluateExpression(
 		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, bool* returned);
 	Val EvaluateOperand(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);

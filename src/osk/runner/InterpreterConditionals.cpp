@@ -128,6 +128,27 @@ Val Interpreter::EvaluateConditional(
 	}
 }
 
+Val Interpreter::RunConditional(
+	context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool* returned) {
+	// An if and the ifs of its else-if chain, one after the other.
+	bool else_allowed = false;
+	while (conditional->conditional_type == Conditional::CT_IF) {
+		const auto* node = static_cast<const program::If*>(conditional);
+		if (EvaluateBool(ctx, ep, node->condition->expression)) {
+			return EvaluateScope(ctx, ep, node->body, returned);
+		}
+		if (!node->els) {
+			return Val();
+		}
+		conditional = node->els;
+		else_allowed = true;
+		if (conditional->conditional_type == Conditional::CT_ELSE) {
+			return EvaluateScope(ctx, ep, static_cast<const program::Else*>(conditional)->body, returned);
+		}
+	}
+	return EvaluateConditional(ctx, ep, conditional, else_allowed, returned);
+}
+
 Val Interpreter::EvaluateFor(
 	context::Context* ctx, ExecutionPointer& ep, const program::Conditional* conditional, bool* returned) {
 	const auto* node = static_cast<const program::For*>(conditional);
