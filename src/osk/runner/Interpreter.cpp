@@ -517,44 +517,8 @@ Val Interpreter::EvaluateOperand(context::Context* ctx, ExecutionPointer& ep, co
 				return const_cast<Value*>(static_cast<const program::Value*>(operand)->value);
 			case program::Operand::OPERAND_VARIABLE:
 				return ReadVariable(ctx, ep, static_cast<const program::Variable*>(operand));
-			case program::Operand::OPERAND_ARRAY: {
-				const auto* array = static_cast<const program::Array*>(operand);
-				ValueList list;
-				auto& elements = list.values;
-				bool integers = true;
-				bool floats = true;
-				for (const auto* element : array->elements) {
-					Val value = EvaluateExpression(ctx, ep, element, nullptr);
-					if (value.IsNothing()) {
-						value = Val::Undefined();
-					}
-					integers = integers && value.IsInt();
-					floats = floats && value.Type() == Value::T_FLOAT;
-					elements.push_back(value);
-				}
-				if (integers) {
-					std::vector<int64_t> items;
-					items.reserve(elements.size());
-					for (const auto& element : elements) {
-						items.push_back(element.AsInt());
-					}
-					return value::Array::OfIntegers(space, items);
-				}
-				if (floats) {
-					std::vector<float> items;
-					items.reserve(elements.size());
-					for (const auto& element : elements) {
-						items.push_back(element.AsFloat());
-					}
-					return value::Array::OfFloats(space, items);
-				}
-				std::vector<Value*> items;
-				items.reserve(elements.size());
-				for (const auto& element : elements) {
-					items.push_back(Box(element));
-				}
-				return new value::Array(space, std::move(items));
-			}
+			case program::Operand::OPERAND_ARRAY:
+				return MakeArray(ctx, ep, static_cast<const program::Array*>(operand));
 			case program::Operand::OPERAND_OBJECT:
 				return MakeObject(ctx, ep, static_cast<const program::Object*>(operand), nullptr);
 			case program::Operand::OPERAND_SCOPE:
@@ -573,6 +537,43 @@ Val Interpreter::EvaluateOperand(context::Context* ctx, ExecutionPointer& ep, co
 	} catch (const ValueError& e) {
 		throw Exception(e.error_class, e.reason, ctx, operand->si, ep);
 	}
+}
+
+value::Array* Interpreter::MakeArray(context::Context* ctx, ExecutionPointer& ep, const program::Array* array) {
+	// A few elements sit on the native stack, more in the list of this
+	// depth; what a later element runs frees none of the older.
+	constexpr size_t INLINE_ELEMENTS = 8;
+	const size_t count = array->elements.size();
+	Val inline_elements[INLINE_ELEMENTS];
+	std::optional<ValueList> list;
+	Val* elements = inline_elements;
+	if (count > INLINE_ELEMENTS) {
+		list.emplace();
+		list->values.resize(count);
+		elements = list->values.data();
+	}
+	bool integers = true;
+	bool floats = true;
+	for (size_t i = 0; i < count; i++) {
+		Val value = EvaluateExpression(ctx, ep, array->elements[i], nullptr);
+		if (value.IsNothing()) {
+			value = Val::Undefined();
+		}
+		integers = integers && value.IsInt();
+		floats = floats && value.Type() == Value::T_FLOAT;
+		elements[i] = value;
+	}
+	if (integers) {
+		return value::Array::OfIntegers(space, elements, count);
+	}
+	if (floats) {
+		return value::Array::OfFloats(space, elements, count);
+	}
+	std::vector<Value*> items(count);
+	for (size_t i = 0; i < count; i++) {
+		items[i] = Box(elements[i]);
+	}
+	return new value::Array(space, std::move(items));
 }
 
 // A literal's object gets a context of its own only where its properties

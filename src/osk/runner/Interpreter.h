@@ -27,6 +27,7 @@ namespace callable {
 class Native;
 }  // namespace callable
 namespace program {
+class Array;
 class Object;
 class Try;
 class Operand;
@@ -126,6 +127,8 @@ public:
 	Val EvaluateExpression(
 		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, bool* returned);
 	Val EvaluateOperand(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
+	// An array literal's array.
+	value::Array* MakeArray(context::Context* ctx, ExecutionPointer& ep, const program::Array* array);
 	// An object literal's object; home: see Interpreter.cpp.
 	value::Object* MakeObject(
 		context::Context* ctx, ExecutionPointer& ep, const program::Object* object, value::Object* home);
@@ -433,6 +436,13 @@ private:
 	static Val RunCompoundCall(
 		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
 	static Val RunGeneric(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	// An expression of a name in a frame or a scope's slot alone (code.a is
+	// the name's code), as it stands.
+	static Val RunBareVariable(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
+	// A "break" or "continue" (code.literal is its loop control).
+	static Val RunLoopControl(
 		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
 	static Val RunValue(
 		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);

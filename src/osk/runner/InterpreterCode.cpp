@@ -10,6 +10,7 @@
 #include "osk/Exception.h"
 #include "osk/ValueError.h"
 #include "osk/program/Expression.h"
+#include "osk/program/LoopControl.h"
 #include "osk/program/Names.h"
 #include "osk/program/Operator.h"
 #include "osk/program/Program.h"
@@ -607,6 +608,9 @@ private:
 						// one in it is, for what reads leaves in place.
 						code.a = leaf;
 						code.value = ValueOfBare;
+						if (leaf->leaf == Code::L_FRAME || leaf->leaf == Code::L_SLOT) {
+							code.run = RunBareVariable;
+						}
 						code.leaf = leaf->leaf;
 						code.literal = leaf->literal;
 						code.index = leaf->index;
@@ -697,6 +701,13 @@ private:
 				}
 				if (op == Operator::OT_RETURN) {
 					code.run = RunReturn;
+					return;
+				}
+				if ((op == Operator::OT_BREAK || op == Operator::OT_CONTINUE) && expression->b &&
+					expression->b->operand_type == program::Operand::OPERAND_LOOP_CONTROL) {
+					code.literal =
+						Val::LoopControl(static_cast<const program::LoopControl*>(expression->b)->loop_control_type);
+					code.run = RunLoopControl;
 					return;
 				}
 				if (op == Operator::OT_TERNARY) {
@@ -1807,6 +1818,30 @@ Val Interpreter::RunCompoundCall(
 Val Interpreter::RunGeneric(
 	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned) {
 	return in.GenericExpression(ctx, ep, static_cast<const program::Expression*>(code.node), returned);
+}
+
+Val Interpreter::RunBareVariable(
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned) {
+	// What the name holds, as ReadVariable reads it: not dereferenced.
+	const Code& leaf = *code.a;
+	if (leaf.leaf == Code::L_FRAME) {
+		const Val& value = in.m_frame->vars[leaf.index].value;
+		if (!value.IsNothing()) {
+			return value;
+		}
+	}
+	else if (const auto* var = ctx->FindSlot(leaf.names, leaf.index)) {
+		return var->value;
+	}
+	return RunGeneric(code, in, ctx, ep, returned);
+}
+
+Val Interpreter::RunLoopControl(const Code& code, Interpreter&, context::Context*, ExecutionPointer&, bool* returned) {
+	// As EvaluateOperator gives a "break" or "continue".
+	if (returned) {
+		*returned = true;
+	}
+	return code.literal;
 }
 
 Val Interpreter::RunValue(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool*) {

@@ -7,6 +7,7 @@
 
 #include "osk/ErrorClass.h"
 #include "osk/Exception.h"
+#include "osk/SameBytes.h"
 #include "osk/ExecutionPointer.h"
 #include "osk/Types.h"
 #include "osk/ValueError.h"
@@ -331,6 +332,12 @@ Val Interpreter::EvaluateSwitch(
 			}
 			if (!matched && subject.IsPlainInt() && value.IsPlainInt()) {
 				matched = subject.GetPlainInt() == value.GetPlainInt();
+			}
+			else if (!matched && subject_type == Value::T_STRING) {
+				// Texts are equal byte for byte.
+				const auto a = static_cast<const value::String*>(subject.GetObject())->View();
+				const auto b = static_cast<const value::String*>(value.GetObject())->View();
+				matched = a.size() == b.size() && SameBytes(a.data(), b.data(), a.size());
 			}
 			else if (!matched && !subject.IsNothing() && !value.IsNothing()) {
 				try {

@@ -71,6 +71,27 @@ Array* Array::OfFloats(gc::Space* space, const std::vector<float>& floats) {
 	return result;
 }
 
+Array* Array::OfIntegers(gc::Space* space, const Val* values, size_t count) {
+	auto* result = new Array(space);
+	result->m_items.resize(count);
+	for (size_t i = 0; i < count; i++) {
+		result->m_items[i] = FromInteger(values[i].AsInt());
+	}
+	result->Recharge();
+	return result;
+}
+
+Array* Array::OfFloats(gc::Space* space, const Val* values, size_t count) {
+	auto* result = new Array(space);
+	result->m_kind = K_FLOATS;
+	result->m_items.resize(count);
+	for (size_t i = 0; i < count; i++) {
+		result->m_items[i] = FromFloat(values[i].AsFloat());
+	}
+	result->Recharge();
+	return result;
+}
+
 Array::Array(gc::Space* space)
 	: Value(space, T_ARRAY), m_kind(K_INTEGERS) {}
 

@@ -63,6 +63,9 @@ public:
 	// An array of these integers, or floats, unboxed.
 	static Array* OfIntegers(gc::Space* space, const std::vector<int64_t>& integers);
 	static Array* OfFloats(gc::Space* space, const std::vector<float>& floats);
+	// The same of values that are all integers, or all floats.
+	static Array* OfIntegers(gc::Space* space, const Val* values, size_t count);
+	static Array* OfFloats(gc::Space* space, const Val* values, size_t count);
 	// An empty array, unboxed until something else than an integer comes.
 	explicit Array(gc::Space* space);
 
