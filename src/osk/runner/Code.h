@@ -54,8 +54,8 @@ struct Interpreter::Code : public program::Compiled {
 	// container a variable holds (code.a is its code), or of an assignment
 	// to one (the place's codes then in place_a and place_b).
 	const std::string* key = nullptr;
-	// The key's value::Keys::Hash.
-	uint32_t key_hash = 0;
+	// Where the key was found last.
+	value::KeySite key_site;
 	const Code* place_a = nullptr;
 	const Code* place_b = nullptr;
 	Val literal;
@@ -76,7 +76,7 @@ struct Interpreter::Code : public program::Compiled {
 
 	void SetKey(const std::string& name) {
 		key = &name;
-		key_hash = value::Keys::Hash(name);
+		key_site.SetKey(name);
 	}
 };
 

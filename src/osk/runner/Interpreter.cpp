@@ -683,7 +683,7 @@ Val Interpreter::CalleeValue(context::Context* ctx, ExecutionPointer& ep, const 
 		// that value, as CalleeOf reads one from a variable's.
 		const Val container = MemberOf(*code, *this, ctx, ep);
 		const Val property =
-			PropertyOf(static_cast<const value::Object*>(container.GetObject()), *code->key, code->key_hash);
+			PropertyOf(static_cast<const value::Object*>(container.GetObject()), *code->key, code->key_site);
 		return IsPlain(property) ? property : Deref(ctx, call->si, ep, property, 1);
 	}
 	if (code && !call->callable->op && call->callable->a) {

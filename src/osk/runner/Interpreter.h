@@ -21,6 +21,7 @@ struct si_t;
 namespace value {
 class Array;
 class Callable;
+class KeySite;
 class Object;
 }  // namespace value
 namespace callable {
@@ -195,9 +196,10 @@ private:
 		const Val& value, bool is_const);
 	// The value of an operand of an operator; Undefined for none.
 	Val ValueOf(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
-	// The property's value, or Undefined; hash: the key's value::Keys::Hash.
+	// The property's value, or Undefined; site: the key's, where it is a
+	// member's name in the program.
 	static Val PropertyOf(const value::Object* object, const std::string& key);
-	static Val PropertyOf(const value::Object* object, const std::string& key, uint32_t hash);
+	static Val PropertyOf(const value::Object* object, const std::string& key, const value::KeySite& site);
 	Val EvaluateOperator(
 		context::Context* ctx, ExecutionPointer& ep, const program::Expression* expression, bool* returned);
 	// One of the six comparisons; the operands are evaluated as for any operator.
@@ -372,6 +374,10 @@ private:
 	[[gnu::noinline]] static Val NestedThrown(const Code& code, Interpreter& in, bool* returned);
 	template <leaf_t KC, leaf_t KS>
 	static Val ValueOfAt(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep);
+	// What an element or property of a container a variable holds (a[i],
+	// o[k]) yields as it stands.
+	static Val RunElement(
+		const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool* returned);
 	// An element of an element of an array a variable holds (g[y][x]):
 	// code.a is the inner element's code; the row is read without the
 	// reference the general steps make for it.

@@ -662,6 +662,7 @@ private:
 				}
 				if (op == Operator::OT_AT && container && expression->b) {
 					code.value = AtKind(*code.a, *code.b);
+					code.run = RunElement;
 					code.is_element = true;
 					return;
 				}
@@ -1344,7 +1345,7 @@ Val Interpreter::ValueOfChild(const Code& code, Interpreter& in, context::Contex
 		// refuse it as they would.
 		return in.GenericValue(ctx, ep, code.node);
 	}
-	const Val property = PropertyOf(static_cast<const value::Object*>(container.GetObject()), *code.key, code.key_hash);
+	const Val property = PropertyOf(static_cast<const value::Object*>(container.GetObject()), *code.key, code.key_site);
 	return IsPlain(property) ? property : in.Deref(ctx, code.node->si, ep, property, 1);
 }
 
@@ -1362,7 +1363,7 @@ Val Interpreter::MemberOf(const Code& code, Interpreter& in, context::Context* c
 
 Val Interpreter::ValueOfMember(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
 	const Val container = MemberOf(code, in, ctx, ep);
-	const Val property = PropertyOf(static_cast<const value::Object*>(container.GetObject()), *code.key, code.key_hash);
+	const Val property = PropertyOf(static_cast<const value::Object*>(container.GetObject()), *code.key, code.key_site);
 	return IsPlain(property) ? property : in.Deref(ctx, code.node->si, ep, property, 1);
 }
 
@@ -1372,7 +1373,7 @@ Val Interpreter::CalleeOf(
 	if (container.Type() != Value::T_OBJECT) {
 		return in.Deref(ctx, si, ep, in.EvaluateExpression(ctx, ep, static_cast<const program::Expression*>(code.node), nullptr));
 	}
-	const Val property = PropertyOf(static_cast<const value::Object*>(container.GetObject()), *code.key, code.key_hash);
+	const Val property = PropertyOf(static_cast<const value::Object*>(container.GetObject()), *code.key, code.key_site);
 	return IsPlain(property) ? property : in.Deref(ctx, si, ep, property, 1);
 }
 
@@ -1530,6 +1531,20 @@ Val Interpreter::RowOf(const Code& inner, Interpreter& in, context::Context* ctx
 	}
 }
 
+Val Interpreter::RunElement(
+	const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep, bool*) {
+	// As the general steps give it as it stands: the reference to the place,
+	// from its subscript and then its container.
+	const Val subscript = SubscriptOf(code.b, in, ctx, ep);
+	const Val container = ContainerOf(*code.a, in, ctx, ep);
+	const auto* expression = static_cast<const program::Expression*>(code.node);
+	try {
+		return in.AtPlace(ctx, ep, expression, IndexOf(subscript), container, nullptr, nullptr, nullptr);
+	} catch (const ValueError& e) {
+		throw Exception(e.error_class, e.reason, ctx, expression->op->si, ep);
+	}
+}
+
 Val Interpreter::ValueOfAtOfAt(const Code& code, Interpreter& in, context::Context* ctx, ExecutionPointer& ep) {
 	const Val subscript = SubscriptOf(code.b, in, ctx, ep);
 	bool raw = false;
@@ -1609,7 +1624,7 @@ Val Interpreter::RunAssignChild(
 	}
 	const si_t& si = expression->a->si;
 	try {
-		static_cast<value::Object*>(container.GetObject())->Set(*code.key, code.key_hash, value, in.space, ctx, si, ep);
+		static_cast<value::Object*>(container.GetObject())->Set(*code.key, code.key_site, value, in.space, ctx, si, ep);
 	} catch (const ValueError& e) {
 		throw Exception(e.error_class, e.reason, ctx, si, ep);
 	}
@@ -1630,7 +1645,7 @@ Val Interpreter::RunAssignMember(
 	}
 	const si_t& si = place->si;
 	try {
-		static_cast<value::Object*>(container.GetObject())->Set(*code.key, code.key_hash, value, in.space, ctx, si, ep);
+		static_cast<value::Object*>(container.GetObject())->Set(*code.key, code.key_site, value, in.space, ctx, si, ep);
 	} catch (const ValueError& e) {
 		throw Exception(e.error_class, e.reason, ctx, si, ep);
 	}

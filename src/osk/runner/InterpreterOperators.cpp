@@ -420,8 +420,8 @@ Val Interpreter::PropertyOf(const value::Object* object, const std::string& key)
 	return value.IsNothing() ? Val::Undefined() : value;
 }
 
-Val Interpreter::PropertyOf(const value::Object* object, const std::string& key, uint32_t hash) {
-	const Val value = object->Property(key, hash);
+Val Interpreter::PropertyOf(const value::Object* object, const std::string& key, const value::KeySite& site) {
+	const Val value = object->Property(key, site);
 	return value.IsNothing() ? Val::Undefined() : value;
 }
 

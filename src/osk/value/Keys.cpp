@@ -63,8 +63,16 @@ uint32_t Keys::Hash(std::string_view key) {
 	return HashOf(key);
 }
 
+uint64_t Keys::NextStamp() {
+	static std::atomic<uint64_t> stamps{ 0 };
+	return stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+Keys::Keys()
+	: m_stamp(NextStamp()) {}
+
 Keys::Keys(std::vector<std::string> keys)
-	: m_keys(std::move(keys)) {
+	: m_stamp(NextStamp()), m_keys(std::move(keys)) {
 	for (const auto& key : m_keys) {
 		m_text_bytes += KeyBytes(key);
 	}
@@ -181,6 +189,7 @@ void Keys::SortNew() const {
 }
 
 void Keys::Insert(size_t index, std::string key) {
+	m_stamp = NextStamp();
 	m_text_bytes += KeyBytes(key);
 	m_hashes.insert(m_hashes.begin() + static_cast<std::ptrdiff_t>(index), HashOf(key));
 	m_keys.insert(m_keys.begin() + static_cast<std::ptrdiff_t>(index), std::move(key));
@@ -198,6 +207,7 @@ size_t Keys::Append(std::string key) {
 		}
 	}
 	const uint32_t hash = HashOf(key);
+	m_stamp = NextStamp();
 	m_text_bytes += KeyBytes(key);
 	m_hashes.push_back(hash);
 	m_keys.push_back(std::move(key));
@@ -209,6 +219,7 @@ size_t Keys::Append(std::string key) {
 }
 
 void Keys::Erase(size_t index) {
+	m_stamp = NextStamp();
 	m_text_bytes -= KeyBytes(m_keys[index]);
 	m_hashes.erase(m_hashes.begin() + static_cast<std::ptrdiff_t>(index));
 	m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(index));
@@ -229,6 +240,7 @@ Keys* Keys::Keep(
 	const bool adds = key && present == NONE;
 	const bool in_place = !keys->IsShared();
 	Keys* result = in_place ? keys : new Keys();
+	result->m_stamp = NextStamp();
 	// Moved when the list is changed in place, copied otherwise.
 	const auto take = [&](size_t i) { return in_place ? std::move(keys->m_keys[i]) : keys->m_keys[i]; };
 	std::vector<std::string> taken;

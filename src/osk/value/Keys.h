@@ -43,6 +43,9 @@ public:
 	bool IsShared() const { return m_refs.load(std::memory_order_acquire) > 1; }
 
 	size_t Size() const { return m_keys.size(); }
+	// Tells the list as it is apart from every other list, and from itself
+	// before any change: never 0, never used again.
+	uint64_t Stamp() const { return m_stamp; }
 	const std::string& At(size_t index) const { return m_keys[index]; }
 
 	// What the lists find keys by; a caller that looks the same key up again
@@ -125,8 +128,10 @@ public:
 private:
 	static constexpr size_t SCANNED = 8;
 
-	Keys() = default;
+	Keys();
 	explicit Keys(std::vector<std::string> keys);
+	// A new stamp, for a new or changed list.
+	static uint64_t NextStamp();
 	size_t FindIndexed(std::string_view key, uint32_t hash) const;
 	// Makes m_hashes for the keys.
 	void Rehash();
@@ -142,6 +147,7 @@ private:
 	static size_t KeyBytes(const std::string& key);
 
 	mutable std::atomic<uint32_t> m_refs{ 1 };
+	uint64_t m_stamp;
 	// Whether new keys go to the end (the indices are then not in byte
 	// order).
 	bool m_appending = false;
@@ -156,6 +162,43 @@ private:
 	mutable size_t m_sorted = 0;
 	// What the texts of the keys take beyond the list.
 	size_t m_text_bytes = 0;
+};
+
+// Where a key was found last, for a site that looks the same key up again
+// and again (a member's name in a program): the index in the list of the
+// stamp it noted, or that the list lacks the key. A list of any other stamp
+// is searched, and noted when the index fits.
+class KeySite {
+public:
+	KeySite() = default;
+	KeySite(const KeySite&) = delete;
+	KeySite& operator=(const KeySite&) = delete;
+
+	// Once, before the first Find.
+	void SetKey(std::string_view key) { m_hash = Keys::Hash(key); }
+
+	// The key's index in keys, or Keys::NONE; key is this site's.
+	size_t Find(const Keys& keys, std::string_view key) const {
+		const uint64_t noted = m_noted.load(std::memory_order_relaxed);
+		if (noted >> INDEX_BITS == keys.Stamp()) {
+			const size_t index = noted & ABSENT;
+			return index == ABSENT ? Keys::NONE : index;
+		}
+		const size_t index = keys.Find(key, m_hash);
+		if (index == Keys::NONE || index < ABSENT) {
+			m_noted.store(keys.Stamp() << INDEX_BITS | (index == Keys::NONE ? ABSENT : index), std::memory_order_relaxed);
+		}
+		return index;
+	}
+	uint32_t Hash() const { return m_hash; }
+
+private:
+	static constexpr int INDEX_BITS = 8;
+	static constexpr uint64_t ABSENT = (uint64_t{ 1 } << INDEX_BITS) - 1;
+
+	uint32_t m_hash = 0;
+	// The stamp above the index; 0 before the first search.
+	mutable std::atomic<uint64_t> m_noted{ 0 };
 };
 
 }  // namespace value

@@ -659,9 +659,9 @@ void Object::Set(
 }
 
 void Object::Set(
-	const std::string& key, uint32_t hash, const Val& value, gc::Space* space, context::Context* ctx,
+	const std::string& key, const KeySite& site, const Val& value, gc::Space* space, context::Context* ctx,
 	const si_t& si, ExecutionPointer& ep) {
-	SetFound(key, value, space, ctx, si, ep, [this, &key, hash]() { return m_keys->Find(key, hash); });
+	SetFound(key, value, space, ctx, si, ep, [this, &key, &site]() { return site.Find(*m_keys, key); });
 }
 
 template <typename F>

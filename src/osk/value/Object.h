@@ -98,9 +98,9 @@ public:
 		const size_t slot = m_keys ? m_keys->Find(key) : Keys::NONE;
 		return slot == Keys::NONE ? Val() : SlotValue(slot);
 	}
-	// The same for a key whose Keys::Hash is known.
-	Val Property(std::string_view key, uint32_t hash) const {
-		const size_t slot = m_keys ? m_keys->Find(key, hash) : Keys::NONE;
+	// The same for the key of a site.
+	Val Property(std::string_view key, const KeySite& site) const {
+		const size_t slot = m_keys ? site.Find(*m_keys, key) : Keys::NONE;
 		return slot == Keys::NONE ? Val() : SlotValue(slot);
 	}
 	// The table as native code reads it: key texts with their values.
@@ -136,9 +136,9 @@ public:
 	void Set(
 		const std::string& key, const Val& value, gc::Space* space, context::Context* ctx, const si_t& si,
 		ExecutionPointer& ep);
-	// The same for a key whose Keys::Hash is known.
+	// The same for the key of a site.
 	void Set(
-		const std::string& key, uint32_t hash, const Val& value, gc::Space* space, context::Context* ctx,
+		const std::string& key, const KeySite& site, const Val& value, gc::Space* space, context::Context* ctx,
 		const si_t& si, ExecutionPointer& ep);
 	// A literal's property: index is the key's in keys, which the object was
 	// made with (its evaluation may have changed the object's since). No

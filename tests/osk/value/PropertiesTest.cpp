@@ -247,6 +247,79 @@ TEST_F(PropertiesTest, ALargeTableWalksInByteOrderHoweverItsKeysCameAndWent) {
 	});
 }
 
+// A program's member names each keep where they found their key last: read
+// and written through them, objects that share a literal's table, copies,
+// tables that grow past the hash index and past the indices a site notes,
+// and tables that lose keys, give what a lookup by text gives.
+TEST_F(PropertiesTest, AMemberNameFindsWhatItsTextFindsHoweverTheTablesChanged) {
+	constexpr int NAMES = 12;
+	std::vector<std::string> names;
+	std::vector<std::unique_ptr<value::KeySite>> sites;
+	for (int i = 0; i < NAMES; i++) {
+		names.push_back("k" + std::to_string(i * 37));
+		sites.push_back(std::make_unique<value::KeySite>());
+		sites.back()->SetKey(names.back());
+	}
+	uint32_t seed = 11;
+	const auto draw = [&seed](uint32_t below) {
+		seed = seed * 1103515245u + 12345u;
+		return (seed >> 8) % below;
+	};
+	Run([&]() {
+		std::vector<value::Object*> objects;
+		std::vector<std::map<std::string, int64_t>> models;
+		for (int i = 0; i < 3; i++) {
+			objects.push_back(Literal({ names[0], names[1], names[3] }));
+			models.emplace_back();
+			m_world.Keep(objects.back());
+		}
+		for (int step = 0; step < 30000; step++) {
+			const size_t which = draw(static_cast<uint32_t>(objects.size()));
+			value::Object* object = objects[which];
+			auto& model = models[which];
+			// Mostly the names the sites hold; now and then one of many
+			// others, so tables pass 255 keys and shrink again.
+			const bool named = draw(4) != 0;
+			const int name = static_cast<int>(draw(NAMES));
+			const std::string key = named ? names[name] : "o" + std::to_string(draw(step < 20000 ? 700 : 40));
+			const uint32_t what = draw(100);
+			const bool removing = step >= 12000 && step < 20000 ? what < 70 : what < 25;
+			const Val v = removing ? Val::Undefined() : Val::Int(step);
+			if (named && draw(2)) {
+				object->Set(key, *sites[name], v, S(), m_global, m_si, m_ep);
+			}
+			else {
+				Set(object, key, v);
+			}
+			if (removing) {
+				model.erase(key);
+			}
+			else {
+				model[key] = step;
+			}
+			if (what >= 98 && objects.size() < 6) {
+				// A copy shares the table until either of them changes it.
+				objects.push_back(static_cast<value::Object*>(object->Clone()));
+				m_world.Keep(objects.back());
+				models.push_back(model);
+			}
+			// The object written, and now and then those that shared its table.
+			for (size_t o = step % 16 ? which : 0; o < (step % 16 ? which + 1 : objects.size()); o++) {
+				for (int i = 0; i < NAMES; i++) {
+					const auto found = models[o].find(names[i]);
+					const Val by_site = objects[o]->Property(names[i], *sites[i]);
+					const Val by_text = objects[o]->Property(names[i]);
+					ASSERT_EQ(by_site.IsNothing(), found == models[o].end()) << step << " " << names[i];
+					ASSERT_EQ(by_text.IsNothing(), by_site.IsNothing()) << step << " " << names[i];
+					if (found != models[o].end()) {
+						ASSERT_EQ(by_site.AsInt(), found->second) << step << " " << names[i];
+					}
+				}
+			}
+		}
+	});
+}
+
 TEST_F(PropertiesTest, AWalkSurvivesASetterThatChangesTheObject) {
 	value::Object* object = nullptr;
 	Native native([&](osk::Wrappable*, const std::string& key, Value* v, gc::Space* space, osk::context::Context*,
