@@ -393,32 +393,38 @@ const Interpreter::Code* Interpreter::CodeOf(const program::Operand* operand) {
 	return operand ? static_cast<const Code*>(operand->compiled.get()) : nullptr;
 }
 
+namespace {
+
+// One element of a made-ready block as EvaluateBlock runs it: what the block
+// keeps of it; local as for EvaluateStatement.
+[[gnu::always_inline]] inline Val RunBlockElement(Interpreter& in, context::Context* ctx, ExecutionPointer& ep,
+	const Interpreter::Block::element_t& element, bool* local) {
+	using Block = Interpreter::Block;
+	switch (element.kind) {
+		case Block::K_PLAIN:
+			element.code->run(*element.code, in, ctx, ep, nullptr);
+			return Val();
+		case Block::K_STATEMENT: {
+			// As EvaluateStatement gives it.
+			const Val result = element.code->run(*element.code, in, ctx, ep, local);
+			return *local ? result : Val();
+		}
+		case Block::K_CONDITIONAL:
+			return in.RunConditional(ctx, ep, static_cast<const program::Conditional*>(element.control), local);
+		default:
+			return in.EvaluateStatement(ctx, ep, static_cast<const program::Statement*>(element.control), local);
+	}
+}
+
+}  // namespace
+
 Val Interpreter::RunElements(
 	context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned) {
 	Val result;
 	const auto* block = static_cast<const Block*>(scope->compiled_body.get());
 	for (const auto& element : block->elements) {
 		bool local = false;
-		switch (element.kind) {
-			case Block::K_PLAIN:
-				element.code->run(*element.code, *this, ctx, ep, nullptr);
-				result = Val();
-				continue;
-			case Block::K_STATEMENT:
-				// As EvaluateStatement gives it.
-				result = element.code->run(*element.code, *this, ctx, ep, &local);
-				if (!local) {
-					result = Val();
-				}
-				break;
-			case Block::K_CONDITIONAL:
-				result = RunConditional(ctx, ep, static_cast<const program::Conditional*>(element.control), &local);
-				break;
-			default:
-				result =
-					EvaluateStatement(ctx, ep, static_cast<const program::Statement*>(element.control), &local);
-				break;
-		}
+		result = RunBlockElement(*this, ctx, ep, element, &local);
 		if (local) {
 			if (returned) {
 				*returned = true;
@@ -436,25 +442,7 @@ Val Interpreter::RunCollecting(
 	for (const auto& element : block->elements) {
 		const auto watermark = space->GetWatermark();
 		bool local = false;
-		switch (element.kind) {
-			case Block::K_PLAIN:
-				element.code->run(*element.code, *this, ctx, ep, nullptr);
-				result = Val();
-				break;
-			case Block::K_STATEMENT:
-				result = element.code->run(*element.code, *this, ctx, ep, &local);
-				if (!local) {
-					result = Val();
-				}
-				break;
-			case Block::K_CONDITIONAL:
-				result = RunConditional(ctx, ep, static_cast<const program::Conditional*>(element.control), &local);
-				break;
-			default:
-				result =
-					EvaluateStatement(ctx, ep, static_cast<const program::Statement*>(element.control), &local);
-				break;
-		}
+		result = RunBlockElement(*this, ctx, ep, element, &local);
 		CollectSince(watermark, [ctx, &result](gc::Reachable& reachable) {
 			reachable.Visit(ctx);
 			result.Visit(reachable);
