@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "osk/Val.h"
@@ -48,5 +49,28 @@ private:
 typedef ArgumentListOf<Value*> ArgumentList;
 // For script functions.
 typedef ArgumentListOf<Val> ValueList;
+
+// Room for a number of values: up to N on the native stack, more in the list
+// of this depth.
+template <size_t N>
+class ValueRoom {
+public:
+	explicit ValueRoom(size_t count) {
+		if (count > N) {
+			m_list.emplace();
+			m_list->values.resize(count);
+			m_values = m_list->values.data();
+		}
+	}
+	ValueRoom(const ValueRoom&) = delete;
+	ValueRoom& operator=(const ValueRoom&) = delete;
+
+	Val* Values() { return m_values; }
+
+private:
+	Val m_inline[N];
+	std::optional<ValueList> m_list;
+	Val* m_values = m_inline;
+};
 
 }  // namespace osk::runner

@@ -530,16 +530,9 @@ Val Interpreter::EvaluateOperand(context::Context* ctx, ExecutionPointer& ep, co
 value::Array* Interpreter::MakeArray(context::Context* ctx, ExecutionPointer& ep, const program::Array* array) {
 	// A few elements sit on the native stack, more in the list of this
 	// depth; what a later element runs frees none of the older.
-	constexpr size_t INLINE_ELEMENTS = 8;
 	const size_t count = array->elements.size();
-	Val inline_elements[INLINE_ELEMENTS];
-	std::optional<ValueList> list;
-	Val* elements = inline_elements;
-	if (count > INLINE_ELEMENTS) {
-		list.emplace();
-		list->values.resize(count);
-		elements = list->values.data();
-	}
+	ValueRoom<8> room(count);
+	Val* elements = room.Values();
 	bool integers = true;
 	bool floats = true;
 	for (size_t i = 0; i < count; i++) {
@@ -706,16 +699,9 @@ Val Interpreter::EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const
 	if (callable->Kind() == value::Callable::CK_FUNCTION) {
 		// Few arguments sit on the native stack, more in the list of this
 		// call's depth; what a later one runs frees none of the older.
-		constexpr size_t INLINE_ARGUMENTS = 6;
 		const size_t count = call->arguments.size();
-		Val inline_arguments[INLINE_ARGUMENTS];
-		std::optional<ValueList> list;
-		Val* arguments = inline_arguments;
-		if (count > INLINE_ARGUMENTS) {
-			list.emplace();
-			list->values.resize(count);
-			arguments = list->values.data();
-		}
+		ValueRoom<6> room(count);
+		Val* arguments = room.Values();
 		for (size_t i = 0; i < count; i++) {
 			const Val value = EvaluateValue(ctx, ep, call->arguments[i]);
 			arguments[i] = value.IsNothing() ? Val::Undefined() : value;
