@@ -314,6 +314,31 @@ Val Interpreter::CallInContext(
 	return result.IsNothing() ? Val::Undefined() : result;
 }
 
+namespace {
+
+// One element of a made-ready block as EvaluateBlock runs it: what the block
+// keeps of it; local as for EvaluateStatement.
+[[gnu::always_inline]] inline Val RunBlockElement(Interpreter& in, context::Context* ctx, ExecutionPointer& ep,
+	const Interpreter::Block::element_t& element, bool* local) {
+	using Block = Interpreter::Block;
+	switch (element.kind) {
+		case Block::K_PLAIN:
+			element.code->run(*element.code, in, ctx, ep, nullptr);
+			return Val();
+		case Block::K_STATEMENT: {
+			// As EvaluateStatement gives it.
+			const Val result = element.code->run(*element.code, in, ctx, ep, local);
+			return *local ? result : Val();
+		}
+		case Block::K_CONDITIONAL:
+			return in.RunConditional(ctx, ep, static_cast<const program::Conditional*>(element.control), local);
+		default:
+			return in.EvaluateStatement(ctx, ep, static_cast<const program::Statement*>(element.control), local);
+	}
+}
+
+}  // namespace
+
 Val Interpreter::EvaluateScope(
 	context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned, bool collect) {
 	// In a frame no block has a context of its own.
@@ -337,28 +362,34 @@ Val Interpreter::EvaluateBlock(
 		child = ctx->Fork(scope->si, false, scope->names.get());
 	}
 	// A block of one element is freed after by what runs it.
-	if (scope->compiled_body) {
-		return collect && scope->body.size() > 1 ? RunCollecting(child, ep, scope, returned)
-												 : RunElements(child, ep, scope, returned);
-	}
 	collect = collect && scope->body.size() > 1;
+	const auto* block = static_cast<const Block*>(scope->compiled_body.get());
+	if (block && !collect) {
+		return RunElements(child, ep, scope, returned);
+	}
 	Val result;
-	for (const auto* element : scope->body) {
+	for (size_t i = 0; i < scope->body.size(); i++) {
+		const program::Control* element = scope->body[i];
 		gc::Space::watermark_t watermark{};
 		if (collect) {
 			watermark = space->GetWatermark();
 		}
 		bool local = false;
-		switch (element->control_type) {
-			case program::Control::CT_STATEMENT:
-				result = EvaluateStatement(child, ep, static_cast<const program::Statement*>(element), &local);
-				break;
-			case program::Control::CT_CONDITIONAL:
-				result =
-					EvaluateConditional(child, ep, static_cast<const program::Conditional*>(element), false, &local);
-				break;
-			default:
-				throw std::runtime_error("unexpected control type: " + element->Dump(0));
+		if (block) {
+			result = RunBlockElement(*this, child, ep, block->elements[i], &local);
+		}
+		else {
+			switch (element->control_type) {
+				case program::Control::CT_STATEMENT:
+					result = EvaluateStatement(child, ep, static_cast<const program::Statement*>(element), &local);
+					break;
+				case program::Control::CT_CONDITIONAL:
+					result = EvaluateConditional(
+						child, ep, static_cast<const program::Conditional*>(element), false, &local);
+					break;
+				default:
+					throw std::runtime_error("unexpected control type: " + element->Dump(0));
+			}
 		}
 		if (collect) {
 			CollectSince(watermark, [child, &result](gc::Reachable& reachable) {
@@ -393,31 +424,6 @@ const Interpreter::Code* Interpreter::CodeOf(const program::Operand* operand) {
 	return operand ? static_cast<const Code*>(operand->compiled.get()) : nullptr;
 }
 
-namespace {
-
-// One element of a made-ready block as EvaluateBlock runs it: what the block
-// keeps of it; local as for EvaluateStatement.
-[[gnu::always_inline]] inline Val RunBlockElement(Interpreter& in, context::Context* ctx, ExecutionPointer& ep,
-	const Interpreter::Block::element_t& element, bool* local) {
-	using Block = Interpreter::Block;
-	switch (element.kind) {
-		case Block::K_PLAIN:
-			element.code->run(*element.code, in, ctx, ep, nullptr);
-			return Val();
-		case Block::K_STATEMENT: {
-			// As EvaluateStatement gives it.
-			const Val result = element.code->run(*element.code, in, ctx, ep, local);
-			return *local ? result : Val();
-		}
-		case Block::K_CONDITIONAL:
-			return in.RunConditional(ctx, ep, static_cast<const program::Conditional*>(element.control), local);
-		default:
-			return in.EvaluateStatement(ctx, ep, static_cast<const program::Statement*>(element.control), local);
-	}
-}
-
-}  // namespace
-
 Val Interpreter::RunElements(
 	context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned) {
 	Val result;
@@ -425,28 +431,6 @@ Val Interpreter::RunElements(
 	for (const auto& element : block->elements) {
 		bool local = false;
 		result = RunBlockElement(*this, ctx, ep, element, &local);
-		if (local) {
-			if (returned) {
-				*returned = true;
-			}
-			break;
-		}
-	}
-	return result;
-}
-
-Val Interpreter::RunCollecting(
-	context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned) {
-	Val result;
-	const auto* block = static_cast<const Block*>(scope->compiled_body.get());
-	for (const auto& element : block->elements) {
-		const auto watermark = space->GetWatermark();
-		bool local = false;
-		result = RunBlockElement(*this, ctx, ep, element, &local);
-		CollectSince(watermark, [ctx, &result](gc::Reachable& reachable) {
-			reachable.Visit(ctx);
-			result.Visit(reachable);
-		});
 		if (local) {
 			if (returned) {
 				*returned = true;
@@ -691,7 +675,11 @@ Val Interpreter::CalleeValue(context::Context* ctx, ExecutionPointer& ep, const 
 }
 
 Val Interpreter::EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const program::Call* call, bool signal) {
-	const Val callee = CalleeValue(ctx, ep, call);
+	return CallCallee(ctx, ep, call, CalleeValue(ctx, ep, call), signal);
+}
+
+Val Interpreter::CallCallee(
+	context::Context* ctx, ExecutionPointer& ep, const program::Call* call, const Val& callee, bool signal) {
 	if (callee.Type() != Value::T_CALLABLE) {
 		throw Exception(EC_INVALID_CALL, "Callable expected, found: " + Text(callee), ctx, call->si, ep);
 	}

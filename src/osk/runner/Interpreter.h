@@ -99,9 +99,6 @@ public:
 	// EvaluateBlock's elements in the context they run in, nothing freed
 	// between them.
 	Val RunElements(context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned);
-	// RunElements freeing what each element made and no longer reaches at
-	// its end, as EvaluateBlock does for a block of several elements.
-	Val RunCollecting(context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope, bool* returned);
 	// RunElements for a block whose elements are all plain statements (see
 	// Block), which gives nothing.
 	void RunPlain(context::Context* ctx, ExecutionPointer& ep, const program::Scope* scope);
@@ -183,6 +180,9 @@ private:
 	Val EvaluateCall(context::Context* ctx, ExecutionPointer& ep, const program::Call* call, bool signal = false);
 	// The callable of a call, as EvaluateCall takes it.
 	Val CalleeValue(context::Context* ctx, ExecutionPointer& ep, const program::Call* call);
+	// EvaluateCall once the callee was read.
+	Val CallCallee(
+		context::Context* ctx, ExecutionPointer& ep, const program::Call* call, const Val& callee, bool signal);
 	// A variable as a lookup from ctx finds it: by the slot the resolver
 	// found where it can, else by name, with the same answers and errors.
 	Val ReadVariable(context::Context* ctx, ExecutionPointer& ep, const program::Variable* variable);

@@ -1252,15 +1252,16 @@ Val Interpreter::RawCall(const Code& code, Interpreter& in, context::Context* ct
 	const auto* call = static_cast<const program::Call*>(code.node);
 	try {
 		if (code.variable) {
-			// A builtin's quick way at once: its callee read as EvaluateCall
-			// reads it, and called as CallNative calls it.
+			// The callee read as EvaluateCall reads it, and a builtin's quick
+			// way taken at once, as CallNative takes it.
 			const auto* var = in.FindVariable(ctx, code.variable);
-			auto* callee = var && var->value.Type() == Value::T_CALLABLE
-				? static_cast<value::Callable*>(var->value.GetObject())
-				: nullptr;
-			if (callee && callee->Kind() == value::Callable::CK_NATIVE &&
-				static_cast<callable::Native*>(callee)->quick) {
-				return in.CallQuick(ctx, ep, call, static_cast<callable::Native*>(callee));
+			if (var && var->value.Type() == Value::T_CALLABLE) {
+				const Val callee = var->value;
+				auto* callable = static_cast<value::Callable*>(callee.GetObject());
+				if (callable->Kind() == value::Callable::CK_NATIVE && static_cast<callable::Native*>(callable)->quick) {
+					return in.CallQuick(ctx, ep, call, static_cast<callable::Native*>(callable));
+				}
+				return in.CallCallee(ctx, ep, call, callee, SIGNAL);
 			}
 		}
 		return in.EvaluateCall(ctx, ep, call, SIGNAL);
