@@ -330,8 +330,12 @@ namespace {
 			const Val result = element.code->run(*element.code, in, ctx, ep, local);
 			return *local ? result : Val();
 		}
-		case Block::K_CONDITIONAL:
-			return in.RunConditional(ctx, ep, static_cast<const program::Conditional*>(element.control), local);
+		case Block::K_CONDITIONAL: {
+			const auto* conditional = static_cast<const program::Conditional*>(element.control);
+			return conditional->conditional_type == program::Conditional::CT_IF
+				? in.RunConditional(ctx, ep, conditional, local)
+				: in.EvaluateConditional(ctx, ep, conditional, false, local);
+		}
 		default:
 			return in.EvaluateStatement(ctx, ep, static_cast<const program::Statement*>(element.control), local);
 	}
