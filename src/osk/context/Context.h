@@ -215,14 +215,14 @@ protected:
 	// First, so they share the word at the end of the collected object's
 	// fields (scripts make a scope per call and block).
 	const bool m_is_child;
-	bool m_has_own_names = false;
+	bool m_has_own_names : 1 = false;
 	// For a child: no scope between it and the global one (both left out)
 	// held names declared by name when the scope below it on the way was
 	// forked, so none of them shows a name that no scope of the program
 	// declares (a later declaration is not seen from below, and the
 	// program's own names are not such a name): that is the global's or
 	// nobody's.
-	bool m_plain_above = false;
+	bool m_plain_above : 1 = false;
 	// Null for a global context, and once the parent was deleted first.
 	Context* m_parent = nullptr;
 	// When it was forked, for a child.

@@ -147,10 +147,10 @@ private:
 	static size_t KeyBytes(const std::string& key);
 
 	mutable std::atomic<uint32_t> m_refs{ 1 };
-	uint64_t m_stamp;
 	// Whether new keys go to the end (the indices are then not in byte
 	// order).
 	bool m_appending = false;
+	uint64_t m_stamp;
 	std::vector<std::string> m_keys;
 	// Each key's Hash, at its index: a list without a hash index scans them.
 	std::vector<uint32_t> m_hashes;
