@@ -124,23 +124,37 @@ osk::Value* Pop::Wrap(gc::Space* space, osk::context::Context* ctx, const osk::s
 	const auto native = [space, ctx](executor_t executor) {
 		return new osk::callable::Native(space, ctx, std::move(executor));
 	};
+	// The pop behind a member that changes its script values, once the write
+	// guard let it pass; null for a pop of a base being despawned, which goes
+	// with its base: what would be stored there is kept by nothing the
+	// collector walks, as the base has left the manager's table.
+	const auto writer = [self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
+							osk::ExecutionPointer& ep) -> Pop* {
+		Pop* pop = Live(self, ctx, si, ep);
+		CheckRW(pop->m_game, space, ctx, si, ep);
+		return pop->base && pop->base->m_despawning ? nullptr : pop;
+	};
 	osk::value::Object::properties_t members;
 	members.emplace("id", new osk::value::Int(space, static_cast<int64_t>(id)));
 	members.emplace("variant", new osk::value::Int(space, variant));
 	members.emplace("set",
-		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		native([writer](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 				   const std::vector<osk::Value*>& args) -> osk::Value* {
-			Pop* pop = Live(self, ctx, si, ep);
-			CheckRW(pop->m_game, space, ctx, si, ep);
+			Pop* pop = writer(space, ctx, si, ep);
+			if (!pop) {
+				return new osk::value::Undefined(space);
+			}
 			osk::ExpectArgs(args, 2, ctx, si, ep);
 			methods::SetCustomValue(pop, pop->custom_keys, StringArg(args, 0, ctx, si, ep), args[1]);
 			return new osk::value::Undefined(space);
 		}));
 	members.emplace("unset",
-		native([self](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		native([writer](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 				   const std::vector<osk::Value*>& args) -> osk::Value* {
-			Pop* pop = Live(self, ctx, si, ep);
-			CheckRW(pop->m_game, space, ctx, si, ep);
+			Pop* pop = writer(space, ctx, si, ep);
+			if (!pop) {
+				return new osk::value::Undefined(space);
+			}
 			osk::ExpectArgs(args, 1, ctx, si, ep);
 			const std::string key = StringArg(args, 0, ctx, si, ep);
 			pop->UnsetCustomValue(key);

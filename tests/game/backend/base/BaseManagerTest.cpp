@@ -1203,6 +1203,29 @@ TEST_F(BaseManagerTest, ADespawnHandlerThatChangesItsBaseChangesNothing) {
 	}
 }
 
+// The pops go with their base: a value a despawn handler stores on one would
+// be kept by nothing the collector walks (the base has left the manager), so
+// collecting inside the handler's loop would leave the pop holding freed
+// values.
+TEST_F(BaseManagerTest, ADespawnHandlerStoresNothingOnThePopsOfItsBase) {
+	ASSERT_EQ(DefineAll().reason, "");
+	w.Space()->SetRegionThreshold(1, false);
+	const auto outcome = w.Try(
+		"let seen = [];\n"
+		"bm.on('base_despawn', (e) => {\n"
+		"  let pops = e.base.get_pops(); let p = pops[0];\n"
+		"  for (let i = 0; i < 20; i++) { p.set('k', { n: [ i ] }); p.set('kept', [ i ]); }\n"
+		"  p.unset('kept');\n"
+		"  seen = [ p.has('k'), p.get('k'), p.has('kept'), p.get('kept') ];\n"
+		"});\n"
+		"let b = bm.spawn_base(player, tiles[1], { production: 'psi' });\n"
+		"b.create_pop({ type: 'WORKER', variant: 0 }).set('kept', 'before');\n"
+		"bm.despawn_base(b);\n"
+		"return seen;");
+	EXPECT_EQ(outcome.reason, "");
+	EXPECT_EQ(outcome.value, "[ false, undefined, true, before ]");
+}
+
 TEST_F(BaseManagerTest, DespawningABaseLeavesTheNewerBaseOfItsTile) {
 	ASSERT_EQ(DefineAll().reason, "");
 	ASSERT_EQ(w.Try("let older = bm.spawn_base(player, tiles[1], { name: 'Older', production: 'psi' });\n"
