@@ -1,6 +1,7 @@
 #include "game/backend/unit/UnitManager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
@@ -259,13 +260,23 @@ void UnitManager::DespawnUnit(
 		throw osk::Exception(osk::EC_GAME, "Unit id " + std::to_string(id) + " not found", ctx, si, ep);
 	}
 	// A move in flight ends first, so its completion never meets a gone unit.
+	// A callback that throws there stops no removal: its error is reported
+	// once the unit is gone.
+	std::exception_ptr move_error;
 	if (unit->GetMoveAnimationId()) {
 		auto* am = m_game->GetAM();
 		if (am) {
-			am->FinishAnimation(unit->GetMoveAnimationId());
+			try {
+				am->FinishAnimation(unit->GetMoveAnimationId());
+			} catch (...) {
+				move_error = std::current_exception();
+			}
 		}
 		unit = GetUnit(id);
 		if (!unit) {
+			if (move_error) {
+				std::rethrow_exception(move_error);
+			}
 			return;
 		}
 	}
@@ -287,10 +298,16 @@ void UnitManager::DespawnUnit(
 			TriggerEvent("unit_despawn", { { "unit", unit } });
 		} catch (...) {
 			delete unit;
+			if (move_error) {
+				std::rethrow_exception(move_error);
+			}
 			throw;
 		}
 	}
 	delete unit;
+	if (move_error) {
+		std::rethrow_exception(move_error);
+	}
 }
 
 std::optional<std::string> UnitManager::MoveUnitToTile(gc::Space*, osk::context::Context*, const osk::si_t&,
@@ -798,6 +815,11 @@ osk::Value* UnitManager::Wrap(gc::Space* space, osk::context::Context* ctx, cons
 					p.Fail(osk::EC_INVALID_CALL, "Invalid unit id: " + std::to_string(given_id));
 				}
 				const size_t id = given_id ? static_cast<size_t>(given_id) : Unit::GetNextId();
+				// The next id after it must still be a positive Int, or every
+				// snapshot of the game is refused by those who join.
+				if (id >= static_cast<size_t>(INT64_MAX)) {
+					p.Fail(osk::EC_INVALID_CALL, "Invalid unit id: " + std::to_string(id));
+				}
 				// A second unit under a taken id would displace the first.
 				if (um->IsUnitIdTaken(id)) {
 					p.Fail(osk::EC_GAME, "Unit id " + std::to_string(id) + " already exists");

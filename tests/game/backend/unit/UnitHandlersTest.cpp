@@ -107,6 +107,26 @@ TEST_F(UnitHandlersTest, AThrowingDespawnHandlerStillDestroysTheUnit) {
 	EXPECT_TRUE(world.Tile(2, 2)->units.empty());
 }
 
+// A despawn finishes the unit's move in flight first; a move callback that
+// throws there is reported, and the unit goes all the same.
+TEST_F(UnitHandlersTest, ADespawnWhoseFinishedMoveThrowsStillDespawns) {
+	const auto outcome = world.Write("let u = " + kSpawnAt22 +
+		";\n"
+		"let heard = [];\n"
+		"um.on('unit_despawn', (e) => { heard += [ e.unit.id ]; });\n"
+		"u.move_to_tile(tile(3, 3), () => { throw Broken('moved'); });\n"
+		"let reason = '';\n"
+		"try { um.despawn_unit(u); } catch { : (e) => { reason = e.reason; } }\n"
+		"return [ reason, #is_defined(u), #sizeof(heard) ];");
+	EXPECT_EQ(outcome.reason, "");
+	EXPECT_EQ(outcome.value, "[ moved, false, 1 ]");
+	EXPECT_TRUE(world.um->GetUnits().empty());
+	for (const auto& [x, y] : { std::pair{ 2, 2 }, { 3, 3 } }) {
+		EXPECT_TRUE(world.Tile(x, y)->units.empty()) << x << " " << y;
+		EXPECT_FALSE(world.Tile(x, y)->IsLocked()) << x << " " << y;
+	}
+}
+
 // A unit is gone for its "unit_despawn" handlers: what they change of it is
 // ignored, so the view hears the despawn alone (or nothing, of a unit it
 // never saw) and no move starts.

@@ -3,6 +3,7 @@
 // unit's script object, and the manager's snapshot section.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -257,7 +258,18 @@ TEST_F(UnitManagerTest, SpawnChecks) {
 		ExpectError(world.Write("um.spawn_unit({ " + c.data + " });"), c.error_class, c.reason, c.data);
 	}
 	ExpectError(world.Write("um.spawn_unit(1, 2);"), kInvalidCall, "Expected 1 arguments, found 2", "count");
+	// The largest id, given or next from the counter, would leave a next id
+	// that no snapshot takes: no player could join.
+	const size_t next = Unit::GetNextId();
+	const std::string largest = "let m = 1; for (let i = 0; i < 63; i++) { m *= 2; } m = m - 1;\n";
+	ExpectError(world.Write(largest + "um.spawn_unit({ id: m, " + good + " });"), kInvalidCall,
+		"Invalid unit id: 9223372036854775807", "largest id");
+	Unit::SetNextId(INT64_MAX);
+	ExpectError(world.Write("um.spawn_unit({ " + good + " });"), kInvalidCall, "Invalid unit id: 9223372036854775807",
+		"next id");
+	Unit::SetNextId(next);
 	EXPECT_TRUE(world.Tile(2, 2)->units.empty());
+	EXPECT_EQ(Unit::GetNextId(), next);
 }
 
 TEST_F(UnitManagerTest, UnitsWaitUntilTheGameRuns) {
