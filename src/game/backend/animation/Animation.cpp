@@ -48,8 +48,12 @@ void Animation::OnFinished(gc::Space* space, const osk::si_t& si, osk::Execution
 			throw;
 		}
 	}
+	// A callable that stopped its own sequence ended it there, quietly.
+	const bool stopped = sequence->IsOver();
 	m_is_finished.store(true);
-	sequence->OnAnimationFinished(space, si, ep);
+	if (!stopped) {
+		sequence->OnAnimationFinished(space, si, ep);
+	}
 }
 
 void Animation::Abort() {

@@ -70,6 +70,12 @@ void AnimationSequence::Abort() {
 }
 
 void AnimationSequence::Cleanup() {
+	// Once: a sequence stopped from its own callable is over already when
+	// that callable returns, and its tiles may be locked anew by then.
+	if (m_is_over) {
+		return;
+	}
+	m_is_over = true;
 	m_manager->UnlockTiles(m_tiles);
 	m_manager->RemoveAnimationSequence(m_id);
 }

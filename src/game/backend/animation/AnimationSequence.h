@@ -49,6 +49,8 @@ public:
 	AnimationManager* GetManager() const { return m_manager; }
 	osk::context::Context* GetContext() const { return m_context; }
 	size_t GetId() const { return m_id; }
+	// Ended: finished, stopped or failed; nothing starts again.
+	bool IsOver() const { return m_is_over; }
 
 private:
 	AnimationManager* const m_manager;
@@ -58,6 +60,7 @@ private:
 	common::Mutex m_animations_mutex;
 	std::vector<Animation*> m_animations;
 	size_t m_current_animation_index = 0;
+	bool m_is_over = false;
 };
 
 }  // namespace animation

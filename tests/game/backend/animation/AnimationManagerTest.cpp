@@ -283,6 +283,56 @@ TEST_F(AnimationManagerTest, StoppedSequenceReleasesItsTiles) {
 	EXPECT_TRUE(world.Requests().empty());
 }
 
+// A sequence stopped from its own "oncomplete" ends there as it does when
+// stopped from outside: quietly, with no later animation, and its tiles are
+// unlocked once, not again after the callable that may lock them anew.
+TEST_F(AnimationManagerTest, ASequenceStoppedFromItsOwnCallbackEndsThere) {
+	const struct {
+		const char* what;
+		std::string elements;
+		bool relocked;  // the callable shows an animation on tile (2, 2)
+	} cases[] = {
+		{ "first of two", "{ id: 'flash', tile: tile(2, 2), oncomplete: () => { am.stop_animations(#id); } }, "
+			"{ id: 'flash', tile: tile(4, 2) }", false },
+		{ "last", "{ id: 'flash', tile: tile(4, 2) }, { id: 'flash', tile: tile(2, 2), oncomplete: () => { "
+			"am.stop_animations(#id); am.show_animation('flash', tile(2, 2)); } }", true },
+	};
+	size_t id = 0;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		id++;
+		std::string elements = c.elements;
+		elements.replace(elements.find("#id"), 3, std::to_string(id));
+		ASSERT_EQ(world.Write("return am.show_animations([ " + elements + " ]);").value, std::to_string(id));
+		auto shown = Shown(world.Requests());
+		if (c.relocked) {
+			world.Run([&]() { world.am->FinishAnimation(shown.at(0)); });
+			shown = Shown(world.Requests());
+		}
+		std::string reason;
+		world.game.WithRW([&]() {
+			world.Run([&]() {
+				try {
+					world.am->FinishAnimation(shown.at(0));
+				} catch (const osk::Exception& e) {
+					reason = e.reason;
+				}
+			});
+		});
+		EXPECT_EQ(reason, "");
+		const auto requests = world.Requests();
+		EXPECT_EQ(Shown(requests).size(), c.relocked ? 1u : 0u);
+		for (const auto& request : requests) {
+			EXPECT_NE(request.type, FrontendRequest::FR_ANIMATION_ABORT);
+		}
+		EXPECT_EQ(Locked(2, 2), c.relocked);
+		EXPECT_FALSE(Locked(4, 2));
+		// Gone from the registry.
+		ASSERT_EQ(world.Try("am.stop_animations(" + std::to_string(id) + ");").reason, "");
+		EXPECT_TRUE(world.Requests().empty());
+	}
+}
+
 TEST_F(AnimationManagerTest, FailuresEndTheSequence) {
 	// A throwing callable ends the sequence at once.
 	ASSERT_EQ(world.Write("am.show_animations([ { id: 'flash', tile: tile(2, 2), oncomplete: () => { "
