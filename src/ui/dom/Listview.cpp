@@ -1,5 +1,7 @@
 #include "ui/dom/Listview.h"
 
+#include <exception>
+
 #include "osk/ErrorClass.h"
 #include "osk/Exception.h"
 #include "osk/value/Int.h"
@@ -75,6 +77,22 @@ Listview::Listview(
 			removed(child);
 		}
 	};
+}
+
+void Listview::Clear(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	std::exception_ptr error;
+	try {
+		Scrollview::Clear(space, ctx, si, ep);
+	}
+	catch (...) {
+		error = std::current_exception();
+	}
+	if (!m_items.empty()) {
+		UpdateItems();
+	}
+	if (error) {
+		std::rethrow_exception(error);
+	}
 }
 
 void Listview::Place(Object* item, uint64_t offset) const {

@@ -18,6 +18,11 @@ public:
 	Listview(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, UI* ui,
 		Container* parent, const properties_t& properties, const std::string& tag = "listview");
 
+	// Items that "remove" handlers add meanwhile were placed after those
+	// going: they are laid out once the clear is done.
+	void Clear(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep)
+		override;
+
 	void UpdateItems();
 	void SetItemSize(uint64_t size);
 	void SetScrollType(bool is_horizontal);

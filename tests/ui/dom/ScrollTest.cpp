@@ -230,6 +230,27 @@ TEST_F(ScrollTest, ListItemsEvictionAndGaps) {
 			  "error (OSKTypeError): Unknown scroll_type: x. Available: vertical horizontal");
 }
 
+// An item that an item's "remove" handler adds while the list is cleared
+// takes the first slot once the clear is done.
+TEST_F(ScrollTest, AnItemAddedDuringAClearTakesTheFirstSlot) {
+	ASSERT_EQ(Script(R"(
+		s.l = ui.root.listview({width: 200, height: 100, itemsize: 20});
+		s.l.area().on('remove', () => { s.l.area(); });
+		s.l.area(); s.l.area();
+		s.l.clear();
+	)"),
+		"none");
+	auto* list = Element<ui::dom::Listview>("s.l");
+	ASSERT_EQ(list->GetItems().size(), 1u);
+	EXPECT_EQ(list->GetItems().begin()->second->GetGeometry()->GetTop(), 0.0f);
+	ASSERT_EQ(Script("s.l.area();"), "none");
+	std::vector<float> tops;
+	for (const auto& it : list->GetItems()) {
+		tops.push_back(it.second->GetGeometry()->GetTop());
+	}
+	EXPECT_EQ(tops, (std::vector<float>{ 0, 20 }));
+}
+
 // Evictions and a clear move or remove many items at once; the scroll range
 // and each item's place on the screen end as if each item had moved alone.
 TEST_F(ScrollTest, ListScrollRangeAfterEvictionsAndClear) {
