@@ -580,6 +580,37 @@ void Container::RemoveChildren(
 	}
 }
 
+void Container::SelectInGroupsWithoutSelection(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	std::vector<std::string> names;
+	for (const auto& [name, record] : m_groups) {
+		if (!record.selected) {
+			names.push_back(name);
+		}
+	}
+	// An "on" handler may change the groups meanwhile.
+	std::exception_ptr error;
+	for (const auto& name : names) {
+		const auto it = m_groups.find(name);
+		if (it == m_groups.end() || it->second.selected || it->second.members.empty()) {
+			continue;
+		}
+		auto* next = it->second.members.front();
+		it->second.selected = next;
+		try {
+			next->Select(space, ctx, si, ep);
+		}
+		catch (...) {
+			if (!error) {
+				error = std::current_exception();
+			}
+		}
+	}
+	if (error) {
+		std::rethrow_exception(error);
+	}
+}
+
 void Container::Clear(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
 	Trigger(space, ctx, si, ep, "clear", nullptr);
 	ClearHandlers();
@@ -589,7 +620,26 @@ void Container::Clear(gc::Space* space, osk::context::Context* ctx, const osk::s
 			children.push_back(it.second.element);
 		}
 	}
-	RemoveChildren(space, ctx, si, ep, children);
+	std::exception_ptr error;
+	try {
+		RemoveChildren(space, ctx, si, ep, children);
+	}
+	catch (...) {
+		error = std::current_exception();
+	}
+	// Members that stay (the parts it embeds) lost their selection with a
+	// member that went, all at once: it passes on now.
+	try {
+		SelectInGroupsWithoutSelection(space, ctx, si, ep);
+	}
+	catch (...) {
+		if (!error) {
+			error = std::current_exception();
+		}
+	}
+	if (error) {
+		std::rethrow_exception(error);
+	}
 }
 
 void Container::Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {

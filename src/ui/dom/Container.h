@@ -168,6 +168,9 @@ private:
 	// then rethrows the error of what came before, else the selection's.
 	void SelectAfter(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		const std::string& group, Button* button, std::exception_ptr error);
+	// Selects the first member of every group left without a selection.
+	void SelectInGroupsWithoutSelection(
+		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
 
 	scene::actor::Cache* m_cache;
 	Container* m_factory_target;

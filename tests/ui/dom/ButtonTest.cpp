@@ -2,6 +2,7 @@
 // ESCAPE, the click sound, native handlers and button groups.
 #include "ElementFixture.h"
 
+#include "osk/value/String.h"
 #include "ui/ClassModifier.h"
 #include "ui/dom/Button.h"
 #include "ui/dom/Container.h"
@@ -181,6 +182,30 @@ TEST_F(ButtonTest, GroupsGoingWithTheirContainerSelectNone) {
 		ASSERT_EQ(Script(removal), "none");
 		EXPECT_EQ(Log(), "");
 	}
+}
+
+// A clear that takes the selected member leaves the group with parts the
+// container embeds: one of them is selected, as any removal hands the
+// selection on.
+TEST_F(ButtonTest, AGroupLeftWithEmbeddedMembersByAClearKeepsASelection) {
+	ASSERT_EQ(Script(R"(
+		s.row = ui.root.area({left: 0, top: 100, width: 300, height: 30});
+		s.a = s.row.button({left: 0, top: 0, width: 50, height: 30, group: 'g'});
+	)"),
+		"none");
+	auto* row = Element<ui::dom::Container>("s.row");
+	ui::dom::Button* part = nullptr;
+	m_world.Run([&]() {
+		osk::ExecutionPointer ep;
+		part = new ui::dom::Button(
+			S(), m_global, {}, ep, m_ui, row, { { "group", new osk::value::String(S(), "g") } });
+		row->AddChild(S(), m_global, {}, ep, part, true, true);
+	});
+	ASSERT_FALSE(part->IsSelected());
+	ASSERT_EQ(Script("s.row.clear();"), "none");
+	EXPECT_TRUE(part->IsSelected());
+	EXPECT_TRUE(part->GetModifiers().count(ui::CM_ACTIVE) > 0);
+	EXPECT_EQ(row->GetSelectedInGroup("g"), part);
 }
 
 // A clear that a child's handler fails still ends: the rule of removals at
