@@ -660,10 +660,17 @@ uint16_t Object::Listen(
 		m_next_listener_id = id == UINT16_MAX ? 1 : id + 1;
 	}
 	uint16_t handler_id = 0;
+	bool added = false;
 	try {
 		target->AddListener(this);
+		added = true;
 		handler_id = target->On(space, ctx, si, ep, event, handler);
 	} catch (...) {
+		// With no record of the listen, nothing would take it back before
+		// this element goes, and the target would call into freed memory.
+		if (added) {
+			target->RemoveListener(this);
+		}
 		m_free_listener_ids.insert(id);
 		throw;
 	}

@@ -193,6 +193,27 @@ TEST_F(TreeTest, ListenerIdsSkipThoseInUseAfterACycle) {
 	EXPECT_EQ(Script("s.l.unlisten(s.last); return s.l.listen(s.t, 'c', () => {});"), "65535");
 }
 
+// A listen the target refuses (its event has no handler id left) leaves no
+// registration behind: the target, deleted after the listener was, must not
+// call back into the listener.
+TEST_F(TreeTest, AListenTheTargetRefusesLeavesNothingRegistered) {
+	ASSERT_EQ(Script(R"(
+		s.t = ui.root.area();
+		let i = 0;
+		while (i < 65535) {
+			s.t.on('x', () => {});
+			i++;
+		}
+		s.l = ui.root.area();
+	)"),
+		"none");
+	EXPECT_EQ(Script("s.l.listen(s.t, 'x', () => {});"), "error (OSKInvalidCall): No free handler id for event [x]");
+	ASSERT_EQ(Script("s.l.remove(); s.l = undefined;"), "none");
+	m_world.CollectAll();
+	ASSERT_EQ(Script("s.t.remove(); s.t = undefined;"), "none");
+	m_world.CollectAll();
+}
+
 TEST_F(TreeTest, DestroyStopsTimersAndRunsRemoveHandlersLast) {
 	ASSERT_EQ(Script(R"(
 		s.log = '';
