@@ -66,7 +66,7 @@ TORVIN::TORVIN()
 		});
 		m_console = new console::Console();
 		m_console->Start();
-		Accumulate([this, &main_script, config]() {
+		Accumulate([this, main_script, config]() {
 			const osk::si_t si;
 			osk::ExecutionPointer ep;
 			m_engine->GetInclude(m_space, m_context, si, ep, main_script);
@@ -464,7 +464,7 @@ void TORVIN::UpdateLoaderText() {
 	const std::string text =
 		m_loader_text + std::string(m_loader_dots, '.') + std::string(LOADER_MAX_DOTS - m_loader_dots, ' ');
 	TriggerLoaderEvent("loader_text",
-		[&text](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+		[text](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
 			std::map<std::string, osk::Value*>& args) {
 			args.emplace("text", new osk::value::String(space, text));
 		});
@@ -484,7 +484,7 @@ void TORVIN::ShowError(const std::string& text, const std::function<void()>& on_
 	Log(text);
 	auto closed = std::make_shared<bool>(false);
 	Trigger(m_ui, "error_popup",
-		[&text, on_close, closed](gc::Space* space, osk::context::Context* ctx, const osk::si_t&,
+		[text, on_close, closed](gc::Space* space, osk::context::Context* ctx, const osk::si_t&,
 			osk::ExecutionPointer&, std::map<std::string, osk::Value*>& args) {
 			args.emplace("text", new osk::value::String(space, text));
 			args.emplace("on_close",
@@ -504,13 +504,15 @@ void TORVIN::ShowError(const std::string& text, const std::function<void()>& on_
 
 osk::Value* TORVIN::Trigger(
 	osk::Wrappable* target, const std::string& event, const osk::Wrappable::f_args_t& f_args) {
-	osk::Value* result = nullptr;
-	Accumulate([&]() {
+	// Queued when called off the space's thread, it runs after this call has
+	// returned: it keeps copies, and its result reaches nobody.
+	const auto result = std::make_shared<osk::Value*>(nullptr);
+	Accumulate([this, target, event, f_args, result]() {
 		const osk::si_t si;
 		osk::ExecutionPointer ep;
-		result = target->Trigger(m_space, m_context, si, ep, event, f_args);
+		*result = target->Trigger(m_space, m_context, si, ep, event, f_args);
 	});
-	return result;
+	return *result;
 }
 
 void TORVIN::WithOSK(const osk_f_t& f) {

@@ -71,7 +71,8 @@ UI::UI(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::E
 	});
 	graphics->AddScene(m_scene);
 
-	m_space->Accumulate(this, [&]() {
+	// Queued when made off the space's thread: it keeps its own copies.
+	m_space->Accumulate(this, [this, si, ep]() mutable {
 		Clear(m_space, m_ctx, si, ep);
 	});
 
@@ -561,6 +562,16 @@ bool UI::TriggerGlobalEventHandlers(
 }
 
 bool UI::ProcessEvent(const osk::si_t& si, const input::Event& event) {
+	if (!m_space->IsOwnerThread()) {
+		// Queued, it runs after this call has returned: it keeps its own
+		// copies, and the event counts as not handled here.
+		m_space->Accumulate(this, [this, si, event]() {
+			osk::ExecutionPointer ep;
+			RouteEvent(si, ep, event);
+		});
+		return false;
+	}
+	// Run at once, on the space's thread.
 	struct routing_t {
 		const osk::si_t& si;
 		const input::Event& event;

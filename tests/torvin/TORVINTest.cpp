@@ -238,6 +238,25 @@ TEST_F(TORVINTest, ErrorPopupCarriesTheTextAndClosesOnce) {
 	EXPECT_EQ(closed, 1);
 }
 
+// Off the space's thread the application's events wait for that thread,
+// when what their callers handed over is long gone: each keeps its own copy.
+TEST_F(TORVINTest, EventsQueuedOffTheSpacesThreadKeepWhatTheyCarry) {
+	App app("");
+	app.Listen({ "error_popup", "loader_show", "loader_text" });
+	std::thread other([]() {});
+	const auto other_id = other.get_id();
+	other.join();
+	app.Space()->SetOwnerThread(other_id);
+	const std::string text(40, 't');
+	app.Torvin()->ShowError(text + "!", nullptr);
+	app.Torvin()->ShowLoader(text + "?");
+	EXPECT_TRUE(app.Take().empty());
+	app.Space()->SetOwnerThread(std::this_thread::get_id());
+	app.Space()->ProcessPendingAccumulations();
+	EXPECT_EQ(app.Take(), (std::vector<std::string>{ "error_popup:" + text + "!", "loader_show",
+							  "loader_text:" + text + "?.  " }));
+}
+
 // The program's step steps the UI's elements (a text field's cursor blinks
 // and lays its tree out up to the root), and the window's resize lays out
 // the whole tree, while the collector, on a thread of its own, deletes

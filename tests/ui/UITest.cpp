@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -37,9 +39,10 @@ public:
 	gc::Object* root_object = nullptr;
 
 	ui::dom::Root* CreateRoot(
-		gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&, UI* ui) override {
+		gc::Space* space, osk::context::Context*, const osk::si_t& si, osk::ExecutionPointer&, UI* ui) override {
 		log.push_back("create root");
 		created_for = ui;
+		created_at = si.file;
 		root_object = new gc::Object(space);
 		return reinterpret_cast<ui::dom::Root*>(root_object);
 	}
@@ -56,8 +59,9 @@ public:
 	}
 	bool ProcessEvent(
 		ui::dom::Root*, gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
-		const input::Event&) override {
+		const input::Event& event) override {
 		log.push_back("root");
+		routed.push_back({ event.data.mouse.x, event.data.mouse.y });
 		if (on_process_event) {
 			on_process_event();
 		}
@@ -92,6 +96,8 @@ public:
 	}
 
 	UI* created_for = nullptr;
+	std::string created_at;  // the file of the position the root was made at
+	std::vector<std::pair<int64_t, int64_t>> routed;  // mouse positions
 
 private:
 	char m_slots[26] = {};
@@ -635,6 +641,31 @@ TEST_F(UITest, WithoutElementsRoutesAroundTheMissingRoot) {
 	EXPECT_TRUE(Send(Key(input::K_TAB, input::KM_NONE)));
 	EXPECT_TRUE(Send(Key(input::K_ENTER, input::KM_ALT)));
 	EXPECT_TRUE(m_graphics.IsFullscreen());
+}
+
+// Off the space's thread the root object's own work waits for that thread,
+// when what its callers handed over is long gone: the position it was made
+// at, the event it was given.
+TEST_F(UITest, WorkQueuedOffTheSpacesThreadKeepsWhatItWasGiven) {
+	std::thread other([]() {});
+	const auto other_id = other.get_id();
+	other.join();
+	Space()->SetOwnerThread(other_id);
+	const std::string file = std::string(40, 'f') + ".js";
+	// Exclusive work off the owner thread, as the collector's neighbours run.
+	Space()->RunExclusive([&]() {
+		m_ui = new UI(Space(), ctx, osk::si_t{ file, {}, {} }, osk::ExecutionPointer(), &elements);
+		m_osk->Persist(m_ui);
+	});
+	EXPECT_EQ(elements.created_for, nullptr);
+	EXPECT_FALSE(m_input.ProcessEvent(MouseMove(5, 6)));
+	Space()->SetOwnerThread(std::this_thread::get_id());
+	Space()->ProcessPendingAccumulations();
+	EXPECT_EQ(elements.created_for, m_ui);
+	EXPECT_EQ(elements.created_at, file);
+	EXPECT_EQ(elements.routed, (std::vector<std::pair<int64_t, int64_t>>{ { 5, 6 } }));
+	EXPECT_EQ(m_ui->GetLastMousePosition().x, 5);
+	EXPECT_EQ(m_ui->GetLastMousePosition().y, 6);
 }
 
 TEST_F(UITest, DestructorUnregistersFromGraphicsAndInput) {
