@@ -19,8 +19,12 @@ void Put16(std::vector<uint8_t>& out, uint16_t value) {
 	out.push_back(static_cast<uint8_t>(value >> 8));
 }
 
+// Byte by byte, as the numbers: GCC 12 takes a range insert into the
+// reserved vector for an overflow (-Wstringop-overflow).
 void PutTag(std::vector<uint8_t>& out, const char* tag) {
-	out.insert(out.end(), tag, tag + 4);
+	for (int i = 0; i < 4; i++) {
+		out.push_back(static_cast<uint8_t>(tag[i]));
+	}
 }
 
 }  // namespace
