@@ -302,9 +302,12 @@ TEST_F(LobbyScriptTest, DialogsStoreAndCheckTheirTexts) {
 	EXPECT_NE(Texts("ui.root").find("Enter game name!"), std::string::npos);
 	Key(input::K_ENTER);
 	Type(One("popup-input", 0), "Moon");
+	// The host's limit is on its guests' names: its own may be longer.
+	const std::string long_name(25, 'a');
+	Type(One("popup-input", 1), long_name);
 	Key(input::K_ENTER);
 	EXPECT_EQ(Title(), "Multiplayer Setup");
-	EXPECT_EQ(Run("return [s.settings.global.game_name, s.settings.local.player_name];"), "[ Moon, Ann ]");
+	EXPECT_EQ(Run("return [s.settings.global.game_name, s.settings.local.player_name];"), "[ Moon, " + long_name + " ]");
 	EXPECT_NE(Sent().find("connect server|open|"), std::string::npos);
 
 	// Back out of the lobby (its connection closed) and the role window to
@@ -316,7 +319,8 @@ TEST_F(LobbyScriptTest, DialogsStoreAndCheckTheirTexts) {
 	Key(input::K_ENTER);
 	ASSERT_EQ(Title(), "Join Multiplayer Game");
 	EXPECT_EQ(Value(One("popup-input", 0), "value"), "10.0.0.1");
-	EXPECT_EQ(Value(One("popup-input", 1), "value"), "Ann");
+	EXPECT_EQ(Value(One("popup-input", 1), "value"), long_name);
+	Type(One("popup-input", 1), "Ann");
 	Type(One("popup-input", 0), " ");
 	Key(input::K_ENTER);
 	EXPECT_NE(Texts("ui.root").find("Enter address!"), std::string::npos);

@@ -4,8 +4,9 @@
 // dialog again with what was stored. The account's values read through to
 // the account: the inputs and the settings get copies.
 
-// The host's limit on a player's name, in bytes: it sends off a player whose
-// name is longer, with this text.
+// The host's limit on a joining player's name, in bytes: it sends off a
+// player whose name is longer, with this text. Only the join step
+// (`limit_name`) checks it; nothing limits the host's own name.
 let MAX_NAME_BYTES = 24;
 let name_too_long = (name) => {
 	return #pad(name, 'right', MAX_NAME_BYTES + 1, ' ') == name;
@@ -37,7 +38,7 @@ return (i, p) => {
 						if (account.player_name == '') {
 							i.popup.error('Enter your name!');
 						} else {
-							if (name_too_long(account.player_name)) {
+							if (p.limit_name && name_too_long(account.player_name)) {
 								i.popup.error('Player name is too long (at most ' + #to_string(MAX_NAME_BYTES) + ' bytes)');
 							} else {
 								p.next(account);

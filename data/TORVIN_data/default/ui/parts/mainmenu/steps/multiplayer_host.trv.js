@@ -7,6 +7,7 @@ return (i) => {
 		first_label: 'Enter game name:',
 		first_key: 'game_name',
 		first_missing: 'Enter game name!',
+		limit_name: false,
 		next: (account) => {
 			i.settings.global.game_name = account.game_name + '';
 			i.settings.local.player_name = account.player_name + '';

@@ -7,6 +7,7 @@ return (i) => {
 		first_label: 'Enter address:',
 		first_key: 'remote_address',
 		first_missing: 'Enter address!',
+		limit_name: true,
 		next: (account) => {
 			i.settings.local.remote_address = account.remote_address + '';
 			i.settings.local.player_name = account.player_name + '';
