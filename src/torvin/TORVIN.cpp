@@ -170,6 +170,13 @@ void TORVIN::Iterate() {
 	}
 	m_engine->Iterate();
 	m_ui->Iterate();
+	// Script errors of the menu, the lobby or a failed start, which no game
+	// view shows.
+	if (auto* game = g_engine->GetGame()) {
+		for (const auto& text : game->TakeErrorsForPopup()) {
+			ShowError(text, {});
+		}
+	}
 	if (m_frontend) {
 		m_frontend->Iterate();
 	}

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -255,6 +256,21 @@ TEST_F(TORVINTest, EventsQueuedOffTheSpacesThreadKeepWhatTheyCarry) {
 	app.Space()->ProcessPendingAccumulations();
 	EXPECT_EQ(app.Take(), (std::vector<std::string>{ "error_popup:" + text + "!", "loader_show",
 							  "loader_text:" + text + "?.  " }));
+}
+
+// A script error reported while no game is set up (a handler of the menu or
+// the lobby, a failed start's "error" handler) has no game view to show it:
+// the application's next step shows it in the error popup, once.
+TEST_F(TORVINTest, ErrorsReportedWithoutAGameGoToThePopup) {
+	App app("");
+	app.Listen({ "error_popup" });
+	g_engine->GetGame()->ReportError(std::runtime_error("lobby handler failed"));
+	EXPECT_TRUE(app.Take().empty());
+	app.Torvin()->Iterate();
+	EXPECT_EQ(app.Take(), (std::vector<std::string>{ "error_popup:Script error: lobby handler failed" }));
+	EXPECT_TRUE(app.Logged("> Script error: lobby handler failed"));
+	app.Torvin()->Iterate();
+	EXPECT_TRUE(app.Take().empty());
 }
 
 // The program's step steps the UI's elements (a text field's cursor blinks

@@ -385,16 +385,58 @@ void Game::ClearFrontendRequests() {
 }
 
 void Game::ReportError(const std::runtime_error& error) {
-	FrontendRequest request(FrontendRequest::FR_ERROR);
-	request.data.error.what = new std::string("Script error: " + std::string(error.what()));
-	AddFrontendRequest(request);
+	Report("Script error: " + std::string(error.what()), nullptr);
 }
 
 void Game::ReportError(const osk::Exception& error) {
+	const std::string stacktrace = error.ToString();
+	Report("Script error: " + std::string(error.what()), &stacktrace);
+}
+
+void Game::Report(const std::string& what, const std::string* stacktrace) {
+	// The view of a game polls its queue (and logs what it shows); between
+	// games the queue is emptied unread by the next start or reset.
+	if (!IsStarted() || IsInitializationFailing()) {
+		ReportForPopup(what, stacktrace);
+		return;
+	}
 	FrontendRequest request(FrontendRequest::FR_ERROR);
-	request.data.error.what = new std::string("Script error: " + std::string(error.what()));
-	request.data.error.stacktrace = new std::string(error.ToString());
+	request.data.error.what = new std::string(what);
+	if (stacktrace) {
+		request.data.error.stacktrace = new std::string(*stacktrace);
+	}
 	AddFrontendRequest(request);
+}
+
+void Game::ReportForPopup(const std::string& what, const std::string* stacktrace) {
+	Log(stacktrace ? *stacktrace : what);
+	std::lock_guard guard(m_popup_errors_mutex);
+	m_popup_errors.push_back(what);
+}
+
+std::vector<std::string> Game::TakeErrorsForPopup() {
+	std::vector<std::string> errors;
+	std::lock_guard guard(m_popup_errors_mutex);
+	errors.swap(m_popup_errors);
+	return errors;
+}
+
+void Game::MoveQueuedErrorsToPopup() {
+	std::vector<FrontendRequest> errors;
+	{
+		std::lock_guard guard(m_frontend_requests_mutex);
+		if (!m_frontend_requests) {
+			return;
+		}
+		for (const auto& request : *m_frontend_requests) {
+			if (request.type == FrontendRequest::FR_ERROR) {
+				errors.push_back(request);
+			}
+		}
+	}
+	for (const auto& error : errors) {
+		ReportForPopup(error.data.error.what ? *error.data.error.what : std::string(), error.data.error.stacktrace);
+	}
 }
 
 void Game::Quit(const std::string& reason) {
@@ -456,6 +498,7 @@ void Game::Reset() {
 		osk::GCWrappable::ClearHandlers();
 	}
 	m_game_state.store(GS_NONE);
+	m_start_complete.store(false);
 	m_init_cancel.store(false);
 	// Script work still queued for this game finds itself stale.
 	m_init_serial.fetch_add(1);
@@ -836,14 +879,13 @@ void Game::InitializeMap() {
 				if (!RunInitStep(init_serial, [&]() { TriggerGameEvent("create_world"); })) {
 					return;
 				}
-				InitComplete(space, ctx, si, ep);
-				if (m_game_state.load() != GS_RUNNING) {
+				if (!InitComplete(space, ctx, si, ep) || m_game_state.load() != GS_RUNNING) {
 					return;
 				}
 				RunReported([&]() { FirstTurn(space, ctx, si, ep); });
 			}
-			else {
-				InitComplete(space, ctx, si, ep);
+			else if (!InitComplete(space, ctx, si, ep)) {
+				return;
 			}
 			if (m_game_state.load() == GS_RUNNING) {
 				ProcessEvents();
@@ -853,17 +895,24 @@ void Game::InitializeMap() {
 	});
 }
 
-void Game::InitComplete(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-	if (!RunInitStep(m_init_serial.load(), [&]() { TriggerGameEvent("start"); })) {
-		return;
+bool Game::InitComplete(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	const uint64_t init_serial = m_init_serial.load();
+	if (!RunInitStep(init_serial, [&]() { TriggerGameEvent("start"); })) {
+		return false;
 	}
 	m_game_state.store(GS_RUNNING);
-	// Units first, as the snapshot and the scripts queued them.
+	// Units first, as the snapshot and the scripts queued them. A failing
+	// handler fails the start as one of "start" does, once both queues are
+	// spawned (the first error counts), so no queued unit or base is left.
+	bool spawned = true;
 	if (auto* um = GetUM()) {
-		RunReported([&]() { um->SpawnQueuedUnits(space, ctx, si, ep); });
+		spawned = RunInitStep(init_serial, [&]() { um->SpawnQueuedUnits(space, ctx, si, ep); });
 	}
 	if (auto* bm = GetBM()) {
-		RunReported([&]() { bm->SpawnQueuedBases(space, ctx, si, ep); });
+		spawned = RunInitStep(init_serial, [&]() { bm->SpawnQueuedBases(space, ctx, si, ep); }) && spawned;
+	}
+	if (!spawned) {
+		return false;
 	}
 	if (m_state && m_state.load()->IsSlave()) {
 		QueueKeptEventsAfterSnapshot(space, ctx, si, ep);
@@ -873,6 +922,10 @@ void Game::InitComplete(gc::Space* space, osk::context::Context* ctx, const osk:
 			server->SetGameState(connection::Connection::GS_RUNNING);
 		});
 	}
+	if (init_serial == m_init_serial.load()) {
+		m_start_complete.store(true);
+	}
+	return true;
 }
 
 void Game::InitFailed(const std::string& error) {
@@ -898,6 +951,9 @@ void Game::InitFailed(const std::string& error) {
 					});
 				});
 		}
+		// In single-threaded runs the handlers have run by now; their errors
+		// and those of the failed start's steps have no view to go to.
+		MoveQueuedErrorsToPopup();
 		ResetGame();
 		m_state.store(nullptr);
 		SetInitializationError(error);

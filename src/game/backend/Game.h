@@ -201,13 +201,19 @@ public:
 
 	// Appends a copy; the caller keeps its own request. Safe from any thread.
 	void AddFrontendRequest(const FrontendRequest& request);
-	// Each queues one FR_ERROR: "Script error: " + the error's text; the
-	// script form also carries the stack trace.
+	// Each reports "Script error: " + the error's text; the script form also
+	// carries the stack trace. While a game is set up the report is one
+	// FR_ERROR for its view; otherwise (the main menu, the lobby, a start
+	// that is failing) no view will fetch it: it is logged at once and kept
+	// for the application's error popup (TakeErrorsForPopup).
 	void ReportError(const std::runtime_error& error);
 	void ReportError(const osk::Exception& error);
-	// Runs a script step that is no initialisation step: its error goes to
-	// the view as FR_ERROR, and the game goes on. False when it failed.
+	// Runs a script step that is no initialisation step: its error is
+	// reported, and the game goes on. False when it failed.
 	bool RunReported(const std::function<void()>& f);
+	// The texts of the errors reported while no game was set up, oldest
+	// first, taken out. Safe from any thread.
+	std::vector<std::string> TakeErrorsForPopup();
 	void Quit(const std::string& reason);
 	// Fires the game object's "message" event in the script context.
 	void Message(const std::string& text);
@@ -233,7 +239,9 @@ public:
 
 	// Initialisation and reset.
 	void InitGame(MT_Response& response, const std::atomic<bool>& canceled);
-	void InitComplete(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+	// False when the start failed ("start", or a handler of the queued units
+	// and bases spawned then).
+	bool InitComplete(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
 	void FirstTurn(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
 	void InitFailed(const std::string& error);
 	void ResetGame() { ResetGame(GetGCSpace()); }
@@ -347,6 +355,12 @@ private:
 		extra_args_t;
 
 	void ClearFrontendRequests();
+	void Report(const std::string& what, const std::string* stacktrace);
+	// Logs the error and keeps its text for the application's popup.
+	void ReportForPopup(const std::string& what, const std::string* stacktrace);
+	// The errors queued for a view that never came (a start that failed
+	// before its view fetched anything) go to the popup instead.
+	void MoveQueuedErrorsToPopup();
 	// The reset's work, as exclusive work of the script space.
 	void Reset();
 	// The five managers of a new game, made in the script context, then
@@ -449,6 +463,12 @@ private:
 	// thread, handed over whole on the game thread: guarded.
 	common::Mutex m_frontend_requests_mutex;
 	std::vector<FrontendRequest>* m_frontend_requests = nullptr;
+	std::vector<std::string> m_popup_errors;
+	common::Mutex m_popup_errors_mutex;
+	// The start work got through InitComplete: only then is the map data
+	// handed to the view, which must not build on a game that may still
+	// fail its start (and be reset under it).
+	std::atomic<bool> m_start_complete{ false };
 
 	// Made with the module and kept to its end; Start seeds it anew.
 	Random* const m_random;

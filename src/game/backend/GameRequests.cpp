@@ -89,7 +89,8 @@ MT_Response Game::ProcessRequest(const MT_Request& request, const std::atomic<bo
 			break;
 		case OP_GET_MAP_DATA: {
 			const state_t state = m_game_state.load();
-			if (state == GS_RUNNING && m_map_data) {
+			const bool started = state == GS_RUNNING && m_start_complete.load();
+			if (started && m_map_data) {
 				response.result = R_SUCCESS;
 				response.data.map_data = m_map_data;
 				m_map_data = nullptr;
@@ -103,7 +104,7 @@ MT_Response Game::ProcessRequest(const MT_Request& request, const std::atomic<bo
 			else if (state == GS_RUNNING && m_init_cancel.load()) {
 				response.result = R_CANCELED;
 			}
-			else if (std::string error = GetInitializationError(); state == GS_RUNNING || !error.empty()) {
+			else if (std::string error = GetInitializationError(); started || !error.empty()) {
 				response.result = R_ERROR;
 				response.data.error_text = new std::string(std::move(error));
 			}

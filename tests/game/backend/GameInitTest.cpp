@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/FrontendRequest.h"
@@ -18,6 +19,7 @@
 #include "game/backend/settings/MapSettings.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
+#include "gc/Space.h"
 #include "osk/Value.h"
 #include "osk/callable/Native.h"
 #include "support/TestGame.h"
@@ -134,32 +136,53 @@ TEST_F(GameInitTest, UnreadableMapFileFailsTheInitialisation) {
 }
 
 // An "error" handler that fails, here through a native's
-// std::runtime_error, is reported like any handler's error: the failed
-// initialisation still ends as it should, and the program goes on.
+// std::runtime_error, is reported like any handler's error: no game view
+// comes for the failed start, so the report goes to the application's error
+// popup and the log, whether the handlers run at once or from the queue of
+// the space's owner. The failed initialisation still ends as it should, and
+// the program goes on.
 TEST_F(GameInitTest, AFailingErrorHandlerEndsNothing) {
 	world.Seat(0, "Zak");
 	Game* game = world.GetGame();
-	int heard = 0;
-	world.Run([&](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-		game->On(space, ctx, si, ep, "error",
-			new osk::callable::Native(space, ctx,
-				[&heard](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
-					const std::vector<osk::Value*>&) -> osk::Value* {
-					heard++;
-					throw std::runtime_error("no map, no handler");
-				}));
-	});
-	MT_Response response;
-	ASSERT_NO_THROW(response = Answer(game->MT_Init()));
-	EXPECT_EQ(response.result, game::backend::R_ERROR);
-	game->DestroyResponse(response);
-	EXPECT_EQ(heard, 1);
-	EXPECT_EQ(game->GetState(), nullptr);
-	response = Answer(game->MT_GetFrontendRequests());
-	ASSERT_NE(response.data.frontend_requests, nullptr);
-	ASSERT_FALSE(response.data.frontend_requests->empty());
-	EXPECT_EQ(response.data.frontend_requests->back().type, FrontendRequest::FR_LOADER_HIDE);
-	game->DestroyResponse(response);
+	gc::Space* space = world.GetSpace();
+	std::thread::id elsewhere;
+	std::thread([&]() { elsewhere = std::this_thread::get_id(); }).join();
+	for (const bool queued : { false, true }) {
+		SCOPED_TRACE(queued ? "queued" : "at once");
+		world.GetState()->SetGame(game);
+		game->SetState(world.GetState());
+		int heard = 0;
+		world.Run([&](gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+			game->On(space, ctx, si, ep, "error",
+				new osk::callable::Native(space, ctx,
+					[&heard](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&,
+						const std::vector<osk::Value*>&) -> osk::Value* {
+						heard++;
+						throw std::runtime_error("no map, no handler");
+					}));
+		});
+		if (queued) {
+			space->SetOwnerThread(elsewhere);
+		}
+		MT_Response response;
+		ASSERT_NO_THROW(response = Answer(game->MT_Init()));
+		EXPECT_EQ(response.result, game::backend::R_ERROR);
+		game->DestroyResponse(response);
+		if (queued) {
+			space->SetOwnerThread(std::this_thread::get_id());
+			ASSERT_NO_THROW(space->ProcessPendingAccumulations());
+		}
+		EXPECT_EQ(heard, 1);
+		EXPECT_EQ(game->GetState(), nullptr);
+		EXPECT_EQ(game->TakeErrorsForPopup(), std::vector<std::string>{ "Script error: no map, no handler" });
+		EXPECT_TRUE(world.Logged("Script error: no map, no handler"));
+		response = Answer(game->MT_GetFrontendRequests());
+		ASSERT_NE(response.data.frontend_requests, nullptr);
+		ASSERT_FALSE(response.data.frontend_requests->empty());
+		EXPECT_EQ(response.data.frontend_requests->back().type, FrontendRequest::FR_LOADER_HIDE);
+		game->DestroyResponse(response);
+	}
+	game->SetState(world.GetState());
 }
 
 TEST_F(GameInitTest, AnInitWithoutALinkedStateFails) {

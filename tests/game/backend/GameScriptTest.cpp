@@ -346,6 +346,8 @@ TEST_F(GameScriptTest, EventsAreValidatedResolvedAndAppliedOnTheMaster) {
 		return 0;
 	)").reason, "");
 	Game* game = world.GetGame();
+	// Events run in a game that runs, whose view is told of their errors.
+	game->SetGameStateForTest(Game::GS_RUNNING);
 	world.Run([&](gc::Space*, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
 		game->ProcessEvents();
 	});

@@ -79,20 +79,53 @@ TEST_F(GameTest, FrontendRequestsAreHandedOverWholeInOrder) {
 	EXPECT_EQ(Fetch(response), nullptr);
 }
 
-TEST_F(GameTest, ErrorsAreReportedWithAndWithoutTrace) {
-	game.ReportError(std::runtime_error("boom"));
+// While a game is set up its errors go to its view, which logs and shows
+// them; between games (the menu, the lobby) no view fetches the queue, and
+// the next start empties it: the error is logged at once and kept for the
+// application's error popup instead.
+TEST_F(GameTest, ErrorsGoToTheGamesViewOrToThePopup) {
 	osk::ExecutionPointer ep;
-	game.ReportError(osk::Exception(osk::EC_GAME, "bad move", nullptr, osk::si_t{}, ep));
-	MT_Response response;
-	auto* queue = Fetch(response);
-	ASSERT_NE(queue, nullptr);
-	ASSERT_EQ(queue->size(), 2u);
-	EXPECT_EQ(*queue->at(0).data.error.what, "Script error: boom");
-	EXPECT_EQ(queue->at(0).data.error.stacktrace, nullptr);
-	ASSERT_NE(queue->at(1).data.error.stacktrace, nullptr);
-	EXPECT_NE(queue->at(1).data.error.stacktrace->find("Unhandled exception (OSKGameError): bad move"),
-			  std::string::npos);
-	game.DestroyResponse(response);
+	const osk::Exception scripted(osk::EC_GAME, "bad move", nullptr, osk::si_t{}, ep);
+	const auto logged = [this](const std::string& text) {
+		for (const auto& line : log.Lines()) {
+			if (line.find(text) != std::string::npos) {
+				return true;
+			}
+		}
+		return false;
+	};
+	for (const auto state : { Game::GS_INITIALIZING, Game::GS_RUNNING, Game::GS_NONE }) {
+		SCOPED_TRACE(state);
+		game.SetGameStateForTest(state);
+		log.Clear();
+		game.ReportError(std::runtime_error("boom"));
+		game.ReportError(scripted);
+		MT_Response response;
+		auto* queue = Fetch(response);
+		const auto popup = game.TakeErrorsForPopup();
+		if (state == Game::GS_NONE) {
+			EXPECT_EQ(queue, nullptr);
+			ASSERT_EQ(popup.size(), 2u);
+			EXPECT_EQ(popup[0], "Script error: boom");
+			EXPECT_EQ(popup[1].rfind("Script error: Unhandled exception (OSKGameError): bad move", 0), 0u);
+			EXPECT_TRUE(logged("boom"));
+			EXPECT_TRUE(logged("Unhandled exception (OSKGameError): bad move"));
+			EXPECT_TRUE(game.TakeErrorsForPopup().empty());
+		}
+		else {
+			ASSERT_NE(queue, nullptr);
+			ASSERT_EQ(queue->size(), 2u);
+			EXPECT_EQ(*queue->at(0).data.error.what, "Script error: boom");
+			EXPECT_EQ(queue->at(0).data.error.stacktrace, nullptr);
+			ASSERT_NE(queue->at(1).data.error.stacktrace, nullptr);
+			EXPECT_NE(queue->at(1).data.error.stacktrace->find("Unhandled exception (OSKGameError): bad move"),
+				std::string::npos);
+			EXPECT_TRUE(popup.empty());
+			// The view logs what it shows.
+			EXPECT_FALSE(logged("boom"));
+		}
+		game.DestroyResponse(response);
+	}
 }
 
 // The loader text reaches the main thread from inside long map work:
@@ -135,6 +168,8 @@ TEST_F(GameTest, MapDataIsPendingUntilTheGameRuns) {
 }
 
 TEST_F(GameTest, BackendRequestBatches) {
+	// Batches come from the view of a game.
+	game.SetGameStateForTest(Game::GS_RUNNING);
 	MT_Response response = Answer(game.MT_SendBackendRequests({}));
 	EXPECT_EQ(response.result, game::backend::R_SUCCESS);
 

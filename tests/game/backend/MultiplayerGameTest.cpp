@@ -725,6 +725,69 @@ TEST_F(MultiplayerGameTest, ClientsJoinAWorldWithBases) {
 	ExpectSameWorld("after the clients joined");
 }
 
+// Clients whose game scripts differ from the host's: their "define_tower"
+// defines no facility.
+class MismatchedClientsTest : public MultiplayerGameTest {
+protected:
+	void LoadGame(Side* side) override {
+		if (side->name == "Host") {
+			MultiplayerGameTest::LoadGame(side);
+			return;
+		}
+		std::string source =
+			ReadFile(std::string(TORVIN_SOURCE_DIR) + "/tests/game/backend/scripts/multiplayer_game.trv.js");
+		const std::string defined = "e.game.bm.define_facility('TOWER',";
+		const size_t at = source.find(defined);
+		ASSERT_NE(at, std::string::npos);
+		source.replace(at, defined.size(), "let unused = (");
+		Current(side);
+		side->world->Execute(source);
+	}
+};
+
+// A client spawns the bases of its snapshot as its game starts; one it cannot
+// make (its facility is not defined on this side) fails that start, as a
+// failing "start" does: "Initialization failed: " and the error logged, the
+// map data answered with the error and never handed over, also when the
+// start runs as queued work and the game thread answers before it has
+// handled the failure. The host plays on.
+TEST_F(MismatchedClientsTest, ABaseOfTheSnapshotThatCannotStandFailsTheStart) {
+	HostAWorldWithABase();
+	if (HasFatalFailure()) {
+		return;
+	}
+	second->queued = true;
+	for (Side* side : { first, second }) {
+		SCOPED_TRACE(side->name);
+		InitClient(side);
+		MT_Response response;
+		ASSERT_TRUE(PumpUntil([&]() {
+			Current(side);
+			const Game::mt_id_t id = side->game()->MT_GetMapData();
+			side->game()->Iterate();
+			response = side->game()->MT_GetResponse(id);
+			if (response.result == game::backend::R_SUCCESS || response.result == game::backend::R_ERROR) {
+				return true;
+			}
+			side->game()->DestroyResponse(response);
+			return false;
+		}));
+		const bool failed = response.result == game::backend::R_ERROR;
+		EXPECT_TRUE(failed);
+		if (failed) {
+			EXPECT_NE(response.data.error_text->find("facility def not found: TOWER"), std::string::npos)
+				<< *response.data.error_text;
+		}
+		side->game()->DestroyResponse(response);
+		EXPECT_TRUE(side->world->LoggedContaining("Initialization failed: "));
+		Settle();
+		EXPECT_FALSE(side->game()->IsStarted());
+	}
+	Current(host);
+	EXPECT_TRUE(host->game()->IsRunning());
+	EXPECT_EQ(host->game()->GetBM()->GetBases().size(), 1u);
+}
+
 // In a game of three a client that leaves is told to the other client as an
 // update of its seat, whose player reads its faction again: the bases that
 // player founded keep theirs on every side.

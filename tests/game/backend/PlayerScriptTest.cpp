@@ -109,7 +109,8 @@ TEST_F(PlayerScriptTest, ReadyFlagRunsTheSeatUpdateOnlyOnChange) {
 // The seat's update runs as queued script work that nothing waits for: a
 // failing "player_update" handler (a script error, or a native's
 // std::runtime_error) is shown to the player, whether the work runs at once
-// or from the queue of the space's owner.
+// or from the queue of the space's owner. In the lobby no game view runs:
+// it goes to the application's popup.
 TEST_F(PlayerScriptTest, AFailingSeatUpdateHandlerIsReported) {
 	world.game.Start();
 	Slot* slot = world.state->slots->GetSlot(2);
@@ -119,14 +120,9 @@ TEST_F(PlayerScriptTest, AFailingSeatUpdateHandlerIsReported) {
 		const auto id = world.game.MT_GetFrontendRequests();
 		world.game.Iterate();
 		auto response = world.game.MT_GetResponse(id);
-		std::vector<std::string> texts;
-		for (const auto& request : response.data.frontend_requests ? *response.data.frontend_requests
-																	: std::vector<game::FrontendRequest>{}) {
-			if (request.type == game::FrontendRequest::FR_ERROR) {
-				texts.push_back(*request.data.error.what);
-			}
-		}
+		EXPECT_EQ(response.data.frontend_requests, nullptr);
 		world.game.DestroyResponse(response);
+		const auto texts = world.game.TakeErrorsForPopup();
 		return texts.size() == 1 && texts[0].rfind(expected, 0) == 0;
 	};
 	for (const bool native : { false, true }) {

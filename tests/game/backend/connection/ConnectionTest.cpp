@@ -302,8 +302,9 @@ TEST(ConnectionNamesTest, GameStateNames) {
 
 // The connection's events and the open callback reach the scripts as queued
 // work that nothing waits for: a handler that fails, with a script error or
-// with a native's std::runtime_error, is reported to the view and ends
-// nothing, and the connection goes on. The work waits for the space's owner,
+// with a native's std::runtime_error, is reported to the application's
+// popup (no game view runs in the lobby), logged, and ends nothing, and the
+// connection goes on. The work waits for the space's owner,
 // as when the game thread polls.
 TEST(ConnectionHandlersTest, FailingHandlersAreReportedAndEndNothing) {
 	for (const bool native : { false, true }) {
@@ -327,17 +328,26 @@ TEST(ConnectionHandlersTest, FailingHandlersAreReportedAndEndNothing) {
 				target->On(world.Space(), world.Context(), osk::si_t(), ep, event, handler);
 			});
 		};
+		// No game is set up in the lobby: no view will fetch its queue, and
+		// every error goes to the application's popup, logged.
 		const auto reported = [&]() {
 			const auto id = world.game.MT_GetFrontendRequests();
 			world.game.Iterate();
 			auto response = world.game.MT_GetResponse(id);
-			std::vector<std::string> texts;
-			for (const auto& request : *response.data.frontend_requests) {
-				if (request.type == game::FrontendRequest::FR_ERROR) {
-					texts.push_back(*request.data.error.what);
-				}
-			}
+			EXPECT_EQ(response.data.frontend_requests, nullptr);
 			world.game.DestroyResponse(response);
+			const auto texts = world.game.TakeErrorsForPopup();
+			const auto log = world.Log();
+			for (const auto& text : texts) {
+				// A script error's stack trace is logged, beginning with its
+				// first line; a native's error as it is shown.
+				const std::string first_line = text.substr(0, text.find('\n'));
+				const std::string logged =
+					first_line.find("(Broken): ") != std::string::npos ? first_line.substr(14) : first_line;
+				EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+					[&](const std::string& line) { return line.find(logged) != std::string::npos; }))
+					<< logged;
+			}
 			return texts;
 		};
 		const auto step = [&](game::backend::State* state) {
