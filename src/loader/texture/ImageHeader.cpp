@@ -5,6 +5,9 @@ namespace texture {
 
 namespace {
 
+// The decoder's largest LZW code size; an image of a larger one it skips.
+constexpr uint8_t MAX_GIF_CODE_SIZE = 12;
+
 uint64_t Little16(const uint8_t* p) {
 	return static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[1]) << 8;
 }
@@ -49,8 +52,11 @@ bool ReadBmp(const uint8_t* data, size_t size, uint64_t& width, uint64_t& height
 	return true;
 }
 
-// The decoder takes the first image's own size, not the logical screen's. As
-// it does, bytes that start no block are passed over.
+// The decoder takes the first image's own size, not the logical screen's,
+// and only of an image it decodes: one whose LZW code size is above 12 or
+// with a side of 0 it passes over, reading on right after the code size
+// (whatever the image's data holds). As it does, bytes that start no block
+// are passed over.
 bool ReadGif(const uint8_t* data, size_t size, uint64_t& width, uint64_t& height) {
 	if (size < 13) {
 		return false;
@@ -74,23 +80,45 @@ bool ReadGif(const uint8_t* data, size_t size, uint64_t& width, uint64_t& height
 			continue;
 		}
 		if (introducer == ',') {
-			if (size - at < 8) {
+			// Left, top, width, height, then the flags with the size of a
+			// local colour table.
+			if (size - at < 9) {
 				return false;
 			}
-			width = Little16(data + at + 4);
-			height = Little16(data + at + 6);
-			return true;
+			const uint64_t image_width = Little16(data + at + 4);
+			const uint64_t image_height = Little16(data + at + 6);
+			const uint8_t flags = data[at + 8];
+			at += 9;
+			if (flags & 0x80) {
+				at += static_cast<size_t>(3) << ((flags & 7) + 1);
+			}
+			if (at >= size) {
+				return false;
+			}
+			const uint8_t code_size = data[at++];
+			if (code_size <= MAX_GIF_CODE_SIZE && image_width != 0 && image_height != 0) {
+				width = image_width;
+				height = image_height;
+				return true;
+			}
 		}
 	}
 	return false;
 }
 
 // The first frame header (SOFn) gives the size; markers before it are
-// skipped by their lengths, as the decoder does.
+// skipped by their lengths, as the decoder does. Past it the decoder reads
+// every scan (SOS) up to the end of the image, each over every block of the
+// picture, so the scans are counted as it will find them: segments by their
+// lengths, entropy-coded data byte by byte up to a marker that is neither a
+// stuffed byte nor a restart. Bytes that end early end the walk: the decoder
+// fills in what is missing.
 bool ReadJpg(const uint8_t* data, size_t size, uint64_t& width, uint64_t& height) {
 	if (size < 2 || data[0] != 0xff || data[1] != 0xd8) {
 		return false;
 	}
+	bool framed = false;
+	uint64_t scans = 0;
 	size_t at = 2;
 	while (at < size) {
 		if (data[at] != 0xff) {
@@ -101,37 +129,46 @@ bool ReadJpg(const uint8_t* data, size_t size, uint64_t& width, uint64_t& height
 			at++;
 		}
 		if (at >= size) {
-			return false;
+			break;
 		}
 		const uint8_t marker = data[at++];
 		if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7) || marker == 0) {
 			continue;
 		}
-		if (marker == 0xd8 || marker == 0xd9 || marker == 0xda) {
+		if (marker == 0xd9) {
+			break;
+		}
+		if (marker == 0xd8 || (marker == 0xda && !framed)) {
 			return false;
 		}
 		if (size - at < 2) {
-			return false;
+			break;
 		}
 		const uint64_t length = Big16(data + at);
 		if (length < 2) {
-			return false;
+			break;
 		}
 		const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
 		if (frame) {
+			// The decoder refuses a second frame.
+			if (framed) {
+				break;
+			}
 			if (size - at < 7) {
 				return false;
 			}
 			height = Big16(data + at + 3);
 			width = Big16(data + at + 5);
-			return true;
+			framed = true;
+		} else if (marker == 0xda && ++scans > ImageHeader::MAX_JPEG_SCANS) {
+			return false;
 		}
 		if (length > size - at) {
-			return false;
+			break;
 		}
 		at += static_cast<size_t>(length);
 	}
-	return false;
+	return framed;
 }
 
 bool ReadPcx(const uint8_t* data, size_t size, uint64_t& width, uint64_t& height) {

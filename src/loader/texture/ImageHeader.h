@@ -25,8 +25,14 @@ public:
 	// pixels on a side), and at most 64 MiB of pixels once decoded.
 	static constexpr uint64_t MAX_SIDE = 8192;
 	static constexpr uint64_t MAX_PIXELS = 4096 * 4096;
+	// The decoder walks every block of a JPEG picture once per scan, so a
+	// few bytes per scan would hold it for minutes. Ordinary encoders write
+	// up to about ten scans for colour pictures, 18 for CMYK ones.
+	static constexpr uint64_t MAX_JPEG_SCANS = 32;
 
-	// False when the bytes end before the size, or declare none.
+	// False when the bytes end before the size, declare none, or make the
+	// decoder work far more than their size says (a JPEG of more than
+	// MAX_JPEG_SCANS scans).
 	static bool ReadSize(image_format_t format, const uint8_t* data, size_t size, uint64_t& width, uint64_t& height);
 	// Whether a picture of that size may be decoded.
 	static bool IsAllowed(uint64_t width, uint64_t height);

@@ -1,17 +1,13 @@
 #include "loader/texture/SDL2.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
-
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
-#include "loader/texture/ImageHeader.h"
+#include "loader/texture/ImageDecoder.h"
 #include "platform/FileSystem.h"
 #include "types/texture/Texture.h"
 #include "util/FS.h"
@@ -20,48 +16,6 @@ namespace loader {
 namespace texture {
 
 namespace {
-
-// The texture's byte order, red, green, blue, alpha, on a little-endian
-// machine.
-constexpr uint32_t PIXEL_FORMAT = SDL_PIXELFORMAT_ABGR8888;
-
-struct SurfaceDeleter {
-	void operator()(SDL_Surface* surface) const {
-		SDL_FreeSurface(surface);
-	}
-};
-
-struct StreamDeleter {
-	void operator()(SDL_RWops* stream) const {
-		SDL_RWclose(stream);
-	}
-};
-
-struct Decoder {
-	image_format_t format;
-	int (*is)(SDL_RWops*);
-	SDL_Surface* (*load)(SDL_RWops*);
-};
-
-// In the order SDL2_image probes them, so a file that looks like two
-// formats is read as it would read it.
-constexpr Decoder DECODERS[] = {
-	{ IF_BMP, IMG_isBMP, IMG_LoadBMP_RW },
-	{ IF_GIF, IMG_isGIF, IMG_LoadGIF_RW },
-	{ IF_JPG, IMG_isJPG, IMG_LoadJPG_RW },
-	{ IF_PCX, IMG_isPCX, IMG_LoadPCX_RW },
-	{ IF_PNG, IMG_isPNG, IMG_LoadPNG_RW },
-};
-
-// Each test leaves the stream where it found it.
-const Decoder* FindDecoder(SDL_RWops* stream) {
-	for (const Decoder& decoder : DECODERS) {
-		if (decoder.is(stream)) {
-			return &decoder;
-		}
-	}
-	return nullptr;
-}
 
 // The name of a region texture: the path, then the corners, the region
 // flags and the factor as "%f" writes it, each after a ':'.
@@ -98,51 +52,7 @@ types::texture::Texture* SDL2::LoadTextureImpl(const std::string& path, uint32_t
 
 	Log("Loading texture \"" + path + "\"");
 	const std::vector<uint8_t> bytes = util::FS::ReadBinaryFile(path, platform::PATH_SEPARATOR);
-	const std::string decode_error = "could not decode image: " + path;
-	if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) {
-		throw std::runtime_error(decode_error);
-	}
-	std::unique_ptr<SDL_RWops, StreamDeleter> stream(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())));
-	if (!stream) {
-		throw std::runtime_error(decode_error);
-	}
-	const Decoder* decoder = FindDecoder(stream.get());
-	uint64_t declared_width = 0;
-	uint64_t declared_height = 0;
-	if (!decoder ||
-		!ImageHeader::ReadSize(decoder->format, bytes.data(), bytes.size(), declared_width, declared_height) ||
-		!ImageHeader::IsAllowed(declared_width, declared_height)) {
-		throw std::runtime_error(decode_error);
-	}
-	std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(decoder->load(stream.get()));
-	stream.reset();
-	if (!surface) {
-		throw std::runtime_error(decode_error);
-	}
-	if (surface->format->format != PIXEL_FORMAT) {
-		surface.reset(SDL_ConvertSurfaceFormat(surface.get(), PIXEL_FORMAT, 0));
-		if (!surface) {
-			throw std::runtime_error(decode_error);
-		}
-	}
-
-	const uint64_t width = static_cast<uint64_t>(surface->w);
-	const uint64_t height = static_cast<uint64_t>(surface->h);
-	auto texture = std::make_unique<types::texture::Texture>(path, width, height, flags);
-	if (!texture->IsEmpty()) {
-		texture->SetRawBitmap(surface->pixels);
-		const size_t row_size = static_cast<size_t>(width) * 4;
-		const auto* source = static_cast<const unsigned char*>(surface->pixels);
-		unsigned char* destination = texture->GetBitmap();
-		if (static_cast<size_t>(surface->pitch) == row_size) {
-			std::memcpy(destination, source, row_size * static_cast<size_t>(height));
-		} else {
-			for (uint64_t y = 0; y < height; y++) {
-				std::memcpy(destination + y * row_size, source + y * static_cast<size_t>(surface->pitch), row_size);
-			}
-		}
-	}
-	surface.reset();
+	std::unique_ptr<types::texture::Texture> texture = ImageDecoder::Decode(bytes.data(), bytes.size(), path, flags);
 
 	ApplyTransparentColors(texture.get());
 	ApplyHalfTransparency(texture.get());

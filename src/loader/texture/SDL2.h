@@ -8,8 +8,7 @@
 namespace loader {
 namespace texture {
 
-// Decodes images with SDL2_image into RGBA textures: PCX, PNG, JPEG, BMP and
-// GIF, recognised by content, up to the size ImageHeader allows.
+// Loads image files into RGBA textures through ImageDecoder and keeps them.
 class SDL2 : public TextureLoader {
 	TORVIN_CLASS(TextureLoader, "SDL2")
 

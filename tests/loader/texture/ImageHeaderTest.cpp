@@ -61,17 +61,44 @@ Bytes Bmp(uint64_t info_size, int64_t width, int64_t height) {
 	return bytes;
 }
 
-// A logical screen of one size, a global colour table of four entries, a
-// graphic control extension, then an image of another size.
-Bytes Gif(uint64_t width, uint64_t height) {
-	Bytes bytes = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x81, 0, 0 };
-	bytes.resize(bytes.size() + 12, 0xee);
-	for (const uint8_t b : { 0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2c, 0, 0, 0, 0, 0, 0, 0, 0, 0 }) {
+// One image of a GIF file: its descriptor, a local colour table when one is
+// given, the LZW code size and one block of data.
+Bytes GifImage(uint64_t width, uint64_t height, uint8_t code_size, const Bytes& local_table = {}) {
+	Bytes bytes = { 0x2c, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+	PutLittle(bytes, 5, width, 2);
+	PutLittle(bytes, 7, height, 2);
+	if (!local_table.empty()) {
+		// A table of 2^(n + 1) entries of three bytes.
+		uint8_t n = 0;
+		while ((static_cast<size_t>(3) << (n + 1)) < local_table.size()) {
+			n++;
+		}
+		bytes[9] = static_cast<uint8_t>(0x80 | n);
+		bytes.insert(bytes.end(), local_table.begin(), local_table.end());
+	}
+	for (const uint8_t b : { code_size, uint8_t{ 2 }, uint8_t{ 0x44 }, uint8_t{ 0x01 }, uint8_t{ 0 } }) {
 		bytes.push_back(b);
 	}
-	PutLittle(bytes, bytes.size() - 5, width, 2);
-	PutLittle(bytes, bytes.size() - 3, height, 2);
 	return bytes;
+}
+
+// A logical screen of one size, a global colour table of four entries, a
+// graphic control extension, then the images.
+Bytes GifFile(const std::vector<Bytes>& images) {
+	Bytes bytes = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x81, 0, 0 };
+	bytes.resize(bytes.size() + 12, 0xee);
+	for (const uint8_t b : { 0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00 }) {
+		bytes.push_back(b);
+	}
+	for (const Bytes& image : images) {
+		bytes.insert(bytes.end(), image.begin(), image.end());
+	}
+	bytes.push_back(';');
+	return bytes;
+}
+
+Bytes Gif(uint64_t width, uint64_t height) {
+	return GifFile({ GifImage(width, height, 2) });
 }
 
 // Start of image, an application segment, fill bytes, then a baseline frame.
@@ -80,6 +107,20 @@ Bytes Jpg(uint64_t width, uint64_t height, uint8_t frame_marker = 0xc0) {
 		1, 1, 0x11, 0 };
 	PutBig(bytes, 17, height, 2);
 	PutBig(bytes, 19, width, 2);
+	return bytes;
+}
+
+// A progressive frame of 16 x 16 pixels and its scans, each a header and a
+// few bytes of data, then what follows them.
+Bytes ProgressiveJpg(uint64_t scans, const Bytes& data, const Bytes& after = { 0xff, 0xd9 }) {
+	Bytes bytes = Jpg(16, 16, 0xc2);
+	for (uint64_t i = 0; i < scans; i++) {
+		for (const uint8_t b : { 0xff, 0xda, 0, 8, 1, 1, 0, 0, 0, 0 }) {
+			bytes.push_back(b);
+		}
+		bytes.insert(bytes.end(), data.begin(), data.end());
+	}
+	bytes.insert(bytes.end(), after.begin(), after.end());
 	return bytes;
 }
 
@@ -123,6 +164,23 @@ TEST(ImageHeaderTest, ReadsTheSizeEachFormatDeclares) {
 		{ "bmp cut in its sizes", loader::texture::IF_BMP, Cut(Bmp(40, 1, 1), 25), false, 0, 0 },
 		{ "gif: the image's size, not the screen's", loader::texture::IF_GIF, Gif(65535, 300), true, 65535, 300 },
 		{ "gif cut in its image descriptor", loader::texture::IF_GIF, Cut(Gif(1, 1), 40), false, 0, 0 },
+		{ "gif cut before its code size", loader::texture::IF_GIF, Cut(Gif(1, 1), 43), false, 0, 0 },
+		// The decoder passes over an image of a code size above 12 or a side
+		// of 0, and reads on right after its code size.
+		{ "gif whose first image the decoder passes over for its code size", loader::texture::IF_GIF,
+			GifFile({ GifImage(1, 1, 13), GifImage(20000, 20000, 2) }), true, 20000, 20000 },
+		{ "gif whose first image is 0 pixels wide", loader::texture::IF_GIF,
+			GifFile({ GifImage(0, 5, 2), GifImage(3, 2, 2) }), true, 3, 2 },
+		{ "gif whose first image is 0 pixels high", loader::texture::IF_GIF,
+			GifFile({ GifImage(5, 0, 2), GifImage(3, 2, 2) }), true, 3, 2 },
+		{ "gif of code size 12", loader::texture::IF_GIF, GifFile({ GifImage(7, 6, 12) }), true, 7, 6 },
+		{ "gif whose only image has code size 13", loader::texture::IF_GIF, GifFile({ GifImage(7, 6, 13) }), false,
+			0, 0 },
+		// The table's first byte is no code size.
+		{ "gif with a local colour table", loader::texture::IF_GIF,
+			GifFile({ GifImage(4, 5, 2, { 0xff, 0xff, 0xff, 0, 0, 0 }) }), true, 4, 5 },
+		{ "gif cut in a local colour table", loader::texture::IF_GIF,
+			Cut(GifFile({ GifImage(4, 5, 2, { 0xff, 0xff, 0xff, 0, 0, 0 }) }), 45), false, 0, 0 },
 		{ "gif without an image", loader::texture::IF_GIF,
 			Bytes{ 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';', ',', 0, 0, 0, 0, 5, 0, 5, 0 }, false, 0, 0 },
 		{ "gif whose extension never ends", loader::texture::IF_GIF,
@@ -132,6 +190,26 @@ TEST(ImageHeaderTest, ReadsTheSizeEachFormatDeclares) {
 		{ "jpeg whose scan comes before any frame", loader::texture::IF_JPG, Jpg(1, 1, 0xda), false, 0, 0 },
 		{ "jpeg cut in its frame header", loader::texture::IF_JPG, Cut(Jpg(1, 1), 20), false, 0, 0 },
 		{ "jpeg cut in a segment before the frame", loader::texture::IF_JPG, Cut(Jpg(1, 1), 8), false, 0, 0 },
+		// The decoder walks every block once per scan.
+		{ "progressive jpeg of the most scans", loader::texture::IF_JPG,
+			ProgressiveJpg(ImageHeader::MAX_JPEG_SCANS, { 0x12, 0x34 }), true, 16, 16 },
+		{ "progressive jpeg of a scan more", loader::texture::IF_JPG,
+			ProgressiveJpg(ImageHeader::MAX_JPEG_SCANS + 1, { 0x12, 0x34 }), false, 0, 0 },
+		{ "scans without data", loader::texture::IF_JPG, ProgressiveJpg(ImageHeader::MAX_JPEG_SCANS + 1, {}), false,
+			0, 0 },
+		// Stuffed bytes and restarts are data; fill bytes may come before a
+		// marker.
+		{ "scans whose data holds stuffed bytes and restarts", loader::texture::IF_JPG,
+			ProgressiveJpg(ImageHeader::MAX_JPEG_SCANS, { 0xff, 0x00, 0xff, 0xd3, 0x55, 0xff, 0xff }), true, 16, 16 },
+		{ "scans after the end of the image", loader::texture::IF_JPG,
+			ProgressiveJpg(ImageHeader::MAX_JPEG_SCANS, { 0x12 },
+				{ 0xff, 0xd9, 0xff, 0xda, 0, 8, 1, 1, 0, 0, 0, 0 }),
+			true, 16, 16 },
+		// A segment is skipped by its length, whatever it holds.
+		{ "a table between the scans that holds a scan's marker", loader::texture::IF_JPG,
+			ProgressiveJpg(ImageHeader::MAX_JPEG_SCANS, { 0x12 }, { 0xff, 0xc4, 0, 6, 0xff, 0xda, 0, 8, 0xff, 0xd9 }),
+			true, 16, 16 },
+		{ "scans cut short", loader::texture::IF_JPG, Cut(ProgressiveJpg(3, { 0x12 }), 50), true, 16, 16 },
 		{ "no bytes", loader::texture::IF_JPG, Bytes{}, false, 0, 0 },
 	};
 	for (const auto& c : cases) {

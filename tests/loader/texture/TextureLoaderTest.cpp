@@ -19,12 +19,14 @@
 #include <utility>
 #include <vector>
 
+#include "loader/texture/ImageHeader.h"
 #include "loader/texture/SDL2.h"
 #include "resource/ResourceManager.h"
 #include "support/ErrorOf.h"
 #include "support/InstalledEngine.h"
 #include "synthinstall/Artwork.h"
 #include "synthinstall/Canvas.h"
+#include "synthinstall/JpegWriter.h"
 #include "synthinstall/PcxWriter.h"
 #include "types/Color.h"
 #include "types/texture/LazyTexture.h"
@@ -401,6 +403,50 @@ TEST_F(TextureLoaderTest, PicturesAreDecodedOnlyUpToABoundedSize) {
 	m_loader = std::make_unique<loader::texture::SDL2>();
 	WriteFile(path, synthinstall::EncodePcx(Canvas(8193, 1, WHITE)));
 	EXPECT_EQ(test::ErrorOf([&]() { m_loader->GetTexture(2, 0); }), "could not decode image: " + path);
+}
+
+// A GIF of a 1 x 1 picture of the first image the decoder takes (code size
+// 13 it passes over), then one of that size, whose data only sets its first
+// pixel to the table's white.
+std::vector<uint8_t> GifAfterASkippedImage(uint16_t width, uint16_t height) {
+	std::vector<uint8_t> bytes = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0xff, 0xff, 0, 0, 0,
+		0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 13, 0x2c, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 0x44, 1, 0, 0x3b };
+	Put16(bytes, 35, width, false);
+	Put16(bytes, 37, height, false);
+	return bytes;
+}
+
+TEST_F(TextureLoaderTest, PicturesThatCostFarMoreThanTheirBytesAreRefused) {
+	const std::string path = m_engine.GetResourceManager()->GetPath(2);
+	const std::vector<uint8_t> hostile_gif = GifAfterASkippedImage(20000, 20000);
+	ASSERT_EQ(hostile_gif.size(), 46u);
+	const struct {
+		std::string name;
+		std::vector<uint8_t> bytes;
+	} cases[] = {
+		// 1 x 1 by its first image, 1.6 GB once decoded and converted.
+		{ "gif whose first image the decoder passes over", hostile_gif },
+		// Each scan walks the whole picture again.
+		{ "jpeg of too many scans", synthinstall::EncodeScansJpeg(16, loader::texture::ImageHeader::MAX_JPEG_SCANS + 1) },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		WriteFile(path, c.bytes);
+		m_loader = std::make_unique<loader::texture::SDL2>();
+		EXPECT_EQ(test::ErrorOf([&]() { m_loader->GetTexture(2, 0); }), "could not decode image: " + path);
+	}
+
+	// The picture the decoder takes after one it passes over, and one of as
+	// many scans as may be.
+	WriteFile(path, GifAfterASkippedImage(3, 2));
+	m_loader = std::make_unique<loader::texture::SDL2>();
+	const Texture* gif = m_loader->GetTexture(2, 0);
+	ASSERT_EQ(gif->GetWidth(), 3u);
+	ASSERT_EQ(gif->GetHeight(), 2u);
+	EXPECT_EQ(gif->GetPixel(0, 0), 0xffffffffu);
+	WriteFile(path, synthinstall::EncodeScansJpeg(16, loader::texture::ImageHeader::MAX_JPEG_SCANS));
+	m_loader = std::make_unique<loader::texture::SDL2>();
+	EXPECT_EQ(m_loader->GetTexture(2, 0)->GetWidth(), 16u);
 }
 
 TEST_F(TextureLoaderTest, RegionNameSizeAndCache) {

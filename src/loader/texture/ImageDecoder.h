@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct SDL_Surface;
+
+namespace types {
+namespace texture {
+class Texture;
+}
+}  // namespace types
+
+namespace loader {
+namespace texture {
+
+// Turns the bytes of an image file into an RGBA texture with SDL2_image:
+// PCX, PNG, JPEG, BMP and GIF, recognised by content, up to the size
+// ImageHeader allows. Every failure is the runtime error "could not decode
+// image: " followed by the name.
+class ImageDecoder {
+public:
+	static std::unique_ptr<types::texture::Texture> Decode(
+		const uint8_t* data, size_t size, const std::string& name, uint32_t flags);
+
+	// The texture of a decoded picture, which this frees. Refused unless the
+	// picture has the size its header declared, before it is converted or
+	// copied: a decoder that reads its file otherwise than ImageHeader does
+	// cannot make it take more than that size allows.
+	static std::unique_ptr<types::texture::Texture> FromSurface(
+		SDL_Surface* surface, uint64_t width, uint64_t height, const std::string& name, uint32_t flags);
+};
+
+}  // namespace texture
+}  // namespace loader
