@@ -8,8 +8,8 @@
 namespace loader {
 namespace sound {
 
-// Reads WAV files with SDL2 and converts their samples to the one format the
-// mixer plays: signed 16-bit little-endian, mono, 22050 Hz.
+// Reads WAV files through WavDecoder, which converts their samples to the
+// mixer's format, and keeps them.
 class SDL2 : public SoundLoader {
 	TORVIN_CLASS(SoundLoader, "SDL2")
 

@@ -13,12 +13,14 @@
 #include <SDL2/SDL_audio.h>
 
 #include "loader/sound/SDL2.h"
+#include "loader/sound/WavDecoder.h"
 #include "support/ErrorOf.h"
 #include "support/InstalledEngine.h"
 #include "types/Sound.h"
 
 namespace {
 
+using loader::sound::WavDecoder;
 using types::Sound;
 
 constexpr double TONE_HZ = 440.0;
@@ -43,6 +45,24 @@ struct wav_format_t {
 	uint32_t rate;
 };
 
+// A RIFF WAVE file of those sample bytes in that format.
+std::string Wav(const wav_format_t& format, const std::string& data) {
+	const uint16_t frame_bytes = static_cast<uint16_t>(format.channels * format.bits / 8);
+	std::string out = "RIFF";
+	Put(out, static_cast<uint32_t>(36 + data.size()), 4);
+	out += "WAVEfmt ";
+	Put(out, 16, 4);
+	Put(out, format.tag, 2);
+	Put(out, format.channels, 2);
+	Put(out, format.rate, 4);
+	Put(out, format.rate * frame_bytes, 4);
+	Put(out, frame_bytes, 2);
+	Put(out, format.bits, 2);
+	out += "data";
+	Put(out, static_cast<uint32_t>(data.size()), 4);
+	return out + data;
+}
+
 // A RIFF WAVE file of the tone in that format, every channel alike.
 std::string ToneWav(const wav_format_t& format) {
 	const size_t frames = static_cast<size_t>(TONE_SECONDS * format.rate);
@@ -62,20 +82,7 @@ std::string ToneWav(const wav_format_t& format) {
 			}
 		}
 	}
-	const uint16_t frame_bytes = static_cast<uint16_t>(format.channels * format.bits / 8);
-	std::string out = "RIFF";
-	Put(out, static_cast<uint32_t>(36 + data.size()), 4);
-	out += "WAVEfmt ";
-	Put(out, 16, 4);
-	Put(out, format.tag, 2);
-	Put(out, format.channels, 2);
-	Put(out, format.rate, 4);
-	Put(out, format.rate * frame_bytes, 4);
-	Put(out, frame_bytes, 2);
-	Put(out, format.bits, 2);
-	out += "data";
-	Put(out, static_cast<uint32_t>(data.size()), 4);
-	return out + data;
+	return Wav(format, data);
 }
 
 std::vector<int16_t> Samples(const Sound& sound) {
@@ -134,6 +141,8 @@ TEST_F(SoundLoaderTest, ConvertsToTheMixerFormat) {
 		{ "stereo", 1, 16, 2, 22050 },
 		{ "44100 Hz", 1, 16, 1, 44100 },
 		{ "11025 Hz", 1, 16, 1, 11025 },
+		{ "8000 Hz", 1, 16, 1, 8000 },
+		{ "the lowest rate", 1, 8, 1, 4000 },
 		{ "8-bit stereo 44100 Hz", 1, 8, 2, 44100 },
 		{ "32-bit float", 3, 32, 1, 22050 },
 	};
@@ -191,6 +200,60 @@ TEST_F(SoundLoaderTest, FailuresGiveNullAndAreRetried) {
 		"could not resolve resource (path does not exist or is not a file: missing.wav)");
 	EXPECT_THROW(m_loader.GetSound(0), std::out_of_range);
 	EXPECT_THROW(m_loader.GetSound(200), std::out_of_range);
+}
+
+TEST_F(SoundLoaderTest, FilesWithoutSamples) {
+	const wav_format_t formats[] = {
+		{ "the mixer's format", 1, 16, 1, 22050 },
+		{ "8-bit stereo 44100 Hz", 1, 8, 2, 44100 },
+	};
+	for (const auto& format : formats) {
+		SCOPED_TRACE(format.what);
+		const std::string name = "silent" + std::to_string(&format - formats) + ".wav";
+		WriteDataFile(name, Wav(format, ""));
+		Sound* sound = m_loader.GetSoundByName(name);
+		ASSERT_NE(sound, nullptr);
+		EXPECT_EQ(sound->m_buffer_size, 0u);
+		EXPECT_EQ(sound->m_freq, 22050);
+	}
+}
+
+TEST_F(SoundLoaderTest, FilesThatWouldCostFarMoreThanTheyHoldAreRefused) {
+	const std::string samples(1200, '\x80');
+	// The data chunk's length field, after the RIFF header and the fmt chunk.
+	const auto declaring = [](std::string wav, uint32_t length) {
+		wav.replace(40, 4, std::string{ static_cast<char>(length), static_cast<char>(length >> 8),
+			static_cast<char>(length >> 16), static_cast<char>(length >> 24) });
+		return wav;
+	};
+	const std::string plain = Wav({ "", 1, 8, 1, 22050 }, samples);
+	const struct {
+		std::string what;
+		std::string wav;
+		bool loads;
+	} cases[] = {
+		// 1,244 bytes: 20 minutes at the mixer's rate, 53 MB of samples
+		// and a 211 MB work buffer.
+		{ "8-bit mono at 1 Hz", Wav({ "", 1, 8, 1, 1 }, samples), false },
+		{ "a rate just below the lowest", Wav({ "", 1, 8, 1, WavDecoder::MIN_FREQ - 1 }, samples), false },
+		{ "the lowest rate", Wav({ "", 1, 8, 1, WavDecoder::MIN_FREQ }, samples), true },
+		// The audio library takes memory for what the data chunk declares.
+		{ "samples of 4 GiB declared", declaring(plain, 0xfffffff0u), false },
+		{ "more samples declared than the whole file holds", declaring(plain, static_cast<uint32_t>(plain.size() + 1)),
+			false },
+		// A file cut short loads as far as it goes.
+		{ "samples cut short", declaring(plain, static_cast<uint32_t>(plain.size())), true },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		const std::string name = "costly" + std::to_string(&c - cases) + ".wav";
+		WriteDataFile(name, c.wav);
+		Sound* sound = m_loader.GetSoundByName(name);
+		EXPECT_EQ(sound != nullptr, c.loads);
+		if (sound) {
+			EXPECT_LE(sound->m_buffer_size, 2 * samples.size() * 22050 / WavDecoder::MIN_FREQ + 64);
+		}
+	}
 }
 
 }  // namespace
