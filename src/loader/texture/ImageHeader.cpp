@@ -1,5 +1,8 @@
 #include "loader/texture/ImageHeader.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace loader {
 namespace texture {
 
@@ -7,6 +10,8 @@ namespace {
 
 // The decoder's largest LZW code size; an image of a larger one it skips.
 constexpr uint8_t MAX_GIF_CODE_SIZE = 12;
+constexpr int MAX_GIF_TABLE = 1 << MAX_GIF_CODE_SIZE;
+constexpr size_t PCX_HEADER_SIZE = 128;
 
 uint64_t Little16(const uint8_t* p) {
 	return static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[1]) << 8;
@@ -50,6 +55,120 @@ bool ReadBmp(const uint8_t* data, size_t size, uint64_t& width, uint64_t& height
 	width = static_cast<uint64_t>(w);
 	height = static_cast<uint64_t>(h < 0 ? -h : h);
 	return true;
+}
+
+// The decoder's reader of an image's LZW codes: the data's sub-blocks as one
+// run of bits, least significant first, kept as it keeps them (the last two
+// bytes of a block before the next; a block cut short is copied as far as it
+// goes and ends the data), so that the codes are those it reads.
+class GifCodes {
+public:
+	GifCodes(const uint8_t* data, size_t size, size_t at)
+		: m_data(data)
+		, m_size(size)
+		, m_at(at) {}
+
+	// The next code of that many bits, or -1 past the data.
+	int Next(int bits) {
+		if (m_bit + bits >= m_last_bit) {
+			if (m_done) {
+				return -1;
+			}
+			m_buffer[0] = m_buffer[m_last_byte - 2];
+			m_buffer[1] = m_buffer[m_last_byte - 1];
+			const size_t count = ReadBlock();
+			if (count == 0) {
+				m_done = true;
+			}
+			m_last_byte = 2 + count;
+			m_bit = m_bit - m_last_bit + 16;
+			m_last_bit = static_cast<int>(m_last_byte * 8);
+		}
+		int code = 0;
+		for (int j = 0; j < bits; j++) {
+			const int i = m_bit + j;
+			code |= ((m_buffer[i / 8] >> (i % 8)) & 1) << j;
+		}
+		m_bit += bits;
+		return code;
+	}
+
+private:
+	// A block's bytes into the buffer after the two kept ones; 0 for the
+	// empty block that ends the data, or for one cut short.
+	size_t ReadBlock() {
+		if (m_at >= m_size) {
+			return 0;
+		}
+		const size_t count = m_data[m_at++];
+		const size_t there = std::min(count, m_size - m_at);
+		std::memcpy(m_buffer + 2, m_data + m_at, there);
+		m_at += there;
+		return there == count ? count : 0;
+	}
+
+	const uint8_t* m_data;
+	size_t m_size;
+	size_t m_at;
+	uint8_t m_buffer[280] = {};
+	int m_bit = 0;
+	int m_last_bit = 0;
+	size_t m_last_byte = 2;
+	bool m_done = false;
+};
+
+// The decoder builds its table from codes it does not check: a code past
+// the next free entry links an entry to a later one, and entries linked in
+// a ring make it push their bytes without end, past its stack and over the
+// heap. A stream whose every code stays within the table, as LZW's do, links
+// each entry to an earlier one or to itself (which it refuses).
+bool GifCodesStayInTable(const uint8_t* data, size_t size, size_t at, uint8_t code_size) {
+	GifCodes codes(data, size, at);
+	const int clear = 1 << code_size;
+	int bits = code_size + 1;
+	int next = clear + 2;
+	int limit = 2 * clear;
+	// The first code, past any clear codes, and the one after a later clear
+	// code, whatever it is, start the table: they add no entry.
+	int code = codes.Next(bits);
+	while (code == clear) {
+		code = codes.Next(bits);
+	}
+	if (code < 0) {
+		return true;
+	}
+	if (code > next) {
+		return false;
+	}
+	for (;;) {
+		code = codes.Next(bits);
+		if (code < 0 || code == clear + 1) {
+			return true;
+		}
+		if (code > next) {
+			return false;
+		}
+		if (code == clear) {
+			bits = code_size + 1;
+			next = clear + 2;
+			limit = 2 * clear;
+			code = codes.Next(bits);
+			if (code < 0) {
+				return true;
+			}
+			if (code > next) {
+				return false;
+			}
+			continue;
+		}
+		if (next < MAX_GIF_TABLE) {
+			next++;
+			if (next >= limit && limit < MAX_GIF_TABLE) {
+				limit *= 2;
+				bits++;
+			}
+		}
+	}
 }
 
 // The decoder takes the first image's own size, not the logical screen's,
@@ -99,7 +218,7 @@ bool ReadGif(const uint8_t* data, size_t size, uint64_t& width, uint64_t& height
 			if (code_size <= MAX_GIF_CODE_SIZE && image_width != 0 && image_height != 0) {
 				width = image_width;
 				height = image_height;
-				return true;
+				return GifCodesStayInTable(data, size, at, code_size);
 			}
 		}
 	}
@@ -171,8 +290,11 @@ bool ReadJpg(const uint8_t* data, size_t size, uint64_t& width, uint64_t& height
 	return framed;
 }
 
+// The decoder reads the whole header first. It reads each row into a buffer
+// of the planes times the bytes per line, a signed 16-bit field: a negative
+// one asks for an impossible size, which a sanitizer takes for an error.
 bool ReadPcx(const uint8_t* data, size_t size, uint64_t& width, uint64_t& height) {
-	if (size < 12) {
+	if (size < PCX_HEADER_SIZE || static_cast<int16_t>(Little16(data + 66)) < 0) {
 		return false;
 	}
 	const uint64_t x_min = Little16(data + 4);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "loader/texture/ImageHeader.h"
@@ -61,9 +62,28 @@ Bytes Bmp(uint64_t info_size, int64_t width, int64_t height) {
 	return bytes;
 }
 
+// LZW codes, each of its own number of bits, least significant first, in
+// one sub-block and the empty one that ends the data.
+Bytes GifData(const std::vector<std::pair<unsigned, unsigned>>& codes) {
+	Bytes bytes;
+	unsigned bit = 0;
+	for (const auto& [code, bits] : codes) {
+		for (unsigned i = 0; i < bits; i++, bit++) {
+			if (bit % 8 == 0) {
+				bytes.push_back(0);
+			}
+			bytes.back() = static_cast<uint8_t>(bytes.back() | ((code >> i) & 1) << (bit % 8));
+		}
+	}
+	bytes.insert(bytes.begin(), static_cast<uint8_t>(bytes.size()));
+	bytes.push_back(0);
+	return bytes;
+}
+
 // One image of a GIF file: its descriptor, a local colour table when one is
-// given, the LZW code size and one block of data.
-Bytes GifImage(uint64_t width, uint64_t height, uint8_t code_size, const Bytes& local_table = {}) {
+// given, the LZW code size and its data.
+Bytes GifImage(uint64_t width, uint64_t height, uint8_t code_size, const Bytes& local_table = {},
+	const Bytes& data = { 2, 0x44, 0x01, 0 }) {
 	Bytes bytes = { 0x2c, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
 	PutLittle(bytes, 5, width, 2);
 	PutLittle(bytes, 7, height, 2);
@@ -76,9 +96,8 @@ Bytes GifImage(uint64_t width, uint64_t height, uint8_t code_size, const Bytes& 
 		bytes[9] = static_cast<uint8_t>(0x80 | n);
 		bytes.insert(bytes.end(), local_table.begin(), local_table.end());
 	}
-	for (const uint8_t b : { code_size, uint8_t{ 2 }, uint8_t{ 0x44 }, uint8_t{ 0x01 }, uint8_t{ 0 } }) {
-		bytes.push_back(b);
-	}
+	bytes.push_back(code_size);
+	bytes.insert(bytes.end(), data.begin(), data.end());
 	return bytes;
 }
 
@@ -142,6 +161,21 @@ TEST(ImageHeaderTest, ReadsTheSizeEachFormatDeclares) {
 		{ "pcx of the largest size", loader::texture::IF_PCX, Pcx(0, 0, 65535, 65535), true, 65536, 65536 },
 		{ "pcx with its corners swapped", loader::texture::IF_PCX, Pcx(9, 0, 2, 0), false, 0, 0 },
 		{ "pcx cut before its corners", loader::texture::IF_PCX, Cut(Pcx(0, 0, 1, 1), 11), false, 0, 0 },
+		{ "pcx cut in its header", loader::texture::IF_PCX, Cut(Pcx(0, 0, 1, 1), 127), false, 0, 0 },
+		{ "pcx of the most bytes per line", loader::texture::IF_PCX,
+			[] {
+				Bytes b = Pcx(0, 0, 1, 1);
+				PutLittle(b, 66, 0x7fff, 2);
+				return b;
+			}(),
+			true, 2, 2 },
+		{ "pcx of a negative number of bytes per line", loader::texture::IF_PCX,
+			[] {
+				Bytes b = Pcx(0, 0, 1, 1);
+				PutLittle(b, 66, 0x8000, 2);
+				return b;
+			}(),
+			false, 0, 0 },
 		{ "png", loader::texture::IF_PNG, Png(16, 9), true, 16, 9 },
 		{ "png of 2^32 - 1 pixels a side", loader::texture::IF_PNG, Png(UINT32_MAX, UINT32_MAX), true, UINT32_MAX,
 			UINT32_MAX },
@@ -179,6 +213,38 @@ TEST(ImageHeaderTest, ReadsTheSizeEachFormatDeclares) {
 		// The table's first byte is no code size.
 		{ "gif with a local colour table", loader::texture::IF_GIF,
 			GifFile({ GifImage(4, 5, 2, { 0xff, 0xff, 0xff, 0, 0, 0 }) }), true, 4, 5 },
+		// With code size 2: clear code 4, end code 5, the table's first
+		// free entry 6, codes of 3 bits until the table holds 8 entries.
+		{ "gif of a code that is the table's next entry", loader::texture::IF_GIF,
+			GifFile({ GifImage(4, 4, 2, {}, GifData({ { 4, 3 }, { 0, 3 }, { 6, 3 }, { 5, 3 } })) }), true, 4, 4 },
+		{ "gif of a code past the table's next entry", loader::texture::IF_GIF,
+			GifFile({ GifImage(4, 4, 2, {}, GifData({ { 4, 3 }, { 0, 3 }, { 7, 3 }, { 5, 3 } })) }), false, 0, 0 },
+		{ "gif whose first code is past the table", loader::texture::IF_GIF,
+			GifFile({ GifImage(4, 4, 2, {}, GifData({ { 4, 3 }, { 7, 3 }, { 5, 3 } })) }), false, 0, 0 },
+		// Entries 6 and 7 would link to each other.
+		{ "gif whose table would run in a ring", loader::texture::IF_GIF,
+			GifFile({ GifImage(4, 4, 2, {}, GifData({ { 4, 3 }, { 7, 3 }, { 6, 3 }, { 0, 3 }, { 6, 4 }, { 5, 4 } })) }),
+			false, 0, 0 },
+		{ "gif of the table's next entry once its codes grew a bit", loader::texture::IF_GIF,
+			GifFile({ GifImage(4, 4, 2, {}, GifData({ { 4, 3 }, { 0, 3 }, { 1, 3 }, { 2, 3 }, { 8, 4 }, { 5, 4 } })) }),
+			true, 4, 4 },
+		{ "gif of a code past the table once its codes grew a bit", loader::texture::IF_GIF,
+			GifFile({ GifImage(4, 4, 2, {}, GifData({ { 4, 3 }, { 0, 3 }, { 1, 3 }, { 2, 3 }, { 9, 4 }, { 5, 4 } })) }),
+			false, 0, 0 },
+		{ "gif of a code past the table after a clear code", loader::texture::IF_GIF,
+			GifFile({ GifImage(4, 4, 2, {}, GifData({ { 4, 3 }, { 0, 3 }, { 1, 3 }, { 2, 3 }, { 4, 4 }, { 7, 3 } })) }),
+			false, 0, 0 },
+		// After a clear code the next code starts the table, even a clear
+		// code; a first code before any other passes over clear codes.
+		{ "gif of a clear code after a clear code", loader::texture::IF_GIF,
+			GifFile({ GifImage(4, 4, 2, {},
+				GifData({ { 4, 3 }, { 0, 3 }, { 4, 3 }, { 4, 3 }, { 1, 3 }, { 7, 3 }, { 5, 4 } })) }),
+			true, 4, 4 },
+		{ "gif of clear codes before its first code", loader::texture::IF_GIF,
+			GifFile({ GifImage(4, 4, 2, {}, GifData({ { 4, 3 }, { 4, 3 }, { 0, 3 }, { 6, 3 }, { 5, 3 } })) }), true, 4,
+			4 },
+		{ "gif whose data is cut short", loader::texture::IF_GIF,
+			Cut(GifFile({ GifImage(4, 4, 2, {}, GifData({ { 4, 3 }, { 0, 3 }, { 6, 3 } })) }), 46), true, 4, 4 },
 		{ "gif cut in a local colour table", loader::texture::IF_GIF,
 			Cut(GifFile({ GifImage(4, 5, 2, { 0xff, 0xff, 0xff, 0, 0, 0 }) }), 45), false, 0, 0 },
 		{ "gif without an image", loader::texture::IF_GIF,

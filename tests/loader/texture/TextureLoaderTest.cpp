@@ -449,6 +449,18 @@ TEST_F(TextureLoaderTest, PicturesThatCostFarMoreThanTheirBytesAreRefused) {
 	EXPECT_EQ(m_loader->GetTexture(2, 0)->GetWidth(), 16u);
 }
 
+TEST_F(TextureLoaderTest, GifWhoseTableWouldRunInARingIsRefused) {
+	// 4 x 4 pixels, code size 2. Its codes, of 3 bits and then 4: clear, 7
+	// (past the table's first free entry, 6), 6 and 0 link entries 6 and 7
+	// to each other; 6 then walks them, and the decoder would push their
+	// bytes past its stack and over the heap.
+	const std::vector<uint8_t> gif = { 'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, 0x81, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff,
+		0, 0, 0xff, 0xff, 0, 0, 0x2c, 0, 0, 0, 0, 4, 0, 4, 0, 0, 2, 3, 0xbc, 0x61, 0x05, 0, 0x3b };
+	const std::string path = m_engine.GetResourceManager()->GetPath(2);
+	WriteFile(path, gif);
+	EXPECT_EQ(test::ErrorOf([&]() { m_loader->GetTexture(2, 0); }), "could not decode image: " + path);
+}
+
 TEST_F(TextureLoaderTest, RegionNameSizeAndCache) {
 	const std::string& path = m_engine.GetResourceManager()->GetPath(9);
 	Texture* region = m_loader->GetTextureRegion(9, 1, 571, 56, 626, 0, 1.0f, 0);
