@@ -35,6 +35,20 @@ namespace {
 
 const std::string OVERFLOW_PROPERTY = "overflow";
 
+// Runs f; its error is kept when it is the first, so the work after it runs
+// all the same.
+template <typename F>
+void KeepFirstError(std::exception_ptr& error, F&& f) {
+	try {
+		f();
+	}
+	catch (...) {
+		if (!error) {
+			error = std::current_exception();
+		}
+	}
+}
+
 }  // namespace
 
 Container::Container(
@@ -597,14 +611,7 @@ void Container::SelectInGroupsWithoutSelection(
 		}
 		auto* next = it->second.members.front();
 		it->second.selected = next;
-		try {
-			next->Select(space, ctx, si, ep);
-		}
-		catch (...) {
-			if (!error) {
-				error = std::current_exception();
-			}
-		}
+		KeepFirstError(error, [&]() { next->Select(space, ctx, si, ep); });
 	}
 	if (error) {
 		std::rethrow_exception(error);
@@ -621,22 +628,10 @@ void Container::Clear(gc::Space* space, osk::context::Context* ctx, const osk::s
 		}
 	}
 	std::exception_ptr error;
-	try {
-		RemoveChildren(space, ctx, si, ep, children);
-	}
-	catch (...) {
-		error = std::current_exception();
-	}
+	KeepFirstError(error, [&]() { RemoveChildren(space, ctx, si, ep, children); });
 	// Members that stay (the parts it embeds) lost their selection with a
 	// member that went, all at once: it passes on now.
-	try {
-		SelectInGroupsWithoutSelection(space, ctx, si, ep);
-	}
-	catch (...) {
-		if (!error) {
-			error = std::current_exception();
-		}
-	}
+	KeepFirstError(error, [&]() { SelectInGroupsWithoutSelection(space, ctx, si, ep); });
 	if (error) {
 		std::rethrow_exception(error);
 	}
