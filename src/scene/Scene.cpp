@@ -28,6 +28,9 @@ Scene::~Scene() {
 }
 
 void Scene::AddActor(actor::Actor* actor) {
+	// Refused here, where its caller hears of it, rather than in the frame
+	// that would load it.
+	actor->CheckLoadable();
 	std::lock_guard guard(m_actors_mutex);
 	actor->SetScene(this);
 	actor->UpdatePosition();

@@ -83,6 +83,11 @@ void FBO::CaptureToTexture(
 	if (width == 0 || height == 0) {
 		return;
 	}
+	// The picture is drawn into it whole: a texture whose pixels went to the
+	// renderer gets zeroed ones first, as its Clear gives them.
+	if (texture->IsReleased()) {
+		texture->Clear();
+	}
 	m_opengl->WithBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo, [&]() {
 		glReadBuffer(GL_COLOR_ATTACHMENT0);
 		// Rows are 4-byte pixels without padding, as the bitmap holds them.

@@ -84,10 +84,7 @@ void Mesh::LoadMesh() {
 	m_mesh_counter = mesh ? mesh->GetUpdatedCount() : 0;
 	// A mesh actor may get its mesh later; until then it draws nothing.
 	m_index_count = mesh ? mesh->GetIndexCount() : 0;
-	if (mesh && mesh->IsReleased()) {
-		throw std::runtime_error("mesh actor " + GetActor()->GetLocalName() +
-			" cannot be loaded again: its mesh went to the renderer with its first upload");
-	}
+	GetMeshActor()->CheckLoadable();
 	m_chunks.Build(mesh);
 	if (!mesh) {
 		return;

@@ -20,6 +20,7 @@
 #include "graphics/opengl/shader_program/Picture.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
+#include "scene/actor/Actor.h"
 #include "types/texture/Texture.h"
 
 namespace graphics {
@@ -266,6 +267,13 @@ shader_program::Picture* OpenGL::GetPictureProgram() const {
 }
 
 void OpenGL::AddScene(scene::Scene* scene) {
+	// Every actor of a scene added is loaded anew: one that cannot be is
+	// refused here rather than in the frame.
+	scene->WithActors([](scene::Scene::actors_t& actors) {
+		for (const auto* actor : actors) {
+			actor->CheckLoadable();
+		}
+	});
 	for (auto* routine : m_routines) {
 		routine->AddScene(scene);
 	}

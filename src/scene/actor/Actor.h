@@ -79,6 +79,9 @@ public:
 	virtual void UpdateActorMatrix();
 	// Where a position is drawn; sprites add their render offset.
 	virtual types::Vec3 ApplyRenderOffset(const types::Vec3& position) const;
+	// Refuses, with std::runtime_error, an actor that the renderer cannot
+	// load again: a scene that would draw it takes it only when it passes.
+	virtual void CheckLoadable() const {}
 
 	// Used by Scene only.
 	void SetScene(Scene* scene) { m_scene = scene; }

@@ -225,6 +225,10 @@ Sprite* Instanced::GetSpriteActor() const {
 	return static_cast<Sprite*>(m_actor);
 }
 
+void Instanced::CheckLoadable() const {
+	m_actor->CheckLoadable();
+}
+
 Mesh* Instanced::GetMeshActor() const {
 	if (m_actor->GetType() != TYPE_MESH) {
 		throw std::runtime_error("instanced actor does not hold a mesh");

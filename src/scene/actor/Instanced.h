@@ -77,6 +77,7 @@ public:
 	Actor* GetActor() const { return m_actor; }
 	Sprite* GetSpriteActor() const;
 	Mesh* GetMeshActor() const;
+	void CheckLoadable() const override;
 
 	// Ordered by instance id, then by world offset; without the camera matrix.
 	// Rebuilt only while the actor is in a scene that has a camera.

@@ -1,6 +1,7 @@
 #include "scene/actor/Mesh.h"
 
 #include <memory>
+#include <stdexcept>
 
 #include "rr/Capture.h"
 #include "rr/GetData.h"
@@ -25,6 +26,13 @@ void Mesh::SetMesh(types::mesh::Mesh* mesh) {
 	if (mesh != m_mesh) {
 		delete m_mesh;
 		m_mesh = mesh;
+	}
+}
+
+void Mesh::CheckLoadable() const {
+	if (m_mesh && m_mesh->IsReleased()) {
+		throw std::runtime_error("mesh actor " + GetLocalName() +
+			" cannot be loaded again: its mesh went to the renderer with its first upload");
 	}
 }
 

@@ -38,6 +38,9 @@ public:
 	// Takes ownership; a different mesh held before is deleted.
 	void SetMesh(types::mesh::Mesh* mesh);
 	types::mesh::Mesh* GetMesh() const { return m_mesh; }
+	// A mesh that went to the renderer with its first upload is drawn by the
+	// GPU actor made then and cannot be loaded for another.
+	void CheckLoadable() const override;
 
 	// Turns the tint on.
 	void SetTintColor(const types::Color& tint_color);

@@ -72,11 +72,18 @@ public:
 
 	index_t GetVertexCount() const { return m_vertex_count; }
 	size_t GetVertexDataSize() const { return m_vertex_data_size; }
-	const unsigned char* GetVertexData() const { return m_vertex_data; }
+	// Both refuse a mesh whose data the renderer took.
+	const unsigned char* GetVertexData() const {
+		CheckHeld();
+		return m_vertex_data;
+	}
 	index_t GetIndexCount() const { return m_index_count; }
 	index_t GetSurfaceCount() const { return m_surface_count; }
 	size_t GetIndexDataSize() const { return static_cast<size_t>(m_index_count) * sizeof(index_t); }
-	const unsigned char* GetIndexData() const { return m_index_data; }
+	const unsigned char* GetIndexData() const {
+		CheckHeld();
+		return m_index_data;
+	}
 	index_t GetNextVertex() const { return m_vertex_i; }
 	index_t GetNextSurface() const { return m_surface_i; }
 	uint8_t GetVertexSize() const { return m_vertex_size; }
@@ -96,8 +103,11 @@ public:
 	// Whether the renderer took the data.
 	bool IsReleased() const { return m_released; }
 
-	// Tells the renderer to upload again.
-	void Update() { m_update_counter++; }
+	// Tells the renderer to upload again; refused once it took the data.
+	void Update() {
+		CheckHeld();
+		m_update_counter++;
+	}
 	virtual void Finalize();
 
 	Buffer Serialize() const override;

@@ -57,9 +57,15 @@ void CellTexture::Refuse(const std::string& what) const {
 	throw std::runtime_error("cell texture " + GetFilename() + ": " + what);
 }
 
+std::runtime_error CellTexture::NoPixels() const {
+	// A cell never written reads as zero: only an upload leaves it without.
+	return std::runtime_error(
+		"cell texture " + GetFilename() + ": its pixels went to the renderer with its upload and are no longer kept");
+}
+
 void CellTexture::CheckHeld() const {
-	if (m_released) {
-		Refuse("its pixels went to the renderer with its upload and are no longer kept");
+	if (IsReleased()) {
+		throw NoPixels();
 	}
 }
 
@@ -173,7 +179,14 @@ std::unique_ptr<Texture> CellTexture::TakeScaled(uint64_t scale) {
 
 void CellTexture::ReleasePixels() {
 	FreeCells();
-	m_released = true;
+	SetReleased(true);
+}
+
+void CellTexture::Clear() {
+	// Drawn but never changed once uploaded, as every use of its pixels.
+	CheckHeld();
+	FreeCells();
+	FullUpdate();
 }
 
 Buffer CellTexture::Serialize() const {
@@ -207,7 +220,7 @@ void CellTexture::Unserialize(Buffer& buffer) {
 		throw;
 	}
 	FreeCells();
-	m_released = false;
+	SetReleased(false);
 	if (!whole.IsEmpty()) {
 		const auto* pixels = reinterpret_cast<const uint32_t*>(whole.GetBitmap());
 		const uint64_t width = GetWidth();

@@ -20,8 +20,8 @@ namespace texture {
 //
 // Every block read or written (a pixel, a copied or erased rectangle) lies
 // inside one cell; a rectangle across cells is refused with
-// std::runtime_error, as are the whole-image operations and resizing. The
-// serialised form is the texture's own, with every pixel.
+// std::runtime_error, as are resizing and the whole-image operations but
+// Clear. The serialised form is the texture's own, with every pixel.
 class CellTexture : public Texture {
 	TORVIN_CLASS(Texture, "CellTexture")
 
@@ -34,14 +34,14 @@ public:
 	uint64_t GetCellSize() const { return m_cell; }
 	// The cells that hold pixels.
 	size_t GetCellCount() const { return m_order.size(); }
-	// Whether the renderer took the pixels.
-	bool IsReleased() const { return m_released; }
 
 	Buffer Serialize() const override;
 	// All-zero cells of the form stay without pixels.
 	void Unserialize(Buffer& buffer) override;
 
 	bool Resize(uint64_t width, uint64_t height) override;
+	// Gives every cell up: each reads as zero again until its next write.
+	void Clear() override;
 	void RepaintFrom(const Texture* source, const repaint_rules_t& rules) override;
 	void ColorizeFrom(const Texture* source, const Color& color, const Color& black_color) override;
 	void Rotate() override;
@@ -63,6 +63,7 @@ public:
 protected:
 	const uint32_t* ReadBlock(uint64_t x, uint64_t y, uint64_t w, uint64_t h, uint64_t* stride) const override;
 	uint32_t* WriteBlock(uint64_t x, uint64_t y, uint64_t w, uint64_t h, uint64_t* stride) override;
+	std::runtime_error NoPixels() const override;
 
 private:
 	// Cells come from blocks of pages, taken from the system and given back
@@ -90,7 +91,6 @@ private:
 	std::vector<slab_t> m_slabs;
 	// What a cell never written reads as.
 	std::vector<uint32_t> m_zero;
-	bool m_released = false;
 };
 
 }  // namespace texture

@@ -15,19 +15,27 @@ Filter::Filter(Texture* source)
 	, m_width(source->GetWidth())
 	, m_height(source->GetHeight()) {}
 
+void Filter::Convert(uint64_t x1, uint64_t y1, uint64_t w, uint64_t h, std::vector<Color::rgba_t>& out) const {
+	out.resize(w * h);
+	// Row by row through the texture's own reads, which refuse a texture that
+	// holds no pixels and reach those it keeps in pieces.
+	std::vector<uint32_t> row(w);
+	for (uint64_t y = 0; y < h; y++) {
+		m_source->CopyPixels(x1, y1 + y, x1 + w, y1 + y + 1, row.data());
+		for (uint64_t x = 0; x < w; x++) {
+			Color::RGBAToValue(row[x], out[y * w + x]);
+		}
+	}
+}
+
 void Filter::Prepare() {
 	if (m_is_prepared) {
 		return;
 	}
-	m_is_prepared = true;
-	const uint64_t count = m_source->IsEmpty() ? 0 : m_width * m_height;
-	m_pixels.resize(count);
-	const unsigned char* bitmap = m_source->GetBitmap();
-	for (uint64_t i = 0; i < count; i++) {
-		uint32_t rgba;
-		std::memcpy(&rgba, bitmap + i * 4, 4);
-		Color::RGBAToValue(rgba, m_pixels[i]);
+	if (!m_source->IsEmpty()) {
+		Convert(0, 0, m_width, m_height, m_pixels);
 	}
+	m_is_prepared = true;
 }
 
 void Filter::Tint(const Color& color, float intensity) {
@@ -50,8 +58,9 @@ void Filter::Crop(uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2) {
 	}
 	const uint64_t w = x2 - x1 + 1;
 	const uint64_t h = y2 - y1 + 1;
-	std::vector<Color::rgba_t> cropped(w * h);
+	std::vector<Color::rgba_t> cropped;
 	if (m_is_prepared) {
+		cropped.resize(w * h);
 		for (uint64_t y = 0; y < h; y++) {
 			const Color::rgba_t* row = m_pixels.data() + (y1 + y) * m_width + x1;
 			std::copy(row, row + w, cropped.data() + y * w);
@@ -59,19 +68,9 @@ void Filter::Crop(uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2) {
 	} else if (!m_source->IsEmpty()) {
 		// A crop first in the chain (the usual case: a small region of a large
 		// legacy image) converts only the region, not the whole source.
-		m_is_prepared = true;
-		const unsigned char* bitmap = m_source->GetBitmap();
-		for (uint64_t y = 0; y < h; y++) {
-			const unsigned char* row = bitmap + ((y1 + y) * m_width + x1) * 4;
-			for (uint64_t x = 0; x < w; x++) {
-				uint32_t rgba;
-				std::memcpy(&rgba, row + x * 4, 4);
-				Color::RGBAToValue(rgba, cropped[y * w + x]);
-			}
-		}
-	} else {
-		m_is_prepared = true;
+		Convert(x1, y1, w, h, cropped);
 	}
+	m_is_prepared = true;
 	m_pixels = std::move(cropped);
 	m_width = w;
 	m_height = h;

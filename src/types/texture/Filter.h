@@ -40,6 +40,8 @@ public:
 
 private:
 	void Prepare();
+	// The w x h pixels of the source at (x1, y1) as working pixels.
+	void Convert(uint64_t x1, uint64_t y1, uint64_t w, uint64_t h, std::vector<Color::rgba_t>& out) const;
 
 	Texture* const m_source;
 	uint64_t m_width;

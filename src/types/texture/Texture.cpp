@@ -1197,11 +1197,13 @@ void Texture::SetContrast(float value) {
 }
 
 void Texture::AddUpdatedArea(const updated_area_t& area) {
+	CheckNotReleased();
 	m_updated_areas.push_back(area);
 	m_update_counter++;
 }
 
 void Texture::FullUpdate() {
+	CheckNotReleased();
 	ClearUpdatedAreas();
 	if (m_width && m_height) {
 		m_updated_areas.push_back({ 0, 0, m_width, m_height });

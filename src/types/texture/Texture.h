@@ -170,7 +170,7 @@ public:
 	virtual void ColorizeFrom(const Texture* source, const Color& color, const Color& black_color);
 
 	// Whole-image operations; each ends with FullUpdate.
-	void Clear();
+	virtual void Clear();
 	// Mirrors across the main diagonal: new (x, y) is old (y, x).
 	virtual void Rotate();
 	virtual void FlipV();
@@ -179,6 +179,8 @@ public:
 	// Red, green and blue times value, capped at 255.
 	virtual void SetContrast(float value);
 
+	// Both refuse a texture whose pixels the renderer took: there is
+	// nothing it could upload again.
 	virtual void AddUpdatedArea(const updated_area_t& area);
 	// Replaces the areas by the whole texture (none when empty) and counts
 	// one change either way.
@@ -210,6 +212,8 @@ public:
 	// none until Clear, or Resize to another size, gives it zeroed ones to
 	// draw into again.
 	void GivePixelsWithUpload() { m_gives_pixels = true; }
+	// Whether the renderer took the pixels.
+	bool IsReleased() const { return m_released; }
 
 	// The mean of every scale x scale block of the width x height pixels at
 	// `in` (rows `in_stride` pixels apart), each channel rounded, into the
@@ -246,7 +250,9 @@ protected:
 	// The name, aspect and region mark of another texture.
 	void TakeDescription(const Texture& other);
 	void SetName(const std::string& name) { m_name = name; }
-	std::runtime_error NoPixels() const;
+	void SetReleased(bool released) { m_released = released; }
+	// Why a use of the pixels is refused.
+	virtual std::runtime_error NoPixels() const;
 	// The half-open rectangle of CopyBitmap and CopyPixels.
 	void CheckCopyRect(uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2) const;
 

@@ -464,16 +464,29 @@ TEST_F(OpenGLDisplayTest, FrameBufferClearedAndCapturedGivesTheExactPixels) {
 	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// Into a new texture, and into one of that size whose pixels went to the
+// renderer, which the read-back draws anew.
 TEST_F(OpenGLDisplayTest, RenderToTextureDrawsThroughTheCaptureFrameBuffer) {
-	Texture texture;
-	m_gl->RenderToTexture(&texture, { 0, 0 }, { 4, 2 }, []() { PaintBlock(1, 0, 1, 1, 0.0f, 1.0f, 0.0f, 1.0f); });
-	ASSERT_EQ(texture.GetWidth(), 4u);
-	ASSERT_EQ(texture.GetHeight(), 2u);
-	for (uint64_t y = 0; y < 2; y++) {
-		for (uint64_t x = 0; x < 4; x++) {
-			EXPECT_EQ(texture.GetPixel(x, y), x == 1 && y == 0 ? RGBA(0, 255, 0, 255) : 0u) << x << "," << y;
+	Texture fresh("fresh", 0, 0);
+	Texture given("given", 4, 2);
+	given.GivePixelsWithUpload();
+	m_gl->LoadTexture(&given, false);
+	ASSERT_TRUE(given.IsReleased());
+	for (Texture* texture : { &fresh, &given }) {
+		SCOPED_TRACE(texture->GetFilename());
+		m_gl->RenderToTexture(texture, { 0, 0 }, { 4, 2 }, []() { PaintBlock(1, 0, 1, 1, 0.0f, 1.0f, 0.0f, 1.0f); });
+		ASSERT_EQ(texture->GetWidth(), 4u);
+		ASSERT_EQ(texture->GetHeight(), 2u);
+		for (uint64_t y = 0; y < 2; y++) {
+			for (uint64_t x = 0; x < 4; x++) {
+				EXPECT_EQ(texture->GetPixel(x, y), x == 1 && y == 0 ? RGBA(0, 255, 0, 255) : 0u) << x << "," << y;
+			}
 		}
 	}
+	// What was read goes up, and the pixels with it.
+	m_gl->LoadTexture(&given, false);
+	EXPECT_TRUE(given.IsReleased());
+	EXPECT_EQ(GPUPixels(&given, 4, 2)[1], RGBA(0, 255, 0, 255));
 }
 
 TEST_F(OpenGLDisplayTest, RenderToGLTextureCopiesThePictureWithinTheGL) {
@@ -694,7 +707,11 @@ TEST_F(OpenGLDisplayTest, ATextureDrawnWholeGivesItsPixelsUpWithEveryUpload) {
 	m_gl->LoadTexture(&texture, false);
 	EXPECT_EQ(texture.GetBitmap(), nullptr);
 	EXPECT_EQ(GPUPixels(&texture, 3, 2), (std::vector<uint32_t>{ 0, 0, 0, 0, 0, RGBA(1, 2, 3, 4) }));
-	// Unchanged, it needs nothing.
+	// Unchanged, it needs nothing. Marked changed without being drawn anew,
+	// it is refused where it is marked, and still needs nothing.
+	m_gl->LoadTexture(&texture, false);
+	EXPECT_THROW(texture.FullUpdate(), std::runtime_error);
+	EXPECT_THROW(texture.AddUpdatedArea({ 0, 0, 1, 1 }), std::runtime_error);
 	m_gl->LoadTexture(&texture, false);
 
 	// Drawn anew at the same size: a partial upload of the whole.

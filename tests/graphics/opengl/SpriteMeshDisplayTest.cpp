@@ -20,6 +20,7 @@
 #include "scene/actor/Instanced.h"
 #include "scene/actor/Mesh.h"
 #include "scene/actor/Sprite.h"
+#include "support/ErrorOf.h"
 #include "types/Color.h"
 #include "types/Matrix44.h"
 #include "types/mesh/Data.h"
@@ -287,8 +288,8 @@ TEST_F(SpriteMeshDisplayTest, PickingATerrainAnswersTheTileIndexPlusOneInsideAnd
 
 // A mesh that gives its data up with the upload goes up once: it is drawn,
 // picked through its data mesh, which may change, and captured from what
-// the GL holds; only a second upload, for a GPU actor of its own in another
-// scene, is refused with why.
+// the GL holds; a second upload, for a GPU actor of its own, is refused
+// where it would be asked for.
 TEST_F(SpriteMeshDisplayTest, AMeshThatGivesItsDataUpIsDrawnPickedAndCapturedFromTheGLAlone) {
 	m_world.SetCamera(&m_camera);
 	const float y = -0.1f;
@@ -311,7 +312,7 @@ TEST_F(SpriteMeshDisplayTest, AMeshThatGivesItsDataUpIsDrawnPickedAndCapturedFro
 	terrain->SetDataMesh(data_for(3));
 	Frame();
 	EXPECT_TRUE(ground->IsReleased());
-	EXPECT_EQ(ground->GetVertexData(), nullptr);
+	EXPECT_THROW(ground->GetVertexData(), std::runtime_error);
 	EXPECT_EQ(ground->GetIndexCount(), 12u);
 	const auto at = Project(m_camera.GetMatrix() * terrain->GetMatrix(), { -0.6f, y, 0.55f });
 	const auto x = static_cast<uint64_t>(at[0]);
@@ -334,20 +335,33 @@ TEST_F(SpriteMeshDisplayTest, AMeshThatGivesItsDataUpIsDrawnPickedAndCapturedFro
 	ASSERT_NE(picture, nullptr);
 	EXPECT_EQ(picture->GetWidth(), 16u);
 
+	// Its GPU actor cannot be made again: the renderer refuses to show again
+	// a scene that holds it, and a scene to take it, in a wrapper too, where
+	// their callers hear of it; the frames go on.
+	auto* tile = Ground(0.0f, 0.0f, 0.04f, 0.04f, 0.0f);
+	tile->GiveDataWithUpload();
+	auto* tiles = Keep(new scene::actor::Instanced(new scene::actor::Mesh("tile", tile)), &m_world);
+	Frame();
+	ASSERT_TRUE(tile->IsReleased());
+	const auto refusal = [](const std::string& name) {
+		return "mesh actor " + name + " cannot be loaded again: its mesh went to the renderer with its first upload";
+	};
+	m_gl->RemoveScene(&m_world);
+	EXPECT_EQ(test::ErrorOf([&]() { m_gl->AddScene(&m_world); }), refusal("terrain"));
+	m_world.RemoveActor(terrain);
+	EXPECT_EQ(test::ErrorOf([&]() { m_gl->AddScene(&m_world); }), refusal("tile"));
+	m_world.RemoveActor(tiles);
+	m_gl->AddScene(&m_world);
 	scene::Camera other_camera(scene::Camera::CT_ORTHOGRAPHIC);
 	scene::Scene other("other", scene::SCENE_TYPE_WORLD);
 	other.SetCamera(&other_camera);
 	m_gl->AddScene(&other);
-	m_world.RemoveActor(terrain);
-	other.AddActor(terrain);
-	try {
-		Frame();
-		ADD_FAILURE();
-	} catch (const std::runtime_error& e) {
-		EXPECT_EQ(std::string(e.what()),
-			"mesh actor terrain cannot be loaded again: its mesh went to the renderer with its first upload");
-	}
-	other.RemoveActor(terrain);
+	EXPECT_EQ(test::ErrorOf([&]() { other.AddActor(terrain); }), refusal("terrain"));
+	EXPECT_EQ(test::ErrorOf([&]() { m_world.AddActor(terrain); }), refusal("terrain"));
+	EXPECT_EQ(test::ErrorOf([&]() { other.AddActor(tiles); }), refusal("tile"));
+	EXPECT_EQ(terrain->GetScene(), nullptr);
+	EXPECT_EQ(tiles->GetScene(), nullptr);
+	Frame();
 	m_gl->RemoveScene(&other);
 }
 

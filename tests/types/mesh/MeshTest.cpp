@@ -179,8 +179,6 @@ TEST(MeshTest, DataGivenWithTheUploadIsGone) {
 	const Buffer form = mesh.Serialize();
 	mesh.ReleaseData();
 	EXPECT_TRUE(mesh.IsReleased());
-	EXPECT_EQ(mesh.GetVertexData(), nullptr);
-	EXPECT_EQ(mesh.GetIndexData(), nullptr);
 	EXPECT_EQ(mesh.GetVertexCount(), 3u);
 	EXPECT_EQ(mesh.GetIndexCount(), 3u);
 	EXPECT_EQ(mesh.GetVertexDataSize(), kept.GetVertexDataSize());
@@ -196,6 +194,10 @@ TEST(MeshTest, DataGivenWithTheUploadIsGone) {
 		{ "Serialize", [&]() { mesh.Serialize(); } },
 		{ "Unserialize", [&]() { Buffer b = form; mesh.Unserialize(b); } },
 		{ "copy", [&]() { Render copy(mesh); } },
+		{ "GetVertexData", [&]() { mesh.GetVertexData(); } },
+		{ "GetIndexData", [&]() { mesh.GetIndexData(); } },
+		// Marked changed, it would go up again without data.
+		{ "Update", [&]() { mesh.Update(); } },
 	};
 	for (const auto& [name, use] : refused) {
 		try {

@@ -77,6 +77,14 @@ TEST(CellTextureTest, CellsGetPixelsAtTheirFirstWrite) {
 	texture.ClearUpdatedAreas();
 	texture.Erase(0, 0, 7, 7);
 	EXPECT_EQ(texture.GetUpdatedAreas(), (Texture::updated_areas_t{ { 0, 0, 8, 8 } }));
+	// Cleared, it gives every cell up, reads as zero again and goes up whole.
+	texture.Clear();
+	EXPECT_EQ(texture.GetCellCount(), 0u);
+	EXPECT_EQ(texture.GetPixel(9, 1), 0u);
+	EXPECT_EQ(texture.GetUpdatedCount(), count + 3);
+	EXPECT_EQ(texture.GetUpdatedAreas(), (Texture::updated_areas_t{ { 0, 0, 32, 16 } }));
+	texture.SetPixel(9, 1, 1);
+	EXPECT_EQ(texture.GetCellCount(), 1u);
 
 	// Sizes that are not whole cells are refused.
 	EXPECT_THROW(CellTexture("bad", 30, 16, 8), std::runtime_error);
@@ -194,7 +202,6 @@ TEST(CellTextureTest, BlocksAcrossCellsAndWholeImageWorkAreRefused) {
 	EXPECT_THROW(texture.FlipV(), std::runtime_error);
 	EXPECT_THROW(texture.SetAlpha(0.5f), std::runtime_error);
 	EXPECT_THROW(texture.SetContrast(2.0f), std::runtime_error);
-	EXPECT_THROW(texture.Clear(), std::runtime_error);
 	Texture small("small", 32, 16);
 	EXPECT_THROW(texture.RepaintFrom(&small, {}), std::runtime_error);
 	EXPECT_THROW(texture.ColorizeFrom(&small, types::Color(), types::Color()), std::runtime_error);
@@ -283,6 +290,9 @@ TEST(CellTextureTest, ScaledDownItGivesItsPixelsUp) {
 		EXPECT_EQ(RefusalOf([&]() { cells.SetPixel(0, 0, 1); }), gone);
 		EXPECT_EQ(RefusalOf([&]() { cells.Serialize(); }), gone);
 		EXPECT_EQ(RefusalOf([&]() { cells.TakeScaled(2); }), gone);
+		EXPECT_EQ(RefusalOf([&]() { cells.Clear(); }), gone);
+		EXPECT_EQ(RefusalOf([&]() { cells.FullUpdate(); }), gone);
+		EXPECT_EQ(RefusalOf([&]() { cells.AddUpdatedArea({ 0, 0, 1, 1 }); }), gone);
 		std::vector<uint32_t> row(48);
 		EXPECT_EQ(RefusalOf([&]() { cells.CopyPixels(0, 0, 48, 1, row.data()); }), gone);
 		EXPECT_EQ(cells.GetWidth(), 48u);

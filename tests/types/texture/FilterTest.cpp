@@ -3,13 +3,16 @@
 #include <memory>
 #include <stdexcept>
 
+#include "support/ErrorOf.h"
 #include "types/Color.h"
+#include "types/texture/CellTexture.h"
 #include "types/texture/Filter.h"
 #include "types/texture/Texture.h"
 
 namespace {
 
 using types::Color;
+using types::texture::CellTexture;
 using types::texture::Filter;
 using types::texture::Texture;
 
@@ -143,6 +146,43 @@ TEST(FilterTest, TintSparesBlackAndTransparentPixels) {
 		auto t = Owned(filter);
 		EXPECT_EQ(t->GetPixel(3, 0), Color::RGBA(255, 127, 127, 255));
 	}
+}
+
+// The filter reads what a texture holds through the texture: pixels kept in
+// cells, across them too, and a refusal, before the filter changed
+// anything, of pixels the renderer took.
+TEST(FilterTest, ItReadsThePixelsThroughTheTexture) {
+	CellTexture cells("cells", 16, 8, 8);
+	cells.SetPixel(7, 1, Color::RGBA(1, 2, 3, 4));
+	cells.SetPixel(8, 1, Color::RGBA(5, 6, 7, 8));
+	{
+		Filter filter(&cells);
+		filter.Crop(7, 1, 8, 2);
+		auto t = Owned(filter);
+		EXPECT_EQ(t->GetPixel(0, 0), Color::RGBA(1, 2, 3, 4));
+		EXPECT_EQ(t->GetPixel(1, 0), Color::RGBA(5, 6, 7, 8));
+		EXPECT_EQ(t->GetPixel(1, 1), 0u);
+	}
+	{
+		Filter filter(&cells);
+		filter.FlipH();
+		auto t = Owned(filter);
+		EXPECT_EQ(t->GetPixel(7, 1), Color::RGBA(5, 6, 7, 8));
+		EXPECT_EQ(t->GetPixel(8, 1), Color::RGBA(1, 2, 3, 4));
+	}
+
+	Texture frame("Frame", 3, 2);
+	frame.GivePixelsWithUpload();
+	frame.ReleasePixels();
+	const std::string gone = "texture Frame holds no pixels ( 3x2 ): they went to the renderer with its upload";
+	Filter filter(&frame);
+	EXPECT_EQ(test::ErrorOf([&]() { filter.Tint(Color(1.0f, 0.0f, 0.0f), 0.5f); }), gone);
+	EXPECT_EQ(test::ErrorOf([&]() { filter.Crop(0, 0, 1, 1); }), gone);
+	EXPECT_EQ(test::ErrorOf([&]() { filter.Rotate(); }), gone);
+	EXPECT_EQ(filter.GetWidth(), 3u);
+	const auto [texture, owned] = filter.GetTexture();
+	EXPECT_EQ(texture, &frame);
+	EXPECT_FALSE(owned);
 }
 
 }  // namespace

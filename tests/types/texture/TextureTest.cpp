@@ -221,6 +221,7 @@ TEST(TextureTest, PixelsGivenWithTheUploadAreGoneUntilDrawnAnew) {
 	EXPECT_EQ(t.GetBitmapSize(), 24u);
 	Texture source(3, 2);
 	uint32_t out[6];
+	const uint64_t changes = t.GetUpdatedCount();
 	const std::vector<std::pair<std::string, std::function<void()>>> refused = {
 		{ "GetPixel", [&]() { t.GetPixel(0, 0); } },
 		{ "SetPixel", [&]() { t.SetPixel(0, 0, 1u); } },
@@ -235,6 +236,9 @@ TEST(TextureTest, PixelsGivenWithTheUploadAreGoneUntilDrawnAnew) {
 		{ "Serialize", [&]() { t.Serialize(); } },
 		{ "TakeScaled", [&]() { t.TakeScaled(2); } },
 		{ "a source", [&]() { source.AddFrom(&t, types::texture::AM_DEFAULT, 0, 0, 1, 1); } },
+		// Marked changed, it would go up again without pixels.
+		{ "AddUpdatedArea", [&]() { t.AddUpdatedArea({ 0, 0, 1, 1 }); } },
+		{ "FullUpdate", [&]() { t.FullUpdate(); } },
 	};
 	for (const auto& [name, use] : refused) {
 		try {
@@ -245,6 +249,7 @@ TEST(TextureTest, PixelsGivenWithTheUploadAreGoneUntilDrawnAnew) {
 		}
 	}
 	EXPECT_EQ(t.GetWidth(), 3u);
+	EXPECT_EQ(t.GetUpdatedCount(), changes);
 
 	// Resizing to the size it has leaves it without; Clear gives it zeroed
 	// pixels to draw into.
