@@ -28,7 +28,13 @@
 #endif
 #endif
 #if TORVIN_GC_SANITIZED
+// g++ ships the sanitizers' runtime without this header.
+#if __has_include(<sanitizer/allocator_interface.h>)
 #include <sanitizer/allocator_interface.h>
+#else
+extern "C" int __sanitizer_get_ownership(const volatile void* p);
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
+#endif
 #endif
 
 namespace {
