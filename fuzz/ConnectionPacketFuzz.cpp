@@ -38,6 +38,7 @@
 #include "osk/context/GlobalContext.h"
 #include "types/Packet.h"
 #include "Check.h"
+#include "RunFolder.h"
 
 namespace {
 
@@ -70,8 +71,7 @@ protected:
 // One prefix directory for every run, so the accounts are made once.
 const std::string& Prefix() {
 	static const std::string prefix = [] {
-		char name[] = "/tmp/torvin-fuzz-connection-XXXXXX";
-		const std::string made = mkdtemp(name) ? name : "/tmp";
+		const std::string made = fuzz::NewRunFolder("torvin-fuzz-connection");
 		for (const char* side : { "/host", "/guest" }) {
 			mkdir((made + side).c_str(), 0700);
 		}

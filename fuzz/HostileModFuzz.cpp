@@ -76,6 +76,7 @@
 #include "ui/UI.h"
 
 #include "Check.h"
+#include "RunFolder.h"
 
 namespace {
 
@@ -726,11 +727,7 @@ public:
 	}
 
 private:
-	static std::string MakeRoot() {
-		std::string pattern = (std::filesystem::temp_directory_path() / "torvin-hostile-fuzz-XXXXXX").string();
-		Check(mkdtemp(pattern.data()) != nullptr);
-		return pattern;
-	}
+	static std::string MakeRoot() { return fuzz::NewRunFolder("torvin-hostile-fuzz"); }
 
 	gc::Space* Space() const { return m_osk->GetGCSpace(); }
 	void Run(const std::function<void()>& f) { Space()->Accumulate(m_osk.get(), f); }

@@ -3,7 +3,6 @@
 // passes meet whatever elevations and terrain values the tiles carry. They
 // either refuse with a runtime error or leave every tile with a centre that
 // lies between its corners and agrees with its kind.
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +29,7 @@
 #include "types/texture/Texture.h"
 #include "Check.h"
 #include "MapRelease.h"
+#include "RunFolder.h"
 
 namespace {
 
@@ -45,9 +45,8 @@ constexpr uint64_t kMaxPassTiles = 64;
 // draw with; made once for the whole run and never destroyed.
 struct PassWorld {
 	PassWorld()
-		: root(std::filesystem::temp_directory_path() / ("torvin-fuzz-passes-" + std::to_string(getpid())))
+		: root(fuzz::NewRunFolder("torvin-fuzz-passes"))
 		, resources((root / "data").string()) {
-		std::filesystem::remove_all(root);
 		synthinstall::SyntheticInstall(synthinstall::Layout::GOG_STEAM, synthinstall::LetterCase::AS_IS)
 			.Write((root / "nebu").string());
 		std::filesystem::create_directories(root / "data");

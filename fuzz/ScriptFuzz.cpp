@@ -18,21 +18,18 @@
 #include "osk/OSK.h"
 #include "osk/Types.h"
 
+#include "RunFolder.h"
+
 namespace {
 
 // One directory for the whole run; the script is rewritten for every input.
 const std::string& Directory() {
-	// Never destroyed, so the exit handler that removes it can still read it.
-	static const std::string& directory = *[]() {
-		std::string pattern = (std::filesystem::temp_directory_path() / "torvin-script-fuzz-XXXXXX").string();
-		if (!mkdtemp(pattern.data())) {
-			std::abort();
-		}
+	static const std::string directory = []() {
+		const std::string folder = fuzz::NewRunFolder("torvin-script-fuzz");
 		// The included scripts a fuzzed one may name.
-		std::ofstream(pattern + "/lib.trv.js") << "let hidden = 1; return { value: [1, 'two'], f: (a) => { return a; } };";
-		std::ofstream(pattern + "/fails.trv.js") << "throw LibError('from lib');";
-		std::atexit([]() { std::filesystem::remove_all(Directory()); });
-		return new std::string(pattern);
+		std::ofstream(folder + "/lib.trv.js") << "let hidden = 1; return { value: [1, 'two'], f: (a) => { return a; } };";
+		std::ofstream(folder + "/fails.trv.js") << "throw LibError('from lib');";
+		return folder;
 	}();
 	return directory;
 }

@@ -19,6 +19,7 @@
 #include "types/Buffer.h"
 
 #include "Check.h"
+#include "RunFolder.h"
 
 namespace fuzz {
 
@@ -35,8 +36,7 @@ inline section_world_t& SectionWorld() {
 		auto* w = new section_world_t;
 		w->osk = new osk::OSK();
 		w->game = new game::backend::Game();
-		char prefix[] = "/tmp/torvin-fuzz-sections-XXXXXX";
-		const std::string dir = std::string(mkdtemp(prefix) ? prefix : "/tmp") + "/";
+		const std::string dir = NewRunFolder("torvin-fuzz-sections") + "/";
 		w->osk->GetGCSpace()->Accumulate(w->osk, [w, &dir]() {
 			w->global = new osk::context::GlobalContext(w->osk, "");
 			w->osk->Persist(w->global);
