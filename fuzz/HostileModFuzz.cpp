@@ -201,8 +201,18 @@ t.handlers = [
 			b.set('k', tile(2, 2));
 			let pops = b.get_pops();
 			if (#sizeof(pops) > 0) {
-				pops[0].set_type('WORKER');
-				b.destroy_pop(pops[0]);
+				// Values stored on a pop that goes with its base, each made
+				// in a pass of its own and enough of them for the collector
+				// to free what the passes made, then read.
+				let p = pops[0];
+				for (let i = 0; i < 2000; i++) {
+					p.set('k', { n: [ i ] });
+				}
+				t.kept :+ p.get('k');
+				t.pops :+ p;
+				p.unset('k');
+				p.set_type('WORKER');
+				b.destroy_pop(p);
 			}
 		}
 	},
@@ -343,6 +353,7 @@ t.ops = [
 		} else if (j == 2) {
 			base_of(i).set('k', tile(x, y));
 		} else {
+			attempt(() => { t.kept :+ pick(t.pops, i).get('k'); });
 			t.kept :+ tile(x, y).get('k');
 			t.kept :+ base_of(i).get('k');
 		}
@@ -587,16 +598,7 @@ public:
 		Check(ops->type == osk::Value::T_ARRAY &&
 			static_cast<const osk::value::Array*>(ops)->elements.size() == static_cast<size_t>(kScriptOps));
 		if (fresh) {
-			CallMod("fresh", false);
-			// As the application clears its interface: elements of the
-			// inputs before are gone, whatever their handlers do.
-			Run([&]() {
-				osk::ExecutionPointer ep;
-				try {
-					m_ui->Clear(Space(), m_context, osk::si_t(), ep);
-				} catch (const osk::Exception&) {
-				}
-			});
+			Forget();
 		}
 		game::backend::MT_Response response = Answer(m_game.MT_Init());
 
@@ -646,8 +648,7 @@ public:
 				FinishAnimations(bytes[1] & 1);
 				break;
 			case NO_COLLECT:
-				while (Space()->Collect()) {
-				}
+				Collect();
 				break;
 			case NO_REJOIN:
 				Rejoin();
@@ -657,6 +658,25 @@ public:
 				break;
 		}
 		CheckTables();
+	}
+
+	// What the mod kept and the interface it built go: elements of the
+	// inputs before are gone, whatever their handlers do, as when the
+	// application clears its interface.
+	void Forget() {
+		CallMod("fresh", false);
+		Run([&]() {
+			osk::ExecutionPointer ep;
+			try {
+				m_ui->Clear(Space(), m_context, osk::si_t(), ep);
+			} catch (const osk::Exception&) {
+			}
+		});
+	}
+
+	void Collect() {
+		while (Space()->Collect()) {
+		}
 	}
 
 	// One frame of the interface's per-frame callbacks: a sound of an
@@ -921,7 +941,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		world->Op(data + at);
 		world->Frame();
 	}
+	// An input frees what it made, so that no input looks like a leak.
 	world->EndGame();
+	world->Forget();
+	world->Collect();
 	game::backend::unit::Unit::SetNextId(next_unit);
 	game::backend::base::Base::SetNextId(next_base);
 	return 0;
