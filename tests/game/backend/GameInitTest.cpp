@@ -22,6 +22,7 @@
 #include "gc/Space.h"
 #include "osk/Value.h"
 #include "osk/callable/Native.h"
+#include "support/GridBody.h"
 #include "support/TestGame.h"
 
 namespace {
@@ -245,6 +246,24 @@ TEST(GameSnapshotTest, RoundTrip) {
 		EXPECT_EQ(broken.GetGame()->GetGameState(), Game::GS_NONE);
 	}
 	EXPECT_TRUE(broken.Logged("WARNING: failed to unpack world snapshot (code=3)"));
+}
+
+// A host's world past the grid's limits is refused as a whole, though every
+// tile and section is there: a client would build some 25 KB of cells for
+// each tile of it.
+TEST(GameSnapshotTest, AWorldFarLargerThanAnyPlanetIsRefused) {
+	// The tiles, four empty sections and the turn.
+	const auto snapshot = [](uint32_t width, uint32_t height) {
+		const std::string empty = test::StringItem("");
+		return test::StringItem(test::GridBody(width, height)) + empty + empty + empty + empty + test::IntItem(3);
+	};
+	test::TestGame largest;
+	ASSERT_TRUE(largest.GetGame()->ReadSnapshot(snapshot(180, 90)));
+	EXPECT_EQ(largest.GetGame()->GetTurnId(), 3u);
+	test::TestGame client;
+	EXPECT_FALSE(client.GetGame()->ReadSnapshot(snapshot(258, 128)));
+	EXPECT_EQ(client.GetGame()->GetGameState(), Game::GS_NONE);
+	EXPECT_TRUE(client.Logged("map size too large ( 258 x 128 )"));
 }
 
 }  // namespace

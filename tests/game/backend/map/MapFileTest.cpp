@@ -10,6 +10,7 @@
 #include "game/backend/map/Map.h"
 #include "game/backend/map/tile/Tile.h"
 #include "game/backend/map/tile/Tiles.h"
+#include "support/GridBody.h"
 #include "support/LogCapture.h"
 #include "support/ReadFile.h"
 #include "support/TempDir.h"
@@ -163,6 +164,31 @@ TEST_F(MapFileTest, SnapshotTilesItem) {
 	EXPECT_EQ(joining.UnserializeTiles(&bad), MR_INVALID_FILE_FORMAT);
 	EXPECT_EQ(joining.GetTiles(), nullptr);
 	EXPECT_THROW(joining.SerializeTiles(&snapshot), std::runtime_error);
+}
+
+// A file or a host can make us build some 25 KB of terrain cells for each
+// tile: past twice the largest planet's records (180 x 90), or a few times
+// either of its sides, a grid is refused whole, however many tiles it brings.
+TEST_F(MapFileTest, GridsFarPastTheLargestPlanetAreRefused) {
+	const struct {
+		uint32_t width;
+		uint32_t height;
+		map_result_t result;
+	} cases[] = {
+		{ 180, 90, MR_OK },
+		{ 258, 128, MR_INVALID_FILE_FORMAT },
+		{ 1024, 8, MR_INVALID_FILE_FORMAT },
+		{ 8, 1024, MR_INVALID_FILE_FORMAT },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+		const std::string body = test::GridBody(c.width, c.height);
+		EXPECT_EQ(LoadBytes(body), c.result);
+		types::Buffer item(body);
+		Map joining(nullptr);
+		EXPECT_EQ(joining.UnserializeTiles(&item), c.result);
+		EXPECT_EQ(joining.GetWidth(), c.result == MR_OK ? c.width : 0u);
+	}
 }
 
 TEST(MapResultTest, ErrorStrings) {

@@ -183,7 +183,8 @@ TEST(MapStateTest, RefusedSizes) {
 		{ { 1u << 20, 2 }, "invalid map state size ( 1048576 x 2 )" },
 		{ { 4000, 4000 }, "invalid map state size ( 4000 x 4000 )" },
 		{ { 4, 2 }, "map state too short for its size ( 4 x 2 )" },
-		{ { 60000, 16 }, "map state too short for its size ( 60000 x 16 )" },
+		{ { 256, 128 }, "map state too short for its size ( 256 x 128 )" },
+		{ { 514, 2 }, "invalid map state size ( 514 x 2 )" },
 	};
 	for (const auto& c : cases) {
 		MapState ms;

@@ -40,11 +40,15 @@ class Tiles : public types::Serializable {
 	TORVIN_CLASS(types::Serializable, "Tiles")
 
 public:
-	// Limits of a grid, far above the largest planet the game offers; a
-	// record takes a few hundred bytes.
-	static constexpr uint32_t kMaxWidth = 1u << 16;
-	static constexpr uint32_t kMaxHeight = 1u << 16;
-	static constexpr uint64_t kMaxRecords = 1u << 20;
+	// Limits of a grid, for every reader of a size: the generator, map
+	// files and a host's snapshot. A tile costs a client some 25 KB of
+	// terrain cells for the 161 bytes it came in, so the limits keep what a
+	// peer or a file can make us build near what the largest planet the game
+	// offers (180 x 90, 16,200 records) takes: about twice its records, and
+	// a few times either side.
+	static constexpr uint32_t kMaxWidth = 512;
+	static constexpr uint32_t kMaxHeight = 512;
+	static constexpr uint64_t kMaxRecords = 1u << 15;
 
 	// The game is handed to every tile; the map passes its own.
 	Tiles(Map* map, uint32_t width, uint32_t height, Game* game = nullptr);

@@ -185,10 +185,14 @@ TEST(TilesTest, ResizeRefusesOddAndOversizedGrids) {
 		EXPECT_EQ(tiles.At(2, 2)->moisture, 3);
 	}
 	EXPECT_THROW(Tiles(nullptr, 7, 2), std::runtime_error);
-	// One row past the record limit.
-	EXPECT_THROW(tiles.Resize(1024, 1025), std::runtime_error);
+	// One row past the record limit, then the largest planet and the limit.
+	constexpr uint32_t wide = 256;
+	constexpr auto rows = static_cast<uint32_t>(Tiles::kMaxRecords / wide);
+	EXPECT_THROW(tiles.Resize(wide, rows + 1), std::runtime_error);
 	tiles.Resize(180, 90);
 	EXPECT_EQ(tiles.GetRecordCount(), 16200u);
+	tiles.Resize(wide, rows);
+	EXPECT_EQ(tiles.GetRecordCount(), Tiles::kMaxRecords);
 }
 
 TEST(TilesTest, ResizeLogsOnlyWhenTheSizeChanges) {
