@@ -520,6 +520,7 @@ void Game::Reset() {
 	{
 		std::lock_guard guard(m_facility_events_mutex);
 		m_facility_events.clear();
+		m_facility_event_keys.clear();
 	}
 	{
 		std::lock_guard guard(m_event_handlers_mutex);
@@ -977,23 +978,32 @@ void Game::KeepFacilityEvent(const std::string& id) {
 	if (!m_applying_event || !IsMaster()) {
 		return;
 	}
-	const std::string serialized = m_applying_event->Serialize().ToString();
 	std::lock_guard guard(m_facility_events_mutex);
-	for (const auto& kept : m_facility_events) {
-		if (kept.first == id) {
-			return;
-		}
+	if (m_facility_event_keys.count(id)) {
+		return;
 	}
-	m_facility_events.emplace_back(id, serialized);
+	// An event that defines many facilities is written and kept once: each
+	// copy would define them all again on a joining client.
+	auto kept = m_facility_events.find(m_applying_kept);
+	if (kept == m_facility_events.end()) {
+		m_applying_kept = ++m_last_facility_event_key;
+		kept = m_facility_events.emplace(m_applying_kept, kept_event_t{ m_applying_event->Serialize().ToString() })
+				   .first;
+	}
+	kept->second.defined++;
+	m_facility_event_keys.emplace(id, m_applying_kept);
 }
 
 void Game::DropFacilityEvent(const std::string& id) {
 	std::lock_guard guard(m_facility_events_mutex);
-	for (auto it = m_facility_events.begin(); it != m_facility_events.end(); it++) {
-		if (it->first == id) {
-			m_facility_events.erase(it);
-			return;
-		}
+	const auto key = m_facility_event_keys.find(id);
+	if (key == m_facility_event_keys.end()) {
+		return;
+	}
+	const auto kept = m_facility_events.find(key->second);
+	m_facility_event_keys.erase(key);
+	if (kept != m_facility_events.end() && --kept->second.defined == 0) {
+		m_facility_events.erase(kept);
 	}
 }
 
@@ -1054,8 +1064,9 @@ std::string Game::PackCatchUp(
 std::vector<std::string> Game::GetFacilityEvents() const {
 	std::vector<std::string> events;
 	std::lock_guard guard(m_facility_events_mutex);
+	events.reserve(m_facility_events.size());
 	for (const auto& kept : m_facility_events) {
-		events.push_back(kept.second);
+		events.push_back(kept.second.serialized);
 	}
 	return events;
 }
@@ -1284,6 +1295,7 @@ void Game::ProcessBatch(const std::vector<event::Event*>& batch, backend::State*
 				}
 				osk::Value* applied = nullptr;
 				m_applying_event = event;
+				m_applying_kept = 0;
 				try {
 					WithRW([&]() { applied = handler->Apply(space, ctx, si, ep, args); });
 				}

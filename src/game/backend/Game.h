@@ -282,10 +282,11 @@ public:
 	// The host: facility definitions are not in the world snapshot, so the
 	// event whose apply step defined one is kept (the first for each id, until
 	// the facility is undefined), and goes to each joining client ahead of
-	// its snapshot.
+	// its snapshot. An event is kept once, however many facilities it
+	// defines, while any of them stays defined.
 	void KeepFacilityEvent(const std::string& id);
 	void DropFacilityEvent(const std::string& id);
-	// The kept events, serialized, in the order of their definitions.
+	// The kept events, serialized, in the order of their first definitions.
 	std::vector<std::string> GetFacilityEvents() const;
 	// A client: an event the host sent after the snapshot this client
 	// downloads, packed. It may name units and bases of the snapshot, which
@@ -508,7 +509,18 @@ private:
 	// space (on the thread that owns it), so that the facilities it defines
 	// are kept for joining players; null outside an apply step.
 	event::Event* m_applying_event = nullptr;
-	std::vector<std::pair<std::string, std::string>> m_facility_events;
+	// The key of the applying event's entry in m_facility_events; 0 while it
+	// has kept none.
+	uint64_t m_applying_kept = 0;
+	struct kept_event_t {
+		std::string serialized;
+		// Its facilities that are still defined.
+		size_t defined = 0;
+	};
+	// By key, the order they were kept in; with the entry's key of each id.
+	std::map<uint64_t, kept_event_t> m_facility_events;
+	std::unordered_map<std::string, uint64_t> m_facility_event_keys;
+	uint64_t m_last_facility_event_key = 0;
 	mutable common::Mutex m_facility_events_mutex;
 	std::unordered_map<std::string, unconfirmed_event_t> m_unconfirmed_events;
 	common::Mutex m_unconfirmed_events_mutex;

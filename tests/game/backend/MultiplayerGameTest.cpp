@@ -26,6 +26,7 @@
 #include "game/backend/Random.h"
 #include "game/backend/base/Base.h"
 #include "game/backend/base/BaseManager.h"
+#include "game/backend/base/FacilityDef.h"
 #include "game/backend/base/production/Production.h"
 #include "game/backend/State.h"
 #include "game/backend/connection/Client.h"
@@ -786,6 +787,44 @@ TEST_F(MismatchedClientsTest, ABaseOfTheSnapshotThatCannotStandFailsTheStart) {
 	Current(host);
 	EXPECT_TRUE(host->game()->IsRunning());
 	EXPECT_EQ(host->game()->GetBM()->GetBases().size(), 1u);
+}
+
+// A mod's event defines a thousand facilities before a client joins. The host
+// keeps that event once, not once for each facility, and the client replays
+// it once: it ends with the host's facilities, each defined once (a copy per
+// facility would define them all again for each one).
+TEST_F(MultiplayerGameTest, AClientJoinsAfterAnEventOfAThousandFacilities) {
+	constexpr size_t count = 1000;
+	Host();
+	Join(first);
+	InitHost();
+	Event(host, "game.event('define_facilities', { count: " + std::to_string(count) + " });");
+	const std::string last = "F" + std::to_string(count - 1);
+	ASSERT_TRUE(PumpUntil([&]() {
+		Current(host);
+		return host->game()->GetBM()->GetFacilityDef(last) != nullptr;
+	}));
+	EXPECT_EQ(host->game()->GetFacilityEvents().size(), 1u);
+	InitClient(first);
+	Synced(first);
+	Settle();
+	std::vector<std::string> at_host;
+	Current(host);
+	for (size_t i = 0; i < count; i++) {
+		const auto* def = host->game()->GetBM()->GetFacilityDef("F" + std::to_string(i));
+		ASSERT_NE(def, nullptr) << i;
+		at_host.push_back(def->Serialize().ToString());
+	}
+	Current(first);
+	for (size_t i = 0; i < count; i++) {
+		const auto* def = first->game()->GetBM()->GetFacilityDef("F" + std::to_string(i));
+		ASSERT_NE(def, nullptr) << i;
+		EXPECT_EQ(def->Serialize().ToString(), at_host[i]) << i;
+	}
+	const auto lines = first->world->LogLines();
+	const auto defined = std::count_if(lines.begin(), lines.end(),
+		[](const std::string& line) { return line.find("Defining base facility ('F") != std::string::npos; });
+	EXPECT_EQ(static_cast<size_t>(defined), count);
 }
 
 // In a game of three a client that leaves is told to the other client as an

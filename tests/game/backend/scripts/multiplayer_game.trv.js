@@ -3,7 +3,8 @@
 // each seated player at the start; "move_unit" moves a unit one tile east and
 // is refused for a unit of another seat; "complete_turn" ends the caller's
 // turn, and once every player has ended it the host advances the turn with
-// "advance_turn"; "define_tower" and "found_base" give the host's player (or
+// "advance_turn"; "define_facilities" defines as many facilities as its data
+// counts, as a mod would; "define_tower" and "found_base" give the host's player (or
 // the seat given) a base with a facility (and every player a choice and some energy), and
 // "hold" switches a base's production, and "settle" gives a base a pop that
 // works a tile, with custom values on both, when the test asks for them. What the
@@ -36,6 +37,15 @@ game.on('configure', (e) => {
 	g.register_event('define_tower', { validate: accept, rollback: nothing, apply: (e) => {
 		e.game.bm.define_facility('TOWER', { name: 'Tower', description: 'Sees far', intent: 'build', cost: 10,
 			render: { type: 'sprite', file: 'units.pcx', x: 0, y: 0, w: 10, h: 10 } });
+	} });
+	g.register_event('define_facilities', { validate: accept, rollback: nothing, apply: (e) => {
+		let i = 0;
+		while (i < e.data.count) {
+			let id = #to_string(i);
+			e.game.bm.define_facility('F' + id, { name: 'Facility ' + id, description: 'Kept', intent: 'build',
+				cost: i + 1, render: { type: 'sprite', file: 'units.pcx', x: 0, y: 0, w: 10, h: 10 } });
+			i++;
+		}
 	} });
 	g.register_event('found_base', { validate: accept, rollback: nothing, apply: (e) => {
 		let g = e.game;
