@@ -2,6 +2,8 @@
 // adding a line to a full list drops the oldest and moves every other line up
 // one place; clearing it removes every line. Both must cost time in
 // proportion to the lines, so the time per line stays flat as the list grows.
+// So must replacing the items of a choice list (a button each, which the
+// list's item colour reaches), as the lobby and the base screen do.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -112,5 +114,24 @@ void BM_ListviewClear(benchmark::State& state) {
 	state.SetItemsProcessed(state.iterations() * lines);
 }
 BENCHMARK(BM_ListviewClear)->Arg(250)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// Every item of a choice list removed at once, by an empty list of items.
+void BM_ChoiceListClear(benchmark::State& state) {
+	const int64_t items = state.range(0);
+	ListInterface ui;
+	ui.Execute(ui.Compile("s.list = ui.root.choicelist({ left: 0, top: 0, width: 600, height: 400, itemheight: 20, "
+						  "itemcolor: 'rgb(255, 255, 255)' }); s.items = []; let i = 0; while (i < " +
+		std::to_string(items) + ") { s.items :+ ['v' + #to_string(i), 'Item']; i++; }"));
+	const size_t fill = ui.Compile("s.list.items = s.items;");
+	const size_t clear = ui.Compile("s.list.items = [];");
+	for (auto _ : state) {
+		state.PauseTiming();
+		ui.Execute(fill);
+		state.ResumeTiming();
+		ui.Execute(clear);
+	}
+	state.SetItemsProcessed(state.iterations() * items);
+}
+BENCHMARK(BM_ChoiceListClear)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,8 @@
 // What native code pays per call from scripts: a native function's call, a
 // property write on a plain and on a native object's script object, the
-// argument checks, a trigger with one handler and a timer step. The counter
-// "allocs" gives the heap allocations per iteration; the calls, writes and
-// checks make none.
+// argument checks, a trigger with one handler, a timer step and a colour
+// read from its script object. The counter "allocs" gives the heap
+// allocations per iteration; the calls, writes and checks make none.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -22,6 +22,8 @@
 #include "osk/value/Bool.h"
 #include "osk/value/Int.h"
 #include "osk/value/Object.h"
+#include "osk/value/String.h"
+#include "types/Color.h"
 
 namespace {
 std::atomic<uint64_t> g_allocations{ 0 };
@@ -174,5 +176,36 @@ void BM_AsyncIdleStep(benchmark::State& state) {
 	world.osk.Unpersist(async);
 }
 BENCHMARK(BM_AsyncIdleStep)->Arg(0)->Arg(1000);
+
+// A colour read from a script object that holds `range` other properties
+// beside its channels, as a script may hand one to an interface property:
+// the four channels are looked up, whatever else the object holds.
+void BM_ColorUnwrap(benchmark::State& state) {
+	World world;
+	osk::value::Object* object = nullptr;
+	world.space->Accumulate(nullptr, [&]() {
+		types::Color color(0.25f, 0.5f, 0.75f, 1.0f);
+		object = static_cast<osk::value::Object*>(color.Wrap(world.space, world.global, world.si, world.ep));
+		world.osk.Persist(object);
+		auto* text = new osk::value::String(world.space, "x");
+		for (int64_t i = 0; i < state.range(0); i++) {
+			object->Assign("p" + std::to_string(i), text);
+		}
+	});
+	uint64_t allocations = 0;
+	int reads = 0;
+	for (auto _ : state) {
+		const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+		world.space->Accumulate(nullptr, [&]() { benchmark::DoNotOptimize(types::Color::Unwrap(object)); });
+		allocations += g_allocations.load(std::memory_order_relaxed) - before;
+		// The channels read are new values of the space.
+		if (++reads % 4096 == 0) {
+			world.space->Collect();
+		}
+	}
+	state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+	world.osk.Unpersist(object);
+}
+BENCHMARK(BM_ColorUnwrap)->Arg(0)->Arg(100)->Arg(10000);
 
 }  // namespace
