@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 #include "osk/ValueError.h"
 #include "osk/value/Float.h"
@@ -128,8 +129,13 @@ namespace {
 
 const std::string COLOR = "Color";
 
-float ChannelOf(const osk::value::Object::properties_t& properties, const std::string& name) {
-	const osk::Value* value = properties.at(name)->Deref();
+// Looked up alone: the object may hold any number of other properties.
+float ChannelOf(const osk::value::Object* object, const std::string& name) {
+	const osk::Value* property = object->Find(name);
+	if (!property) {
+		throw std::out_of_range("map::at");
+	}
+	const osk::Value* value = property->Deref();
 	switch (value->type) {
 		case osk::Value::T_FLOAT:
 			return static_cast<const osk::value::Float*>(value)->value;
@@ -160,7 +166,7 @@ Color Color::Unwrap(osk::Value* value) {
 	if (object->type != osk::Value::T_OBJECT) {
 		throw osk::ValueError(osk::EC_TYPE, "Expected Color object, found: " + object->GetTypeString());
 	}
-	const auto& properties = static_cast<const osk::value::Object*>(object)->GetProperties();
+	const auto* properties = static_cast<const osk::value::Object*>(object);
 	return Color(
 		ChannelOf(properties, "r"), ChannelOf(properties, "g"), ChannelOf(properties, "b"), ChannelOf(properties, "a"));
 }
