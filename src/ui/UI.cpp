@@ -366,7 +366,9 @@ void UI::RemoveIterativeObject(dom::Object* object) {
 	}
 	m_iterative[it->second].is_removed = true;
 	m_iterative_index.erase(it);
-	if (m_iterating == 0) {
+	// Once the removed are as many as the others: a list's items that go
+	// one by one would each move all the rest.
+	if (m_iterating == 0 && m_iterative.size() >= 2 * m_iterative_index.size()) {
 		CompactIterative();
 	}
 }

@@ -220,6 +220,17 @@ osk::Value* Container::CallFactory(
 	return child->Wrap(space, ctx, si, ep);
 }
 
+namespace {
+
+template <typename Forwards, typename F>
+void DropForwards(Forwards& forwards, F is_gone) {
+	for (auto& it : forwards) {
+		std::erase_if(it.second, [&is_gone](const auto& forward) { return is_gone(forward.target); });
+	}
+}
+
+}  // namespace
+
 bool Container::IsFiled(const Object* child) const {
 	const auto it = m_children.find(child->GetNumericId());
 	return it != m_children.end() && it->second.element == child;
@@ -277,11 +288,8 @@ void Container::RemoveChild(
 		const float zindex = geometry->GetZIndex();
 		UpdateZIndex(child->GetNumericId(), &zindex, nullptr);
 	}
-	for (auto& it : m_forwards) {
-		auto& targets = it.second;
-		for (auto target = targets.begin(); target != targets.end();) {
-			target = target->target == child ? targets.erase(target) : target + 1;
-		}
+	if (m_forward_targets.erase(child)) {
+		DropForwards(m_forwards, [child](const Object* target) { return target == child; });
 	}
 	// The child is unfiled already: a failing mouseout handler must not
 	// leave it undestroyed; its error passes on afterwards.
@@ -562,6 +570,17 @@ void Container::RemoveChildren(
 		}
 		~removing_t() { flag = was; }
 	} removing(m_is_removing_all);
+	// Their forwards go in one walk, not one walk for each child (a choice
+	// list's items all take its item colour).
+	std::unordered_set<const Object*> forwarded;
+	for (const auto* child : children) {
+		if (IsFiled(child) && m_forward_targets.erase(child)) {
+			forwarded.insert(child);
+		}
+	}
+	if (!forwarded.empty()) {
+		DropForwards(m_forwards, [&forwarded](const Object* target) { return forwarded.count(target) != 0; });
+	}
 	// Each removal would re-lay this container and its ancestors: once for
 	// all of them is enough.
 	auto* geometry = GetGeometry();
@@ -687,6 +706,7 @@ void Container::ForwardPropertyRenamed(
 	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 	const std::string& name, const std::string& target_name, Object* child) {
 	m_forwards[name].push_back({ child, target_name });
+	m_forward_targets.insert(child);
 	if (auto* value = child->GetCurrentValue(target_name)) {
 		UpdateProperty(name, value);
 	}

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -182,6 +183,9 @@ private:
 		std::string name;
 	};
 	std::map<std::string, std::vector<forward_t>> m_forwards;
+	// The targets of the forwards, so that a child that is none goes without
+	// a walk over all of them.
+	std::unordered_set<const Object*> m_forward_targets;
 	Object* m_hovered = nullptr;
 	struct group_t {
 		Button* selected = nullptr;

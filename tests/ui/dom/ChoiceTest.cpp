@@ -196,6 +196,27 @@ TEST_F(ChoiceTest, ListErrors) {
 	}
 }
 
+// The list's item colour reaches the items it has now: not those of an
+// items array replaced since, nor an entry refused after its button took the
+// colour, which are freed by then.
+TEST_F(ChoiceTest, TheItemColourReachesTheItemsThereAre) {
+	ASSERT_EQ(Script("s.l = ui.root.choicelist({width: 200, height: 100, itemclass: 'item', itemheight: 19, "
+					 "itemcolor: 'rgb(1, 2, 3)', items: [['a', 'A'], ['b', 'B']]});"),
+		"none");
+	auto* list = Element<ui::dom::ChoiceList>("s.l");
+	ASSERT_EQ(Script("s.l.items = [['c', 'C'], ['d', 'D', {nosuch: 1}]];").substr(0, 6), "error ");
+	m_world.CollectAll();
+	ASSERT_EQ(Script("s.l.itemcolor = 'rgb(4, 5, 6)';"), "none");
+	EXPECT_EQ(list->GetValues(), (std::vector<std::string>{ "c" }));
+	const auto* color = list->GetChoice("c")->element->GetCurrentValue("color");
+	ASSERT_NE(color, nullptr);
+	EXPECT_EQ(color->ToString(), list->GetCurrentValue("itemcolor")->ToString());
+	ASSERT_EQ(Script("s.l.items = [];"), "none");
+	m_world.CollectAll();
+	EXPECT_EQ(Script("s.l.itemcolor = 'rgb(7, 8, 9)';"), "none");
+	EXPECT_TRUE(list->GetChildren().empty());
+}
+
 TEST_F(ChoiceTest, SelectOpensClosesAndPicks) {
 	ASSERT_EQ(Script(R"(
 		let make = (left) => {
