@@ -98,39 +98,34 @@ void BM_ListviewEvict(benchmark::State& state) {
 }
 BENCHMARK(BM_ListviewEvict)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-// Every line of a list removed at once.
-void BM_ListviewClear(benchmark::State& state) {
-	const int64_t lines = state.range(0);
-	ListInterface ui;
-	ui.Execute(ui.Compile("s.list = ui.root.listview({ left: 0, top: 0, width: 600, height: 400, itemsize: 20 });"));
-	const size_t fill = ui.Compile(Fill(lines));
-	const size_t clear = ui.Compile("s.list.clear();");
+// Each pass fills the list untimed, then times emptying it.
+void TimeEmptying(benchmark::State& state, ListInterface& ui, const std::string& fill, const std::string& empty) {
+	const size_t filling = ui.Compile(fill);
+	const size_t emptying = ui.Compile(empty);
 	for (auto _ : state) {
 		state.PauseTiming();
-		ui.Execute(fill);
+		ui.Execute(filling);
 		state.ResumeTiming();
-		ui.Execute(clear);
+		ui.Execute(emptying);
 	}
-	state.SetItemsProcessed(state.iterations() * lines);
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Every line of a list removed at once.
+void BM_ListviewClear(benchmark::State& state) {
+	ListInterface ui;
+	ui.Execute(ui.Compile("s.list = ui.root.listview({ left: 0, top: 0, width: 600, height: 400, itemsize: 20 });"));
+	TimeEmptying(state, ui, Fill(state.range(0)), "s.list.clear();");
 }
 BENCHMARK(BM_ListviewClear)->Arg(250)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // Every item of a choice list removed at once, by an empty list of items.
 void BM_ChoiceListClear(benchmark::State& state) {
-	const int64_t items = state.range(0);
 	ListInterface ui;
 	ui.Execute(ui.Compile("s.list = ui.root.choicelist({ left: 0, top: 0, width: 600, height: 400, itemheight: 20, "
 						  "itemcolor: 'rgb(255, 255, 255)' }); s.items = []; let i = 0; while (i < " +
-		std::to_string(items) + ") { s.items :+ ['v' + #to_string(i), 'Item']; i++; }"));
-	const size_t fill = ui.Compile("s.list.items = s.items;");
-	const size_t clear = ui.Compile("s.list.items = [];");
-	for (auto _ : state) {
-		state.PauseTiming();
-		ui.Execute(fill);
-		state.ResumeTiming();
-		ui.Execute(clear);
-	}
-	state.SetItemsProcessed(state.iterations() * items);
+		std::to_string(state.range(0)) + ") { s.items :+ ['v' + #to_string(i), 'Item']; i++; }"));
+	TimeEmptying(state, ui, "s.list.items = s.items;", "s.list.items = [];");
 }
 BENCHMARK(BM_ChoiceListClear)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
