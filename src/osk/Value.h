@@ -96,8 +96,8 @@ public:
 	// object into an undefined value, nothing else changes it.
 	type_t type;
 	// One object stands for every equal result of some operations (small
-	// integers, booleans): holding the same object then says nothing about
-	// where a value came from.
+	// integers, booleans) or every equal literal of a program: holding the
+	// same object then says nothing about where a value came from.
 	bool is_interned : 1 = false;
 	// Made to carry a number, boolean or null that a script held in place
 	// (Val::Box): like a script's value, it has no identity of its own.

@@ -192,6 +192,8 @@ osk::Value* JS::GetPredefValue(predef_operator_t id, gc::Space* space, predef_op
 		return it->second;
 	}
 	auto* value = make(space);
+	// Every use of the word shares it.
+	value->is_interned = true;
 	m_predef_values.emplace(id, value);
 	return value;
 }

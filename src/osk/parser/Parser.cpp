@@ -93,6 +93,8 @@ value::Int* Parser::GetIntValue(int64_t number, gc::Space* space) {
 		return it->second;
 	}
 	auto* value = new value::Int(space, number);
+	// Every literal of the number shares it.
+	value->is_interned = true;
 	m_int_values.emplace(number, value);
 	return value;
 }
@@ -103,6 +105,7 @@ value::Float* Parser::GetFloatValue(float number, gc::Space* space) {
 		return it->second;
 	}
 	auto* value = new value::Float(space, number);
+	value->is_interned = true;
 	m_float_values.emplace(number, value);
 	return value;
 }

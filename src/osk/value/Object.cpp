@@ -543,40 +543,11 @@ namespace {
 
 // Whether the value is one of its own: a script's number, boolean or null is
 // not, however it is carried (in place, or in an object made for it or
-// shared by equal results); a native's object or a text is.
+// shared by equal results): each write of one is a new value. A native's
+// object or a text is.
 bool HasIdentity(const Val& value) {
 	const Value* object = value.GetObject();
 	return object && !object->is_plain && !object->is_interned;
-}
-
-// Whether a script's write of value where held is writes the same value
-// again: the same object, or an equal number, boolean or null where neither
-// has an identity of its own.
-bool IsSameValue(const Val& held, const Val& value) {
-	if (held.IsNothing() || value.IsNothing()) {
-		return false;
-	}
-	if (HasIdentity(held) || HasIdentity(value)) {
-		return held.GetObject() == value.GetObject();
-	}
-	if (held.Type() != value.Type()) {
-		return false;
-	}
-	switch (held.Type()) {
-		case Value::T_INT:
-			return held.AsInt() == value.AsInt();
-		case Value::T_FLOAT: {
-			const float a = held.AsFloat();
-			const float b = value.AsFloat();
-			return std::memcmp(&a, &b, sizeof(a)) == 0;
-		}
-		case Value::T_BOOL:
-			return held.AsBool() == value.AsBool();
-		case Value::T_NULL:
-			return true;
-		default:
-			return false;
-	}
 }
 
 }  // namespace
@@ -608,7 +579,7 @@ void Object::Store(const std::string& key, const Val& value, F&& on_change) {
 		}
 	};
 	if (!value.IsNothing() && value.Type() != T_UNDEFINED) {
-		if (found && value.IsObject() && before.GetObject() == value.GetObject() && !value.GetObject()->is_interned) {
+		if (found && before.GetObject() == value.GetObject() && HasIdentity(value)) {
 			return;
 		}
 		if (on_change()) {
@@ -686,10 +657,6 @@ void Object::SetFound(
 		if (slot != Keys::NONE && Tags()[slot] != Val::NOTHING) {
 			Remove(slot);
 		}
-		return;
-	}
-	if (IsSameValue(Property(key), value)) {
-		// Nothing changes: the setter is not asked again.
 		return;
 	}
 	// The setter takes an object, and so does the table then.

@@ -22,8 +22,10 @@
 #include "osk/program/Program.h"
 #include "osk/runner/Function.h"
 #include "osk/runner/Interpreter.h"
+#include "osk/Wrappable.h"
 #include "osk/value/Array.h"
 #include "osk/value/Int.h"
+#include "osk/value/Object.h"
 #include "osk/value/Ptr.h"
 #include "osk/value/Undefined.h"
 #include "platform/Stack.h"
@@ -522,6 +524,44 @@ TEST(InterpreterTest, BoundNativeVariableIsNoChoiceCondition) {
 	flag = false;
 	EXPECT_EQ(run("let r = 0; while (flag) { r++; } let t = flag; return [r, t, (flag == false) ? 'no' : 'yes'];").value,
 		"[ 0, false, no ]");
+}
+
+// A native object whose setter notes every write it is asked to take.
+class Noting : public osk::Wrappable {
+public:
+	osk::Value* Wrap(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) override {
+		return new osk::value::Object(space, ctx, si, ep, {}, "Noting", this,
+			[this](osk::Wrappable*, const std::string& key, osk::Value* value, gc::Space*, osk::context::Context*,
+				const osk::si_t&, osk::ExecutionPointer&) { writes += key + "=" + value->ToString() + " "; });
+	}
+	std::string writes;
+};
+
+// Each number, boolean or null a script writes reaches the native setter,
+// equal or not to what the property holds; the very text, object or array
+// it holds written again does not.
+TEST(InterpreterTest, EveryScalarWriteReachesANativeSetter) {
+	Runner runner;
+	Noting native;
+	const std::string source = R"(
+		n.a = 1; n.a = 1; n.a = 1 + 0;
+		n.b = true; n.b = true; n.b = !false;
+		n.c = null; n.c = null;
+		n.d = 2.5; n.d = 2.5;
+		let k = 300000; n.e = k; n.e = k; n.e = n.e;
+		let t = 'x'; n.f = t; n.f = t; n.f = n.f; n.f = 'x' + '';
+		let o = { p: 1 }; n.g = o; n.g = o; n.g = n.g;
+		let r = [1]; n.h = r; n.h = r;
+		return 0;
+	)";
+	const Outcome outcome = runner.RunIn(
+		runner.Parse(source), source, [&](osk::context::GlobalContext* global, osk::ExecutionPointer& ep) {
+			global->CreateVariable("n", native.Wrap(runner.World().GetSpace(), global, osk::si_t(), ep), osk::si_t(), ep);
+		});
+	EXPECT_EQ(outcome.value, "0") << outcome.reason;
+	EXPECT_EQ(native.writes,
+		"a=1 a=1 a=1 b=true b=true b=true c=null c=null d=2.5 d=2.5 e=300000 e=300000 e=300000 f=x f=x "
+		"g={ p: 1 } h=[ 1 ] ");
 }
 
 TEST(InterpreterTest, ALoopOverLargeKeptDataFreesWhatItsPassesMake) {

@@ -433,43 +433,53 @@ TEST_F(PropertiesTest, AValueReadOutsideEveryAccumulationIsAValueOfTheSpace) {
 	EXPECT_LE(S()->GetObjectsCount(), objects);
 }
 
-TEST_F(PropertiesTest, AScriptWritingWhatAPropertyHoldsCallsNoSetter) {
-	std::vector<std::string> calls;
-	Native native([&](osk::Wrappable*, const std::string& key, Value* v, gc::Space*, osk::context::Context*,
-					  const osk::si_t&, osk::ExecutionPointer&) { calls.push_back(key + "=" + v->ToString()); });
-	Run([&]() {
-		auto* object = static_cast<value::Object*>(native.Wrap(S(), m_global, m_si, m_ep));
-		// The native's own object for "a" is a value of its own: a script's
-		// equal number is written over it.
-		Set(object, "a", Val::Int(1));
-		Set(object, "a", Val::Int(1));
-		Set(object, "a", Val::Int(2));
-		Set(object, "a", Val::Int(2));
-		Set(object, "f", Val::Float(0.5f));
-		Set(object, "f", Val::Float(0.5f));
-		Set(object, "t", Val::Bool(true));
-		Set(object, "t", Val::Bool(true));
-		Set(object, "z", Val::Null());
-		Set(object, "z", Val::Null());
-		// An object that stands for equal results, and then such a result.
-		Value* shared = new value::Int(S(), 7);
-		shared->is_interned = true;
-		Set(object, "i", Val(shared));
-		Set(object, "i", Val(shared));
-		Set(object, "i", Val::Int(7));
-		Value* text = new value::String(S(), "x");
-		Set(object, "s", Val(text));
-		Set(object, "s", Val(text));
-		// Another text, equal or not, and another number are new values.
-		Set(object, "s", Val(new value::String(S(), "x")));
-		Set(object, "t", Val::Bool(false));
-		Set(object, "f", Val::Float(-0.5f));
-		// A value native code read since is still the same.
-		ASSERT_NE(object->Find("f"), nullptr);
-		Set(object, "f", Val::Float(-0.5f));
-	});
-	EXPECT_EQ(calls, (std::vector<std::string>{ "a=1", "a=2", "f=0.5", "t=true", "z=null", "i=7", "s=x", "s=x", "t=false",
-						 "f=-0.5" }));
+// A script's number, boolean or null is a new value at each write, however
+// it is carried, so two equal writes reach the setter twice; only the very
+// object the property holds, where it has an identity of its own, changes
+// nothing when written again.
+TEST_F(PropertiesTest, EveryScalarAScriptWritesReachesTheSetterTheSameObjectNot) {
+	typedef std::function<Val(value::Object*)> make_t;
+	const auto same = [](Val v) { return [v](value::Object*) { return v; }; };
+	// What the property holds now, as a script reads it back.
+	const make_t held = [](value::Object* object) { return object->Property("a"); };
+	Value* shared = nullptr;
+	Value* text = nullptr;
+	const struct {
+		const char* what;
+		make_t first;
+		make_t second;
+		size_t calls;
+	} cases[] = {
+		{ "an integer in place", same(Val::Int(2)), same(Val::Int(2)), 2 },
+		{ "the number the native's own object holds", same(Val::Int(1)), same(Val::Int(1)), 2 },
+		{ "a float", same(Val::Float(0.5f)), same(Val::Float(0.5f)), 2 },
+		{ "a boolean", same(Val::Bool(true)), same(Val::Bool(true)), 2 },
+		{ "null", same(Val::Null()), same(Val::Null()), 2 },
+		{ "an object shared by equal results", [&](value::Object*) { return Val(shared); },
+			[&](value::Object*) { return Val(shared); }, 2 },
+		{ "a number read back", same(Val::Int(4)), held, 2 },
+		{ "a boolean read back", same(Val::Bool(false)), held, 2 },
+		{ "the same text object", [&](value::Object*) { return Val(text); }, held, 1 },
+		{ "a new equal text", [&](value::Object*) { return Val(text); },
+			[this](value::Object*) { return Val(new value::String(S(), "x")); }, 2 },
+		{ "the native's own object", held, held, 0 },
+	};
+	for (const auto& c : cases) {
+		size_t calls = 0;
+		Native native([&](osk::Wrappable*, const std::string&, Value*, gc::Space*, osk::context::Context*,
+						  const osk::si_t&, osk::ExecutionPointer&) { calls++; });
+		Run([&]() {
+			auto* object = static_cast<value::Object*>(native.Wrap(S(), m_global, m_si, m_ep));
+			shared = new value::Int(S(), 7);
+			shared->is_interned = true;
+			text = new value::String(S(), "x");
+			Set(object, "a", c.first(object));
+			// Native code reading the table between the writes changes nothing.
+			ASSERT_NE(object->Find("a"), nullptr);
+			Set(object, "a", c.second(object));
+		});
+		EXPECT_EQ(calls, c.calls) << c.what;
+	}
 }
 
 }  // namespace

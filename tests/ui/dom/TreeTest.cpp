@@ -2,6 +2,8 @@
 // listeners, timers, destruction and style classes, driven by scripts.
 #include "TreeFixture.h"
 
+#include <iterator>
+
 #include "osk/Async.h"
 #include "scene/Scene.h"
 #include "ui/Class.h"
@@ -346,6 +348,34 @@ TEST_F(TreeTest, ClassesPushValuesByState) {
 			  "77");
 	// Leaving the class gives its values up.
 	EXPECT_EQ(Script("s.x.removeclass('base'); return #to_string(s.x.top);"), "undefined");
+}
+
+// A script's value equal to what a class gives becomes the element's own
+// all the same, and stays when the class or its state level goes.
+TEST_F(TreeTest, AnOwnValueEqualToAClassValueOutlivesIt) {
+	ASSERT_EQ(Script(R"(
+		ui.class('c', {left: 1, _hover: {left: 3}, _active: {left: 5}});
+		s.plain = ui.root.area({class: 'c'});
+		s.hover = ui.root.area({class: 'c'});
+		s.active = ui.root.area({class: 'c'});
+		s.active.active = true;
+		return [s.plain.left, s.active.left];
+	)"),
+			  "[ 1, 5 ]");
+	// The second area made.
+	ui::dom::Object* hover = std::next(Root()->GetChildren().begin())->second.element;
+	m_world.Run([&]() {
+		osk::ExecutionPointer ep;
+		hover->AddModifier(S(), m_global, {}, ep, ui::CM_HOVER);
+	});
+	EXPECT_EQ(Script("return s.hover.left;"), "3");
+	EXPECT_EQ(Script("s.plain.left = 1; s.hover.left = 3; s.active.left = 5; return 0;"), "0");
+	m_world.Run([&]() {
+		osk::ExecutionPointer ep;
+		hover->RemoveModifier(S(), m_global, {}, ep, ui::CM_HOVER);
+	});
+	EXPECT_EQ(Script("s.active.active = false; return [s.hover.left, s.active.left];"), "[ 3, 5 ]");
+	EXPECT_EQ(Script("s.plain.removeclass('c'); return s.plain.left;"), "1");
 }
 
 TEST_F(TreeTest, ClassScriptInterface) {
