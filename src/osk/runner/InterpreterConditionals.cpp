@@ -231,28 +231,42 @@ Val Interpreter::EvaluateFor(
 						}
 					}
 				} else {
-					// The body may change the array; the passes walk the elements
-					// it held when the loop began. They are older than the
-					// passes' watermark, so no pass frees them.
-					const value::Array::Items snapshot(*array);
+					// One pass per element the array held when the loop began,
+					// each with what the array holds at the pass's index when
+					// the pass begins (what the body put there included; as an
+					// index reads, Undefined where the array no longer reaches).
+					// The array is older than the passes' watermark and keeps
+					// what it holds, so no pass frees it.
+					const size_t count = array->Size();
 					passes = space->GetWatermark();
-					for (size_t i = 0; i < snapshot.Size(); i++) {
-						if (run(snapshot.At(i))) {
+					for (size_t i = 0; i < count; i++) {
+						if (run(i < array->Size() ? array->At(i) : Val::Undefined())) {
 							break;
 						}
 					}
 				}
 			} else if (type == Value::T_OBJECT) {
-				// Likewise the properties: a removed one is never read again.
+				// The keys it held when the loop began; as with an array, each
+				// value is the one under the key when its pass begins, and
+				// Undefined for a property removed since: a removed entry is
+				// never read.
 				const auto* object = static_cast<value::Object*>(iterated.GetObject());
-				std::vector<std::pair<std::string, Val>> snapshot;
-				snapshot.reserve(object->Size());
-				object->ForEach([&snapshot](const std::string& key, const Val& property) {
-					snapshot.emplace_back(key, property);
-				});
+				std::vector<std::string> keys;
+				keys.reserve(object->Size());
+				object->ForEach([&keys](const std::string& key, const Val&) { keys.push_back(key); });
 				passes = space->GetWatermark();
-				for (const auto& property : snapshot) {
-					if (run(is_in ? Val(new value::String(space, property.first)) : property.second)) {
+				for (const auto& key : keys) {
+					Val item;
+					if (is_in) {
+						item = new value::String(space, key);
+					}
+					else {
+						item = object->Property(key);
+						if (item.IsNothing()) {
+							item = Val::Undefined();
+						}
+					}
+					if (run(item)) {
 						break;
 					}
 				}
@@ -309,7 +323,9 @@ Val Interpreter::EvaluateSwitch(
 	const auto* node = static_cast<const program::Switch*>(conditional);
 	Val subject = EvaluateExpression(ctx, ep, node->condition->expression, nullptr);
 	if (subject.IsObject()) {
-		subject = subject.GetObject()->Deref();
+		// One level as it stands: a bound native variable stays the binding,
+		// which only a case of a binding matches.
+		subject = subject.GetObject()->Follow();
 	}
 	bool matched = false;
 	Val result;

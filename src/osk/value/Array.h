@@ -99,19 +99,6 @@ public:
 	Val EraseAt(size_t index);
 	// A new array of the elements from, up to but not including, end.
 	Array* Slice(size_t from, size_t end) const;
-	// The elements as they are now, outside every space: what holds them
-	// keeps them alive no more than the array did.
-	class Items {
-	public:
-		explicit Items(const Array& array)
-			: m_items(array.m_items), m_kind(array.m_kind) {}
-		size_t Size() const { return m_items.size(); }
-		Val At(size_t index) const { return ItemOf(m_items[index], m_kind); }
-
-	private:
-		const std::vector<Value*> m_items;
-		const uint8_t m_kind;
-	};
 	// A new array of this one's elements followed by the other's.
 	Array* Join(const Array& other) const;
 	// Gives every number an object of its own, from now on.

@@ -340,8 +340,9 @@ INSTANTIATE_TEST_SUITE_P(Control, Programs, ::testing::Values(
 	ProgramCase{ "ForOfArray", "let r = []; for (v of ['a', 'b']) { r :+ v; } return r;", "[ a, b ]" },
 	ProgramCase{ "ForInObject", "let r = []; for (k in { b: 1, a: 2 }) { r :+ k; } return r;", "[ a, b ]" },
 	ProgramCase{ "ForOfObject", "let r = []; for (v of { b: 1, a: 2 }) { r :+ v; } return r;", "[ 2, 1 ]" },
-	ProgramCase{ "ForOfSnapshot", "let a = [1, 2, 3]; let r = []; for (v of a) { a:~; a:~; r :+ v; } return r;",
-		"[ 1, 2, 3 ]" },
+	ProgramCase{ "ForOfPassesReadTheArrayNow",
+		"let a = [1, 2, 3]; let r = []; for (v of a) { a:~; a:~; r :+ v; } return r;",
+		"[ 1, undefined, undefined ]" },
 	ProgramCase{ "ForOfObjectSnapshot",
 		"let o = { a: 1, b: 2, c: 3 }; let r = []; for (k in o) { o.b = undefined; r :+ k; } return r;", "[ a, b, c ]" },
 	ProgramCase{ "ForOverString", "for (c of 'ab') {}", "OSKTypeError", "unexpected type for iteration (String): ab" },
@@ -497,10 +498,10 @@ TEST(InterpreterTest, NamesFromOutsideTheProgramAreFoundAnewInEachRun) {
 	EXPECT_EQ(outcome.reason, "Variable 'seen' is not defined");
 }
 
-// A choice takes its condition one level deep as it stands: a bound native
-// variable there is no Bool, although conditions of ifs and loops, and every
-// operand, read the variable's value.
-TEST(InterpreterTest, BoundNativeVariableIsNoChoiceCondition) {
+// A choice takes its condition, and a switch its value, one level deep as it
+// stands: a bound native variable there is no Bool, although conditions of
+// ifs and loops, and every operand, read the variable's value.
+TEST(InterpreterTest, BoundNativeVariableIsNoChoiceConditionNorSwitchValue) {
 	Runner runner;
 	bool flag = true;
 	const auto run = [&](const std::string& source) -> Outcome {
@@ -519,6 +520,19 @@ TEST(InterpreterTest, BoundNativeVariableIsNoChoiceCondition) {
 		EXPECT_EQ(outcome.error_class, "OSKInvalidCall") << source;
 		EXPECT_EQ(outcome.reason, "Expected bool, found: <PTR>") << source;
 	}
+	for (const auto& [source, reason] : std::vector<std::pair<std::string, std::string>>{
+			 { "switch (flag) { case true: { return 1; } } return 2;",
+				 "Switch case type mismatch - expected Ptr, got Bool: true" },
+			 { "let f = () => { switch (flag) { case false: { return 1; } default: { return 0; } } }; return f();",
+				 "Switch case type mismatch - expected Ptr, got Bool: false" },
+		 }) {
+		const Outcome outcome = run(source);
+		EXPECT_EQ(outcome.error_class, "OSKTypeError") << source;
+		EXPECT_EQ(outcome.reason, reason) << source;
+	}
+	// A case of the binding itself compares the variable's values.
+	EXPECT_EQ(run("switch (flag) { case flag: { return 1; } } return 2;").value, "1");
+	EXPECT_EQ(run("switch (flag == true) { case true: { return 1; } } return 2;").value, "1");
 	EXPECT_EQ(run("let r = []; if (flag) { r :+ 1; } r :+ (flag == true); r :+ (!flag); return r;").value,
 		"[ 1, true, false ]");
 	flag = false;
