@@ -5,48 +5,97 @@
 #include <numeric>
 
 #include "osk/SameBytes.h"
+#include "platform/RandomSource.h"
 
 namespace osk {
 namespace value {
 
 namespace {
 
-// Keys are mostly short names and numbers written out: a few loads and
-// multiplications, with no call, spread them well enough for linear probing.
+// The hash is keyed with a number drawn once per process from the system's
+// random source, so no set of keys chosen in advance falls into one probe
+// cluster: SipHash-1-3, whose output nobody can steer without the key.
+// Nothing a script sees depends on it (walks follow byte order).
+struct HashKey {
+	uint64_t k0;
+	uint64_t k1;
+};
+
+const HashKey& ProcessKey() {
+	static const HashKey key = []() {
+		HashKey drawn;
+		platform::FillRandom(&drawn, sizeof(drawn));
+		return drawn;
+	}();
+	return key;
+}
+
+[[gnu::always_inline]] inline uint64_t Rotl(uint64_t x, int bits) {
+	return (x << bits) | (x >> (64 - bits));
+}
+
+struct SipState {
+	uint64_t v0;
+	uint64_t v1;
+	uint64_t v2;
+	uint64_t v3;
+
+	[[gnu::always_inline]] void Round() {
+		v0 += v1;
+		v1 = Rotl(v1, 13);
+		v1 ^= v0;
+		v0 = Rotl(v0, 32);
+		v2 += v3;
+		v3 = Rotl(v3, 16);
+		v3 ^= v2;
+		v0 += v3;
+		v3 = Rotl(v3, 21);
+		v3 ^= v0;
+		v2 += v1;
+		v1 = Rotl(v1, 17);
+		v1 ^= v2;
+		v2 = Rotl(v2, 32);
+	}
+	[[gnu::always_inline]] void Take(uint64_t word) {
+		v3 ^= word;
+		Round();
+		v0 ^= word;
+	}
+};
+
 [[gnu::always_inline]] inline uint32_t HashOf(std::string_view key) {
+	const HashKey& k = ProcessKey();
+	SipState s{ k.k0 ^ 0x736F6D6570736575ull, k.k1 ^ 0x646F72616E646F6Dull, k.k0 ^ 0x6C7967656E657261ull,
+		k.k1 ^ 0x7465646279746573ull };
 	const char* p = key.data();
-	size_t n = key.size();
-	uint64_t h = 0x9E3779B97F4A7C15ull * (n + 1);
-	while (n > 8) {
+	const size_t n = key.size();
+	for (const char* end = p + (n & ~size_t{ 7 }); p != end; p += 8) {
 		uint64_t word;
 		std::memcpy(&word, p, sizeof(word));
-		h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-		h ^= h >> 32;
-		p += 8;
-		n -= 8;
+		s.Take(word);
 	}
-	uint64_t last = 0;
-	if (n >= 4) {
-		// Two reads that overlap when fewer than eight bytes are left; the
-		// length is in h already.
+	// The last bytes, with the length in the top byte.
+	const size_t left = n & 7;
+	uint64_t last = uint64_t{ n } << 56;
+	if (left >= 4) {
+		// Two reads that overlap when fewer than eight bytes are left.
 		uint32_t a;
 		uint32_t b;
 		std::memcpy(&a, p, sizeof(a));
-		std::memcpy(&b, p + n - 4, sizeof(b));
-		last = (uint64_t{ a } << 32) | b;
+		std::memcpy(&b, p + left - 4, sizeof(b));
+		last |= a | (uint64_t{ b } << (8 * (left - 4)));
 	}
-	else if (n > 0) {
-		last = (uint64_t{ static_cast<uint8_t>(p[0]) } << 16) | (uint64_t{ static_cast<uint8_t>(p[n / 2]) } << 8) |
-			static_cast<uint8_t>(p[n - 1]);
+	else if (left > 0) {
+		last |= static_cast<uint64_t>(static_cast<uint8_t>(p[0])) |
+			(static_cast<uint64_t>(static_cast<uint8_t>(p[left / 2])) << (8 * (left / 2))) |
+			(static_cast<uint64_t>(static_cast<uint8_t>(p[left - 1])) << (8 * (left - 1)));
 	}
-	// The finishing mix of MurmurHash3.
-	h ^= last;
-	h ^= h >> 33;
-	h *= 0xFF51AFD7ED558CCDull;
-	h ^= h >> 33;
-	h *= 0xC4CEB9FE1A85EC53ull;
-	h ^= h >> 33;
-	return static_cast<uint32_t>(h);
+	s.Take(last);
+	s.v2 ^= 0xFF;
+	s.Round();
+	s.Round();
+	s.Round();
+	return static_cast<uint32_t>(s.v0 ^ s.v1 ^ s.v2 ^ s.v3);
 }
 
 uint32_t HashIn(uint64_t entry) {
@@ -136,6 +185,20 @@ size_t Keys::FindIndexed(std::string_view key, uint32_t hash) const {
 			}
 		}
 	}
+}
+
+size_t Keys::Probes(std::string_view key) const {
+	const size_t index = m_index.empty() ? NONE : Find(key);
+	if (index == NONE) {
+		return 0;
+	}
+	const size_t mask = m_index.size() - 1;
+	const uint64_t entry = Entry(m_hashes[index], index);
+	size_t probes = 1;
+	for (size_t slot = m_hashes[index] & mask; m_index[slot] != entry; slot = (slot + 1) & mask) {
+		probes++;
+	}
+	return probes;
 }
 
 void Keys::Place(uint64_t entry) {

@@ -48,8 +48,9 @@ public:
 	uint64_t Stamp() const { return m_stamp; }
 	const std::string& At(size_t index) const { return m_keys[index]; }
 
-	// What the lists find keys by; a caller that looks the same key up again
-	// and again keeps it (a member's name in a program).
+	// What the lists find keys by, keyed per process (nothing outside the
+	// lists may depend on its values); a caller that looks the same key up
+	// again and again keeps it (a member's name in a program).
 	static uint32_t Hash(std::string_view key);
 
 	// The key's index, or NONE.
@@ -120,6 +121,10 @@ public:
 	// new list is made (count one).
 	static Keys* Keep(
 		Keys* keys, const std::vector<bool>& keep, const std::string* key, std::vector<uint32_t>& renumbered);
+
+	// How many places of the hash index a search for the key visits; 0 for
+	// a key the list lacks or a list without an index.
+	size_t Probes(std::string_view key) const;
 
 	// What the list takes, for the space's pacing; the order a walk sorts
 	// is not counted, as reading an object charges nothing.
