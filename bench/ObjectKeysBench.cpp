@@ -10,12 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "ScriptSpace.h"
 #include "gc/Space.h"
-#include "osk/ExecutionPointer.h"
-#include "osk/OSK.h"
 #include "osk/Val.h"
 #include "osk/Value.h"
-#include "osk/context/GlobalContext.h"
 #include "osk/value/Int.h"
 #include "osk/value/Object.h"
 #include "types/Buffer.h"
@@ -25,15 +23,15 @@ namespace {
 using osk::Value;
 namespace value = osk::value;
 
-constexpr size_t PAIRS = 16;
+constexpr size_t KEY_PAIRS = 16;
 
-// Key i of 2^PAIRS: each pair of eight-byte words in one of two forms. The
+// Key i of 2^KEY_PAIRS: each pair of eight-byte words in one of two forms. The
 // forms differ in the top bit of the first word, which a multiplication by
 // an odd number carries through unchanged, and in the two bits that the mix
 // then flips in the second word, which cancels them.
 std::string CollidingKey(size_t i) {
 	std::string key;
-	for (size_t j = 0; j < PAIRS; j++) {
+	for (size_t j = 0; j < KEY_PAIRS; j++) {
 		std::string words = "abcdefghijklmnop";
 		if (i >> j & 1) {
 			words[7] ^= '\x80';
@@ -55,7 +53,7 @@ std::string OrdinaryKey(size_t i) {
 
 // In byte order, as a peer's object brings them, each text made in that
 // order: both sets are then read from memory alike, one after the other.
-std::vector<std::string> Keys(bool colliding, size_t count) {
+std::vector<std::string> KeySet(bool colliding, size_t count) {
 	std::vector<std::string> made;
 	for (size_t i = 0; i < count; i++) {
 		made.push_back(colliding ? CollidingKey(i) : OrdinaryKey(i));
@@ -64,16 +62,7 @@ std::vector<std::string> Keys(bool colliding, size_t count) {
 	return std::vector<std::string>(made.begin(), made.end());
 }
 
-struct World {
-	World() {
-		space = osk.GetGCSpace();
-		space->Accumulate(nullptr, [&]() {
-			global = new osk::context::GlobalContext(&osk, "");
-			osk.Persist(global);
-		});
-	}
-	~World() { osk.Unpersist(global); }
-
+struct TableWorld : bench::ScriptSpace {
 	// Runs f inside an accumulation and frees what it made, untimed.
 	template <typename F>
 	void Once(benchmark::State& state, F&& f) {
@@ -83,14 +72,9 @@ struct World {
 		}
 		state.ResumeTiming();
 	}
-
-	osk::OSK osk;
-	gc::Space* space = nullptr;
-	osk::context::GlobalContext* global = nullptr;
-	osk::ExecutionPointer ep;
 };
 
-void LookUpEach(const value::Object* object, const std::vector<std::string>& keys) {
+void FindEach(const value::Object* object, const std::vector<std::string>& keys) {
 	for (const auto& key : keys) {
 		benchmark::DoNotOptimize(object->Property(key));
 	}
@@ -98,8 +82,8 @@ void LookUpEach(const value::Object* object, const std::vector<std::string>& key
 
 // A peer's object, as an event's data brings it.
 void BM_Peer(benchmark::State& state, bool colliding) {
-	World w;
-	const auto keys = Keys(colliding, static_cast<size_t>(state.range(0)));
+	TableWorld w;
+	const auto keys = KeySet(colliding, static_cast<size_t>(state.range(0)));
 	std::string bytes;
 	w.space->Accumulate(nullptr, [&]() {
 		value::Object::properties_t properties;
@@ -114,7 +98,7 @@ void BM_Peer(benchmark::State& state, bool colliding) {
 		w.Once(state, [&]() {
 			types::Buffer buf(bytes);
 			Value* read = Value::Unserialize(w.space, w.global, osk::si_t(), w.ep, &buf, nullptr);
-			LookUpEach(static_cast<value::Object*>(read), keys);
+			FindEach(static_cast<value::Object*>(read), keys);
 		});
 	}
 	state.counters["keys"] = static_cast<double>(keys.size());
@@ -122,15 +106,15 @@ void BM_Peer(benchmark::State& state, bool colliding) {
 
 // A script's object, one key written after the other.
 void BM_Grown(benchmark::State& state, bool colliding) {
-	World w;
-	const auto keys = Keys(colliding, static_cast<size_t>(state.range(0)));
+	TableWorld w;
+	const auto keys = KeySet(colliding, static_cast<size_t>(state.range(0)));
 	for (auto _ : state) {
 		w.Once(state, [&]() {
 			auto* object = new value::Object(w.space, w.global, osk::si_t(), w.ep, {});
 			for (size_t i = 0; i < keys.size(); i++) {
 				object->Set(keys[i], osk::Val::Int(static_cast<int64_t>(i)), w.space, w.global, osk::si_t(), w.ep);
 			}
-			LookUpEach(object, keys);
+			FindEach(object, keys);
 		});
 	}
 	state.counters["keys"] = static_cast<double>(keys.size());

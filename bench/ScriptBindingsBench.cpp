@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ScriptSpace.h"
 #include "gc/Space.h"
 #include "osk/Async.h"
 #include "osk/Bindings.h"
@@ -49,16 +50,7 @@ namespace {
 
 using osk::Value;
 
-struct World {
-	World() {
-		space = osk.GetGCSpace();
-		space->Accumulate(nullptr, [&]() {
-			global = new osk::context::GlobalContext(&osk, "");
-			osk.Persist(global);
-		});
-	}
-	~World() { osk.Unpersist(global); }
-
+struct World : bench::ScriptSpace {
 	// Runs the loop inside one accumulation, counting allocations.
 	template <typename F>
 	void Loop(benchmark::State& state, F f) {
@@ -73,12 +65,6 @@ struct World {
 				benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 		});
 	}
-
-	osk::OSK osk;
-	gc::Space* space = nullptr;
-	osk::context::GlobalContext* global = nullptr;
-	osk::si_t si;
-	osk::ExecutionPointer ep;
 };
 
 class Native : public osk::Wrappable {

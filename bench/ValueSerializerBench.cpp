@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ScriptSpace.h"
 #include "gc/Space.h"
 #include "osk/ExecutionPointer.h"
 #include "osk/OSK.h"
@@ -25,21 +26,7 @@ namespace {
 using osk::Value;
 namespace value = osk::value;
 
-struct SerializerWorld {
-	SerializerWorld() {
-		space = osk.GetGCSpace();
-		space->Accumulate(nullptr, [&]() {
-			global = new osk::context::GlobalContext(&osk, "");
-			osk.Persist(global);
-		});
-	}
-	~SerializerWorld() { osk.Unpersist(global); }
-
-	osk::OSK osk;
-	gc::Space* space = nullptr;
-	osk::context::GlobalContext* global = nullptr;
-	osk::ExecutionPointer ep;
-};
+typedef bench::ScriptSpace SerializerWorld;
 
 Value* Record(SerializerWorld& w) {
 	gc::Space* s = w.space;

@@ -12,19 +12,40 @@ namespace value {
 
 namespace {
 
-// The hash is keyed with a number drawn once per process from the system's
+// The hash is keyed with numbers drawn once per process from the system's
 // random source, so no set of keys chosen in advance falls into one probe
-// cluster: SipHash-1-3, whose output nobody can steer without the key.
-// Nothing a script sees depends on it (walks follow byte order).
+// cluster; nothing a script sees depends on it (walks follow byte order).
+//
+// Most keys are short names and numbers written out, looked up by text again
+// and again. A key of at most seven bytes is one number c below 2^59 (its
+// bytes and its length), taken to y = (c + s) * r modulo the prime 2^61 - 1,
+// which differs for every such key whatever they are; one of eight to
+// fourteen bytes is two such numbers c, d (the first seven bytes with the
+// length, then the rest), taken to y = (c + s) * r + (d + t) * u, which two
+// keys share with a chance of about 2^-61. The top half of y * m
+// (multiply-shift) then spreads them, with bits that no key chosen without
+// these numbers can steer. Longer keys go through SipHash-1-3.
 struct HashKey {
-	uint64_t k0;
+	uint64_t k0;  // SipHash's
 	uint64_t k1;
+	uint64_t s;  // below 2^61
+	uint64_t r;  // from 1 to 2^61 - 2
+	uint64_t t;  // below 2^61
+	uint64_t u;  // from 1 to 2^61 - 2
+	uint64_t m;  // odd
 };
+
+constexpr uint64_t PRIME = (uint64_t{ 1 } << 61) - 1;
 
 const HashKey& ProcessKey() {
 	static const HashKey key = []() {
 		HashKey drawn;
 		platform::FillRandom(&drawn, sizeof(drawn));
+		drawn.s >>= 3;
+		drawn.t >>= 3;
+		drawn.r = drawn.r % (PRIME - 1) + 1;
+		drawn.u = drawn.u % (PRIME - 1) + 1;
+		drawn.m |= 1;
 		return drawn;
 	}();
 	return key;
@@ -63,19 +84,9 @@ struct SipState {
 	}
 };
 
-[[gnu::always_inline]] inline uint32_t HashOf(std::string_view key) {
-	const HashKey& k = ProcessKey();
-	SipState s{ k.k0 ^ 0x736F6D6570736575ull, k.k1 ^ 0x646F72616E646F6Dull, k.k0 ^ 0x6C7967656E657261ull,
-		k.k1 ^ 0x7465646279746573ull };
-	const char* p = key.data();
-	const size_t n = key.size();
-	for (const char* end = p + (n & ~size_t{ 7 }); p != end; p += 8) {
-		uint64_t word;
-		std::memcpy(&word, p, sizeof(word));
-		s.Take(word);
-	}
-	// The last bytes, with the length in the top byte.
-	const size_t left = n & 7;
+// The last `left` bytes (fewer than eight) at p in a word, with the length n
+// in its top byte: SipHash's last word.
+[[gnu::always_inline]] inline uint64_t LastWord(const char* p, size_t left, size_t n) {
 	uint64_t last = uint64_t{ n } << 56;
 	if (left >= 4) {
 		// Two reads that overlap when fewer than eight bytes are left.
@@ -90,12 +101,52 @@ struct SipState {
 			(static_cast<uint64_t>(static_cast<uint8_t>(p[left / 2])) << (8 * (left / 2))) |
 			(static_cast<uint64_t>(static_cast<uint8_t>(p[left - 1])) << (8 * (left - 1)));
 	}
-	s.Take(last);
+	return last;
+}
+
+[[gnu::noinline]] uint32_t SipHashOf(const HashKey& k, std::string_view key) {
+	SipState s{ k.k0 ^ 0x736F6D6570736575ull, k.k1 ^ 0x646F72616E646F6Dull, k.k0 ^ 0x6C7967656E657261ull,
+		k.k1 ^ 0x7465646279746573ull };
+	const char* p = key.data();
+	const size_t n = key.size();
+	for (const char* end = p + (n & ~size_t{ 7 }); p != end; p += 8) {
+		uint64_t word;
+		std::memcpy(&word, p, sizeof(word));
+		s.Take(word);
+	}
+	s.Take(LastWord(p, n & 7, n));
 	s.v2 ^= 0xFF;
 	s.Round();
 	s.Round();
 	s.Round();
 	return static_cast<uint32_t>(s.v0 ^ s.v1 ^ s.v2 ^ s.v3);
+}
+
+// What is congruent to (c + s) * r modulo PRIME, for c + s below 2^62: below
+// 2^62 + 2^61.
+[[gnu::always_inline]] inline uint64_t Fold(uint64_t c, uint64_t s, uint64_t r) {
+	const unsigned __int128 product = static_cast<unsigned __int128>(c + s) * r;
+	return (static_cast<uint64_t>(product) & PRIME) + static_cast<uint64_t>(product >> 61);
+}
+
+[[gnu::always_inline]] inline uint32_t HashOf(std::string_view key) {
+	const HashKey& k = ProcessKey();
+	const char* p = key.data();
+	const size_t n = key.size();
+	uint64_t y;
+	if (n < 8) {
+		y = Fold(LastWord(p, n, n), k.s, k.r);
+	}
+	else if (n <= 14) {
+		uint64_t first;
+		std::memcpy(&first, p, sizeof(first));
+		const uint64_t c = (first & ((uint64_t{ 1 } << 56) - 1)) | (uint64_t{ n } << 56);
+		y = Fold(c, k.s, k.r) + Fold(LastWord(p + 7, n - 7, 0), k.t, k.u);
+	}
+	else {
+		return SipHashOf(k, key);
+	}
+	return static_cast<uint32_t>((y * k.m) >> 32);
 }
 
 uint32_t HashIn(uint64_t entry) {
