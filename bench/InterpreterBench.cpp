@@ -269,6 +269,19 @@ const std::vector<Program>& Programs() {
 		  "check(t.l) + check(t.r); }; var s = 0; for (var i = 0; i < " +
 			  N(7) + "; i++) { s += check(make(14)); } return s; })()",
 		  32767.0 * 2 * 8 },
+		// The same kind of tree with each node written as one literal of its
+		// value and its two subtrees, which no one else holds: the literal
+		// takes them as they are.
+		{ "literal_trees",
+		  "let build = (d) => { if (d == 0) { return { v: 0, l: null, r: null }; } return { v: d, l: build(d - 1), "
+		  "r: build(d - 1) }; }; let check = (t) => { if (t.l == null) { return t.v + 1; } return t.v + check(t.l) + "
+		  "check(t.r); }; let s = 0; for (let i = 0; i < " +
+			  N(2) + "; i++) { s += check(build(16)); } return s;",
+		  "(function () { var build = function (d) { if (d == 0) { return { v: 0, l: null, r: null }; } return { v: d, "
+		  "l: build(d - 1), r: build(d - 1) }; }; var check = function (t) { if (t.l == null) { return t.v + 1; } "
+		  "return t.v + check(t.l) + check(t.r); }; var s = 0; for (var i = 0; i < " +
+			  N(2) + "; i++) { s += check(build(16)); } return s; })()",
+		  131071.0 * 3 * 8 },
 		// A binary tree of arrays built and walked by recursion.
 		{ "recursive_arrays",
 		  "let build = (d) => { if (d == 0) { return [1]; } return [build(d - 1), build(d - 1)]; }; "

@@ -105,6 +105,15 @@ public:
 	// A callable's kind (value::Callable::kind_t): a call tells a script
 	// function from a native by it, not by asking the type system.
 	uint8_t callable_kind : 2 = 0;
+	// An object a literal made in which nothing else reaches it or any
+	// value in it (numbers, texts and functions aside): where it comes
+	// straight from a call whose function gives only what its returns make
+	// then, another literal may keep it as it is instead of a copy (see
+	// runner::Interpreter::MakeObject).
+	bool is_alone : 1 = false;
+	// An object kept so owes the copies it stands for (see
+	// value::Object::TakeInto).
+	bool owes_copies : 1 = false;
 
 private:
 	enum order_t : uint8_t { O_LT, O_GT, O_LE, O_GE };

@@ -191,6 +191,10 @@ public:
 	Value* GetThisTarget() const {
 		return IsPending(m_this_value) ? Unpended(m_this_value) : m_this_value;
 	}
+	// Whether native code was given this context to run in: what it made or
+	// kept there may reach the context's "this" from then on.
+	bool Handed() const { return m_handed; }
+	void SetHanded() { m_handed = true; }
 	// Removes every variable of this context and of all its descendants.
 	void Clear();
 	// Refuses "this" and "parent", which no binding may have, as declaring
@@ -223,6 +227,8 @@ protected:
 	// program's own names are not such a name): that is the global's or
 	// nobody's.
 	bool m_plain_above : 1 = false;
+	// Handed to native code, which may keep it (see Handed).
+	bool m_handed : 1 = false;
 	// Null for a global context, and once the parent was deleted first.
 	Context* m_parent = nullptr;
 	// When it was forked, for a child.

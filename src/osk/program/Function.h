@@ -33,6 +33,10 @@ public:
 	mutable std::unique_ptr<Names> parameter_names;
 	mutable bool in_frame = false;
 	mutable uint32_t frame_size = 0;
+	// Set by the Resolver: whether every value a call can give is undefined
+	// or an object or array literal that a return of the body makes then
+	// (every return has one or none, no try takes an error's value).
+	mutable bool gives_made = false;
 };
 
 }  // namespace osk::program

@@ -47,6 +47,11 @@ public:
 	// a scope the object keeps (a function made there captures it).
 	enum scope_use_t : uint8_t { SU_NONE, SU_WHILE_MADE, SU_KEPT, SU_UNKNOWN };
 	mutable scope_use_t scope_use = SU_UNKNOWN;
+	// Whether nothing its properties run can reach the object being made
+	// (set by the Resolver): they read no "this" or "parent", make no
+	// function, write nothing and hand no literal made in its scope to a
+	// call. Native code handed its scope is seen when it runs.
+	mutable bool made_alone = false;
 	// A property value written as an object literal itself, or null.
 	static const Object* DirectLiteral(const Expression* value);
 };

@@ -255,6 +255,115 @@ public:
 	bool found = false;
 };
 
+// Whether anything an object literal's properties run may reach the object
+// being made, or hand its scope to a function: what program::Object::made_alone
+// denies. A nested literal is looked at with its parent's properties.
+class ReachTest {
+public:
+	void Control(const program::Control*) { found = true; }
+	void Operand(const program::Operand* operand) {
+		if (!operand || found) {
+			return;
+		}
+		if (operand->operand_type == Operand::OPERAND_EXPRESSION) {
+			const auto* expression = static_cast<const Expression*>(operand);
+			if (expression->op && Changes(expression->op->op)) {
+				found = true;
+				return;
+			}
+		}
+		const bool call = operand->operand_type == Operand::OPERAND_CALL;
+		calls += call;
+		EachChild(operand, *this);
+		calls -= call;
+	}
+	void Block(const Scope*) { found = true; }
+	void ForInOf(const ForConditionInOf*, const Scope*) { found = true; }
+	void Try(const program::Try*) { found = true; }
+	void ObjectLiteral(const Object* object) {
+		// One made in the scope and handed to a call takes the scope along.
+		if (calls > 0 || ScopeUseOf(object) == Object::SU_KEPT) {
+			found = true;
+			return;
+		}
+		for (const auto& property : object->ordered_properties) {
+			Operand(property.second);
+		}
+	}
+	void FunctionLiteral(const Function*) { found = true; }
+	void Name(const Variable* variable) {
+		if (variable->hints != Variable::VH_NONE || variable->name == "this" || variable->name == "parent") {
+			found = true;
+		}
+	}
+
+	bool found = false;
+
+private:
+	// Writes, and the operators that leave the expression.
+	static bool Changes(int32_t op) {
+		return (op >= Operator::OT_RETURN && op <= Operator::OT_ASSIGN) ||
+			(op >= Operator::OT_INC && op <= Operator::OT_MOD_BY) || (op >= Operator::OT_APPEND && op <= Operator::OT_ERASE);
+	}
+
+	size_t calls = 0;
+};
+
+// Whether every return of a function's body gives a literal or nothing, and
+// no try gives a handler's value: what program::Function::gives_made says.
+class ReturnTest {
+public:
+	void Control(const program::Control* control) {
+		if (gives) {
+			EachChild(control, *this);
+		}
+	}
+	void Operand(const program::Operand* operand) {
+		if (!operand || !gives) {
+			return;
+		}
+		if (operand->operand_type == Operand::OPERAND_EXPRESSION) {
+			const auto* expression = static_cast<const Expression*>(operand);
+			if (expression->op && expression->op->op == Operator::OT_RETURN && expression->b &&
+				!IsLiteral(expression->b)) {
+				gives = false;
+				return;
+			}
+		}
+		EachChild(operand, *this);
+	}
+	void Block(const Scope* scope) {
+		for (const auto* control : scope->body) {
+			Control(control);
+		}
+	}
+	void ForInOf(const ForConditionInOf* header, const Scope* body) {
+		Operand(header->expression);
+		Block(body);
+	}
+	void Try(const program::Try*) { gives = false; }
+	void ObjectLiteral(const Object* object) {
+		for (const auto& property : object->ordered_properties) {
+			Operand(property.second);
+		}
+	}
+	// Its returns are its own calls'.
+	void FunctionLiteral(const Function*) {}
+	void Name(const Variable*) {}
+
+	bool gives = true;
+
+private:
+	static bool IsLiteral(const program::Operand* operand) {
+		while (operand && operand->operand_type == Operand::OPERAND_EXPRESSION &&
+			!static_cast<const Expression*>(operand)->op) {
+			operand = static_cast<const Expression*>(operand)->a;
+		}
+		return operand &&
+			(operand->operand_type == Operand::OPERAND_OBJECT || operand->operand_type == Operand::OPERAND_ARRAY);
+	}
+};
+
 // Two passes over the tree with the same scopes: the first gives every scope
 // its names (so a name declared late in a scope is known to all of it), the
 // second finds each name used.
@@ -316,6 +425,13 @@ public:
 		}
 	}
 	void ObjectLiteral(const Object* object) {
+		if (m_pass == DECLARE && ScopeUseOf(object) != Object::SU_KEPT) {
+			ReachTest test;
+			for (const auto& property : object->ordered_properties) {
+				test.Operand(property.second);
+			}
+			object->made_alone = !test.found;
+		}
 		ScopeUseOf(object);
 		Names* names = Open(object->names);
 		for (const auto& property : object->ordered_properties) {
@@ -334,6 +450,9 @@ public:
 			CaptureTest test;
 			test.Block(function->body);
 			function->in_frame = !test.found;
+			ReturnTest returns;
+			returns.Block(function->body);
+			function->gives_made = returns.gives;
 		}
 		Names* names = Open(function->parameter_names);
 		if (m_pass == DECLARE) {

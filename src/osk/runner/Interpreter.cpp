@@ -545,6 +545,23 @@ value::Array* Interpreter::MakeArray(context::Context* ctx, ExecutionPointer& ep
 	return new value::Array(space, std::move(items));
 }
 
+bool Interpreter::IsAlone(const program::Expression* expression, const Val& value) const {
+	if (value.Type() != Value::T_OBJECT) {
+		return false;
+	}
+	const program::Operand* operand = expression;
+	while (operand && operand->operand_type == program::Operand::OPERAND_EXPRESSION &&
+		!static_cast<const program::Expression*>(operand)->op) {
+		operand = static_cast<const program::Expression*>(operand)->a;
+	}
+	if (!operand) {
+		return false;
+	}
+	// The call gave it last: no other call's value, nor one kept since.
+	return operand && operand->operand_type == program::Operand::OPERAND_CALL && m_made_call == operand &&
+		m_made == value.GetObject();
+}
+
 // A literal's object gets a context of its own only where its properties
 // need one (see program::Object::scope_use), and keeps it only where they may
 // keep it: the others answer "this" and "parent" by forking one when asked.
@@ -575,19 +592,27 @@ value::Object* Interpreter::MakeObject(
 		result->SetContext(own);
 	}
 	context::Context* const in = own ? own : ctx;
+	// Whether nothing but the object reaches it and its values: then a
+	// literal it is written in may take it as it is, as a copy would give
+	// nothing that a script can tell from it.
+	bool alone = object->made_alone;
 	for (size_t i = 0; i < object->ordered_properties.size(); i++) {
 		const auto& property = object->ordered_properties[i];
 		const auto* literal = program::Object::DirectLiteral(property.second);
 		Val value;
+		// An array or object that nothing else reaches is the copy itself.
+		bool taken = false;
 		if (literal) {
 			try {
 				value = MakeObject(in, ep, literal, result);
 			} catch (const ValueError& e) {
 				throw Exception(e.error_class, e.reason, in, literal->si, ep);
 			}
+			alone = alone && value.GetObject()->is_alone;
 		}
 		else {
 			value = EvaluateExpression(in, ep, property.second, nullptr);
+			taken = IsAlone(property.second, value);
 		}
 		if (value.IsNothing()) {
 			continue;
@@ -621,18 +646,33 @@ value::Object* Interpreter::MakeObject(
 				case Value::T_STRING:
 					break;
 				case Value::T_OBJECT:
+					if (taken && static_cast<value::Object*>(held)->TakeInto(result)) {
+						break;
+					}
 					if (!static_cast<value::Object*>(held)->IsMadeIn(result, own)) {
 						value = held->Clone();
+						alone = false;
+					}
+					else if (!literal) {
+						// Made in its scope by native code, which may keep it.
+						alone = false;
 					}
 					break;
 				default:
 					value = held->Clone();
+					alone = false;
 			}
 		}
 		result->PutLiteral(object->keys, object->key_index[i], property.first, value);
 	}
+	// Native code run in its scope may keep what reaches the object.
+	result->is_alone = alone && !(own && own->Handed());
 	if (use == program::Object::SU_WHILE_MADE) {
 		result->DropContext();
+	}
+	if (home && result->is_alone) {
+		// Stored in its home as it is: copies of the home copy it too.
+		result->OweCopies();
 	}
 	return result;
 }
@@ -703,9 +743,14 @@ Val Interpreter::CallCallee(
 		// the caller's element end, keeps a deep recursion from holding the
 		// leftovers of every level.
 		const auto watermark = space->GetWatermark();
-		const Val result =
-			CallFunction(static_cast<Function*>(callable), call->si, ep, arguments, count, true, signal);
+		auto* function = static_cast<Function*>(callable);
+		const Val result = CallFunction(function, call->si, ep, arguments, count, true, signal);
 		CollectSince(watermark, [&result](gc::Reachable& reachable) { result.Visit(reachable); });
+		// Such a function's array or object is what its return made then.
+		m_made = function->literal->gives_made && result.IsObject() && result.GetObject()->is_alone
+			? result.GetObject()
+			: nullptr;
+		m_made_call = call;
 		return result;
 	}
 	return CallNative(ctx, ep, call, callable);
@@ -739,6 +784,8 @@ Val Interpreter::CallQuick(
 	}
 	Val result;
 	if (native->quick(space, values, count, result)) {
+		// Its value is its own, not a call's before.
+		m_made = nullptr;
 		return result;
 	}
 	return RunBoxed(ctx, ep, call, native, values, count);
@@ -771,7 +818,13 @@ Val Interpreter::RunNative(
 		}
 		~NativeCall() { calls--; }
 	} native_call(m_native_calls);
-	return callable->Run(space, ctx, call->si, ep, arguments);
+	if (ctx) {
+		ctx->SetHanded();
+	}
+	Value* result = callable->Run(space, ctx, call->si, ep, arguments);
+	// Whatever scripts it ran gave, its value may be kept elsewhere.
+	m_made = nullptr;
+	return result;
 }
 
 bool Interpreter::EvaluateBool(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand) {

@@ -127,6 +127,10 @@ public:
 	Val EvaluateOperand(context::Context* ctx, ExecutionPointer& ep, const program::Operand* operand);
 	// An array literal's array.
 	value::Array* MakeArray(context::Context* ctx, ExecutionPointer& ep, const program::Array* array);
+	// Whether value, which expression (a literal's property) gave, is an
+	// object that nothing else reaches, as the call the expression is made
+	// it (see Value::is_alone).
+	bool IsAlone(const program::Expression* expression, const Val& value) const;
 	// An object literal's object; home: see Interpreter.cpp.
 	value::Object* MakeObject(
 		context::Context* ctx, ExecutionPointer& ep, const program::Object* object, value::Object* home);
@@ -656,6 +660,11 @@ private:
 	size_t m_depth = 0;
 	// Native functions called from scripts that are still running.
 	size_t m_native_calls = 0;
+	// What the call that ended last gave when its function gives only what
+	// its returns make (see program::Function::gives_made) and that reaches
+	// nothing else, with that call; else null.
+	const Value* m_made = nullptr;
+	const program::Call* m_made_call = nullptr;
 	// Made on first use.
 	std::vector<Value*> m_shared_ints;
 	Value* m_shared_bools[2] = { nullptr, nullptr };

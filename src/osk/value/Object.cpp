@@ -203,6 +203,7 @@ Object::Object(const Object& source, const Keys* keys)
 Object::~Object() {
 	Wrappable::UnlinkWrapped(this);
 	DropContext();
+	FreeTaken(Taken());
 	FreeSlots(m_slots, SlotCount());
 	Keys::Release(m_keys);
 	if (m_si & NATIVE) {
@@ -314,6 +315,10 @@ void Object::DropContext() {
 }
 
 context::ChildContext* Object::GetContext() {
+	if (owes_copies) [[unlikely]] {
+		// Its "parent" may be what a copy was made from.
+		PayCopies();
+	}
 	if (!OwnContext() && Origin()) {
 		context::Context* from = OriginContext();
 		if (from) {
@@ -328,6 +333,118 @@ context::ChildContext* Object::GetContext() {
 void Object::SetContext(context::ChildContext* own) {
 	SetOwnContext(own);
 	own->SetThisObject(this);
+}
+
+Object::taken_t* Object::NewTaken(uintptr_t origin, Object* container, size_t copies) {
+#if TORVIN_GC_PLAIN_HEAP
+	void* block = ::operator new(sizeof(taken_t));
+#else
+	void* block = gc::ObjectPool::Allocate(sizeof(taken_t));
+#endif
+	return new (block) taken_t{ origin, container, copies };
+}
+
+void Object::FreeTaken(taken_t* taken) {
+	if (!taken) {
+		return;
+	}
+#if TORVIN_GC_PLAIN_HEAP
+	::operator delete(taken);
+#else
+	gc::ObjectPool::Free(taken, sizeof(taken_t));
+#endif
+}
+
+bool Object::TakeInto(Object* container) {
+	if (owes_copies || (m_origin & (OWN | TAKEN))) {
+		return false;
+	}
+	m_origin = reinterpret_cast<uintptr_t>(NewTaken(m_origin, container, 1)) | TAKEN;
+	owes_copies = true;
+	return true;
+}
+
+Object* Object::Container() const {
+	if (const taken_t* taken = Taken()) {
+		return taken->container;
+	}
+	// One that owes copies with its home has it as its origin.
+	const uintptr_t origin = Origin();
+	return origin & ORIGIN_OBJECT ? reinterpret_cast<Object*>(origin & ~ORIGIN_OBJECT) : nullptr;
+}
+
+void Object::PayCopies() {
+	while (owes_copies) {
+		// The outermost object that owes copies with this one: what it owes
+		// its own.
+		Object* top = this;
+		for (Object* up = top->Container(); up && up->owes_copies; up = up->Container()) {
+			top = up;
+		}
+		const taken_t* taken = top->Taken();
+		if (!taken) {
+			// In a home that owes none: nothing owed.
+			top->owes_copies = false;
+			continue;
+		}
+		PayTree(top, taken->copies);
+	}
+}
+
+void Object::PayTree(Object* top, size_t copies) {
+	// The copies owed by each object below the top are what its container
+	// owes and its own; each is made in turn, on a list of its own rather
+	// than the native stack, however deep the tree.
+	struct owed_t {
+		Object* object;
+		size_t copies;
+		// The source made for its container, which takes the source made
+		// for it at slot.
+		Object* owner;
+		size_t slot;
+	};
+	std::vector<owed_t> owed{ { top, copies, nullptr, 0 } };
+	while (!owed.empty()) {
+		const owed_t next = owed.back();
+		owed.pop_back();
+		Object* const object = next.object;
+		// The object the last copy would have been made from, as this one
+		// is: it owes the copies before that one, and its values are the
+		// sources of this one's.
+		auto* source = new Object(*object, object->m_keys);
+		for (size_t i = 0; i < object->SlotCount(); i++) {
+			source->PutSlot(i, object->SlotValue(i));
+		}
+		if (taken_t* taken = object->Taken()) {
+			source->m_origin = next.copies > 1
+				? reinterpret_cast<uintptr_t>(NewTaken(taken->origin, nullptr, next.copies - 1)) | TAKEN
+				: taken->origin;
+			source->owes_copies = next.copies > 1;
+			FreeTaken(taken);
+		}
+		else {
+			// Stored in its home as it is, so its source is in the home's.
+			source->m_origin = reinterpret_cast<uintptr_t>(next.owner) | ORIGIN_OBJECT;
+			source->owes_copies = next.copies > 1;
+		}
+		object->m_origin = reinterpret_cast<uintptr_t>(source) | ORIGIN_OBJECT;
+		object->owes_copies = false;
+		if (next.owner) {
+			next.owner->PutSlot(next.slot, Val(source));
+		}
+		for (size_t i = 0; i < object->SlotCount(); i++) {
+			Value* value = object->SlotValue(i).GetObject();
+			if (!value || value->type != T_OBJECT || !value->owes_copies) {
+				continue;
+			}
+			auto* inner = static_cast<Object*>(value);
+			if (inner->Container() != object) {
+				continue;
+			}
+			const taken_t* taken = inner->Taken();
+			owed.push_back({ inner, next.copies + (taken ? taken->copies : 0), source, i });
+		}
+	}
 }
 
 bool Object::IsMadeIn(const Object* object, const context::Context* ctx) const {
@@ -554,6 +671,9 @@ bool HasIdentity(const Val& value) {
 
 template <typename F>
 void Object::Store(const std::string& key, const Val& value, F&& on_change) {
+	if (owes_copies) [[unlikely]] {
+		PayCopies();
+	}
 	const size_t slot = m_keys ? m_keys->Find(key) : Keys::NONE;
 	const Val before = slot == Keys::NONE ? Val() : SlotValue(slot);
 	const bool found = !before.IsNothing();
@@ -626,12 +746,18 @@ void Object::Assign(const std::string& key, Value* value, const std::function<vo
 void Object::Set(
 	const std::string& key, const Val& value, gc::Space* space, context::Context* ctx, const si_t& si,
 	ExecutionPointer& ep) {
+	if (owes_copies) [[unlikely]] {
+		PayCopies();
+	}
 	SetFound(key, value, space, ctx, si, ep, [this, &key]() { return m_keys->Find(key); });
 }
 
 void Object::Set(
 	const std::string& key, const KeySite& site, const Val& value, gc::Space* space, context::Context* ctx,
 	const si_t& si, ExecutionPointer& ep) {
+	if (owes_copies) [[unlikely]] {
+		PayCopies();
+	}
 	SetFound(key, value, space, ctx, si, ep, [this, &key, &site]() { return site.Find(*m_keys, key); });
 }
 
@@ -704,6 +830,10 @@ void Object::GetReachableObjects(gc::Reachable& reachable) {
 	}
 	else {
 		reachable.Visit(reinterpret_cast<context::Context*>(origin));
+	}
+	if (const taken_t* taken = Taken()) {
+		// What it owes copies with.
+		reachable.Visit(taken->container);
 	}
 	const uint8_t* tags = Tags();
 	const size_t count = SlotCount();

@@ -171,6 +171,19 @@ public:
 	// Forgets the context given by SetContext, which nothing kept: another
 	// is forked when one is asked for.
 	void DropContext();
+	// For an object that nothing else reaches, nor anything in it, where the
+	// literal that made container would store a copy of it: kept as it is.
+	// The copy would answer "parent" with the object it was made from,
+	// which would be as this one is now, and copies of container would copy
+	// it again. So this object stands for the copies it owes until anything
+	// could tell it from them: before it changes, or its context is asked
+	// for, the objects the copies would have come from are made (PayCopies).
+	// False, with nothing done, for one that is not as a literal left it
+	// (it has a context of its own, or owes copies already).
+	bool TakeInto(Object* container);
+	// For a literal's object stored in its home as it is, which copies of
+	// the home copy too.
+	void OweCopies() { owes_copies = true; }
 	// Whether this object's own context is (or will be) forked from the
 	// context of `object`, or from ctx when it has one.
 	bool IsMadeIn(const Object* object, const context::Context* ctx) const;
@@ -216,6 +229,27 @@ private:
 	// The origin: a context, or an object with the low bit set.
 	static constexpr uintptr_t ORIGIN_OBJECT = 1;
 	context::Context* OriginContext() const;
+
+	// What a taken object keeps while it owes copies (with TAKEN set in
+	// place of its origin): its origin, the object that took it (null
+	// where copies counts them all) and how many copies it owes beyond
+	// those that object owes.
+	struct taken_t {
+		uintptr_t origin;
+		Object* container;
+		size_t copies;
+	};
+	static constexpr uintptr_t TAKEN = 4;
+	taken_t* Taken() const { return m_origin & TAKEN ? reinterpret_cast<taken_t*>(m_origin & ~TAKEN) : nullptr; }
+	static taken_t* NewTaken(uintptr_t origin, Object* container, size_t copies);
+	static void FreeTaken(taken_t* taken);
+	// While it owes copies: the object whose copies copy it, if any.
+	Object* Container() const;
+	// Makes the objects that the copies this one owes would have come from,
+	// for this one and every other that owes them with it.
+	[[gnu::noinline]] void PayCopies();
+	// The same for an object whose container owes none, owing copies.
+	static void PayTree(Object* top, size_t copies);
 
 	// The table: a payload word per place, then a tag byte per place. A
 	// small table has a place per key; a larger one rounds up to a power of
@@ -290,8 +324,12 @@ private:
 	};
 	uintptr_t m_origin = 0;
 	own_t* Own() const { return m_origin & OWN ? reinterpret_cast<own_t*>(m_origin & ~OWN) : nullptr; }
-	uintptr_t Origin() const { return m_origin & OWN ? Own()->origin : m_origin; }
-	uintptr_t& OriginWord() { return m_origin & OWN ? Own()->origin : m_origin; }
+	uintptr_t Origin() const {
+		return m_origin & OWN ? Own()->origin : m_origin & TAKEN ? Taken()->origin : m_origin;
+	}
+	uintptr_t& OriginWord() {
+		return m_origin & OWN ? Own()->origin : m_origin & TAKEN ? Taken()->origin : m_origin;
+	}
 	context::ChildContext* OwnContext() const { return m_origin & OWN ? Own()->context : nullptr; }
 	void SetOwnContext(context::ChildContext* own);
 	own_t* MakeOwn();

@@ -596,6 +596,29 @@ TEST(InterpreterTest, ALoopOverLargeKeptDataFreesWhatItsPassesMake) {
 	EXPECT_LT(accumulated, static_cast<size_t>(12000));
 }
 
+// Each node's subtrees come from calls that nothing else holds: the literal
+// keeps them as they are, where a copy at every level above a node (each
+// keeping the object it was made from) held about as many objects per node
+// as the tree is deep. What a copy would tell apart is made when asked for.
+TEST(InterpreterTest, ATreeBuiltInLiteralsKeepsNoCopiesOfItsNodes) {
+	Runner runner;
+	const std::string build =
+		"let build = (d) => { if (d == 0) { return { v: 0 }; } return { v: d, l: build(d - 1), r: build(d - 1) }; }; ";
+	const size_t nodes = (1 << 13) - 1;
+	runner.World().CollectAll();
+	const size_t empty = runner.World().GetSpace()->GetObjectsCount();
+	auto* tree = runner.Execute(build + "return build(12);");
+	ASSERT_NE(tree, nullptr);
+	runner.World().Run([&]() { runner.World().Keep(tree); });
+	runner.World().CollectAll();
+	// A node, and the call's scope it was made in.
+	EXPECT_LT(runner.World().GetSpace()->GetObjectsCount() - empty, 3 * nodes);
+	EXPECT_EQ(runner.Run(build + "let t = { t: build(3) }.t; let c = t.l.parent; t.l.v = 9; "
+							   "return [c.v, c.l.v, t.l.v, t.parent.l.v, t.parent.l == c];")
+				  .value,
+		"[ 2, 1, 9, 2, true ]");
+}
+
 TEST(InterpreterTest, ClosuresKeepTheirContextAcrossCollection) {
 	Runner runner;
 	auto* f = runner.Execute("let make = (n) => { let k = n * 2; return () => { return k + n; }; }; return make(4);");
