@@ -31,6 +31,7 @@ let by_handed_literal = () => { return { a: hand({ w: 1 }) }; };
 let written = undefined;
 let by_written = () => { return { a: (written = { n: 1 }) }; };
 let nested_handed = () => { return { a: { b: hand({ w: 2 }) } }; };
+let this_handed = () => { return { a: hand(this) }; };
 let roads = [
 	['variable', () => { return { v: shared }; }, () => { return shared; }, (o) => { return o.v; }],
 	['property', () => { return { v: holder.inner }; }, () => { return holder.inner; }, (o) => { return o.v; }],
@@ -44,7 +45,8 @@ let roads = [
 	['array literal of variable', () => { return { v: [shared] }; }, () => { return shared; }, (o) => { return o.v[0]; }],
 	['literal handed to a call', () => { return { v: by_handed_literal() }; }, () => { return handed.parent; }, (o) => { return o.v; }],
 	['literal written elsewhere', () => { return { v: by_written() }; }, () => { return written; }, (o) => { return o.v.a; }],
-	['nested literal handed', () => { return { v: nested_handed() }; }, () => { return handed.parent; }, (o) => { return o.v.a; }]
+	['nested literal handed', () => { return { v: nested_handed() }; }, () => { return handed.parent; }, (o) => { return o.v.a; }],
+	['this handed', () => { return { v: this_handed() }; }, () => { return handed; }, (o) => { return o.v; }]
 ];
 for (road of roads) {
 	let made = road[1]();
