@@ -1,7 +1,7 @@
 // The world scripts of the default game: the default start on a generated
 // map of a synthetic installation (every player's headquarters, production
 // choices, unit and energy), its tile search on a scripted stand-in for the
-// game, and the test world.
+// game and on generated maps of every planet size, and the test world.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -107,21 +107,20 @@ TEST(DefaultWorldScriptTest, ASearchWithoutATileFailsAfterAThousandTiles) {
 // Four players on 16 x 16 start 4 apart; each 250 tries without success
 // lower that by one, never below 2. The second player is offered tiles 1
 // from the first one (always refused) and, between them, tiles 2 from it.
+// A tile refused in all thousand tries leaves the base to the search that
+// goes on among the land tiles (the third of which lies in column 4).
 TEST(DefaultWorldScriptTest, TheDistanceAskedForShrinksToTwoAtLeast) {
 	test::DefaultGame game({ { "GAIANS" } });
 	const struct {
 		const char* what;
 		int offer_at;  // the try at which the tile 2 away is offered
 		bool taken;
-		const char* error;
 		const char* columns;
 	} cases[] = {
-		{ "refused while 4 are asked for", 100, false, "Failed to find good tile for base (try again, or try larger map or "
-			"fewer players)", "0" },
-		{ "refused while 3 are asked for", 400, false, "Failed to find good tile for base (try again, or try larger map or "
-			"fewer players)", "0" },
-		{ "taken once 2 are asked for", 510, true, "", "0, 2, 8, 12" },
-		{ "taken on the last try", 999, true, "", "0, 2, 8, 12" },
+		{ "refused while 4 are asked for", 100, false, "0, 4, 8, 12" },
+		{ "refused while 3 are asked for", 400, false, "0, 4, 8, 12" },
+		{ "taken once 2 are asked for", 510, true, "0, 2, 8, 12" },
+		{ "taken on the last try", 999, true, "0, 2, 8, 12" },
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.what);
@@ -131,9 +130,58 @@ TEST(DefaultWorldScriptTest, TheDistanceAskedForShrinksToTwoAtLeast) {
 		EXPECT_EQ(game.Fails(std::string(STAND_IN) +
 					  "let numbers = [0, 0];\n"
 					  "for (let i = 0; i < " + tries + "; i++) { if (i == " + offer + ") { numbers :+ 2; numbers :+ 0; } "
-					  "else { numbers :+ 1; numbers :+ 1; } }\n"
+					  "else { numbers :+ 1; numbers :+ 1; } }\n" +
+					  (c.taken ? "" : "numbers :+ 2;\n") +
 					  "numbers :+ 8; numbers :+ 0; numbers :+ 12; numbers :+ 0;\n"
 					  "t.g = stand_in(16, 16, [false, false, false, false], numbers, (x, y) => { return false; });\n"
+					  "world(t.g);"),
+			"");
+		EXPECT_EQ(game.Execute("return t.g.columns;"), c.columns);
+	}
+}
+
+// Two players on 40 x 2 ask for 10, 9 after 500 tries; a thousand tries
+// offered column 2 find nothing. The search goes on among the land tiles
+// (the second of which lies in column 2, the fourth in column 6), asking
+// for one less at a time: of the two it is offered in turn it takes the
+// farther one.
+TEST(DefaultWorldScriptTest, PastTheThousandTriesTheDistanceShrinksStepByStep) {
+	test::DefaultGame game({ { "GAIANS" } });
+	EXPECT_EQ(game.Execute(std::string(STAND_IN) +
+				  "let numbers = [0, 0];\n"
+				  "for (let i = 0; i < 1000; i++) { numbers :+ 2; numbers :+ 0; }\n"
+				  "for (let j = 0; j < 500; j++) { numbers :+ 1; numbers :+ 3; }\n"
+				  "let g = stand_in(40, 2, [false, false], numbers, (x, y) => { return false; });\n"
+				  "world(g);\n"
+				  "return g.columns;"),
+		"0, 6");
+}
+
+// Where no draw finds room, a last look at every tile of the kind does
+// (all draws give 0 here: the search only ever meets the first base's tile
+// or the first tile of its kind); only a map without room 2 from every base
+// fails.
+TEST(DefaultWorldScriptTest, EveryTileOfTheKindIsLookedAtBeforeTheSearchFails) {
+	test::DefaultGame game({ { "GAIANS" } });
+	const struct {
+		const char* what;
+		int width, height;
+		const char* navals;
+		const char* error;
+		const char* columns;
+	} cases[] = {
+		{ "room 2 from the first base", 6, 2, "[false, false]", "", "0, 2" },
+		{ "no room 2 from the first base", 2, 2, "[false, false]",
+			"Failed to find good tile for base (try again, or try larger map or fewer players)", "0" },
+		{ "water beyond every draw", 6, 2, "[true]", "", "4" },
+		{ "water for one naval base of two", 6, 2, "[true, true]",
+			"Failed to find good tile for base (try again, or try larger map or fewer players)", "4" },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		EXPECT_EQ(game.Fails(std::string(STAND_IN) + "t.g = stand_in(" + std::to_string(c.width) + ", " +
+					  std::to_string(c.height) + ", " + c.navals +
+					  ", [], (x, y) => { return x >= 4; });\n"
 					  "world(t.g);"),
 			c.error);
 		EXPECT_EQ(game.Execute("return t.g.columns;"), c.columns);
@@ -248,6 +296,124 @@ TEST(DefaultWorldScriptTest, TheSameSeedGivesTheSameWorld) {
 	ASSERT_EQ(other.error, "");
 	EXPECT_EQ(again.summary, first.summary);
 	EXPECT_NE(other.summary, first.summary);
+}
+
+// The tile of each player's base, "x,y" in slot order.
+const char* const BASE_TILES = R"(
+let text = '';
+for (player of game.get_players()) {
+	for (base of player.get_bases()) {
+		text += #to_string(base.get_tile().x) + ',' + #to_string(base.get_tile().y) + ' ';
+	}
+}
+return text;
+)";
+
+// Players of these kinds, the second one naval from three players on.
+std::vector<test::DefaultGame::Seat> Seats(const int players) {
+	std::vector<test::DefaultGame::Seat> seats;
+	for (int i = 0; i < players; i++) {
+		seats.push_back({ "FACTION" + std::to_string(i), players > 2 && i == 1 });
+	}
+	return seats;
+}
+
+// A start that placed its bases within the thousand tries places the same
+// ones from the same seed; one that found no tile far enough there gets
+// its bases from the search that goes on.
+TEST(DefaultWorldOnGeneratedMapsTest, StartsPlaceTheirBases) {
+	const struct {
+		const char* what;
+		int players;
+		uint32_t seed;
+		const char* bases;
+	} cases[] = {
+		{ "two players placed within the tries", 2, 1, "7,9 47,33 " },
+		{ "four players, one naval, placed within the tries", 4, 1, "7,9 32,14 50,20 46,0 " },
+		{ "two players of which the second found no tile far enough", 2, 15, "23,15 66,32 " },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		test::DefaultGame game(Seats(c.players), 68, 34, c.seed);
+		ASSERT_EQ(game.Start("t.world = 'default';"), "");
+		EXPECT_EQ(game.Execute(BASE_TILES), c.bases);
+	}
+}
+
+// t.place: the default world script run on the game's map and generator
+// for players of the given kinds: "" when every base stands on its kind of
+// tile, 2 or more from every other, else what is wrong.
+const char* const PLACE_ON_THE_MAP = R"(
+let world = #include(t.data + '/game/world/default');
+let tm = game.get_tm();
+t.place = (navals) => {
+	let players = [];
+	for (naval of navals) {
+		players :+ { faction: { is_naval: naval }, get_faction: () => { return this.faction; } };
+	}
+	let tiles = [];
+	world({
+		get_players: () => { return players; },
+		get_tm: () => { return tm; },
+		random: game.random,
+		event: (name, data) => {
+			if (name == 'spawn_base') {
+				tiles :+ data.tile;
+			}
+		}
+	});
+	let wrong = '';
+	if (#sizeof(tiles) != #sizeof(navals)) {
+		wrong += #to_string(#sizeof(tiles)) + ' bases; ';
+	}
+	for (let i = 0; i < #sizeof(tiles); i++) {
+		if (tiles[i].is_water != navals[i]) {
+			wrong += 'base ' + #to_string(i) + ' on the wrong kind; ';
+		}
+		for (let j = 0; j < i; j++) {
+			if (tm.get_distance(tiles[i], tiles[j]) < 2) {
+				wrong += 'bases ' + #to_string(j) + ' and ' + #to_string(i) + ' too close; ';
+			}
+		}
+	}
+	return wrong;
+};
+)";
+
+// Every offered planet size, from a seed on which two players found no
+// tile far enough within the thousand tries (but the standard planet's,
+// where none of thirty seeds did): the start places its bases, and the
+// world script places two to seven players on the same map, naval ones
+// among them.
+TEST(DefaultWorldOnGeneratedMapsTest, EveryPlanetSizeHasRoomForTwoToSevenPlayers) {
+	const struct {
+		int width, height;
+		uint32_t seed;
+	} sizes[] = {
+		{ 68, 34, 20 },
+		{ 88, 44, 5 },
+		{ 112, 56, 1 },
+		{ 140, 70, 16 },
+		{ 180, 90, 11 },
+	};
+	const char* const players[] = {
+		"[false, false]",
+		"[false, true, false]",
+		"[true, false, false, false]",
+		"[false, false, true, false, true]",
+		"[false, true, false, false, false, false]",
+		"[false, false, false, true, false, false, true]",
+	};
+	for (const auto& size : sizes) {
+		SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+		test::DefaultGame game(Seats(2), size.width, size.height, size.seed);
+		ASSERT_EQ(game.Start("t.world = 'default';"), "");
+		game.Execute(PLACE_ON_THE_MAP);
+		for (const char* navals : players) {
+			SCOPED_TRACE(navals);
+			EXPECT_EQ(game.Execute(std::string("return t.place(") + navals + ");"), "");
+		}
+	}
 }
 
 // The test world of two players on a 20 x 10 map: every unit (kind, owner,

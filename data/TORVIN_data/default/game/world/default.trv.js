@@ -17,6 +17,80 @@ return (game) => {
 	}
 	let taken = [];
 
+	let far_enough = (tile, distance) => {
+		for (other of taken) {
+			if (tm.get_distance(tile, other) < distance) {
+				return false;
+			}
+		}
+		return true;
+	};
+
+	// The tiles of each kind as y * width + x, gathered once a search needs
+	// them.
+	let land_tiles = null;
+	let water_tiles = null;
+	let tiles_of = (naval) => {
+		if (naval && water_tiles != null) {
+			return water_tiles;
+		}
+		if (!naval && land_tiles != null) {
+			return land_tiles;
+		}
+		let tiles = [];
+		for (let y = 0; y < height; y++) {
+			for (let x = y % 2; x < width; x += 2) {
+				if (tm.get_tile(x, y).is_water == naval) {
+					tiles :+ y * width + x;
+				}
+			}
+		}
+		if (naval) {
+			water_tiles = tiles;
+		} else {
+			land_tiles = tiles;
+		}
+		return tiles;
+	};
+	let tile_at = (at) => {
+		return tm.get_tile(at % width, at / width);
+	};
+
+	// Where the thousand tries found nothing, a map with room for every base
+	// still gets them all: the search goes on among the tiles of the right
+	// kind, asking for one less every LEVEL_TRIES draws; at 2 it looks at
+	// each of them once. Only a map without room at 2 fails.
+	let LEVEL_TRIES = 50;
+	let find_beyond = (naval, min_distance) => {
+		let tiles = tiles_of(naval);
+		let last = #sizeof(tiles) - 1;
+		if (last < 0) {
+			throw Error(FAILED);
+		}
+		while (true) {
+			for (let i = 0; i < LEVEL_TRIES; i++) {
+				let tile = tile_at(tiles[game.random.get_int(0, last)]);
+				if (far_enough(tile, min_distance)) {
+					return tile;
+				}
+			}
+			if (min_distance <= 2) {
+				break;
+			}
+			min_distance--;
+		}
+		let room = [];
+		for (at of tiles) {
+			if (far_enough(tile_at(at), 2)) {
+				room :+ at;
+			}
+		}
+		if (#sizeof(room) == 0) {
+			throw Error(FAILED);
+		}
+		return tile_at(room[game.random.get_int(0, #sizeof(room) - 1)]);
+	};
+
 	// Random tiles of the right kind (water for a naval faction), far enough
 	// from the bases placed so far; the distance asked for shrinks as tries
 	// fail, down to 2.
@@ -35,14 +109,7 @@ return (game) => {
 			}
 			let tile = tm.get_tile(x, y);
 			if (tile.is_water == naval) {
-				let far_enough = true;
-				for (other of taken) {
-					if (tm.get_distance(tile, other) < min_distance) {
-						far_enough = false;
-						break;
-					}
-				}
-				if (far_enough) {
+				if (far_enough(tile, min_distance)) {
 					return tile;
 				}
 				if (tries >= next_decrease) {
@@ -54,7 +121,7 @@ return (game) => {
 			}
 			tries++;
 		}
-		throw Error(FAILED);
+		return find_beyond(naval, min_distance);
 	};
 
 	for (player of players) {
