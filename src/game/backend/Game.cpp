@@ -1,5 +1,6 @@
 #include "game/backend/Game.h"
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -52,6 +53,10 @@ namespace backend {
 namespace {
 
 const std::string READ_ONLY = "Game state is read-only. Try using events?";
+
+std::string OrEmpty(const std::string* text) {
+	return text ? *text : std::string();
+}
 
 FrontendRequest TextRequest(const FrontendRequest::request_type_t type, const std::string& text) {
 	FrontendRequest request(type);
@@ -378,10 +383,31 @@ void Game::AddFrontendRequest(const FrontendRequest& request) {
 }
 
 void Game::ClearFrontendRequests() {
-	std::lock_guard guard(m_frontend_requests_mutex);
-	if (m_frontend_requests) {
-		m_frontend_requests->clear();
+	std::vector<FrontendRequest> errors = TakeQueuedErrors();
+	{
+		std::lock_guard guard(m_frontend_requests_mutex);
+		if (m_frontend_requests) {
+			m_frontend_requests->clear();
+		}
 	}
+	// The view logs the errors it fetches; these it never will.
+	for (const auto& error : errors) {
+		Log(error.data.error.stacktrace ? *error.data.error.stacktrace : OrEmpty(error.data.error.what));
+	}
+}
+
+std::vector<FrontendRequest> Game::TakeQueuedErrors() {
+	std::vector<FrontendRequest> errors;
+	std::lock_guard guard(m_frontend_requests_mutex);
+	if (!m_frontend_requests) {
+		return errors;
+	}
+	auto& queue = *m_frontend_requests;
+	const auto rest = std::stable_partition(
+		queue.begin(), queue.end(), [](const FrontendRequest& request) { return request.type != FrontendRequest::FR_ERROR; });
+	errors.assign(rest, queue.end());
+	queue.erase(rest, queue.end());
+	return errors;
 }
 
 void Game::ReportError(const std::runtime_error& error) {
@@ -422,20 +448,8 @@ std::vector<std::string> Game::TakeErrorsForPopup() {
 }
 
 void Game::MoveQueuedErrorsToPopup() {
-	std::vector<FrontendRequest> errors;
-	{
-		std::lock_guard guard(m_frontend_requests_mutex);
-		if (!m_frontend_requests) {
-			return;
-		}
-		for (const auto& request : *m_frontend_requests) {
-			if (request.type == FrontendRequest::FR_ERROR) {
-				errors.push_back(request);
-			}
-		}
-	}
-	for (const auto& error : errors) {
-		ReportForPopup(error.data.error.what ? *error.data.error.what : std::string(), error.data.error.stacktrace);
+	for (const auto& error : TakeQueuedErrors()) {
+		ReportForPopup(OrEmpty(error.data.error.what), error.data.error.stacktrace);
 	}
 }
 

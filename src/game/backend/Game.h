@@ -355,7 +355,10 @@ private:
 		osk::ExecutionPointer& ep, std::map<std::string, osk::Value*>& args)>
 		extra_args_t;
 
+	// Empties the queue; the errors in it are logged, as no view shows them.
 	void ClearFrontendRequests();
+	// The queued FR_ERROR requests, out of the queue, in order.
+	std::vector<FrontendRequest> TakeQueuedErrors();
 	void Report(const std::string& what, const std::string* stacktrace);
 	// Logs the error and keeps its text for the application's popup.
 	void ReportForPopup(const std::string& what, const std::string* stacktrace);

@@ -126,6 +126,13 @@ TEST_F(GameTest, ErrorsGoToTheGamesViewOrToThePopup) {
 		}
 		game.DestroyResponse(response);
 	}
+	// What the view of a game never fetched is logged as the reset drops it.
+	game.SetGameStateForTest(Game::GS_RUNNING);
+	game.ReportError(std::runtime_error("unseen"));
+	EXPECT_FALSE(logged("unseen"));
+	game.ResetGame();
+	EXPECT_TRUE(logged("Script error: unseen"));
+	EXPECT_TRUE(game.TakeErrorsForPopup().empty());
 }
 
 // The loader text reaches the main thread from inside long map work:
