@@ -1531,6 +1531,54 @@ void MultiplayerTest::PlayTogether(bool& world_failed) {
 	EXPECT_EQ(guest.Result().exit_code, 0) << guest.Result().output;
 }
 
+// Waits until the seat's game reaches its first turn, or shows an error
+// first (a failed start shows it on both); false then.
+bool ReachesTheFirstTurn(Seat& seat) {
+	const auto until = std::chrono::steady_clock::now() + 240s * test::kSanitizerSlowdown;
+	while (seat.Out().CountOf("] turn 2101 ") == 0) {
+		if (seat.Out().CountOf("] error") > 0 || seat.Out().CountOf("] game error") > 0 ||
+			std::chrono::steady_clock::now() > until) {
+			return false;
+		}
+		seat.Out().WaitForChange(100ms);
+	}
+	return true;
+}
+
+// The lobby's defaults start a two-player game every time: five times in a
+// row a new host and a new guest press Ready in the lobby as it opens, and
+// both games reach their first turn without an error.
+TEST_F(MultiplayerTest, TwoProgramsStartFromTheLobbysDefaultsEveryTime) {
+	test::PortLock port;
+	ASSERT_TRUE(port.Acquire());
+	const test::PrivateDisplay display;
+	for (int start = 1; start <= 5 && !HasFailure(); start++) {
+		SCOPED_TRACE("start " + std::to_string(start));
+		Seat host(MULTIPLAYER_OBSERVER, With({ "--host", "--gamename", "Planet", "--playername", "Hostess" }));
+		host.Out().WaitFor("Lobby chat: Hostess joined the game.");
+		Seat guest(MULTIPLAYER_OBSERVER, With({ "--join", "127.0.0.1", "--playername", "Guest" }));
+		for (auto* seat : { &host, &guest }) {
+			seat->Out().WaitFor("Lobby chat: Guest joined the game.");
+		}
+		for (auto* seat : { &host, &guest }) {
+			seat->Window().Raise();
+			WaitForWindow(seat->Window(), 600);
+			seat->Window().Click(READY_X, READY_Y);
+		}
+		for (auto* seat : { &host, &guest }) {
+			seat->Out().WaitFor("Lobby chat: All players are ready. Starting game in 3 seconds...");
+		}
+		for (auto* seat : { &host, &guest }) {
+			EXPECT_TRUE(ReachesTheFirstTurn(*seat)) << seat->Out().Text();
+			EXPECT_EQ(seat->Out().CountOf("] settings "), 0u) << seat->Out().Text();
+		}
+		for (auto* seat : { &guest, &host }) {
+			kill(seat->Pid(), SIGTERM);
+			EXPECT_EQ(seat->Result().exit_code, 0);
+		}
+	}
+}
+
 // Three programs: a host and two guests that join from the command line.
 // Each plays two turns, every guest's minimap showing the host's year after
 // each; the second guest sends, as a modified client would, a production no
