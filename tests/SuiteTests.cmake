@@ -5,7 +5,8 @@
 # GoogleTest's own output names each failing test and its message. The list
 # is kept beside the program and read again only when the program changed.
 #
-# Set by the caller: PROGRAM, NAME, LIST_FILE, LABELS, ENVIRONMENT, WORKDIR.
+# Set by the caller: PROGRAM, NAME, LIST_FILE, LABELS, ENVIRONMENT, WORKDIR,
+# PORT_SUITES (suites that share the resource lock of the TCP port).
 if(NOT EXISTS "${PROGRAM}")
   add_test("${NAME}_NOT_BUILT" "${NAME}_NOT_BUILT")
   return()
@@ -26,11 +27,16 @@ if(NOT EXISTS "${LIST_FILE}" OR "${PROGRAM}" IS_NEWER_THAN "${LIST_FILE}")
   set(script "")
   foreach(suite IN LISTS suites)
     string(REGEX REPLACE "^\n(.*)\\.$" "\\1" suite "${suite}")
+    set(lock "")
+    list(FIND PORT_SUITES "${suite}" at)
+    if(NOT at EQUAL -1)
+      set(lock " RESOURCE_LOCK tcp_port")
+    endif()
     string(APPEND script
       "add_test([==[${NAME}.${suite}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${NAME}.${suite}]==] PROPERTIES\n"
       "  LABELS [==[${LABELS}]==] WORKING_DIRECTORY [==[${WORKDIR}]==]\n"
-      "  ENVIRONMENT [==[${ENVIRONMENT}]==])\n")
+      "  ENVIRONMENT [==[${ENVIRONMENT}]==]${lock})\n")
   endforeach()
   file(WRITE "${LIST_FILE}" "${script}")
 endif()

@@ -1545,10 +1545,13 @@ bool ReachesTheFirstTurn(Seat& seat) {
 	return true;
 }
 
+// A suite of its own: its five games take a test run's time alone.
+class LobbyDefaultsTest : public MultiplayerTest {};
+
 // The lobby's defaults start a two-player game every time: five times in a
 // row a new host and a new guest press Ready in the lobby as it opens, and
 // both games reach their first turn without an error.
-TEST_F(MultiplayerTest, TwoProgramsStartFromTheLobbysDefaultsEveryTime) {
+TEST_F(LobbyDefaultsTest, TwoProgramsStartEveryTime) {
 	test::PortLock port;
 	ASSERT_TRUE(port.Acquire());
 	const test::PrivateDisplay display;
