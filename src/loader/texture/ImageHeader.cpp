@@ -263,9 +263,11 @@ bool ReadJpg(const uint8_t* data, size_t size, uint64_t& width, uint64_t& height
 		if (size - at < 2) {
 			break;
 		}
+		// A length that does not cover itself skips nothing, and the decoder
+		// reads on to the next marker; no encoder writes one.
 		const uint64_t length = Big16(data + at);
 		if (length < 2) {
-			break;
+			return false;
 		}
 		const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
 		if (frame) {

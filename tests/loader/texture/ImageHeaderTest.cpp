@@ -276,6 +276,10 @@ TEST(ImageHeaderTest, ReadsTheSizeEachFormatDeclares) {
 			ProgressiveJpg(ImageHeader::MAX_JPEG_SCANS, { 0x12 }, { 0xff, 0xc4, 0, 6, 0xff, 0xda, 0, 8, 0xff, 0xd9 }),
 			true, 16, 16 },
 		{ "scans cut short", loader::texture::IF_JPG, Cut(ProgressiveJpg(3, { 0x12 }), 50), true, 16, 16 },
+		// A segment of length 0 would end the walk, while the decoder reads
+		// on through every scan after it.
+		{ "scans behind a segment shorter than its length", loader::texture::IF_JPG,
+			ProgressiveJpg(ImageHeader::MAX_JPEG_SCANS + 1, { 0x12, 0xff, 0xfe, 0, 0 }), false, 0, 0 },
 		{ "no bytes", loader::texture::IF_JPG, Bytes{}, false, 0, 0 },
 	};
 	for (const auto& c : cases) {
