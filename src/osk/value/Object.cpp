@@ -416,8 +416,14 @@ void Object::PayTree(Object* top, size_t copies) {
 			source->PutSlot(i, object->SlotValue(i));
 		}
 		if (taken_t* taken = object->Taken()) {
+			// Where the container's source owes copies too, each of them
+			// holds one of this source's: they are owed with it, or paying
+			// one later would leave the other's copy holding the wrong one.
+			Object* const with = next.owner && next.owner->owes_copies ? next.owner : nullptr;
 			source->m_origin = next.copies > 1
-				? reinterpret_cast<uintptr_t>(NewTaken(taken->origin, nullptr, next.copies - 1)) | TAKEN
+				? reinterpret_cast<uintptr_t>(
+					  NewTaken(taken->origin, with, with ? taken->copies : next.copies - 1)) |
+					TAKEN
 				: taken->origin;
 			source->owes_copies = next.copies > 1;
 			FreeTaken(taken);

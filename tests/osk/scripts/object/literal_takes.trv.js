@@ -130,3 +130,17 @@ let held = fresh.u.c.c;
 report('read out, then asked', () => { return [held.parent.v, held.parent.parent.v, fresh.u.parent.c.c.v]; });
 held.v = 9;
 report('read out, asked, written', () => { return [held.v, held.parent.v, fresh.u.c.c.v]; });
+// A copy two levels up holds what the copies one level up were made from:
+// reached from above or from below, asked in either order, it is one object.
+let across = { t: make(2) };
+let mid = across.t.c;
+let upper = mid.parent.parent.c;
+let lower = mid.c.parent.parent;
+upper.v = 99;
+report('one source, two ways', () => { return [upper.v, lower.v]; });
+let across_again = { t: make(2) };
+let mid_again = across_again.t.c;
+let from_below = mid_again.c.parent.parent;
+let from_above = mid_again.parent.parent.c;
+from_below.n.w = 98;
+report('asked from below first', () => { return [from_above.n.w, from_below.n.w]; });
