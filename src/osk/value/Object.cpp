@@ -374,6 +374,13 @@ Object* Object::Container() const {
 }
 
 void Object::PayCopies() {
+	// Asked outside every accumulation (a native writing to a result), the
+	// sources are made in one all the same, as a boxed read's value is.
+	gc::Space* const space = GetSpace();
+	if (space && !space->IsAccumulating()) {
+		space->RunExclusive([this]() { PayCopies(); });
+		return;
+	}
 	while (owes_copies) {
 		// The outermost object that owes copies with this one: what it owes
 		// its own.

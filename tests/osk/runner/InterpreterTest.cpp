@@ -617,6 +617,16 @@ TEST(InterpreterTest, ATreeBuiltInLiteralsKeepsNoCopiesOfItsNodes) {
 							   "return [c.v, c.l.v, t.l.v, t.parent.l.v, t.parent.l == c];")
 				  .value,
 		"[ 2, 1, 9, 2, true ]");
+	// A native's write to a kept node, outside every accumulation, makes
+	// the sources the node owes in one.
+	auto* kept = runner.Execute(build + "return { t: build(2) }.t;");
+	ASSERT_NE(kept, nullptr);
+	runner.World().Run([&]() { runner.World().Keep(kept); });
+	auto* node = static_cast<osk::value::Object*>(kept)->Find("l");
+	ASSERT_NE(node, nullptr);
+	static_cast<osk::value::Object*>(node)->Assign("v", nullptr);
+	runner.World().GetSpace()->CheckInvariant();
+	runner.World().CollectAll();
 }
 
 TEST(InterpreterTest, ClosuresKeepTheirContextAcrossCollection) {
