@@ -6,6 +6,7 @@
 // list's item colour reaches), as the lobby and the base screen do.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,12 @@ public:
 			osk::ExecutionPointer ep;
 			static_cast<osk::runner::Interpreter*>(m_osk->GetRunner())->Execute(m_context, ep, m_programs[program].get());
 		});
+	}
+
+	// What the program's step does between frames: the garbage goes.
+	void Collect() {
+		while (Space()->Collect()) {
+		}
 	}
 
 private:
@@ -119,14 +126,70 @@ void BM_ListviewClear(benchmark::State& state) {
 }
 BENCHMARK(BM_ListviewClear)->Arg(250)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// A choice list with the item colour set, and its items in s.items.
+std::string ChoiceList(int64_t items) {
+	return "s.list = ui.root.choicelist({ left: 0, top: 0, width: 600, height: 400, itemheight: 20, "
+		   "itemcolor: 'rgb(255, 255, 255)' }); s.items = []; let i = 0; while (i < " +
+		std::to_string(items) + ") { s.items :+ ['v' + #to_string(i), 'Item']; i++; }";
+}
+
 // Every item of a choice list removed at once, by an empty list of items.
 void BM_ChoiceListClear(benchmark::State& state) {
 	ListInterface ui;
-	ui.Execute(ui.Compile("s.list = ui.root.choicelist({ left: 0, top: 0, width: 600, height: 400, itemheight: 20, "
-						  "itemcolor: 'rgb(255, 255, 255)' }); s.items = []; let i = 0; while (i < " +
-		std::to_string(state.range(0)) + ") { s.items :+ ['v' + #to_string(i), 'Item']; i++; }"));
+	ui.Execute(ui.Compile(ChoiceList(state.range(0))));
 	TimeEmptying(state, ui, "s.list.items = s.items;", "s.list.items = [];");
 }
 BENCHMARK(BM_ChoiceListClear)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// The items of an empty choice list set: each pass is a new list, its first
+// fill timed.
+void BM_ChoiceListFill(benchmark::State& state) {
+	ListInterface ui;
+	const size_t making = ui.Compile(ChoiceList(state.range(0)));
+	const size_t filling = ui.Compile("s.list.items = s.items;");
+	for (auto _ : state) {
+		state.PauseTiming();
+		ui.Execute(making);
+		state.ResumeTiming();
+		ui.Execute(filling);
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ChoiceListFill)->Arg(1000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One list filled and emptied again and again, its garbage collected between
+// fills or (second argument 0) left waiting: what a removal leaves must not
+// slow the later fills, so the last fill takes about as long as the first
+// (counters: their times in ms).
+void BM_ChoiceListRefill(benchmark::State& state) {
+	ListInterface ui;
+	ui.Execute(ui.Compile(ChoiceList(state.range(0))));
+	const size_t filling = ui.Compile("s.list.items = s.items;");
+	const size_t emptying = ui.Compile("s.list.items = [];");
+	double first = 0.0;
+	double last = 0.0;
+	for (auto _ : state) {
+		const auto start = std::chrono::steady_clock::now();
+		ui.Execute(filling);
+		last = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+		state.SetIterationTime(last / 1000.0);
+		if (first == 0.0) {
+			first = last;
+		}
+		ui.Execute(emptying);
+		if (state.range(1)) {
+			ui.Collect();
+		}
+	}
+	state.counters["first_ms"] = first;
+	state.counters["last_ms"] = last;
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ChoiceListRefill)
+	->Args({ 4000, 0 })
+	->Args({ 4000, 1 })
+	->Iterations(6)
+	->UseManualTime()
+	->Unit(benchmark::kMillisecond);
 
 }  // namespace

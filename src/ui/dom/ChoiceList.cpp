@@ -98,9 +98,11 @@ void ChoiceList::SetItemClass(gc::Space* space, osk::context::Context* ctx, cons
 	}
 	m_item_class = item_class;
 	auto* value = new osk::value::String(space, m_item_class);
-	for (const auto& it : m_values) {
-		m_choices.at(it).element->WrapSet("class", value, space, ctx, si, ep);
-	}
+	WithChildUpdatesHeld([&]() {
+		for (const auto& it : m_values) {
+			m_choices.at(it).element->WrapSet("class", value, space, ctx, si, ep);
+		}
+	});
 }
 
 void ChoiceList::SetItemHeight(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
@@ -123,17 +125,19 @@ void ChoiceList::SetItemPadding(gc::Space* space, osk::context::Context* ctx, co
 
 void ChoiceList::Layout(
 	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, bool with_sides) {
-	int64_t top = m_item_padding;
-	for (const auto& value : m_values) {
-		auto* button = m_choices.at(value).element;
-		button->WrapSet("top", new osk::value::Int(space, top), space, ctx, si, ep);
-		if (with_sides) {
-			auto* padding = new osk::value::Int(space, m_item_padding);
-			button->WrapSet("left", padding, space, ctx, si, ep);
-			button->WrapSet("right", padding, space, ctx, si, ep);
+	WithChildUpdatesHeld([&]() {
+		int64_t top = m_item_padding;
+		for (const auto& value : m_values) {
+			auto* button = m_choices.at(value).element;
+			button->WrapSet("top", new osk::value::Int(space, top), space, ctx, si, ep);
+			if (with_sides) {
+				auto* padding = new osk::value::Int(space, m_item_padding);
+				button->WrapSet("left", padding, space, ctx, si, ep);
+				button->WrapSet("right", padding, space, ctx, si, ep);
+			}
+			top += m_item_padding + m_item_height;
 		}
-		top += m_item_padding + m_item_height;
-	}
+	});
 }
 
 void ChoiceList::SetItems(
@@ -142,6 +146,23 @@ void ChoiceList::SetItems(
 	if (!m_values.empty()) {
 		Clear(space, ctx, si, ep);
 	}
+	// Each new item would re-lay the list, which looks at all the items
+	// before it.
+	WithChildUpdatesHeld([&]() { AddItems(space, ctx, si, ep, items); });
+	if (m_values.empty()) {
+		return;
+	}
+	const auto* choice = GetChoice(m_value);
+	if (!choice) {
+		m_value = m_values.front();
+		choice = GetChoice(m_value);
+	}
+	SelectChoice(space, ctx, si, ep, *choice, false);
+}
+
+void ChoiceList::AddItems(
+	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+	const std::vector<osk::Value*>& items) {
 	int64_t top = m_item_padding;
 	uint64_t index = 0;
 	for (auto* item : items) {
@@ -233,15 +254,6 @@ void ChoiceList::SetItems(
 		index++;
 		top += m_item_padding + m_item_height;
 	}
-	if (m_values.empty()) {
-		return;
-	}
-	const auto* choice = GetChoice(m_value);
-	if (!choice) {
-		m_value = m_values.front();
-		choice = GetChoice(m_value);
-	}
-	SelectChoice(space, ctx, si, ep, *choice, false);
 }
 
 void ChoiceList::SetValue(

@@ -69,6 +69,9 @@ protected:
 		const input::Event& event, properties_t& data) override;
 
 private:
+	// Builds a button for each entry, in order; a refused entry ends it.
+	void AddItems(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
+		const std::vector<osk::Value*>& items);
 	// Places every item by the layout rule; with padding also its sides.
 	void Layout(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		bool with_sides);

@@ -581,33 +581,27 @@ void Container::RemoveChildren(
 	if (!forwarded.empty()) {
 		DropForwards(m_forwards, [&forwarded](const Object* target) { return forwarded.count(target) != 0; });
 	}
-	// Each removal would re-lay this container and its ancestors: once for
-	// all of them is enough.
+	WithChildUpdatesHeld([&]() {
+		std::exception_ptr error;
+		for (auto* child : children) {
+			KeepFirstError(error, [&]() { RemoveChild(space, ctx, si, ep, child, false); });
+		}
+		if (error) {
+			std::rethrow_exception(error);
+		}
+	});
+}
+
+void Container::WithChildUpdatesHeld(const std::function<void()>& f) {
 	auto* geometry = GetGeometry();
-	if (geometry) {
-		geometry->HoldChildUpdates();
+	if (!geometry) {
+		f();
+		return;
 	}
+	geometry->HoldChildUpdates();
 	std::exception_ptr error;
-	for (auto* child : children) {
-		try {
-			RemoveChild(space, ctx, si, ep, child, false);
-		}
-		catch (...) {
-			if (!error) {
-				error = std::current_exception();
-			}
-		}
-	}
-	if (geometry) {
-		try {
-			geometry->ReleaseChildUpdates();
-		}
-		catch (...) {
-			if (!error) {
-				error = std::current_exception();
-			}
-		}
-	}
+	KeepFirstError(error, f);
+	KeepFirstError(error, [geometry]() { geometry->ReleaseChildUpdates(); });
 	if (error) {
 		std::rethrow_exception(error);
 	}

@@ -87,6 +87,11 @@ public:
 		const std::vector<Object*>& children);
 	// Within RemoveChildren: the children that stay are going too.
 	bool IsRemovingAll() const { return m_is_removing_all; }
+	// Runs f with this container's layout holding its children's updates:
+	// work that adds, moves or removes many children re-lays this container
+	// and its ancestors once, not once for each child. The hold ends also
+	// when f fails; the first error passes on.
+	void WithChildUpdatesHeld(const std::function<void()>& f);
 
 	void ForwardPropertyRenamed(
 		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,

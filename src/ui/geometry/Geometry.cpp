@@ -272,9 +272,14 @@ void Geometry::SetParent(Geometry* parent) {
 void Geometry::Detach() {
 	m_detached = true;
 	on_resize = nullptr;
-	if (m_parent) {
-		m_parent->RemoveChildExtent(this);
+	if (!m_parent) {
+		return;
 	}
+	// The node is gone for its parent: the parent's walks over its children
+	// (each add re-lays it) no longer meet it until the node is freed.
+	m_parent->RemoveChild(this);
+	m_parent->RemoveChildExtent(this);
+	m_parent = nullptr;
 }
 
 Geometry::handler_id_t Geometry::AddHandler(handler_type_t type, const std::function<void()>& handler) {
@@ -552,6 +557,14 @@ void Geometry::UpdateAncestorsFrom(Geometry* first) {
 		}
 		ancestor->RunHandlers(GH_ON_CHILD_UPDATE);
 	}
+}
+
+void Geometry::UpdateEffectiveAreaForChild() {
+	if (m_child_update_holds) {
+		m_child_updated = true;
+		return;
+	}
+	UpdateEffectiveArea(false);
 }
 
 void Geometry::HoldChildUpdates() {

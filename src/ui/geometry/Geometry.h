@@ -149,7 +149,8 @@ public:
 	// Moves the node; both parents recompute their effective areas, the node
 	// itself is not re-laid out.
 	void SetParent(Geometry* parent);
-	// Final: afterwards setters only store values and ancestors skip the node.
+	// Final: the node leaves its parent (which keeps no record of it), setters
+	// only store values and the node's children walk no further up.
 	void Detach();
 
 	// While a node holds its children's updates, a child that changes does
@@ -159,6 +160,9 @@ public:
 	// removes many children of one node.
 	void HoldChildUpdates();
 	void ReleaseChildUpdates();
+	// The effective area again for a child that joined; while held, at the
+	// last release.
+	void UpdateEffectiveAreaForChild();
 
 	// Ids run from 1 to 255 over the node's life and are never reused.
 	handler_id_t AddHandler(handler_type_t type, const std::function<void()>& handler);

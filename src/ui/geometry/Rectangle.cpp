@@ -15,7 +15,7 @@ namespace geometry {
 Rectangle::Rectangle(const UI* ui, Geometry* parent)
 	: Geometry(ui, parent, GT_RECTANGLE) {
 	if (parent && parent->IsVisible()) {
-		parent->UpdateEffectiveArea(false);
+		parent->UpdateEffectiveAreaForChild();
 	}
 }
 

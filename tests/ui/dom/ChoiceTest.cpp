@@ -217,6 +217,43 @@ TEST_F(ChoiceTest, TheItemColourReachesTheItemsThereAre) {
 	EXPECT_TRUE(list->GetChildren().empty());
 }
 
+// Setting, re-placing or re-classing the items re-lays the list once, not
+// once for each item (each time looking at all of them), and the items
+// replaced leave the list's layout at once, not when they are freed, so the
+// next items do not walk them.
+TEST_F(ChoiceTest, TheItemsReLayTheListOnceAndLeaveItsLayoutWhenReplaced) {
+	ASSERT_EQ(Script("ui.class('other', {height: 25}); "
+					 "s.l = ui.root.choicelist({width: 200, height: 100, itemclass: 'item', itemheight: 19});"),
+		"none");
+	auto* list = Element<ui::dom::ChoiceList>("s.l");
+	auto* layout = list->GetGeometry();
+	const size_t parts = layout->GetChildren().size();
+	int relaid = 0;
+	const auto id = layout->AddHandler(ui::geometry::Geometry::GH_ON_CHILD_UPDATE, [&relaid]() { relaid++; });
+	const struct {
+		const char* script;
+		size_t items;
+	} cases[] = {
+		{ "s.l.items = [['a', 'A'], ['b', 'B'], ['c', 'C'], ['d', 'D'], ['e', 'E']];", 5 },
+		{ "s.l.itempadding = 3;", 5 },
+		{ "s.l.itemheight = 25;", 5 },
+		{ "s.l.itemclass = 'other';", 5 },
+		{ "s.l.items = [['f', 'F'], ['g', 'G']];", 2 },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.script);
+		relaid = 0;
+		ASSERT_EQ(Script(c.script), "none");
+		EXPECT_EQ(relaid, 1);
+		EXPECT_EQ(layout->GetChildren().size(), parts + c.items);
+	}
+	EXPECT_EQ(Tops(list), (std::vector<float>{ 3, 31 }));
+	EXPECT_EQ(list->GetChoice("g")->element->GetGeometry()->GetArea().height, 25.0f);
+	ASSERT_EQ(Script("s.l.items = [];"), "none");
+	EXPECT_EQ(layout->GetChildren().size(), parts);
+	layout->RemoveHandler(id);
+}
+
 TEST_F(ChoiceTest, SelectOpensClosesAndPicks) {
 	ASSERT_EQ(Script(R"(
 		let make = (left) => {

@@ -556,6 +556,32 @@ TEST_F(GeometryTest, SetParentMovesTheCoverage) {
 	ExpectArea(second.GetEffectiveArea(), 300, 310, 0, 10);
 }
 
+// A detached node is gone for its parent at once, not when it is freed: the
+// parent's walks over its children skip it, and the parent may go first.
+TEST_F(GeometryTest, DetachedNodeLeavesItsParent) {
+	auto parent = std::make_unique<Node>(world.ui, &root);
+	parent->SetWidth(100);
+	parent->SetHeight(100);
+	parent->Show();
+	Node child(world.ui, parent.get());
+	Node sibling(world.ui, parent.get());
+	child.SetLeft(150);
+	child.SetWidth(10);
+	child.Show();
+	ExpectArea(parent->GetEffectiveArea(), 0, 160, 0, 100);
+	child.Detach();
+	EXPECT_EQ(child.GetParent(), nullptr);
+	ASSERT_EQ(parent->GetChildren().size(), 1u);
+	EXPECT_EQ(parent->GetChildren()[0], &sibling);
+	sibling.SetWidth(20);
+	sibling.Show();
+	ExpectArea(parent->GetEffectiveArea(), 0, 100, 0, 100);
+	parent.reset();
+	EXPECT_EQ(sibling.GetParent(), nullptr);
+	child.SetWidth(40);  // stored only
+	EXPECT_EQ(child.GetWidth(), 40);
+}
+
 TEST_F(GeometryTest, DestroyedParentOrphansItsChildren) {
 	auto parent = std::make_unique<Node>(world.ui, &root);
 	Node child(world.ui, parent.get());
