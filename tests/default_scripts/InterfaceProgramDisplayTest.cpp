@@ -1660,7 +1660,7 @@ void MultiplayerTest::PlayThree(bool& world_failed) {
 		EXPECT_EQ(UnitsOf(seat->Out().Text(), "2104"), units) << seat->Out().Text();
 		seat->Window().Raise();
 		const auto shot = seat->Window().WaitFor(ShowsMap, LONG, "the map");
-		EXPECT_FALSE(ShowsWindow(shot, ERROR_HEIGHT));
+		EXPECT_FALSE(ShowsWindow(shot, ERROR_HEIGHT)) << seat->Out().Text();
 	}
 	// No seat showed an error, and no other seat applied the refused
 	// production: the host judged it alone, before it would relay it.
