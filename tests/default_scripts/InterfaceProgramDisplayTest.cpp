@@ -1119,12 +1119,21 @@ bool ShowsMap(const test::Screenshot& shot) {
 }
 
 // The top edge of the frame of a centred window of this height, as the
-// menu's windows and the error window draw it.
+// menu's windows and the error window draw it: a line on both sides of a
+// centred title, where one pixel of the map may happen to share its colour.
 bool ShowsWindow(const test::Screenshot& shot, uint32_t height) {
 	const uint32_t top = (HEIGHT - height) / 2;
 	const synthinstall::Rgb frame = { 73, 108, 61 };
-	return shot.width == WIDTH && Near(shot.At(WIDTH / 2 - 100, top), frame, 12) &&
-		!Near(shot.At(WIDTH / 2 - 100, top - 1), frame, 12);
+	if (shot.width != WIDTH) {
+		return false;
+	}
+	for (const int offset : { -100, -80, -60, 60, 80, 100 }) {
+		const uint32_t x = WIDTH / 2 + offset;
+		if (!Near(shot.At(x, top), frame, 12) || Near(shot.At(x, top - 1), frame, 12)) {
+			return false;
+		}
+	}
+	return true;
 }
 constexpr uint32_t ERROR_HEIGHT = 120;
 
