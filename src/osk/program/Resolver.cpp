@@ -218,7 +218,7 @@ bool DeclaresOrCapturesIn(const Control* control) {
 }
 
 // Whether anything below makes something that keeps a scope.
-class CaptureTest {
+class CaptureTest : public WalksIntoBlocks<CaptureTest> {
 public:
 	void Control(const program::Control* control) {
 		if (!found) {
@@ -229,15 +229,6 @@ public:
 		if (operand && !found) {
 			EachChild(operand, *this);
 		}
-	}
-	void Block(const Scope* scope) {
-		for (const auto* control : scope->body) {
-			Control(control);
-		}
-	}
-	void ForInOf(const ForConditionInOf* header, const Scope* body) {
-		Operand(header->expression);
-		Block(body);
 	}
 	void Try(const program::Try*) { found = true; }
 	void ObjectLiteral(const Object* object) {
@@ -311,7 +302,7 @@ private:
 
 // Whether every return of a function's body gives a literal or nothing, and
 // no try gives a handler's value: what program::Function::gives_made says.
-class ReturnTest {
+class ReturnTest : public WalksIntoBlocks<ReturnTest> {
 public:
 	void Control(const program::Control* control) {
 		if (gives) {
@@ -331,15 +322,6 @@ public:
 			}
 		}
 		EachChild(operand, *this);
-	}
-	void Block(const Scope* scope) {
-		for (const auto* control : scope->body) {
-			Control(control);
-		}
-	}
-	void ForInOf(const ForConditionInOf* header, const Scope* body) {
-		Operand(header->expression);
-		Block(body);
 	}
 	void Try(const program::Try*) { gives = false; }
 	void ObjectLiteral(const Object* object) {

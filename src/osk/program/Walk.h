@@ -26,6 +26,21 @@
 
 namespace osk::program {
 
+// Block and ForInOf for a visitor that walks into a block, and a loop over
+// items, as into any other node.
+template <typename Visitor>
+struct WalksIntoBlocks {
+	void Block(const Scope* scope) {
+		for (const auto* control : scope->body) {
+			static_cast<Visitor*>(this)->Control(control);
+		}
+	}
+	void ForInOf(const ForConditionInOf* header, const Scope* body) {
+		static_cast<Visitor*>(this)->Operand(header->expression);
+		Block(body);
+	}
+};
+
 // A visitor has Control, Operand (either may get null), Block, ForInOf (the
 // header and the body), Try, ObjectLiteral, FunctionLiteral and Name (a
 // variable); EachChild calls those that a node's children need.
