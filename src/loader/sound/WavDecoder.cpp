@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include <SDL2/SDL.h>
 
@@ -39,9 +41,10 @@ uint64_t Little32(const uint8_t* p) {
 // The audio library takes the first "data" chunk as the samples, walking the
 // chunks from the first one on (each a four-letter id, a 32-bit length and
 // its bytes, padded to an even length), and takes memory for the length it
-// declares before it reads what is there. A chunk cut short is read as far as
-// it goes, so only a length beyond the whole file is refused.
-bool DeclaresMoreThanItHolds(const uint8_t* data, size_t size) {
+// declares before it reads what is there, as far as it goes; writers that
+// cannot seek back to the header leave that length at 0xFFFFFFFF. Gives the
+// offset of the length field when it declares more than follows it.
+std::optional<size_t> DataLengthBeyondTheFile(const uint8_t* data, size_t size) {
 	uint64_t at = 0;
 	if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0) {
 		at = 12;
@@ -49,16 +52,19 @@ bool DeclaresMoreThanItHolds(const uint8_t* data, size_t size) {
 		// No RIFF header: the chunks start right after the form type.
 		at = 4;
 	} else {
-		return false;
+		return std::nullopt;
 	}
 	while (at <= size && size - at >= 8) {
 		const uint64_t length = Little32(data + at + 4);
 		if (std::memcmp(data + at, "data", 4) == 0) {
-			return length > size;
+			if (length > size - at - 8) {
+				return static_cast<size_t>(at + 4);
+			}
+			return std::nullopt;
 		}
 		at += 8 + length + (length & 1);
 	}
-	return false;
+	return std::nullopt;
 }
 
 // The samples in the mixer's format, or false when the audio library cannot
@@ -108,8 +114,19 @@ bool Convert(const SDL_AudioSpec& format_spec, const WavBuffer& wav, types::Soun
 }  // namespace
 
 std::unique_ptr<types::Sound> WavDecoder::Decode(const uint8_t* data, const size_t size) {
-	if (size > static_cast<size_t>(std::numeric_limits<int>::max()) || DeclaresMoreThanItHolds(data, size)) {
+	if (size > static_cast<size_t>(std::numeric_limits<int>::max())) {
 		return nullptr;
+	}
+	// The library reads the samples the file holds either way; told so, it
+	// takes no more memory than that.
+	std::vector<uint8_t> copy;
+	if (const auto field = DataLengthBeyondTheFile(data, size)) {
+		copy.assign(data, data + size);
+		const auto held = static_cast<uint32_t>(size - *field - 4);
+		for (size_t i = 0; i < 4; i++) {
+			copy[*field + i] = static_cast<uint8_t>(held >> (8 * i));
+		}
+		data = copy.data();
 	}
 	SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
 	if (!rw) {

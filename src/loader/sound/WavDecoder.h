@@ -21,10 +21,9 @@ public:
 	// times that. Recordings use 8,000 Hz and above, a few 5,512 Hz.
 	static constexpr int MIN_FREQ = 4000;
 
-	// Null when the audio library cannot read or convert the samples, when
-	// their rate is below MIN_FREQ, or when the file declares more samples
-	// than it holds (the library takes memory for what the file declares).
-	// The sound has no name.
+	// Null when the audio library cannot read or convert the samples, or
+	// when their rate is below MIN_FREQ. Samples declared past the end of the
+	// file are read as far as it goes. The sound has no name.
 	static std::unique_ptr<types::Sound> Decode(const uint8_t* data, size_t size);
 };
 

@@ -218,15 +218,16 @@ TEST_F(SoundLoaderTest, FilesWithoutSamples) {
 	}
 }
 
+// The file with a length field rewritten: by default the data chunk's, after
+// the RIFF header and the fmt chunk; the RIFF length is at 4.
+std::string Declaring(std::string wav, uint32_t length, size_t at = 40) {
+	std::string field;
+	Put(field, length, 4);
+	return wav.replace(at, 4, field);
+}
+
 TEST_F(SoundLoaderTest, FilesThatWouldCostFarMoreThanTheyHoldAreRefused) {
 	const std::string samples(1200, '\x80');
-	// The data chunk's length field, after the RIFF header and the fmt chunk.
-	const auto declaring = [](std::string wav, uint32_t length) {
-		wav.replace(40, 4, std::string{ static_cast<char>(length), static_cast<char>(length >> 8),
-			static_cast<char>(length >> 16), static_cast<char>(length >> 24) });
-		return wav;
-	};
-	const std::string plain = Wav({ "", 1, 8, 1, 22050 }, samples);
 	const struct {
 		std::string what;
 		std::string wav;
@@ -237,12 +238,7 @@ TEST_F(SoundLoaderTest, FilesThatWouldCostFarMoreThanTheyHoldAreRefused) {
 		{ "8-bit mono at 1 Hz", Wav({ "", 1, 8, 1, 1 }, samples), false },
 		{ "a rate just below the lowest", Wav({ "", 1, 8, 1, WavDecoder::MIN_FREQ - 1 }, samples), false },
 		{ "the lowest rate", Wav({ "", 1, 8, 1, WavDecoder::MIN_FREQ }, samples), true },
-		// The audio library takes memory for what the data chunk declares.
-		{ "samples of 4 GiB declared", declaring(plain, 0xfffffff0u), false },
-		{ "more samples declared than the whole file holds", declaring(plain, static_cast<uint32_t>(plain.size() + 1)),
-			false },
-		// A file cut short loads as far as it goes.
-		{ "samples cut short", declaring(plain, static_cast<uint32_t>(plain.size())), true },
+		{ "1 Hz, of a length left unknown", Declaring(Wav({ "", 1, 8, 1, 1 }, samples), 0xffffffffu), false },
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.what);
@@ -252,6 +248,47 @@ TEST_F(SoundLoaderTest, FilesThatWouldCostFarMoreThanTheyHoldAreRefused) {
 		EXPECT_EQ(sound != nullptr, c.loads);
 		if (sound) {
 			EXPECT_LE(sound->m_buffer_size, 2 * samples.size() * 22050 / WavDecoder::MIN_FREQ + 64);
+		}
+	}
+}
+
+// Writers that cannot seek back to the header (a recorder writing to a pipe)
+// leave the RIFF and data lengths at their largest; the audio library takes
+// memory for what the data chunk declares, but reads only what is there.
+TEST_F(SoundLoaderTest, SamplesDeclaredPastTheEndAreReadAsFarAsTheFileGoes) {
+	const wav_format_t formats[] = {
+		{ "the mixer's format", 1, 16, 1, 22050 },
+		{ "8-bit stereo 44100 Hz", 1, 8, 2, 44100 },
+	};
+	for (const auto& format : formats) {
+		const std::string plain = ToneWav(format);
+		const std::string plain_name = "plain" + std::to_string(&format - formats) + ".wav";
+		WriteDataFile(plain_name, plain);
+		Sound* expected = m_loader.GetSoundByName(plain_name);
+		ASSERT_NE(expected, nullptr);
+		const auto data_size = static_cast<uint32_t>(plain.size() - 44);
+		const struct {
+			std::string what;
+			std::string wav;
+		} cases[] = {
+			{ "a streaming writer's file", Declaring(Declaring(plain, 0xffffffffu, 4), 0xffffffffu) },
+			{ "samples of 4 GiB declared", Declaring(plain, 0xfffffff0u) },
+			{ "more samples declared than the whole file holds",
+				Declaring(plain, static_cast<uint32_t>(plain.size() + 1)) },
+			{ "one sample more than the file holds", Declaring(plain, data_size + 2) },
+			{ "a file cut short", Declaring(plain, static_cast<uint32_t>(plain.size())) },
+		};
+		for (const auto& c : cases) {
+			SCOPED_TRACE(std::string(format.what) + ": " + c.what);
+			const std::string name = "long" + std::to_string(&format - formats) + std::to_string(&c - cases) + ".wav";
+			WriteDataFile(name, c.wav);
+			Sound* sound = m_loader.GetSoundByName(name);
+			EXPECT_NE(sound, nullptr);
+			if (!sound) {
+				continue;
+			}
+			EXPECT_EQ(Samples(*sound), Samples(*expected));
+			EXPECT_EQ(sound->m_freq, 22050);
 		}
 	}
 }
