@@ -7,6 +7,7 @@
 #include "config/Config.h"
 #include "util/FS.h"
 #include "util/String.h"
+#include "util/YAMLWriter.h"
 
 namespace util {
 
@@ -162,7 +163,7 @@ void ConfigManager::SaveConfig() const {
 			root[name] = setting.value;
 		}
 	}
-	FS::WriteTextFile(GetConfigPath(), YAML::Dump(root) + String::NewLine(), '/');
+	FS::WriteTextFile(GetConfigPath(), YAMLWriter::Dump(root) + String::NewLine(), '/');
 }
 
 void ConfigManager::Set(const std::string& key, const std::string& value) {

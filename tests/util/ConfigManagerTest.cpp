@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -214,17 +215,24 @@ TEST_F(ConfigManagerTest, LoadConfigFromGivenPath) {
 TEST_F(ConfigManagerTest, SavedValuesReadBackUnchanged) {
 	const std::vector<std::string> values = {
 		"", "null", "~", "true", "a: b", "x #y", " lead", "trail ", "-", "'q", "\"dq", "[x", "@a", "1e3", "a\nb", "C:\\p",
+		"\r", "a\r", "C:\\p\r\n", "\ra", "\t", "a\t", "h\xc3\xa9", "\x01\x7f", std::string("a\0b", 3), "--- a",
 	};
 	for (const std::string& value : values) {
+		SCOPED_TRACE(::testing::PrintToString(value));
+		// Once inside the file and once at its end.
 		ConfigManager writer("prog", &m_owner);
 		writer.Set("name", value);
+		writer.Set("other", value);
 		ConfigManager reader("prog", &m_owner);
-		std::string read = "(none)";
-		reader.AddLaunchFlag("name", "V", "", [&](const std::string& v) {
-			read = v;
-		});
-		reader.LoadConfig();
-		EXPECT_EQ(read, value);
+		std::map<std::string, std::string> read;
+		for (const char* name : { "name", "other" }) {
+			reader.AddLaunchFlag(name, "V", "", [&read, name](const std::string& v) {
+				read[name] = v;
+			});
+		}
+		EXPECT_NO_THROW(reader.LoadConfig()) << m_dir.ReadFile("config.yml");
+		EXPECT_EQ(read, (std::map<std::string, std::string>{ { "name", value }, { "other", value } }))
+			<< m_dir.ReadFile("config.yml");
 	}
 }
 

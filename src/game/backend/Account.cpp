@@ -14,6 +14,7 @@
 #include "osk/value/String.h"
 #include "util/FS.h"
 #include "util/UUID.h"
+#include "util/YAMLWriter.h"
 
 namespace game {
 namespace backend {
@@ -154,7 +155,9 @@ std::string Account::WriteAccountsFile(const file_values_t& values) {
 	account[LAST_VALUES] = last_values;
 	YAML::Node root(YAML::NodeType::Map);
 	root[values.tvid] = account;
-	return YAML::Dump(root);
+	// A value must come back as it was: a tvid read back otherwise is a new
+	// account at the next start.
+	return util::YAMLWriter::Dump(root);
 }
 
 void Account::Load() {

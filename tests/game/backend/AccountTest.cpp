@@ -172,6 +172,36 @@ TEST_F(AccountTest, AFailedWriteIsReported) {
 	std::filesystem::create_directories(m_dir.Path());
 }
 
+// What a player typed, and a tvid the file held, are there at the next start:
+// a tvid that came back changed would make a new account.
+TEST_F(AccountTest, TheNextStartFindsTheSameAccount) {
+	// Each tvid as a file written by hand would hold it.
+	const std::vector<std::pair<std::string, std::string>> tvids = {
+		{ "t\r", "\"t\\r\"" },
+		{ "\r", "\"\\r\"" },
+		{ TVID + " ", "\"" + TVID + " \"" },
+	};
+	for (const auto& [tvid, written] : tvids) {
+		SCOPED_TRACE(written);
+		Write(written + ":\n  tvid: " + written + "\n  last_values:\n    player_name: x\n    game_name: y\n    "
+						"remote_address: z\n");
+		{
+			Account account(Prefix());
+			ASSERT_EQ(account.GetTVID(), tvid);
+			account.SetPlayerName("a\r");
+			account.SetLastGameName("\r");
+			account.SetLastRemoteAddress("host\r\n");
+		}
+		Account again(Prefix());
+		EXPECT_EQ(again.GetTVID(), tvid) << File();
+		EXPECT_EQ(again.GetPlayerName(), "a\r") << File();
+		EXPECT_EQ(again.GetLastGameName(), "\r") << File();
+		EXPECT_EQ(again.GetLastRemoteAddress(), "host\r\n") << File();
+	}
+	EXPECT_FALSE(Logged("Creating local account"));
+	EXPECT_FALSE(Logged("Accounts file corrupted or invalid"));
+}
+
 TEST_F(AccountTest, ScriptsReadAndAssignTheLastValues) {
 	Write(FileOf({ TVID, "Ada", "g", "h" }));
 	Account account(Prefix());
@@ -229,15 +259,36 @@ TEST_F(AccountTest, ScriptsReadAndAssignTheLastValues) {
 	});
 }
 
+// Texts that YAML would read as something else, or whose ends it would lose,
+// if they were written plain.
+const std::vector<std::string> s_awkward_texts = {
+	"null", "~", "", "true", "12", "0x1F", "-1.5e3", "a: b", ":", "a #b", "#", "'quoted' \"twice\"", "line\nbreak",
+	"\r", "a\r", "\ra", "a\r\n", "\n", " lead", "trail ", " ", "\t", "a\t", "h\xc3\xa9 \xe6\x97\xa5", "\x01\x7f",
+	std::string("a\0b", 3), "--- a", "[a", "- a", "? a", "&a", "!a", "%a", "@a", "\\",
+};
+
 TEST(AccountFileTest, ValuesSurviveTheirOwnFile) {
-	const Account::file_values_t values = { "null", "a: b", "'quoted' \"twice\"", "line\nbreak" };
-	const auto read = Account::ReadAccountsFile(Account::WriteAccountsFile(values), "x");
-	ASSERT_TRUE(read);
-	EXPECT_EQ(read->tvid, values.tvid);
-	EXPECT_EQ(read->player_name, values.player_name);
-	EXPECT_EQ(read->game_name, values.game_name);
-	EXPECT_EQ(read->remote_address, values.remote_address);
-	EXPECT_FALSE(read->needs_update);
+	for (const auto& text : s_awkward_texts) {
+		SCOPED_TRACE(::testing::PrintToString(text));
+		std::vector<Account::file_values_t> cases = { { TVID, text, text + "g", "r" + text } };
+		// An entry under an empty key is no account.
+		if (!text.empty()) {
+			cases.push_back({ text, "p", "g", "r" });
+		}
+		for (const auto& values : cases) {
+			const std::string file = Account::WriteAccountsFile(values);
+			const auto read = Account::ReadAccountsFile(file, "x");
+			EXPECT_TRUE(read) << file;
+			if (!read) {
+				continue;
+			}
+			EXPECT_EQ(read->tvid, values.tvid) << file;
+			EXPECT_EQ(read->player_name, values.player_name) << file;
+			EXPECT_EQ(read->game_name, values.game_name) << file;
+			EXPECT_EQ(read->remote_address, values.remote_address) << file;
+			EXPECT_FALSE(read->needs_update);
+		}
+	}
 	EXPECT_EQ(Account::ShortTVID(TVID), "0b7e2c1a...");
 	EXPECT_EQ(Account::ShortTVID("null"), "nu...");
 }
