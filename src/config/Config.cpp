@@ -7,6 +7,7 @@
 
 #include "config/Version.h"
 #include "config/wrapped/Config.h"
+#include "game/backend/map/tile/Tiles.h"
 #include "util/ConfigManager.h"
 #include "util/FS.h"
 #include "util/LogHelper.h"
@@ -171,7 +172,14 @@ void Config::RegisterOptions() {
 		m_quickstart_mapfile = value;
 		m_launch_flags |= LF_QUICKSTART_MAP_FILE;
 	});
-	m.AddLaunchFlag("quickstart-mapsize", "MAP_SIZE", "Generate map of specific size (WxH)", [this](const std::string& value) {
+	using game::backend::map::tile::Tiles;
+	// The grid's limits are met only once the map is generated, so the help
+	// says them.
+	static_assert(Tiles::kMaxWidth == Tiles::kMaxHeight);
+	const std::string mapsize_help = "Generate map of specific size (WxH; W even, W and H at most " +
+									 std::to_string(Tiles::kMaxWidth) + ", W*H at most " +
+									 std::to_string(Tiles::kMaxRecords) + ")";
+	m.AddLaunchFlag("quickstart-mapsize", "MAP_SIZE", mapsize_help, [this](const std::string& value) {
 		RequireQuickstart();
 		m_quickstart_mapsize = ParseSize(value);
 		m_launch_flags |= LF_QUICKSTART_MAP_SIZE;

@@ -305,7 +305,7 @@ std::string Usage(const std::string& cwd, const std::string& prefix) {
 		"        --quickstart-map-lifeforms PERCENTAGE  Generate map with specific native lifeforms\n"
 		"        --quickstart-map-ocean PERCENTAGE      Generate map with specific ocean coverage\n"
 		"        --quickstart-mapfile MAP_FILE          Load from existing map file (*.tvm)\n"
-		"        --quickstart-mapsize MAP_SIZE          Generate map of specific size (WxH)\n"
+		"        --quickstart-mapsize MAP_SIZE          Generate map of specific size (WxH; W even, W and H at most 512, W*H at most 32768)\n"
 		"        --quickstart-seed SEED                 Generate map with specific seed (A:B:C:D)\n"
 		"        --showfps                              Show FPS counter at top left corner\n"
 		"        --single-thread                        Run everything in same thread\n"
