@@ -564,7 +564,7 @@ void Game::Reset() {
 	// The record points into the map; what it holds is still the map's.
 	delete m_map_data;
 	m_map_data = nullptr;
-	if (map::Map* map = m_map.exchange(nullptr)) {
+	if (map::Map* map = ReplaceMap(nullptr)) {
 		Log("Resetting map");
 		DeleteMap(map);
 	}
@@ -758,6 +758,21 @@ void Game::DeleteMap(map::Map* map) {
 	delete map;
 }
 
+map::Map* Game::ReplaceMap(map::Map* map) {
+	std::lock_guard guard(m_map_tables_mutex);
+	m_map_serial++;
+	return m_map.exchange(map);
+}
+
+bool Game::ReadMapTables(const map_data_t& data, const std::function<void()>& read) const {
+	std::lock_guard guard(m_map_tables_mutex);
+	if (data.map_serial != m_map_serial) {
+		return false;
+	}
+	read();
+	return true;
+}
+
 void Game::InitializeMap() {
 	const uint64_t init_serial = m_init_serial.load();
 	map::Map* map = nullptr;
@@ -833,7 +848,7 @@ void Game::InitializeMap() {
 				m_pending_map = nullptr;
 			}
 		}
-		if (map::Map* old = m_map.exchange(map); old && old != map) {
+		if (map::Map* old = ReplaceMap(map); old && old != map) {
 			Log("Destroying old map state");
 			if (auto* um = GetUM()) {
 				um->DropUnits();
@@ -855,6 +870,10 @@ void Game::InitializeMap() {
 		m_map_data->sprite_instances_to_remove = &map->GetSpriteInstancesToRemove();
 		m_map_data->tiles = &map->GetTiles()->GetVector();
 		m_map_data->tile_states = &map->GetMapState()->GetTileStates();
+		{
+			std::lock_guard guard(m_map_tables_mutex);
+			m_map_data->map_serial = m_map_serial;
+		}
 		if (slot::Slot* slot = GetSlot()) {
 			slot->SetPlayerFlag(slot::Slot::PF_GAME_SYNCED);
 			if (connection) {
@@ -1638,7 +1657,7 @@ bool Game::ReadSnapshot(const std::string& snapshot) {
 bool Game::ReadSnapshot(const std::string& snapshot, gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 	osk::ExecutionPointer& ep) {
 	types::Buffer buffer(snapshot);
-	if (map::Map* old = m_map.exchange(nullptr)) {
+	if (map::Map* old = ReplaceMap(nullptr)) {
 		if (auto* um = GetUM()) {
 			um->DropUnits();
 		}
@@ -1647,7 +1666,7 @@ bool Game::ReadSnapshot(const std::string& snapshot, gc::Space* space, osk::cont
 		}
 		DeleteMap(old);
 	}
-	m_map.store(new map::Map(this));
+	ReplaceMap(new map::Map(this));
 	map::map_result_t code = map::MR_INVALID_FILE_FORMAT;
 	int64_t turn_id = 0;
 	try {

@@ -143,6 +143,11 @@ public:
 	// work of the script space (see RunExclusive): the game thread makes and
 	// initialises a new map aside and puts it here once it is ready.
 	map::Map* GetMap() const { return m_map.load(); }
+	// Runs read, which reads the tables the record points into, while their
+	// map can be neither replaced nor deleted; false, without running it,
+	// once that map has gone. From any thread, holding no lock of the
+	// script space: read must run no script and wait for no other thread.
+	bool ReadMapTables(const map_data_t& data, const std::function<void()>& read) const;
 	// Test fixtures give the game a map and a game state directly; the game's
 	// own flow sets both through initialisation and reset.
 	void SetMapForTest(map::Map* map) { m_map.store(map); }
@@ -392,6 +397,9 @@ private:
 	bool FinishAnimations(const std::vector<BackendRequest>& requests);
 	// Deletes the map with the terrain objects it still holds.
 	static void DeleteMap(map::Map* map);
+	// Puts map in m_map and returns the one it held, which no map data
+	// record reaches from then on.
+	map::Map* ReplaceMap(map::Map* map);
 	// The step of a GS_INITIALIZED game: map initialisation, map data, the
 	// view's factions and slots, then the start work.
 	void InitializeMap();
@@ -456,6 +464,12 @@ private:
 	std::atomic<size_t> m_slot_num{ 0 };
 
 	std::atomic<map::Map*> m_map{ nullptr };
+	// Raised with every replacement of m_map (see ReplaceMap), under
+	// m_map_tables_mutex, which ReadMapTables holds while it reads. The
+	// mutex is taken inside exclusive work of the script space; nothing
+	// that holds it waits for the space.
+	uint64_t m_map_serial = 0;
+	mutable common::Mutex m_map_tables_mutex;
 	// The map the game thread makes and initialises until it is ready,
 	// unseen by scripts; the collector marks it (its tiles' values), under
 	// m_pending_map_mutex.

@@ -56,7 +56,9 @@ enum result_t : uint32_t {
 };
 
 // What the frontend needs to build the map view. The texture and the two
-// meshes pass to the receiver with the record; the tables stay the map's.
+// meshes pass to the receiver with the record; the tables stay the map's,
+// which a reset or a new map may delete at any time: they are read only
+// inside Game::ReadMapTables.
 struct map_data_t {
 	size_t map_width = 0;
 	size_t map_height = 0;
@@ -70,6 +72,8 @@ struct map_data_t {
 	const std::unordered_map<size_t, std::string>* sprite_instances_to_remove = nullptr;
 	map::tile::Records<map::tile::Tile>* tiles = nullptr;
 	map::tile::Records<map::tile::TileState>* tile_states = nullptr;
+	// Which of the game's maps the tables belong to.
+	uint64_t map_serial = 0;
 };
 
 // A request of the main thread. Its data belongs to the request and is

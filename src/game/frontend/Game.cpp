@@ -337,7 +337,7 @@ void Game::PollMapDataRequest() {
 	}
 	m_app->HideLoader();
 	m_map_data_request_id = 0;
-	Conclude(response, [this](MT_Response& response) {
+	Conclude(response, [this, game](MT_Response& response) {
 		if (m_on_start) {
 			const auto on_start = std::move(m_on_start);
 			m_on_start = nullptr;
@@ -352,16 +352,30 @@ void Game::PollMapDataRequest() {
 		static const sprite_removals_t no_removals;
 		static const backend::map::tile::Records<backend::map::tile::Tile> no_tiles;
 		static const backend::map::tile::Records<backend::map::tile::TileState> no_tile_states;
+		const types::Vec2<size_t> map_size = { data->map_width, data->map_height };
+		// The tables are the map's, which the game thread may delete at any
+		// moment (a reset, a stop at shutdown) unless it is read through the
+		// module.
+		const auto build_map = [this, game, data, &map_size]() {
+			return game->ReadMapTables(*data, [&]() {
+				BuildMap(map_size, data->sprite_actors ? *data->sprite_actors : no_actors,
+					data->sprite_instances ? *data->sprite_instances : no_instances,
+					data->sprite_instances_to_remove ? *data->sprite_instances_to_remove : no_removals,
+					data->tiles ? *data->tiles : no_tiles, data->tile_states ? *data->tile_states : no_tile_states);
+			});
+		};
 		// The scene owns them from the start of its building.
 		auto* texture = std::exchange(data->terrain_texture, nullptr);
 		auto* mesh = std::exchange(data->terrain_mesh, nullptr);
 		auto* data_mesh = std::exchange(data->terrain_data_mesh, nullptr);
 		try {
-			Initialize({ data->map_width, data->map_height }, texture, mesh, data_mesh,
-				data->sprite_actors ? *data->sprite_actors : no_actors,
-				data->sprite_instances ? *data->sprite_instances : no_instances,
-				data->sprite_instances_to_remove ? *data->sprite_instances_to_remove : no_removals,
-				data->tiles ? *data->tiles : no_tiles, data->tile_states ? *data->tile_states : no_tile_states);
+			if (!Initialize(map_size, texture, mesh, data_mesh, build_map)) {
+				// Its game was reset or stopped meanwhile: so is this one.
+				Log("Map gone before its scene was built");
+				Deinitialize();
+				CancelGame();
+				return;
+			}
 		} catch (const std::runtime_error& e) {
 			// A picture of the installation that the scene draws with failed
 			// to load: the game fails, not the program.
@@ -1027,11 +1041,8 @@ void Game::DestroyAnimations() {
 
 // The map scene.
 
-void Game::Initialize(const types::Vec2<size_t>& map_size, types::texture::Texture* terrain_texture,
-	types::mesh::Render* terrain_mesh, types::mesh::Data* terrain_data_mesh, const sprite_actors_t& sprite_actors,
-	const sprite_instances_t& sprite_instances, const sprite_removals_t& sprite_removals,
-	const backend::map::tile::Records<backend::map::tile::Tile>& tiles,
-	const backend::map::tile::Records<backend::map::tile::TileState>& tile_states) {
+bool Game::Initialize(const types::Vec2<size_t>& map_size, types::texture::Texture* terrain_texture,
+	types::mesh::Render* terrain_mesh, types::mesh::Data* terrain_data_mesh, const std::function<bool()>& build_map) {
 	m_game = g_engine->GetGame();
 	Log("Initializing game");
 
@@ -1065,27 +1076,8 @@ void Game::Initialize(const types::Vec2<size_t>& map_size, types::texture::Textu
 	m_terrain_actor->AddInstance({ 0.0f, 0.0f, 0.0f }, { 0.0f, 0.0f, 0.0f });
 	m_world_scene->AddActor(m_terrain_actor);
 
-	Log("Sprites count: " + std::to_string(sprite_actors.size()));
-	Log("Sprites instances: " + std::to_string(sprite_instances.size()));
-	// The map files its actors under their full keys, which the sprite
-	// manager forms again from the actor's own name, cell and cell size.
-	for (const auto& [key, sprite_actor] : sprite_actors) {
-		DefineTerrainSprite(sprite_actor.name, sprite_actor);
-	}
-	// The instance table keeps what a second run of the sprite pass over a
-	// tile replaced; only the removals tell those apart.
-	for (const auto& [id, instance] : sprite_instances) {
-		if (!sprite_removals.contains(id)) {
-			m_ism->GetInstancedSpriteByKey(instance.actor)->actor->SetInstance(id, instance.position, {});
-		}
-	}
-
-	SetMapSize(map_size);
-	for (size_t y = 0; y < map_size.y; y++) {
-		for (size_t x = y % 2; x < map_size.x; x += 2) {
-			const size_t index = y * map_size.x + x / 2;
-			m_tm->GetTile(x, y)->Update(&tiles.at(index), &tile_states.at(index));
-		}
+	if (!build_map()) {
+		return false;
 	}
 
 	m_viewport.bottom_overlap = kBottomOverlap;
@@ -1129,6 +1121,35 @@ void Game::Initialize(const types::Vec2<size_t>& map_size, types::texture::Textu
 	SelectTileOrUnit(m_tm->GetTile(cx, cy), 0);
 	m_is_initialized = true;
 	Trigger(TT_GAME, "start_ui", nullptr);
+	return true;
+}
+
+void Game::BuildMap(const types::Vec2<size_t>& map_size, const sprite_actors_t& sprite_actors,
+	const sprite_instances_t& sprite_instances, const sprite_removals_t& sprite_removals,
+	const backend::map::tile::Records<backend::map::tile::Tile>& tiles,
+	const backend::map::tile::Records<backend::map::tile::TileState>& tile_states) {
+	Log("Sprites count: " + std::to_string(sprite_actors.size()));
+	Log("Sprites instances: " + std::to_string(sprite_instances.size()));
+	// The map files its actors under their full keys, which the sprite
+	// manager forms again from the actor's own name, cell and cell size.
+	for (const auto& [key, sprite_actor] : sprite_actors) {
+		DefineTerrainSprite(sprite_actor.name, sprite_actor);
+	}
+	// The instance table keeps what a second run of the sprite pass over a
+	// tile replaced; only the removals tell those apart.
+	for (const auto& [id, instance] : sprite_instances) {
+		if (!sprite_removals.contains(id)) {
+			m_ism->GetInstancedSpriteByKey(instance.actor)->actor->SetInstance(id, instance.position, {});
+		}
+	}
+
+	SetMapSize(map_size);
+	for (size_t y = 0; y < map_size.y; y++) {
+		for (size_t x = y % 2; x < map_size.x; x += 2) {
+			const size_t index = y * map_size.x + x / 2;
+			m_tm->GetTile(x, y)->Update(&tiles.at(index), &tile_states.at(index));
+		}
+	}
 }
 
 void Game::Deinitialize() {

@@ -206,12 +206,11 @@ public:
 	typedef std::unordered_map<size_t, backend::map::sprite_instance_t> sprite_instances_t;
 	// Instance id -> actor key of the instances the map has given up.
 	typedef std::unordered_map<size_t, std::string> sprite_removals_t;
-	// Draws every sprite instance that is not among the removals.
-	void Initialize(const types::Vec2<size_t>& map_size, types::texture::Texture* terrain_texture,
-		types::mesh::Render* terrain_mesh, types::mesh::Data* terrain_data_mesh, const sprite_actors_t& sprite_actors,
-		const sprite_instances_t& sprite_instances, const sprite_removals_t& sprite_removals,
-		const backend::map::tile::Records<backend::map::tile::Tile>& tiles,
-		const backend::map::tile::Records<backend::map::tile::TileState>& tile_states);
+	// Builds the scene, its sprites and tiles by build_map (see BuildMap).
+	// False when build_map is, its map having gone meanwhile: what was begun
+	// is left for Deinitialize.
+	bool Initialize(const types::Vec2<size_t>& map_size, types::texture::Texture* terrain_texture,
+		types::mesh::Render* terrain_mesh, types::mesh::Data* terrain_data_mesh, const std::function<bool()>& build_map);
 	void Deinitialize();
 	void AddInstancedActor(scene::actor::Actor* actor);
 	void RemoveInstancedActor(scene::actor::Actor* actor);
@@ -291,6 +290,13 @@ private:
 	void Conclude(backend::MT_Response& response, const std::function<void(backend::MT_Response& response)>& on_success);
 	void PollInitRequest();
 	void PollMapDataRequest();
+	// The map's sprites and tiles from the game module's tables, which it
+	// holds still meanwhile: runs no script. Draws every sprite instance
+	// that is not among the removals.
+	void BuildMap(const types::Vec2<size_t>& map_size, const sprite_actors_t& sprite_actors,
+		const sprite_instances_t& sprite_instances, const sprite_removals_t& sprite_removals,
+		const backend::map::tile::Records<backend::map::tile::Tile>& tiles,
+		const backend::map::tile::Records<backend::map::tile::TileState>& tile_states);
 	void PollResetRequest();
 	void IterateAnimations();
 	void PollFrontendRequests();

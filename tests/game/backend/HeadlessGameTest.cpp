@@ -675,6 +675,49 @@ TEST_F(HeadlessGameTest, ASecondInitResetsTheRunningGame) {
 	EXPECT_TRUE(game()->GetUM()->GetUnits().empty());
 }
 
+// The tables a map data record points into are read through the module
+// while their map lives, and never once it has gone: a client's new
+// snapshot, a new game's map (wherever it is allocated), a reset.
+TEST_F(HeadlessGameTest, AMapDataRecordIsReadOnlyWhileItsMapLives) {
+	LoadScripts();
+	const auto take_map_data = [this]() {
+		MT_Response response = Answer(game()->MT_Init());
+		EXPECT_EQ(response.result, game::backend::R_SUCCESS);
+		game()->DestroyResponse(response);
+		response = Answer(game()->MT_GetMapData());
+		EXPECT_EQ(response.result, game::backend::R_SUCCESS);
+		return response;
+	};
+	size_t reads = 0;
+	const auto read = [&reads]() { reads++; };
+	const auto readable = [&](const MT_Response& response) {
+		const size_t before = reads;
+		const bool read_it = game()->ReadMapTables(*response.data.map_data, read);
+		EXPECT_EQ(reads, before + (read_it ? 1 : 0));
+		return read_it;
+	};
+
+	MT_Response first = take_map_data();
+	ASSERT_NE(first.data.map_data, nullptr);
+	EXPECT_TRUE(readable(first));
+	EXPECT_TRUE(readable(first));
+	ASSERT_TRUE(game()->ReadSnapshot(game()->SerializeSnapshot()));
+	EXPECT_FALSE(readable(first));
+
+	game()->SetState(world->GetState());
+	MT_Response second = take_map_data();
+	ASSERT_NE(second.data.map_data, nullptr);
+	EXPECT_TRUE(readable(second));
+	EXPECT_FALSE(readable(first));
+	MT_Response response = Answer(game()->MT_Reset());
+	EXPECT_EQ(response.result, game::backend::R_SUCCESS);
+	game()->DestroyResponse(response);
+	EXPECT_FALSE(readable(second));
+	EXPECT_FALSE(readable(first));
+	game()->DestroyResponse(first);
+	game()->DestroyResponse(second);
+}
+
 // Tiles the map passes refuse, from a map file, and map settings the
 // generator refuses, end the initialisation with a text; the program goes on.
 TEST_F(HeadlessGameTest, BadMapsFailTheInitialisation) {

@@ -5,14 +5,95 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <memory>
+#include <utility>
 
+#include "common/Module.h"
+#include "common/Thread.h"
 #include "game/frontend/GeneratedGame.h"
 #include "game/frontend/tile/Tile.h"
 #include "game/frontend/tile/TileManager.h"
+#include "platform/Time.h"
 
 namespace {
 
-class GameDisplayTest : public test::GeneratedGame {};
+// The game module as its thread drives it in the program.
+class GameOnItsThread : public common::Module {
+	TORVIN_CLASS(common::Module, "GameOnItsThread")
+
+public:
+	explicit GameOnItsThread(game::backend::Game* game)
+		: m_game(game) {}
+	void Iterate() override { m_game->Iterate(); }
+	void Stop() override { m_game->Stop(); }
+
+private:
+	game::backend::Game* const m_game;
+};
+
+class GameDisplayTest : public test::GeneratedGame {
+protected:
+	// The game module runs on a thread of its own, this one being the main
+	// thread that owns the scripts; when the view holds the map data answer,
+	// just before it builds from it, the game thread is stopped as the
+	// engine's shutdown stops it (waiting for the stop to end first when
+	// asked). Whether the view was built, and whether it cancelled the game.
+	std::pair<bool, bool> StopTheGameThreadWhenTheMapIsHandedOver(bool wait_for_the_stop) {
+		GameOnItsThread module(&m_game);
+		common::Thread thread("GAME");
+		thread.SetIPS(1000.0f);
+		thread.AddModule(&module);
+		std::atomic<bool> handed_over{ false };
+		bool cancelled = false;
+		m_frontend = std::make_unique<game::frontend::Game>(
+			m_app.get(), m_state, m_ui,
+			[&]() {
+				handed_over.store(true);
+				thread.Stop();
+				while (wait_for_the_stop && thread.IsRunning()) {
+					platform::SleepNs(1000000);
+				}
+			},
+			[&]() { cancelled = true; });
+		gc::Space* space = m_osk->GetGCSpace();
+		thread.Start();
+		m_frontend->Start();
+		while (!handed_over.load() && m_app->errors.empty()) {
+			space->ProcessPendingAccumulations();
+			m_frontend->Iterate();
+			platform::SleepNs(1000000);
+		}
+		while (thread.IsRunning()) {
+			platform::SleepNs(1000000);
+		}
+		space->ProcessPendingAccumulations();
+		// A view that leaves the game waits for the module's reset, which
+		// the stopped module answers here as a running one would.
+		for (int i = 0; i < 10 && !cancelled && !m_frontend->IsInitialized(); i++) {
+			m_game.ProcessRequests();
+			m_frontend->Iterate();
+		}
+		EXPECT_TRUE(handed_over.load());
+		EXPECT_TRUE(m_app->errors.empty());
+		return { m_frontend->IsInitialized(), cancelled };
+	}
+};
+
+// The map the answer points into goes with the stop: the view finds it
+// gone and leaves the game instead of building from freed tables.
+TEST_F(GameDisplayTest, AGameThreadStoppedBeforeTheViewBuildsCancelsTheGame) {
+	const auto [built, cancelled] = StopTheGameThreadWhenTheMapIsHandedOver(true);
+	EXPECT_FALSE(built);
+	EXPECT_TRUE(cancelled);
+}
+
+// A stop that comes while the view builds waits for it, or comes first:
+// the view either builds from a whole map or leaves the game.
+TEST_F(GameDisplayTest, AGameThreadStoppedWhileTheViewBuildsNeverFreesWhatItReads) {
+	const auto [built, cancelled] = StopTheGameThreadWhenTheMapIsHandedOver(false);
+	EXPECT_NE(built, cancelled);
+}
 
 TEST_F(GameDisplayTest, TheTerrainIsDrawnAndAClickPicksItsTile) {
 	m_frontend->Start();
