@@ -20,6 +20,8 @@
 
 #include "loader/sound/WavDecoder.h"
 #include "loader/texture/ImageDecoder.h"
+#include "synthinstall/Canvas.h"
+#include "synthinstall/GifWriter.h"
 #include "synthinstall/JpegWriter.h"
 #include "types/Sound.h"
 #include "types/texture/Texture.h"
@@ -140,13 +142,47 @@ void DecodeSound(benchmark::State& state, const std::vector<uint8_t>& bytes) {
 	Report(state, refused);
 }
 
-// 46 bytes: a 1 x 1 image the decoder passes over (LZW code size 13), then
-// one of 20,000 x 20,000 pixels.
+// 46 bytes: a 1 x 1 image of LZW code size 13, which SDL2_image passed
+// over, then one of 20,000 x 20,000 pixels.
 void BM_GifAfterAPassedOverImage(benchmark::State& state) {
 	DecodePicture(state, { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0xff, 0xff, 0, 0, 0, 0x2c, 0, 0, 0,
 							 0, 1, 0, 1, 0, 0, 13, 0x2c, 0, 0, 0, 0, 0x20, 0x4e, 0x20, 0x4e, 0, 2, 2, 0x44, 1, 0, 0x3b });
 }
 BENCHMARK(BM_GifAfterAPassedOverImage)->Unit(benchmark::kMillisecond);
+
+// 84 bytes: a graphic control extension whose first sub-block is empty, a
+// 1 x 1 image, then one of 20,000 x 20,000 pixels that a reader taking the
+// extension's first sub-block whatever its size finds instead.
+void BM_GifBehindADecoy(benchmark::State& state) {
+	std::vector<uint8_t> bytes = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0xff, 0xff, 0, 0, 0, 0x21,
+		0xf9, 0, 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0x82 };
+	bytes.resize(bytes.size() + 24, 0xff);
+	for (const uint8_t b : { 2, 8, 0x44, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0x2c, 0, 0, 0, 0, 0x20, 0x4e, 0x20, 0x4e, 0, 2, 2,
+			 0x44, 0x01, 0, 0x3b }) {
+		bytes.push_back(b);
+	}
+	DecodePicture(state, bytes);
+}
+BENCHMARK(BM_GifBehindADecoy)->Unit(benchmark::kMillisecond);
+
+// 1,024 x 1,024 pixels of noise in 256 colours, so that the LZW table fills
+// up every few thousand pixels: the decoder's own speed.
+void BM_OrdinaryGif(benchmark::State& state) {
+	std::vector<synthinstall::Rgb> palette;
+	for (int i = 0; i < 256; i++) {
+		palette.push_back({ static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7) });
+	}
+	synthinstall::Canvas canvas(1024, 1024, palette[0]);
+	uint32_t seed = 1;
+	for (uint32_t y = 0; y < 1024; y++) {
+		for (uint32_t x = 0; x < 1024; x++) {
+			seed = seed * 1103515245u + 12345u;
+			canvas.SetPixel(x, y, palette[(seed >> 16) & 255]);
+		}
+	}
+	DecodePicture(state, synthinstall::EncodeGif({ { &canvas, true, false, {} } }, {}));
+}
+BENCHMARK(BM_OrdinaryGif)->Unit(benchmark::kMillisecond);
 
 // A 2048 x 2048 progressive JPEG of that many scans, ten bytes each: 200 is
 // the hostile file, 10 what an encoder writes.

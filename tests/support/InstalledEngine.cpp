@@ -2,16 +2,33 @@
 
 #include <algorithm>
 
+#include "config/Config.h"
 #include "engine/Engine.h"
 #include "resource/ResourceManager.h"
 
 namespace test {
 
-InstalledEngine::InstalledEngine(synthinstall::Layout layout, synthinstall::LetterCase letter_case)
+InstalledEngine::InstalledEngine(
+	synthinstall::Layout layout, synthinstall::LetterCase letter_case, const std::vector<std::string>& mods)
 	: m_install(layout, letter_case)
 	, m_resource_manager(std::make_unique<resource::ResourceManager>(m_data.Path()))
 	, m_graphics(std::make_unique<NullGraphics>()) {
-	m_engine = std::make_unique<Engine>(nullptr, nullptr, m_resource_manager.get(), nullptr, nullptr, nullptr,
+	if (!mods.empty()) {
+		std::string list;
+		for (const auto& mod : mods) {
+			m_data.MakeDirectory("mods/" + mod);
+			list += (list.empty() ? "" : ",") + mod;
+		}
+		const std::vector<std::string> args = { "torvin", "--prefix", m_prefix.Path(), "--datapath", m_data.Path(),
+			"--mods", list };
+		std::vector<const char*> argv;
+		for (const auto& arg : args) {
+			argv.push_back(arg.c_str());
+		}
+		m_config = std::make_unique<config::Config>("torvin");
+		m_config->Parse(static_cast<int>(argv.size()), argv.data());
+	}
+	m_engine = std::make_unique<Engine>(m_config.get(), nullptr, m_resource_manager.get(), nullptr, nullptr, nullptr,
 		nullptr, nullptr, nullptr, m_graphics.get(), nullptr, nullptr, nullptr);
 	m_engine->AddLogListener(this, [this](const std::string& line) {
 		std::lock_guard guard(m_mutex);

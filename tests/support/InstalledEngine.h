@@ -10,6 +10,9 @@
 #include "support/TempDir.h"
 
 class Engine;
+namespace config {
+class Config;
+}
 namespace resource {
 class ResourceManager;
 }
@@ -18,11 +21,15 @@ namespace test {
 
 // An engine whose resource manager has found a synthetic installation, with
 // a windowless graphics module and the log lines collected for inspection.
-// The loaders under test are built by the test itself.
+// The loaders under test are built by the test itself. With mods, a
+// configuration parsed as the program parses its command line names them
+// (their directories made under the data directory's "mods"), and names
+// resolve through them first.
 class InstalledEngine {
 public:
 	explicit InstalledEngine(synthinstall::Layout layout = synthinstall::Layout::GOG_STEAM,
-		synthinstall::LetterCase letter_case = synthinstall::LetterCase::AS_IS);
+		synthinstall::LetterCase letter_case = synthinstall::LetterCase::AS_IS,
+		const std::vector<std::string>& mods = {});
 	~InstalledEngine();
 
 	const SyntheticInstall& GetInstall() const { return m_install; }
@@ -39,6 +46,8 @@ public:
 private:
 	SyntheticInstall m_install;
 	TempDir m_data;
+	TempDir m_prefix;
+	std::unique_ptr<config::Config> m_config;
 	std::unique_ptr<resource::ResourceManager> m_resource_manager;
 	std::unique_ptr<NullGraphics> m_graphics;
 	mutable std::mutex m_mutex;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "loader/texture/GifDecoder.h"
 #include "loader/texture/ImageHeader.h"
 #include "types/texture/Texture.h"
 
@@ -30,20 +31,31 @@ struct StreamDeleter {
 	}
 };
 
+// A format's decoder, given the bytes and the size their header declares,
+// which the caller allowed.
+typedef SDL_Surface* (*load_t)(const uint8_t* data, size_t size, uint64_t width, uint64_t height);
+
+// SDL2_image's decoders read the size again themselves.
+template <SDL_Surface* (*LOAD)(SDL_RWops*)>
+SDL_Surface* LoadWithSdlImage(const uint8_t* data, size_t size, uint64_t, uint64_t) {
+	std::unique_ptr<SDL_RWops, StreamDeleter> stream(SDL_RWFromConstMem(data, static_cast<int>(size)));
+	return stream ? LOAD(stream.get()) : nullptr;
+}
+
 struct Decoder {
 	image_format_t format;
 	int (*is)(SDL_RWops*);
-	SDL_Surface* (*load)(SDL_RWops*);
+	load_t load;
 };
 
 // In the order SDL2_image probes them, so a file that looks like two
 // formats is read as it would read it.
 constexpr Decoder DECODERS[] = {
-	{ IF_BMP, IMG_isBMP, IMG_LoadBMP_RW },
-	{ IF_GIF, IMG_isGIF, IMG_LoadGIF_RW },
-	{ IF_JPG, IMG_isJPG, IMG_LoadJPG_RW },
-	{ IF_PCX, IMG_isPCX, IMG_LoadPCX_RW },
-	{ IF_PNG, IMG_isPNG, IMG_LoadPNG_RW },
+	{ IF_BMP, IMG_isBMP, LoadWithSdlImage<IMG_LoadBMP_RW> },
+	{ IF_GIF, IMG_isGIF, GifDecoder::Decode },
+	{ IF_JPG, IMG_isJPG, LoadWithSdlImage<IMG_LoadJPG_RW> },
+	{ IF_PCX, IMG_isPCX, LoadWithSdlImage<IMG_LoadPCX_RW> },
+	{ IF_PNG, IMG_isPNG, LoadWithSdlImage<IMG_LoadPNG_RW> },
 };
 
 // Each test leaves the stream where it found it.
@@ -72,15 +84,14 @@ std::unique_ptr<types::texture::Texture> ImageDecoder::Decode(
 		Refuse(name);
 	}
 	const Decoder* decoder = FindDecoder(stream.get());
+	stream.reset();
 	uint64_t width = 0;
 	uint64_t height = 0;
 	if (!decoder || !ImageHeader::ReadSize(decoder->format, data, size, width, height) ||
 		!ImageHeader::IsAllowed(width, height)) {
 		Refuse(name);
 	}
-	SDL_Surface* surface = decoder->load(stream.get());
-	stream.reset();
-	return FromSurface(surface, width, height, name, flags);
+	return FromSurface(decoder->load(data, size, width, height), width, height, name, flags);
 }
 
 std::unique_ptr<types::texture::Texture> ImageDecoder::FromSurface(SDL_Surface* const decoded, const uint64_t width,

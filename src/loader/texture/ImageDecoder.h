@@ -16,10 +16,10 @@ class Texture;
 namespace loader {
 namespace texture {
 
-// Turns the bytes of an image file into an RGBA texture with SDL2_image:
-// PCX, PNG, JPEG, BMP and GIF, recognised by content, up to the size
-// ImageHeader allows. Every failure is the runtime error "could not decode
-// image: " followed by the name.
+// Turns the bytes of an image file into an RGBA texture: PCX, PNG, JPEG and
+// BMP with SDL2_image, GIF with GifDecoder, recognised by content as
+// SDL2_image does, up to the size ImageHeader allows. Every failure is the
+// runtime error "could not decode image: " followed by the name.
 class ImageDecoder {
 public:
 	static std::unique_ptr<types::texture::Texture> Decode(

@@ -19,6 +19,7 @@ enum image_format_t : uint8_t {
 
 // Reads the picture size that an image file declares, as its format's decoder
 // will take it, so that a few bytes cannot make the decoder take gigabytes.
+// A GIF's is the size of its first image, as GifDecoder reads it.
 class ImageHeader {
 public:
 	// Wider than any legacy picture by far (the largest are about 1,200

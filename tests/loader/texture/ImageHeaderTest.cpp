@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "loader/texture/ImageHeader.h"
@@ -59,24 +58,6 @@ Bytes Bmp(uint64_t info_size, int64_t width, int64_t height) {
 		PutLittle(bytes, 18, static_cast<uint64_t>(width), 4);
 		PutLittle(bytes, 22, static_cast<uint64_t>(height), 4);
 	}
-	return bytes;
-}
-
-// LZW codes, each of its own number of bits, least significant first, in
-// one sub-block and the empty one that ends the data.
-Bytes GifData(const std::vector<std::pair<unsigned, unsigned>>& codes) {
-	Bytes bytes;
-	unsigned bit = 0;
-	for (const auto& [code, bits] : codes) {
-		for (unsigned i = 0; i < bits; i++, bit++) {
-			if (bit % 8 == 0) {
-				bytes.push_back(0);
-			}
-			bytes.back() = static_cast<uint8_t>(bytes.back() | ((code >> i) & 1) << (bit % 8));
-		}
-	}
-	bytes.insert(bytes.begin(), static_cast<uint8_t>(bytes.size()));
-	bytes.push_back(0);
 	return bytes;
 }
 
@@ -199,52 +180,35 @@ TEST(ImageHeaderTest, ReadsTheSizeEachFormatDeclares) {
 		{ "gif: the image's size, not the screen's", loader::texture::IF_GIF, Gif(65535, 300), true, 65535, 300 },
 		{ "gif cut in its image descriptor", loader::texture::IF_GIF, Cut(Gif(1, 1), 40), false, 0, 0 },
 		{ "gif cut before its code size", loader::texture::IF_GIF, Cut(Gif(1, 1), 43), false, 0, 0 },
-		// The decoder passes over an image of a code size above 12 or a side
-		// of 0, and reads on right after its code size.
-		{ "gif whose first image the decoder passes over for its code size", loader::texture::IF_GIF,
-			GifFile({ GifImage(1, 1, 13), GifImage(20000, 20000, 2) }), true, 20000, 20000 },
+		// Whatever follows it: the decoder takes no other image.
+		{ "gif whose first image has code size 9", loader::texture::IF_GIF,
+			GifFile({ GifImage(1, 1, 9), GifImage(20000, 20000, 2) }), false, 0, 0 },
+		{ "gif whose first image has code size 0", loader::texture::IF_GIF,
+			GifFile({ GifImage(1, 1, 0), GifImage(3, 2, 2) }), false, 0, 0 },
+		{ "gif of code size 8", loader::texture::IF_GIF, GifFile({ GifImage(7, 6, 8) }), true, 7, 6 },
+		{ "gif of code size 1", loader::texture::IF_GIF, GifFile({ GifImage(7, 6, 1) }), true, 7, 6 },
 		{ "gif whose first image is 0 pixels wide", loader::texture::IF_GIF,
-			GifFile({ GifImage(0, 5, 2), GifImage(3, 2, 2) }), true, 3, 2 },
-		{ "gif whose first image is 0 pixels high", loader::texture::IF_GIF,
-			GifFile({ GifImage(5, 0, 2), GifImage(3, 2, 2) }), true, 3, 2 },
-		{ "gif of code size 12", loader::texture::IF_GIF, GifFile({ GifImage(7, 6, 12) }), true, 7, 6 },
-		{ "gif whose only image has code size 13", loader::texture::IF_GIF, GifFile({ GifImage(7, 6, 13) }), false,
-			0, 0 },
+			GifFile({ GifImage(0, 5, 2), GifImage(3, 2, 2) }), true, 0, 5 },
 		// The table's first byte is no code size.
 		{ "gif with a local colour table", loader::texture::IF_GIF,
 			GifFile({ GifImage(4, 5, 2, { 0xff, 0xff, 0xff, 0, 0, 0 }) }), true, 4, 5 },
-		// With code size 2: clear code 4, end code 5, the table's first
-		// free entry 6, codes of 3 bits until the table holds 8 entries.
-		{ "gif of a code that is the table's next entry", loader::texture::IF_GIF,
-			GifFile({ GifImage(4, 4, 2, {}, GifData({ { 4, 3 }, { 0, 3 }, { 6, 3 }, { 5, 3 } })) }), true, 4, 4 },
-		{ "gif of a code past the table's next entry", loader::texture::IF_GIF,
-			GifFile({ GifImage(4, 4, 2, {}, GifData({ { 4, 3 }, { 0, 3 }, { 7, 3 }, { 5, 3 } })) }), false, 0, 0 },
-		{ "gif whose first code is past the table", loader::texture::IF_GIF,
-			GifFile({ GifImage(4, 4, 2, {}, GifData({ { 4, 3 }, { 7, 3 }, { 5, 3 } })) }), false, 0, 0 },
-		// Entries 6 and 7 would link to each other.
-		{ "gif whose table would run in a ring", loader::texture::IF_GIF,
-			GifFile({ GifImage(4, 4, 2, {}, GifData({ { 4, 3 }, { 7, 3 }, { 6, 3 }, { 0, 3 }, { 6, 4 }, { 5, 4 } })) }),
-			false, 0, 0 },
-		{ "gif of the table's next entry once its codes grew a bit", loader::texture::IF_GIF,
-			GifFile({ GifImage(4, 4, 2, {}, GifData({ { 4, 3 }, { 0, 3 }, { 1, 3 }, { 2, 3 }, { 8, 4 }, { 5, 4 } })) }),
-			true, 4, 4 },
-		{ "gif of a code past the table once its codes grew a bit", loader::texture::IF_GIF,
-			GifFile({ GifImage(4, 4, 2, {}, GifData({ { 4, 3 }, { 0, 3 }, { 1, 3 }, { 2, 3 }, { 9, 4 }, { 5, 4 } })) }),
-			false, 0, 0 },
-		{ "gif of a code past the table after a clear code", loader::texture::IF_GIF,
-			GifFile({ GifImage(4, 4, 2, {}, GifData({ { 4, 3 }, { 0, 3 }, { 1, 3 }, { 2, 3 }, { 4, 4 }, { 7, 3 } })) }),
-			false, 0, 0 },
-		// After a clear code the next code starts the table, even a clear
-		// code; a first code before any other passes over clear codes.
-		{ "gif of a clear code after a clear code", loader::texture::IF_GIF,
-			GifFile({ GifImage(4, 4, 2, {},
-				GifData({ { 4, 3 }, { 0, 3 }, { 4, 3 }, { 4, 3 }, { 1, 3 }, { 7, 3 }, { 5, 4 } })) }),
-			true, 4, 4 },
-		{ "gif of clear codes before its first code", loader::texture::IF_GIF,
-			GifFile({ GifImage(4, 4, 2, {}, GifData({ { 4, 3 }, { 4, 3 }, { 0, 3 }, { 6, 3 }, { 5, 3 } })) }), true, 4,
-			4 },
-		{ "gif whose data is cut short", loader::texture::IF_GIF,
-			Cut(GifFile({ GifImage(4, 4, 2, {}, GifData({ { 4, 3 }, { 0, 3 }, { 6, 3 } })) }), 46), true, 4, 4 },
+		// An extension's sub-blocks end at the first empty one, the first
+		// one too.
+		{ "gif whose graphic control extension has no sub-block", loader::texture::IF_GIF,
+			[] {
+				Bytes b = Gif(3, 2);
+				const Bytes empty_extension = { 0x21, 0xf9, 0 };
+				b.insert(b.begin() + 33, empty_extension.begin(), empty_extension.end());
+				return b;
+			}(),
+			true, 3, 2 },
+		{ "gif with bytes between its records", loader::texture::IF_GIF,
+			[] {
+				Bytes b = Gif(3, 2);
+				b.insert(b.begin() + 33, { 0x00, 0x17, 0xff });
+				return b;
+			}(),
+			true, 3, 2 },
 		{ "gif cut in a local colour table", loader::texture::IF_GIF,
 			Cut(GifFile({ GifImage(4, 5, 2, { 0xff, 0xff, 0xff, 0, 0, 0 }) }), 45), false, 0, 0 },
 		{ "gif without an image", loader::texture::IF_GIF,

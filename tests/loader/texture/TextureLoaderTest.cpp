@@ -23,6 +23,7 @@
 #include "loader/texture/SDL2.h"
 #include "resource/ResourceManager.h"
 #include "support/ErrorOf.h"
+#include "support/HostileGifs.h"
 #include "support/InstalledEngine.h"
 #include "synthinstall/Artwork.h"
 #include "synthinstall/Canvas.h"
@@ -405,10 +406,10 @@ TEST_F(TextureLoaderTest, PicturesAreDecodedOnlyUpToABoundedSize) {
 	EXPECT_EQ(test::ErrorOf([&]() { m_loader->GetTexture(2, 0); }), "could not decode image: " + path);
 }
 
-// A GIF of a 1 x 1 picture of the first image the decoder takes (code size
-// 13 it passes over), then one of that size, whose data only sets its first
-// pixel to the table's white.
-std::vector<uint8_t> GifAfterASkippedImage(uint16_t width, uint16_t height) {
+// A GIF whose first image has a code size of 13, which no encoder writes,
+// then an image of that size, whose data only sets its first pixel to the
+// table's white. SDL2_image passed over the first and took the second.
+std::vector<uint8_t> GifAfterAnImageOfCodeSize13(uint16_t width, uint16_t height) {
 	std::vector<uint8_t> bytes = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0xff, 0xff, 0, 0, 0,
 		0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 13, 0x2c, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 0x44, 1, 0, 0x3b };
 	Put16(bytes, 35, width, false);
@@ -418,14 +419,16 @@ std::vector<uint8_t> GifAfterASkippedImage(uint16_t width, uint16_t height) {
 
 TEST_F(TextureLoaderTest, PicturesThatCostFarMoreThanTheirBytesAreRefused) {
 	const std::string path = m_engine.GetResourceManager()->GetPath(2);
-	const std::vector<uint8_t> hostile_gif = GifAfterASkippedImage(20000, 20000);
+	const std::vector<uint8_t> hostile_gif = GifAfterAnImageOfCodeSize13(20000, 20000);
 	ASSERT_EQ(hostile_gif.size(), 46u);
 	const struct {
 		std::string name;
 		std::vector<uint8_t> bytes;
 	} cases[] = {
-		// 1 x 1 by its first image, 1.6 GB once decoded and converted.
-		{ "gif whose first image the decoder passes over", hostile_gif },
+		// 1 x 1 by its first image; the second 1.6 GB once decoded and
+		// converted.
+		{ "gif whose first image has a code size of 13", hostile_gif },
+		{ "gif whose first image has a code size of 13, before a small one", GifAfterAnImageOfCodeSize13(3, 2) },
 		// Each scan walks the whole picture again.
 		{ "jpeg of too many scans", synthinstall::EncodeScansJpeg(16, loader::texture::ImageHeader::MAX_JPEG_SCANS + 1) },
 	};
@@ -436,14 +439,7 @@ TEST_F(TextureLoaderTest, PicturesThatCostFarMoreThanTheirBytesAreRefused) {
 		EXPECT_EQ(test::ErrorOf([&]() { m_loader->GetTexture(2, 0); }), "could not decode image: " + path);
 	}
 
-	// The picture the decoder takes after one it passes over, and one of as
-	// many scans as may be.
-	WriteFile(path, GifAfterASkippedImage(3, 2));
-	m_loader = std::make_unique<loader::texture::SDL2>();
-	const Texture* gif = m_loader->GetTexture(2, 0);
-	ASSERT_EQ(gif->GetWidth(), 3u);
-	ASSERT_EQ(gif->GetHeight(), 2u);
-	EXPECT_EQ(gif->GetPixel(0, 0), 0xffffffffu);
+	// One of as many scans as may be.
 	WriteFile(path, synthinstall::EncodeScansJpeg(16, loader::texture::ImageHeader::MAX_JPEG_SCANS));
 	m_loader = std::make_unique<loader::texture::SDL2>();
 	EXPECT_EQ(m_loader->GetTexture(2, 0)->GetWidth(), 16u);
@@ -459,6 +455,43 @@ TEST_F(TextureLoaderTest, GifWhoseTableWouldRunInARingIsRefused) {
 	const std::string path = m_engine.GetResourceManager()->GetPath(2);
 	WriteFile(path, gif);
 	EXPECT_EQ(test::ErrorOf([&]() { m_loader->GetTexture(2, 0); }), "could not decode image: " + path);
+}
+
+// Pictures a mod brings, found and decoded as the program does: a GIF's
+// first image is its picture, and one the loader must not take is refused
+// with the error naming the file.
+TEST(TextureLoaderModTest, AModsGifIsItsFirstImage) {
+	const test::InstalledEngine engine(synthinstall::Layout::GOG_STEAM, synthinstall::LetterCase::AS_IS, { "pictures" });
+	const std::string mod = engine.GetDataDirectory().Join("mods/pictures/");
+	loader::texture::SDL2 loader;
+	const struct {
+		std::string file;
+		std::vector<uint8_t> bytes;
+		bool decoded;
+	} cases[] = {
+		{ "large behind a decoy.gif", test::GifOfWhiteAndBlack(test::JoinGifParts({ test::GifDecoy(), test::GifOfALargeImage() })),
+			true },
+		{ "ring behind a decoy.gif", test::GifOfWhiteAndBlack(test::JoinGifParts({ test::GifDecoy(), test::GifOfCodesInARing() })),
+			true },
+		// 1.6 GB once decoded and converted, and a table linked in a ring.
+		{ "large.gif", test::GifOfWhiteAndBlack(test::GifOfALargeImage()), false },
+		{ "ring.gif", test::GifOfWhiteAndBlack(test::GifOfCodesInARing()), false },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.file);
+		ASSERT_LT(c.bytes.size(), 100u);
+		WriteFile(mod + c.file, c.bytes);
+		const std::string path = engine.GetResourceManager()->TryResolveName(c.file);
+		ASSERT_EQ(path.rfind(mod, 0), 0u) << path;
+		if (!c.decoded) {
+			EXPECT_EQ(test::ErrorOf([&]() { loader.TryGetTextureByName(c.file, 0); }), "could not decode image: " + path);
+			continue;
+		}
+		const Texture* texture = loader.TryGetTextureByName(c.file, 0);
+		ASSERT_NE(texture, nullptr);
+		EXPECT_EQ(texture->GetFilename(), path);
+		EXPECT_EQ(Pixels(texture), std::vector<uint32_t>{ 0xffffffffu });
+	}
 }
 
 TEST_F(TextureLoaderTest, RegionNameSizeAndCache) {
