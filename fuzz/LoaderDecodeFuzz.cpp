@@ -1,8 +1,11 @@
 // Pictures and sounds come from the installation and from mods. The texture
-// and sound loaders' decoders (their checks, then SDL2_image's and SDL2's
-// own) turn any bytes into a texture or a sound of no more than the bytes
-// can hold, or refuse them, without asking for much more memory than that.
-// The first byte picks the decoder (odd: sound); the rest is the file.
+// and sound loaders' decoders (their checks, then SDL2_image's, SDL2's and
+// the GIF decoder's own) turn any bytes into a texture or a sound of no more
+// than the bytes can hold, or refuse them, without asking for much more
+// memory than that. A picture that its decoder makes of another size than
+// the header walk read is a finding, whatever the format, even when the
+// refusal that follows costs nothing. The first byte picks the decoder
+// (odd: sound); the rest is the file.
 //
 // The memory limit makes a large request a finding: every allocation of the
 // image and audio libraries goes through SDL's allocator, which here ends the
@@ -109,6 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	std::unique_ptr<types::texture::Texture> texture;
 	try {
 		texture = loader::texture::ImageDecoder::Decode(file.data(), file.size(), "fuzz", 0);
+	} catch (const loader::texture::ImageDecoder::SizeMismatch&) {
+		// A header walk that disagrees with its decoder bounds nothing: a
+		// file that makes it misread a size by a little could as well make
+		// it misread it by gigabytes.
+		std::fprintf(stderr, "the decoder made a picture of another size than the header walk read\n");
+		std::abort();
 	} catch (const std::runtime_error&) {
 		return 0;
 	}

@@ -97,9 +97,12 @@ std::unique_ptr<types::texture::Texture> ImageDecoder::Decode(
 std::unique_ptr<types::texture::Texture> ImageDecoder::FromSurface(SDL_Surface* const decoded, const uint64_t width,
 	const uint64_t height, const std::string& name, const uint32_t flags) {
 	std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(decoded);
-	if (!surface || surface->w < 0 || surface->h < 0 || static_cast<uint64_t>(surface->w) != width ||
-		static_cast<uint64_t>(surface->h) != height) {
+	if (!surface) {
 		Refuse(name);
+	}
+	if (surface->w < 0 || surface->h < 0 || static_cast<uint64_t>(surface->w) != width ||
+		static_cast<uint64_t>(surface->h) != height) {
+		throw SizeMismatch("could not decode image: " + name);
 	}
 	if (surface->format->format != PIXEL_FORMAT) {
 		surface.reset(SDL_ConvertSurfaceFormat(surface.get(), PIXEL_FORMAT, 0));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@ using synthinstall::Rgb;
 using GifBytes = std::vector<uint8_t>;
 
 // The second net, for a header reader that disagrees with its decoder: a
-// decoded picture of another size than the header declared is refused.
+// decoded picture of another size than the header declared is refused, as
+// a mismatch, which the fuzz target takes for a finding; a decoder's own
+// refusal is none.
 TEST(ImageDecoderTest, PictureOfAnotherSizeThanDeclared) {
 	const auto surface = [] {
 		return SDL_CreateRGBSurfaceWithFormat(0, 4, 3, 8, SDL_PIXELFORMAT_INDEX8);
@@ -38,6 +41,8 @@ TEST(ImageDecoderTest, PictureOfAnotherSizeThanDeclared) {
 			ImageDecoder::FromSurface(surface(), size.width, size.height, "picture", 0);
 		}),
 			"could not decode image: picture");
+		EXPECT_THROW(
+			ImageDecoder::FromSurface(surface(), size.width, size.height, "picture", 0), ImageDecoder::SizeMismatch);
 	}
 	const auto texture = ImageDecoder::FromSurface(surface(), 4, 3, "picture", 0);
 	EXPECT_EQ(texture->GetWidth(), 4u);
@@ -45,6 +50,12 @@ TEST(ImageDecoderTest, PictureOfAnotherSizeThanDeclared) {
 	EXPECT_EQ(texture->GetBitmapSize(), 4u * 3 * 4);
 	EXPECT_EQ(test::ErrorOf([&]() { ImageDecoder::FromSurface(nullptr, 4, 3, "picture", 0); }),
 		"could not decode image: picture");
+	try {
+		ImageDecoder::FromSurface(nullptr, 4, 3, "picture", 0);
+	} catch (const ImageDecoder::SizeMismatch&) {
+		ADD_FAILURE() << "a decoder's refusal taken for a mismatch";
+	} catch (const std::runtime_error&) {
+	}
 }
 
 // Each pixel one of that many colours, at random, so that an LZW table of
