@@ -65,8 +65,10 @@ Geometry::~Geometry() {
 		m_parent->RemoveChild(this);
 	}
 	for (Geometry* child : m_children) {
-		child->m_parent = nullptr;
-		child->m_laid_out = false;
+		if (child) {
+			child->m_parent = nullptr;
+			child->m_laid_out = false;
+		}
 	}
 }
 
@@ -78,6 +80,13 @@ void Geometry::AddChild(Geometry* child) {
 void Geometry::RemoveChild(Geometry* child) {
 	const size_t index = child->m_index_in_parent;
 	if (index >= m_children.size() || m_children[index] != child) {
+		return;
+	}
+	if (m_child_walks) {
+		// A walk is on its way through the slots: a swap would move a child
+		// it has not met yet behind it.
+		m_children[index] = nullptr;
+		m_child_slots_emptied = true;
 		return;
 	}
 	m_children[index] = m_children.back();
@@ -430,13 +439,40 @@ void Geometry::Update(bool from_parent) {
 	UpdateWithKey(LayoutKey(), from_parent);
 }
 
+void Geometry::CloseEmptySlots() {
+	m_child_slots_emptied = false;
+	size_t kept = 0;
+	for (Geometry* child : m_children) {
+		if (child) {
+			child->m_index_in_parent = kept;
+			m_children[kept++] = child;
+		}
+	}
+	m_children.resize(kept);
+}
+
 void Geometry::UpdateChildren(bool grow, const layout_key_t& key) {
+	// Handlers of the children (a script's "resize") may add and remove
+	// children meanwhile: by index, as the vector may grow, and with the
+	// slots of those that leave kept until the outermost walk is over.
+	struct walk_t {
+		Geometry* node;
+		explicit walk_t(Geometry* n)
+			: node(n) {
+			node->m_child_walks++;
+		}
+		~walk_t() {
+			if (--node->m_child_walks == 0 && node->m_child_slots_emptied) {
+				node->CloseEmptySlots();
+			}
+		}
+	} walk(this);
 	// Every change of a node's own values re-lays it out at once, so a child
 	// whose key is the one of its last re-layout would compute and place
-	// exactly the same again. By index: handlers may add nodes meanwhile.
+	// exactly the same again.
 	for (size_t i = 0; i < m_children.size(); i++) {
 		Geometry* child = m_children[i];
-		if (child->m_detached || (child->m_overflow == OM_GROW) != grow) {
+		if (!child || child->m_detached || (child->m_overflow == OM_GROW) != grow) {
 			continue;
 		}
 		if (child->m_laid_out && std::memcmp(&key, &child->m_layout_key, sizeof(key)) == 0) {
@@ -484,7 +520,7 @@ void Geometry::UpdateEffectiveArea(bool from_parent) {
 		if (m_overflow == OM_VISIBLE) {
 			bool extended = false;
 			for (const Geometry* child : m_children) {
-				if (child->m_visible) {
+				if (child && child->m_visible) {
 					Extend(area, child->m_effective_area);
 					extended = true;
 				}
@@ -533,6 +569,11 @@ void Geometry::UpdateEffectiveArea(bool from_parent) {
 			on_resize(ToSize(m_internal_width), ToSize(m_internal_height), from_parent);
 		} else {
 			on_resize(ToSize(area.width), ToSize(area.height), from_parent);
+		}
+		// The handler removed the element: its parts (its cache) are gone, and
+		// so are the handlers' reasons to run.
+		if (m_detached) {
+			return;
 		}
 	}
 	m_effective_area = area;
@@ -594,7 +635,7 @@ void Geometry::ReleaseChildUpdates() {
 void Geometry::GrowToChildren() {
 	area_t area = {};
 	for (const Geometry* child : m_children) {
-		if (child->m_visible) {
+		if (child && child->m_visible) {
 			Extend(area, child->m_area);
 		}
 	}
@@ -638,7 +679,7 @@ void Geometry::AddChildExtent(const Geometry* child) {
 void Geometry::RecomputeExtent(const uint8_t index) {
 	extent_t& record = m_extents[index];
 	for (const Geometry* c : m_children) {
-		if (c->m_detached) {
+		if (!c || c->m_detached) {
 			continue;
 		}
 		switch (index) {

@@ -101,6 +101,8 @@ public:
 	Text* AsText();
 
 	Geometry* GetParent() const { return m_parent; }
+	// Holds the empty slot (null) of a child that left while the node walks
+	// its children, until the walk is over.
 	const std::vector<Geometry*>& GetChildren() const { return m_children; }
 
 	float GetLeft() const { return m_left; }
@@ -217,6 +219,8 @@ private:
 	// children theirs and skips those whose key is the one they last had.
 	void UpdateWithKey(const layout_key_t& key, bool from_parent);
 	void UpdateChildren(bool grow, const layout_key_t& key);
+	// Drops the slots children left during walks, keeping the others' order.
+	void CloseEmptySlots();
 	bool TakeExtent(extent_t& record, const Geometry* child, float candidate, bool smaller);
 	// The record of one extent, taken from every child that is not detached.
 	void RecomputeExtent(uint8_t index);
@@ -234,6 +238,10 @@ private:
 	// Each child knows its index here, so leaving costs no search.
 	std::vector<Geometry*> m_children;
 	size_t m_index_in_parent = 0;
+	// Walks over the children under way (nested when a child's handler
+	// re-lays this node out), and whether a child left one of them.
+	uint32_t m_child_walks = 0;
+	bool m_child_slots_emptied = false;
 
 	area_t m_effective_area;
 	float m_left = 0.0f;

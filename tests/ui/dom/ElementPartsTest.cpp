@@ -1,6 +1,11 @@
 // Drawable and area details, embedded parts and property forwarding.
 #include "TreeFixture.h"
 
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "osk/value/Int.h"
 #include "osk/value/String.h"
 #include "ui/dom/Container.h"
@@ -85,6 +90,67 @@ TEST_F(ElementPartsTest, SizeFromTheParentRaisesResize) {
 	EXPECT_EQ(Script("return s.log + #to_string(s.a.width);"), "799x20 799");
 	// A change of its own properties updates the size but raises nothing.
 	EXPECT_EQ(Script("s.a.height = 30; return s.log + #to_string(s.a.height);"), "799x20 30");
+}
+
+
+// A "resize" handler that removes or adds children of the parent while the
+// parent lays them out: every child that stays follows the parent, and one
+// that went gets no further resize.
+TEST_F(ElementPartsTest, ResizeHandlersChangingTheSiblingsLeaveEveryOneLaidOut) {
+	const struct {
+		const char* change;
+		const char* handler;
+		std::vector<std::string> staying;
+		std::set<std::string> resized;
+	} cases[] = {
+		{ "removes itself", "s.a.on('resize', (e) => { s.a.remove(); });", { "b", "c", "d" }, { "a", "b", "c", "d" } },
+		{ "removes an earlier sibling", "s.b.on('resize', (e) => { s.a.remove(); });", { "b", "c", "d" },
+		  { "a", "b", "c", "d" } },
+		{ "removes a later sibling", "s.a.on('resize', (e) => { s.c.remove(); });", { "a", "b", "d" },
+		  { "a", "b", "d" } },
+		{ "removes the parent", "s.a.on('resize', (e) => { s.p.remove(); });", {}, { "a" } },
+		{ "adds a sibling",
+		  "s.a.on('resize', (e) => { if (!#is_defined(s.e)) { s.e = s.p.area({left: 0, right: 0, top: 0, height: 10}); } });",
+		  { "a", "b", "c", "d", "e" }, { "a", "b", "c", "d" } },
+	};
+	// Who got "resize", in no particular order.
+	const auto resized = [this](const std::string& change) {
+		std::set<std::string> names;
+		std::istringstream log(Script("s.resized = ''; " + change + " return s.resized;"));
+		for (std::string name; log >> name;) {
+			names.insert(name);
+		}
+		return names;
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.change);
+		ASSERT_EQ(Script(std::string(R"(
+			s.e = undefined;
+			s.p = ui.root.area({left: 0, top: 0, width: 300, height: 100});
+			let make = (name) => {
+				let child = s.p.area({left: 0, right: 0, top: 0, height: 10});
+				child.on('resize', (e) => { s.resized = s.resized + name + ' '; });
+				return child;
+			};
+			s.a = make('a');
+			s.b = make('b');
+			s.c = make('c');
+			s.d = make('d');
+		)") + c.handler),
+			"none");
+		EXPECT_EQ(resized("s.p.width = 200;"), c.resized);
+		for (const auto& name : c.staying) {
+			EXPECT_EQ(Script("return s." + name + ".width;"), "200") << name;
+		}
+		// The parent's next walk meets the same children.
+		std::set<std::string> staying(c.staying.begin(), c.staying.end());
+		staying.erase("e");
+		EXPECT_EQ(resized("s.p.width = 250;"), staying);
+		for (const auto& name : c.staying) {
+			EXPECT_EQ(Script("return s." + name + ".width;"), "250") << name;
+		}
+		ASSERT_EQ(Script("s.p.remove();"), "none");
+	}
 }
 
 // A composite element: a container with one embedded part whose "label"

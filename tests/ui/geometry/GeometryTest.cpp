@@ -582,6 +582,45 @@ TEST_F(GeometryTest, DetachedNodeLeavesItsParent) {
 	EXPECT_EQ(child.GetWidth(), 40);
 }
 
+// A child's resize handler that takes siblings out while the parent lays its
+// children out (one detached, one freed): every other child is laid out once,
+// they keep their order, and the parent's later walks meet just them.
+TEST_F(GeometryTest, ChildrenLeavingDuringTheParentsWalk) {
+	Node parent(world.ui, &root);
+	parent.SetWidth(300);
+	parent.SetHeight(100);
+	parent.Show();
+	std::vector<std::unique_ptr<Node>> children;
+	for (int i = 0; i < 5; i++) {
+		children.push_back(std::make_unique<Node>(world.ui, &parent));
+		children.back()->SetHeight(10);
+		children.back()->Show();
+	}
+	// Detaching empties the handler: it is the last thing it does.
+	children[0]->on_resize = [&children](size_t, size_t, bool) {
+		children[2].reset();
+		children[0]->Detach();
+	};
+	std::vector<int> placed;
+	for (const auto& child : children) {
+		placed.push_back(child->placed);
+	}
+	parent.SetWidth(200);
+	const std::vector<Geometry*> staying = { children[1].get(), children[3].get(), children[4].get() };
+	EXPECT_EQ(parent.GetChildren(), staying);
+	for (const size_t i : { 1u, 3u, 4u }) {
+		SCOPED_TRACE(i);
+		ExpectArea(children[i]->GetArea(), 0, 200, 0, 10);
+		EXPECT_EQ(children[i]->placed, placed[i] + 1);
+	}
+	parent.SetWidth(250);
+	EXPECT_EQ(parent.GetChildren(), staying);
+	for (const size_t i : { 1u, 3u, 4u }) {
+		ExpectArea(children[i]->GetArea(), 0, 250, 0, 10);
+	}
+	ExpectArea(children[0]->GetArea(), 0, 200, 0, 10);
+}
+
 TEST_F(GeometryTest, DestroyedParentOrphansItsChildren) {
 	auto parent = std::make_unique<Node>(world.ui, &root);
 	Node child(world.ui, parent.get());
