@@ -507,8 +507,13 @@ void Container::RemoveFromGroup(
 		return;
 	}
 	if (m_is_removing_all) {
+		// The selection passes on once all have gone. A member that goes hears
+		// nothing more; one that stays, filed here, is deselected as always.
 		if (record.selected == button) {
 			record.selected = nullptr;
+			if (IsFiled(button)) {
+				button->Deselect(space, ctx, si, ep);
+			}
 		}
 		return;
 	}

@@ -208,6 +208,50 @@ TEST_F(ButtonTest, AGroupLeftWithEmbeddedMembersByAClearKeepsASelection) {
 	EXPECT_EQ(row->GetSelectedInGroup("g"), part);
 }
 
+// A member that stays through a clear but leaves its group while selected
+// is deselected as at any other time ("off", and it no longer looks
+// selected); the selection passes on when the clear is done.
+TEST_F(ButtonTest, AMemberLeavingItsGroupDuringAClearIsDeselected) {
+	const struct {
+		const char* leave;
+		const char* log;
+		bool selected;  // in the group it moved to
+	} cases[] = {
+		{ "s.a.group = undefined;", "a:off c:on ", false },
+		{ "s.a.group = 'h';", "a:off a:on c:on ", true },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.leave);
+		// The members are made while the clear takes the row's children, so
+		// they stay.
+		ASSERT_EQ(Script(R"(
+			s.row = ui.root.area({left: 0, top: 100, width: 300, height: 30});
+			s.row.area().on('remove', () => {
+				let make = (name, left) => {
+					let b = s.row.button({left: left, top: 0, width: 50, height: 30, group: 'g'});
+					b.on('on', (e) => { s.log = s.log + name + ':on '; return true; });
+					b.on('off', (e) => { s.log = s.log + name + ':off '; return true; });
+					return b;
+				};
+				s.a = make('a', 0);
+				s.c = make('c', 100);
+				s.log = '';
+				)" + std::string(c.leave) + R"(
+			});
+		)"),
+			"none");
+		ASSERT_EQ(Script("s.row.clear();"), "none");
+		EXPECT_EQ(Log(), c.log);
+		auto* a = Element<ui::dom::Button>("s.a");
+		auto* c_button = Element<ui::dom::Button>("s.c");
+		EXPECT_EQ(a->IsSelected(), c.selected);
+		EXPECT_EQ(a->GetModifiers().count(ui::CM_ACTIVE) > 0, c.selected);
+		EXPECT_TRUE(c_button->IsSelected());
+		EXPECT_EQ(Element<ui::dom::Container>("s.row")->GetSelectedInGroup("g"), c_button);
+		ASSERT_EQ(Script("s.row.remove();"), "none");
+	}
+}
+
 // A clear that a child's handler fails still ends: the rule of removals at
 // once does not stay on, and a later removal of the selected member hands
 // the selection on.
