@@ -71,16 +71,23 @@ std::optional<size_t> DataLengthBeyondTheFile(const uint8_t* data, size_t size) 
 // convert them. The conversion runs over the whole sound at once, so that
 // resampling has no seams and keeps every sample.
 bool Convert(const SDL_AudioSpec& format_spec, const WavBuffer& wav, types::Sound& sound) {
+	// Whole frames only: a data chunk may end in part of one (its block
+	// align need not be the frame's size), which the mixer cannot play.
+	const uint64_t frame_size = static_cast<uint64_t>(SDL_AUDIO_BITSIZE(format_spec.format) / 8) * format_spec.channels;
+	if (frame_size == 0) {
+		return false;
+	}
+	const uint64_t length = wav.m_length - wav.m_length % frame_size;
 	// The library gives no buffer for no samples.
-	if (wav.m_length == 0) {
+	if (length == 0) {
 		sound.m_buffer = std::make_unique<uint8_t[]>(0);
 		sound.m_buffer_size = 0;
 		return true;
 	}
 	if (format_spec.format == MIXER_FORMAT && format_spec.channels == MIXER_CHANNELS && format_spec.freq == MIXER_FREQ) {
-		sound.m_buffer = std::make_unique_for_overwrite<uint8_t[]>(wav.m_length);
-		std::memcpy(sound.m_buffer.get(), wav.m_data, wav.m_length);
-		sound.m_buffer_size = wav.m_length;
+		sound.m_buffer = std::make_unique_for_overwrite<uint8_t[]>(length);
+		std::memcpy(sound.m_buffer.get(), wav.m_data, length);
+		sound.m_buffer_size = length;
 		return true;
 	}
 
@@ -88,13 +95,7 @@ bool Convert(const SDL_AudioSpec& format_spec, const WavBuffer& wav, types::Soun
 	if (SDL_BuildAudioCVT(&cvt, format_spec.format, format_spec.channels, format_spec.freq, MIXER_FORMAT, MIXER_CHANNELS, MIXER_FREQ) < 0) {
 		return false;
 	}
-	// Whole frames only, and a work buffer whose size fits the library's
-	// lengths.
-	const uint64_t frame_size = static_cast<uint64_t>(SDL_AUDIO_BITSIZE(format_spec.format) / 8) * format_spec.channels;
-	if (frame_size == 0) {
-		return false;
-	}
-	const uint64_t length = wav.m_length - wav.m_length % frame_size;
+	// A work buffer whose size fits the library's lengths.
 	if (length * static_cast<uint64_t>(cvt.len_mult) > static_cast<uint64_t>(std::numeric_limits<int>::max())) {
 		return false;
 	}

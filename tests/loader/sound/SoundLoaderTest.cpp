@@ -218,6 +218,43 @@ TEST_F(SoundLoaderTest, FilesWithoutSamples) {
 	}
 }
 
+// A data chunk may end inside a frame, and a block align of 1 lets it end
+// inside a sample: the sound keeps its whole frames, as the mixer plays only
+// those.
+TEST_F(SoundLoaderTest, AChunkEndingInsideAFrameKeepsItsWholeFrames) {
+	const std::string bytes = "\x10\x20\x30\x40\x50\x60\x70";
+	const struct {
+		std::string what;
+		wav_format_t format;
+		uint16_t block_align;
+		size_t data_size;
+		std::vector<int16_t> samples;
+	} cases[] = {
+		{ "the mixer's format, block align 1", { "", 1, 16, 1, 22050 }, 1, 5, { 0x2010, 0x4030 } },
+		{ "the mixer's format, half a sample", { "", 1, 16, 1, 22050 }, 2, 5, { 0x2010, 0x4030 } },
+		{ "the mixer's format, one byte", { "", 1, 16, 1, 22050 }, 1, 1, {} },
+		{ "stereo, half a frame", { "", 1, 16, 2, 22050 }, 4, 7, { 0x2010 } },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::string wav = Wav(c.format, bytes.substr(0, c.data_size));
+		std::string field;
+		Put(field, c.block_align, 2);
+		wav.replace(32, 2, field);
+		const std::string name = "partial" + std::to_string(&c - cases) + ".wav";
+		WriteDataFile(name, wav);
+		Sound* sound = m_loader.GetSoundByName(name);
+		ASSERT_NE(sound, nullptr);
+		EXPECT_EQ(sound->m_buffer_size % 2, 0u);
+		if (c.format.channels == 1) {
+			EXPECT_EQ(Samples(*sound), c.samples);
+		} else {
+			// Both channels mixed down to one sample.
+			EXPECT_EQ(Samples(*sound).size(), c.samples.size());
+		}
+	}
+}
+
 // The file with a length field rewritten: by default the data chunk's, after
 // the RIFF header and the fmt chunk; the RIFF length is at 4.
 std::string Declaring(std::string wav, uint32_t length, size_t at = 40) {
