@@ -942,12 +942,12 @@ void Game::ProcessRequest(const FrontendRequest& request) {
 			if (!unit) {
 				break;
 			}
+			// The tile it names may be the one a move left: the view ends a
+			// move on its own clock, the game only once told. The unit is
+			// refreshed where it stands; the game's update after its own end
+			// of the move names the new tile.
 			unit->SetMovement(u.movement);
 			unit->SetHealth(u.health);
-			const auto& at = unit->GetTile()->GetCoords();
-			if (at.x != u.tile_x || at.y != u.tile_y) {
-				throw std::runtime_error("deprecated, shouldnt be here");
-			}
 			unit->Refresh();
 			break;
 		}
