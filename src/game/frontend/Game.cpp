@@ -441,9 +441,17 @@ void Game::PollFrontendRequests() {
 	m_frontend_requests_request_id = 0;
 	try {
 		if (response.result == backend::R_SUCCESS && response.data.frontend_requests) {
-			for (const auto& request : *response.data.frontend_requests) {
-				ApplyRequest(request);
+			const auto& requests = *response.data.frontend_requests;
+			for (auto it = requests.begin(); it != requests.end(); ++it) {
+				ApplyRequest(*it);
 				if (m_on_game_exit || m_is_failed) {
+					// The rest is dropped with the game, but an error is no
+					// less reported for coming too late to be shown.
+					for (++it; it != requests.end(); ++it) {
+						if (it->type == FrontendRequest::FR_ERROR) {
+							LogError(*it);
+						}
+					}
 					break;
 				}
 			}
@@ -504,6 +512,11 @@ void Game::StopMapInput() {
 	m_scroller.Stop();
 	m_edge_velocity = { 0.0f, 0.0f };
 	m_edge_timer.Stop();
+}
+
+void Game::LogError(const FrontendRequest& request) {
+	const auto& error = request.data.error;
+	Log(error.stacktrace ? *error.stacktrace : Text(error.what));
 }
 
 void Game::ShowErrorThenQuit(const std::string& text) {
@@ -808,9 +821,8 @@ void Game::ProcessRequest(const FrontendRequest& request) {
 			break;
 		}
 		case FrontendRequest::FR_ERROR: {
-			const std::string what = Text(d.error.what);
-			Log(d.error.stacktrace ? *d.error.stacktrace : what);
-			ShowErrorThenQuit(what);
+			LogError(request);
+			ShowErrorThenQuit(Text(d.error.what));
 			break;
 		}
 		case FrontendRequest::FR_UPDATE_TILES: {

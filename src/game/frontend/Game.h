@@ -314,6 +314,8 @@ private:
 	// The error popup with a close handler that quits this game while it
 	// runs: the popup may outlive it, and be closed after a new one began.
 	void ShowErrorThenQuit(const std::string& text);
+	// An FR_ERROR's stack trace, or its text when it has none.
+	void LogError(const FrontendRequest& request);
 	// The map no longer answers the player: a click waits for no tile, and
 	// the view stops where it is.
 	void StopMapInput();

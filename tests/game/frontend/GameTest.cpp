@@ -389,10 +389,20 @@ TEST_F(GameTest, QuitEndsTheBatchAndReturnsToTheMainMenu) {
 	batch.emplace_back(FrontendRequest::FR_QUIT);
 	batch.emplace_back(FrontendRequest::FR_LOADER_TEXT);
 	batch.back().data.loader_text.text = new std::string("Never");
+	// Errors of the batch are not shown once the game is being left, but
+	// none goes unheard: each is logged as a shown one is.
+	batch.emplace_back(FrontendRequest::FR_ERROR);
+	batch.back().data.error.what = new std::string("Rules broke");
+	batch.back().data.error.stacktrace = new std::string("Rules broke at rules.js:3");
+	batch.emplace_back(FrontendRequest::FR_ERROR);
+	batch.back().data.error.what = new std::string("Rules broke again");
 	backend.batches.push_back(std::move(batch));
 	app.Take();
+	world.Clear();
 	Step();
 	EXPECT_EQ(app.Take(), (std::vector<std::string>{ "SetLoaderText Working", "ShowLoader Exiting game" }));
+	EXPECT_EQ(world.Logged("Rules broke"),
+		(std::vector<std::string>{ "Rules broke at rules.js:3", "Rules broke again" }));
 	Step();
 	EXPECT_EQ(app.Take(), (std::vector<std::string>{ "HideLoader", "ReturnToMainMenu" }));
 }
@@ -469,9 +479,12 @@ TEST_F(GameTest, AFileThatFailsToLoadFailsTheGame) {
 		game = std::make_unique<Game>(&app, nullptr, nullptr, nullptr, nullptr);
 		MapData map(16, 8);
 		StartRunning(map);
+		world.Clear();
 		auto batch = c.batch();
 		batch.emplace_back(FrontendRequest::FR_LOADER_TEXT);
 		batch.back().data.loader_text.text = new std::string("Never");
+		batch.emplace_back(FrontendRequest::FR_ERROR);
+		batch.back().data.error.what = new std::string("Rules broke");
 		backend.batches.push_back(std::move(batch));
 		std::vector<FrontendRequest> later;
 		later.emplace_back(FrontendRequest::FR_LOADER_TEXT);
@@ -482,6 +495,8 @@ TEST_F(GameTest, AFileThatFailsToLoadFailsTheGame) {
 			Step();
 		}
 		EXPECT_EQ(app.Take(), std::vector<std::string>{ "ShowError " + c.error });
+		// The batch's error after the failure is logged, not shown.
+		EXPECT_EQ(world.Logged("Rules broke"), std::vector<std::string>{ "Rules broke" });
 		EXPECT_TRUE(game->IsFailed());
 		EXPECT_EQ(backend.batches.size(), 1u);
 		backend.batches.clear();
