@@ -299,6 +299,9 @@ void UnitManager::DespawnUnit(
 		} catch (...) {
 			delete unit;
 			if (move_error) {
+				// Both are reported: the move's goes on, the handler's is shown.
+				const std::exception_ptr handler_error = std::current_exception();
+				m_game->RunReported([&handler_error]() { std::rethrow_exception(handler_error); });
 				std::rethrow_exception(move_error);
 			}
 			throw;

@@ -111,7 +111,9 @@ public:
 	// first such error goes on afterwards.
 	void SpawnQueuedUnits(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
 	// "Unit id <id> not found" as an "OSKGameError" for an id not spawned.
-	// The unit goes even when a "unit_despawn" handler throws.
+	// The unit goes even when a "unit_despawn" handler throws. A move in
+	// flight is finished first; when its callback throws too, that error
+	// goes on and the handler's is shown.
 	void DespawnUnit(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		size_t id);
 	// Starts a locked, animated move; the refusal's text when it cannot.

@@ -108,22 +108,42 @@ TEST_F(UnitHandlersTest, AThrowingDespawnHandlerStillDestroysTheUnit) {
 }
 
 // A despawn finishes the unit's move in flight first; a move callback that
-// throws there is reported, and the unit goes all the same.
+// throws there is reported, and the unit goes all the same. A
+// "unit_despawn" handler that throws too loses neither error: the move's
+// goes on to the caller, the handler's is shown.
 TEST_F(UnitHandlersTest, ADespawnWhoseFinishedMoveThrowsStillDespawns) {
-	const auto outcome = world.Write("let u = " + kSpawnAt22 +
-		";\n"
-		"let heard = [];\n"
-		"um.on('unit_despawn', (e) => { heard += [ e.unit.id ]; });\n"
-		"u.move_to_tile(tile(3, 3), () => { throw Broken('moved'); });\n"
-		"let reason = '';\n"
-		"try { um.despawn_unit(u); } catch { : (e) => { reason = e.reason; } }\n"
-		"return [ reason, #is_defined(u), #sizeof(heard) ];");
-	EXPECT_EQ(outcome.reason, "");
-	EXPECT_EQ(outcome.value, "[ moved, false, 1 ]");
-	EXPECT_TRUE(world.um->GetUnits().empty());
-	for (const auto& [x, y] : { std::pair{ 2, 2 }, { 3, 3 } }) {
-		EXPECT_TRUE(world.Tile(x, y)->units.empty()) << x << " " << y;
-		EXPECT_FALSE(world.Tile(x, y)->IsLocked()) << x << " " << y;
+	for (const bool handler_throws : { false, true }) {
+		SCOPED_TRACE(handler_throws);
+		const auto outcome = world.Write("let u = " + kSpawnAt22 +
+			";\n"
+			"let heard = [];\n"
+			"let h = um.on('unit_despawn', (e) => { heard += [ e.unit.id ]; " +
+			(handler_throws ? "throw Broken('despawned'); " : "") +
+			"});\n"
+			"u.move_to_tile(tile(3, 3), () => { throw Broken('moved'); });\n"
+			"let reason = '';\n"
+			"try { um.despawn_unit(u); } catch { : (e) => { reason = e.reason; } }\n"
+			"um.off('unit_despawn', h);\n"
+			"return [ reason, #is_defined(u), #sizeof(heard) ];");
+		EXPECT_EQ(outcome.reason, "");
+		EXPECT_EQ(outcome.value, "[ moved, false, 1 ]");
+		EXPECT_TRUE(world.um->GetUnits().empty());
+		for (const auto& [x, y] : { std::pair{ 2, 2 }, { 3, 3 } }) {
+			EXPECT_TRUE(world.Tile(x, y)->units.empty()) << x << " " << y;
+			EXPECT_FALSE(world.Tile(x, y)->IsLocked()) << x << " " << y;
+		}
+		std::vector<std::string> shown;
+		for (const auto& request : world.Requests()) {
+			if (request.type == game::FrontendRequest::FR_ERROR) {
+				shown.push_back(*request.data.error.what);
+			}
+		}
+		if (handler_throws) {
+			ASSERT_EQ(shown.size(), 1u);
+			EXPECT_NE(shown[0].find("despawned"), std::string::npos) << shown[0];
+		} else {
+			EXPECT_TRUE(shown.empty());
+		}
 	}
 }
 
