@@ -72,6 +72,9 @@ public:
 	bool IsDespawning() const { return m_despawning; }
 	void SetDespawning() { m_despawning = true; }
 
+	// The cell its script objects reach it through: null once it is gone.
+	const std::shared_ptr<osk::Wrappable*>& GetSelf() const { return m_self; }
+
 	static size_t GetNextId();
 	static void SetNextId(size_t id);
 

@@ -350,9 +350,15 @@ std::optional<std::string> UnitManager::MoveUnitToTile(gc::Space*, osk::context:
 	}
 	const size_t id = unit->GetId();
 	Game* game = m_game;
-	const size_t running_animation_id = am->AddAnimationCallback([this, game, tiles, on_complete, id, dst, owner](size_t) {
-		// The unit is looked up again: a unit that went meanwhile is not used.
-		Unit* moved = FindUnit(id);
+	const std::shared_ptr<osk::Wrappable*> self = unit->GetSelf();
+	const size_t running_animation_id = am->AddAnimationCallback([game, tiles, on_complete, self, dst, owner](size_t) {
+		// The unit itself, not its id: the move may outlive it (started by
+		// the callback of a move its despawn finished), and another unit may
+		// hold the id by then.
+		auto* moved = static_cast<Unit*>(*self);
+		if (moved && moved->IsDespawning()) {
+			moved = nullptr;
+		}
 		if (moved) {
 			moved->SetMoveAnimationId(0);
 		}

@@ -147,6 +147,40 @@ TEST_F(UnitHandlersTest, ADespawnWhoseFinishedMoveThrowsStillDespawns) {
 	}
 }
 
+// The finished move's callback may start another move of the unit it is
+// despawning; that move outlives the unit, and its end leaves alone the
+// unit that holds the id by then.
+TEST_F(UnitHandlersTest, AMoveThatOutlivesItsUnitMovesNoOtherUnitOfItsId) {
+	const auto outcome = world.Write("let u = " + kSpawnAt22 +
+		";\n"
+		"u.move_to_tile(tile(3, 3), () => { u.move_to_tile(tile(4, 4), () => {}); });\n"
+		"let id = u.id;\n"
+		"um.despawn_unit(u);\n"
+		"return id;");
+	ASSERT_EQ(outcome.reason, "");
+	const std::string id = outcome.value;
+	size_t running = 0;
+	for (const auto& request : world.Requests()) {
+		if (request.type == game::FrontendRequest::FR_UNIT_MOVE) {
+			running = request.data.unit_move.running_animation_id;
+		}
+	}
+	ASSERT_NE(running, 0u);
+	ASSERT_EQ(world.Write("um.spawn_unit({ id: " + id +
+				  ", def: 'MindWorms', owner: p1, tile: tile(6, 6), morale: 2, health: 1.0 });")
+				  .reason,
+		"");
+	Finish(running);
+	const Unit* again = world.um->GetUnit(std::stoul(id));
+	ASSERT_NE(again, nullptr);
+	EXPECT_EQ(again->GetTile(), world.Tile(6, 6));
+	EXPECT_EQ(world.Tile(6, 6)->units.size(), 1u);
+	for (const auto& [x, y] : { std::pair{ 2, 2 }, { 3, 3 }, { 4, 4 } }) {
+		EXPECT_TRUE(world.Tile(x, y)->units.empty()) << x << " " << y;
+		EXPECT_FALSE(world.Tile(x, y)->IsLocked()) << x << " " << y;
+	}
+}
+
 // A unit is gone for its "unit_despawn" handlers: what they change of it is
 // ignored, so the view hears the despawn alone (or nothing, of a unit it
 // never saw) and no move starts.
