@@ -417,29 +417,47 @@ void UnitManager::RefreshUnit(
 	QueueUnitUpdate(unit, UUO_REFRESH);
 }
 
+UnitManager::shown_t UnitManager::Shown(const Unit* unit) {
+	return { unit->GetDef()->id, unit->GetOwnerIndex(), unit->GetMorale(), unit->GetTile()->x, unit->GetTile()->y };
+}
+
 void UnitManager::QueueUnitUpdate(Unit* unit, uint8_t op) {
 	if (unit->IsDespawning()) {
 		return;
 	}
 	auto it = m_unit_updates.find(unit->GetId());
 	if (it == m_unit_updates.end()) {
-		it = m_unit_updates.emplace(unit->GetId(), unit_update_t{ UUO_NONE, unit }).first;
+		it = m_unit_updates.emplace(unit->GetId(), unit_update_t{ UUO_NONE, unit, {} }).first;
 	}
 	auto& update = it->second;
 	if (op == UUO_DESPAWN) {
-		if (update.ops & UUO_SPAWN) {
+		if (update.ops & UUO_DESPAWN) {
+			// The view still has the unit the first despawn took; the one
+			// that was to follow it goes unseen.
+			update.ops = UUO_DESPAWN;
+		} else if (update.ops & UUO_SPAWN) {
+			// The view never heard of it.
 			m_unit_updates.erase(it);
 		} else {
 			update.ops = UUO_DESPAWN;
+			update.shown = Shown(unit);
 		}
-	} else if (update.ops & UUO_DESPAWN) {
-		if (op == UUO_SPAWN) {
-			m_unit_updates.erase(it);
-		} else {
-			update.ops = op;
-		}
-	} else {
+		return;
+	}
+	if (!(update.ops & UUO_DESPAWN)) {
 		update.ops |= op;
+		return;
+	}
+	// Another unit under the id of one the view is still to lose.
+	update.unit = unit;
+	if (update.ops != UUO_DESPAWN) {
+		update.ops |= op;
+	} else if (op == UUO_SPAWN && Shown(unit) != update.shown) {
+		update.ops |= UUO_SPAWN;
+	} else {
+		// The view keeps the unit it has (brought back as it was, or one it
+		// is told nothing new of), refreshed to the unit's values.
+		update.ops = UUO_REFRESH;
 	}
 }
 
@@ -468,6 +486,12 @@ void UnitManager::PushUpdates() {
 	}
 	for (const auto& [id, update] : m_unit_updates) {
 		const Unit* unit = update.unit;
+		// First: another unit may follow under the id.
+		if (update.ops & UUO_DESPAWN) {
+			FrontendRequest fr(FrontendRequest::FR_UNIT_DESPAWN);
+			fr.data.unit_despawn.unit_id = id;
+			m_game->AddFrontendRequest(fr);
+		}
 		if (update.ops & UUO_SPAWN) {
 			FrontendRequest fr(FrontendRequest::FR_UNIT_SPAWN);
 			auto& d = fr.data.unit_spawn;
@@ -492,11 +516,6 @@ void UnitManager::PushUpdates() {
 			d.tile_x = unit->GetTile()->x;
 			d.tile_y = unit->GetTile()->y;
 			d.render_coords = unit->GetRenderCoords();
-			m_game->AddFrontendRequest(fr);
-		}
-		if (update.ops & UUO_DESPAWN) {
-			FrontendRequest fr(FrontendRequest::FR_UNIT_DESPAWN);
-			fr.data.unit_despawn.unit_id = id;
 			m_game->AddFrontendRequest(fr);
 		}
 	}

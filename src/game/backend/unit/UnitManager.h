@@ -57,9 +57,25 @@ public:
 		UUO_REFRESH = 2,
 		UUO_DESPAWN = 4,
 	};
+	// What the view shows of a unit that a despawn it is still to hear of
+	// takes away: a respawn under the id that brings back the same (as a
+	// rollback's does) withdraws the despawn, any other is sent after it.
+	struct shown_t {
+		std::string def_id;
+		size_t owner_index = 0;
+		long long morale = 0;
+		size_t tile_x = 0;
+		size_t tile_y = 0;
+		bool operator==(const shown_t&) const = default;
+	};
+	// UUO_DESPAWN stands with UUO_SPAWN (and UUO_REFRESH) only for another
+	// unit under the id of one the view still has; the despawn goes first.
 	struct unit_update_t {
 		uint8_t ops;
+		// The unit the other operations send; a despawned one is not touched.
 		Unit* unit;
+		// Set with UUO_DESPAWN.
+		shown_t shown;
 	};
 
 	explicit UnitManager(Game* game);
@@ -154,6 +170,7 @@ private:
 	// master only when asked.
 	osk::Value* TriggerEvent(const std::string& event, const std::map<std::string, Unit*>& units,
 		osk::Value* extra_value = nullptr, const std::string& extra_key = {});
+	static shown_t Shown(const Unit* unit);
 
 	Game* const m_game;
 

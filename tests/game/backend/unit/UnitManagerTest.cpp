@@ -638,4 +638,69 @@ TEST_F(UnitManagerTest, UndefinedMoraleSetsInUseTravelWithTheSnapshot) {
 	EXPECT_EQ(bare.um->GetUnitDef("Spare"), nullptr);
 }
 
+// A despawn and a respawn under the same id before the next push: the view
+// keeps its unit only when the respawn brings it back as it was (a
+// rollback's respawn, refreshed to the values it comes back with); any other
+// unit under the id reaches it as a despawn, then a spawn.
+TEST_F(UnitManagerTest, ARespawnUnderTheSameIdReachesTheViewUnlessItRestoresTheUnit) {
+	ASSERT_EQ(world.Write("um.define_unit('Spores', " + UnitDef() + ");").reason, "");
+	world.game.SetGameStateForTest(game::backend::Game::GS_RUNNING);
+	const auto told = [&]() {
+		std::vector<std::string> lines;
+		for (const auto& request : world.Requests()) {
+			const auto& d = request.data;
+			if (request.type == FrontendRequest::FR_UNIT_SPAWN) {
+				lines.push_back("spawn " + *d.unit_spawn.unitdef_id + " slot " + std::to_string(d.unit_spawn.slot_index) +
+					" morale " + std::to_string(d.unit_spawn.morale) + " at " + std::to_string(d.unit_spawn.tile_x) +
+					" " + std::to_string(d.unit_spawn.tile_y));
+			} else if (request.type == FrontendRequest::FR_UNIT_UPDATE) {
+				lines.push_back("update health " + std::to_string(d.unit_update.health).substr(0, 4) + " at " +
+					std::to_string(d.unit_update.tile_x) + " " + std::to_string(d.unit_update.tile_y));
+			} else if (request.type == FrontendRequest::FR_UNIT_DESPAWN) {
+				lines.push_back("despawn");
+			}
+		}
+		return lines;
+	};
+	const auto spawn = [](const std::string& def, const std::string& owner, int morale, int x) {
+		return "u = um.spawn_unit({ id: id, def: '" + def + "', owner: " + owner + ", tile: tile(" + std::to_string(x) +
+			", 2), morale: " + std::to_string(morale) + ", health: 1.0 });\n";
+	};
+	const std::string despawn = "um.despawn_unit(id);\n";
+	const struct {
+		const char* what;
+		std::string script;
+		std::vector<std::string> told;
+	} cases[] = {
+		{ "the same unit again", despawn + spawn("MindWorms", "p0", 2, 2) + "u.health = 0.5;",
+			{ "update health 0.50 at 2 2" } },
+		{ "another owner", despawn + spawn("MindWorms", "p1", 2, 2),
+			{ "despawn", "spawn MindWorms slot 1 morale 2 at 2 2" } },
+		{ "another morale", despawn + spawn("MindWorms", "p0", 3, 2),
+			{ "despawn", "spawn MindWorms slot 0 morale 3 at 2 2" } },
+		{ "another definition", despawn + spawn("Spores", "p0", 2, 2),
+			{ "despawn", "spawn Spores slot 0 morale 2 at 2 2" } },
+		{ "another tile", despawn + spawn("MindWorms", "p0", 2, 4),
+			{ "despawn", "spawn MindWorms slot 0 morale 2 at 4 2" } },
+		{ "another unit, refreshed", despawn + spawn("Spores", "p0", 2, 2) + "u.health = 0.5;",
+			{ "despawn", "spawn Spores slot 0 morale 2 at 2 2", "update health 0.50 at 2 2" } },
+		{ "another unit, gone again", despawn + spawn("Spores", "p0", 2, 2) + despawn, { "despawn" } },
+		{ "another unit, then the same again",
+			despawn + spawn("Spores", "p1", 5, 4) + despawn + spawn("MindWorms", "p0", 2, 2),
+			{ "update health 1.00 at 2 2" } },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		const auto spawned = world.Write(
+			"return um.spawn_unit({ def: 'MindWorms', owner: p0, tile: tile(2, 2), morale: 2, health: 1.0 }).id;");
+		ASSERT_EQ(spawned.reason, "");
+		world.Requests();
+		ASSERT_EQ(world.Write("let id = " + spawned.value + ";\nlet u = null;\n" + c.script).reason, "");
+		EXPECT_EQ(told(), c.told);
+		const std::string& id = spawned.value;
+		ASSERT_EQ(world.Write("if (um.has_unit(" + id + ")) { um.despawn_unit(" + id + "); }").reason, "");
+		world.Requests();
+	}
+}
+
 }  // namespace
