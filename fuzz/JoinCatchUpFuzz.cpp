@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to a joining player's reader of what its snapshot
-// does not carry (seat values, production choices, base production), as the
-// host's catch-up event hands them over. Whatever is refused is refused with
-// std::runtime_error or a script error, and leaves the seats readable.
+// does not carry (facility definitions, seat values, production choices,
+// base production), as the host's catch-up event hands them over. Whatever
+// is refused is refused with std::runtime_error or a script error, and
+// leaves the seats readable.
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>

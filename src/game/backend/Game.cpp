@@ -531,6 +531,8 @@ void Game::Reset() {
 		std::lock_guard guard(m_download_catch_up_mutex);
 		m_download_catch_up.clear();
 	}
+	m_catch_up_bytes.clear();
+	m_catch_up_rest = -1;
 	{
 		std::lock_guard guard(m_facility_events_mutex);
 		m_facility_events.clear();
@@ -1077,21 +1079,67 @@ void Game::QueueKeptEventsAfterSnapshot(
 	}
 }
 
-std::string Game::GetDownloadCatchUp() const {
+std::vector<std::string> Game::GetDownloadCatchUp() const {
 	std::lock_guard guard(m_download_catch_up_mutex);
 	return m_download_catch_up;
 }
 
-std::string Game::PackCatchUp(
+std::vector<std::string> Game::PackCatchUp(
 	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
 	if (!m_state) {
-		return "";
+		return {};
 	}
-	const event::Event::data_t data = { { JoinCatchUp::DATA_KEY,
-		new osk::value::String(space, JoinCatchUp::Write(m_state, GetBM())) } };
-	const auto* event = new event::Event(
-		this, event::Event::EO_LOCAL, 0, space, ctx, si, ep, JoinCatchUp::EVENT_NAME, data, JoinCatchUp::EVENT_NAME);
-	return event->Serialize().ToString();
+	const std::string bytes = JoinCatchUp::Write(m_state, GetBM());
+	const size_t parts = std::max<size_t>(1, (bytes.size() + JoinCatchUp::PART_SIZE - 1) / JoinCatchUp::PART_SIZE);
+	std::vector<std::string> packed;
+	packed.reserve(parts);
+	for (size_t i = 0; i < parts; i++) {
+		const event::Event::data_t data = {
+			{ JoinCatchUp::DATA_KEY,
+				new osk::value::String(space, bytes.substr(i * JoinCatchUp::PART_SIZE, JoinCatchUp::PART_SIZE)) },
+			{ JoinCatchUp::REST_KEY, new osk::value::Int(space, static_cast<int64_t>(parts - 1 - i)) },
+		};
+		const auto* event = new event::Event(this, event::Event::EO_LOCAL, 0, space, ctx, si, ep,
+			JoinCatchUp::EVENT_NAME, data, JoinCatchUp::EVENT_NAME);
+		packed.push_back(event->Serialize().ToString());
+	}
+	return packed;
+}
+
+void Game::ApplyCatchUpPart(const event::Event* event, backend::State* state, gc::Space* space,
+	osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
+	const auto& data = event->GetData();
+	const auto part = data.find(JoinCatchUp::DATA_KEY);
+	const auto rest = data.find(JoinCatchUp::REST_KEY);
+	if (part == data.end() || !part->second || part->second->Deref()->type != osk::Value::T_STRING ||
+		rest == data.end() || !rest->second || rest->second->Deref()->type != osk::Value::T_INT) {
+		throw std::runtime_error("catch-up event without its data");
+	}
+	const int64_t left = static_cast<const osk::value::Int*>(rest->second->Deref())->value;
+	const std::string& text = static_cast<const osk::value::String*>(part->second->Deref())->Text();
+	// The parts come in order, each telling one less to come, and no more
+	// in all than a snapshot may hold; one that does not drops them all.
+	const char* refusal = nullptr;
+	if (left < 0 || (m_catch_up_rest >= 0 && left != m_catch_up_rest - 1)) {
+		refusal = "catch-up part out of order";
+	}
+	else if (text.size() > connection::Client::MAX_SNAPSHOT_SIZE - m_catch_up_bytes.size()) {
+		refusal = "catch-up too large";
+	}
+	if (refusal) {
+		m_catch_up_bytes.clear();
+		m_catch_up_rest = -1;
+		throw std::runtime_error(refusal);
+	}
+	m_catch_up_bytes += text;
+	m_catch_up_rest = left;
+	if (left > 0) {
+		return;
+	}
+	const std::string bytes = std::move(m_catch_up_bytes);
+	m_catch_up_bytes.clear();
+	m_catch_up_rest = -1;
+	WithRW([&]() { JoinCatchUp::Apply(state, GetBM(), bytes, space, ctx, si, ep); });
 }
 
 std::vector<std::string> Game::GetFacilityEvents() const {
@@ -1250,13 +1298,7 @@ void Game::ProcessBatch(const std::vector<event::Event*>& batch, backend::State*
 		try {
 			if (event->GetEventName() == JoinCatchUp::EVENT_NAME && event->GetOrigin() == event::Event::EO_SERVER &&
 				!state->IsMaster()) {
-				const auto data = event->GetData().find(JoinCatchUp::DATA_KEY);
-				if (data == event->GetData().end() || !data->second ||
-					data->second->Deref()->type != osk::Value::T_STRING) {
-					throw std::runtime_error("catch-up event without its data");
-				}
-				const std::string bytes = static_cast<const osk::value::String*>(data->second->Deref())->Text();
-				WithRW([&]() { JoinCatchUp::Apply(state, GetBM(), bytes, space, ctx, si, ep); });
+				ApplyCatchUpPart(event, state, space, ctx, si, ep);
 				continue;
 			}
 			osk::value::Object* args_object = StepArgs(space, ctx, si, ep, event);
@@ -1364,12 +1406,25 @@ void Game::ProcessBatch(const std::vector<event::Event*>& batch, backend::State*
 		catch (const osk::Exception& e) {
 			// A failing step ends its event, not the batch or the game: the
 			// view shows the error and the next events are processed.
-			ReportError(e);
+			ReportReplayable(e);
 		}
 		catch (const std::runtime_error& e) {
-			ReportError(e);
+			ReportReplayable(e);
 		}
 	}
+}
+
+template <typename E>
+void Game::ReportReplayable(const E& error) {
+	if (!m_replaying_kept) {
+		ReportError(error);
+		return;
+	}
+	// The host's step went well; this side replays it in a world that is
+	// not yet the host's (the first forms of definitions the host made
+	// again, none of the snapshot's), and the snapshot and the catch-up
+	// bring what it defines.
+	Log(std::string("Replayed event failed: ") + error.what());
 }
 
 void Game::ProcessEventResponse(const event_response_t& response, const unconfirmed_event_t* found) {
@@ -1581,7 +1636,7 @@ std::string Game::BuildDownloadSnapshot() {
 	// and nothing waits for the scripts' thread, which may itself be waiting
 	// for this one.
 	std::string snapshot;
-	std::string catch_up;
+	std::vector<std::string> catch_up;
 	RunExclusive([&]() {
 		try {
 			snapshot = SerializeSnapshot();
@@ -1641,6 +1696,11 @@ void Game::UnserializeSnapshot(const std::string& snapshot, connection::Client* 
 		before.swap(m_events_before_snapshot);
 	}
 	if (!before.empty() && m_state) {
+		m_replaying_kept = true;
+		const struct replaying_t {
+			bool& flag;
+			~replaying_t() { flag = false; }
+		} replaying{ m_replaying_kept };
 		ProcessBatch(before, m_state, space, ctx, si, ep);
 	}
 	if (!ReadSnapshot(snapshot, space, ctx, si, ep)) {

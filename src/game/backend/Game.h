@@ -300,9 +300,9 @@ public:
 	// does not read is a std::runtime_error.
 	void QueueEventAfterSnapshot(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 		osk::ExecutionPointer& ep, const std::string& packed);
-	// The host: the packed catch-up event (JoinCatchUp) made with the last
-	// snapshot built for a download; empty when there is none.
-	std::string GetDownloadCatchUp() const;
+	// The host: the packed catch-up events (JoinCatchUp) made with the last
+	// snapshot built for a download; none when there is none.
+	std::vector<std::string> GetDownloadCatchUp() const;
 	// What waits for the next step, as peers queued it (read by tests).
 	const std::vector<event::Event*>& GetQueuedEvents() const { return m_unprocessed_events; }
 	const std::vector<event_response_t>& GetQueuedEventResponses() const { return m_event_responses; }
@@ -434,9 +434,17 @@ private:
 	void QueueKeptEventsAfterSnapshot(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 		osk::ExecutionPointer& ep);
 	// The host, in the script context: the catch-up of a joining client, as
-	// a packed event.
-	std::string PackCatchUp(
+	// packed events, each small enough for one packet.
+	std::vector<std::string> PackCatchUp(
 		gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
+	// An event's failing step: reported, or only logged while the kept
+	// events ahead of a snapshot are replayed.
+	template <typename E>
+	void ReportReplayable(const E& error);
+	// A client: one part of the host's catch-up; the last applies them all.
+	// A part that does not fit the ones before is a std::runtime_error.
+	void ApplyCatchUpPart(const event::Event* event, backend::State* state, gc::Space* space,
+		osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
 	// One answer of the master, for its entry (taken out of the table) or
 	// for none when the table had none.
 	void ProcessEventResponse(const event_response_t& response, const unconfirmed_event_t* entry);
@@ -519,8 +527,15 @@ private:
 	// Guarded by m_unprocessed_events_mutex too.
 	std::vector<event::Event*> m_events_before_snapshot;
 	std::vector<std::string> m_events_after_snapshot;
-	std::string m_download_catch_up;
+	std::vector<std::string> m_download_catch_up;
 	mutable common::Mutex m_download_catch_up_mutex;
+	// A client: the catch-up's parts received so far, and how many the last
+	// one said were still to come (-1 before the first). Script work only.
+	std::string m_catch_up_bytes;
+	int64_t m_catch_up_rest = -1;
+	// While the events the host sent ahead of its snapshot are replayed
+	// (script work).
+	bool m_replaying_kept = false;
 	common::Mutex m_unprocessed_events_mutex;
 	// The master's event whose apply step runs now, in script work of the
 	// space (on the thread that owns it), so that the facilities it defines

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "game/backend/State.h"
 #include "game/backend/base/Base.h"
 #include "game/backend/base/BaseManager.h"
+#include "game/backend/base/FacilityDef.h"
 #include "game/backend/base/Pop.h"
 #include "game/backend/base/production/Production.h"
 #include "game/backend/map/Map.h"
@@ -29,6 +31,7 @@ namespace backend {
 
 const std::string JoinCatchUp::EVENT_NAME = "#join_catch_up";
 const std::string JoinCatchUp::DATA_KEY = "world";
+const std::string JoinCatchUp::REST_KEY = "rest";
 
 namespace {
 
@@ -119,6 +122,19 @@ map::tile::Tile* ReadTile(types::Buffer& buf, Game* game) {
 
 std::string JoinCatchUp::Write(const State* state, const base::BaseManager* bm) {
 	types::Buffer buf;
+	std::vector<const base::FacilityDef*> facilities;
+	if (bm) {
+		facilities.reserve(bm->GetFacilityDefs().size());
+		for (const auto& it : bm->GetFacilityDefs()) {
+			facilities.push_back(it.second.get());
+		}
+	}
+	std::sort(facilities.begin(), facilities.end(),
+		[](const base::FacilityDef* a, const base::FacilityDef* b) { return a->id < b->id; });
+	buf.WriteInt(static_cast<int64_t>(facilities.size()));
+	for (const auto* def : facilities) {
+		buf.WriteString(def->Serialize().ToString());
+	}
 	std::vector<const slot::Slot*> seats;
 	for (const auto* slot : state->slots->GetSlots()) {
 		if (slot->GetState() == slot::Slot::SS_PLAYER) {
@@ -201,6 +217,20 @@ std::string JoinCatchUp::Write(const State* state, const base::BaseManager* bm) 
 void JoinCatchUp::Apply(State* state, base::BaseManager* bm, const std::string& bytes, gc::Space* space,
 	osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
 	types::Buffer buf(bytes);
+	// First, as the choices below name them.
+	const uint64_t facility_count = ReadCount(buf, 1, "facility");
+	std::vector<std::unique_ptr<base::FacilityDef>> facilities;
+	facilities.reserve(facility_count);
+	for (uint64_t i = 0; i < facility_count; i++) {
+		types::Buffer def(buf.ReadString());
+		facilities.emplace_back(base::FacilityDef::Unserialize(def));
+	}
+	if (bm) {
+		bm->AdoptFacilityDefs(std::move(facilities));
+	}
+	else if (facility_count) {
+		throw std::runtime_error("facility definitions without a base manager");
+	}
 	const uint64_t seats = ReadCount(buf, 3, "seat");
 	for (uint64_t i = 0; i < seats; i++) {
 		const int64_t index = buf.ReadInt();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "osk/Types.h"
@@ -24,14 +25,19 @@ class BaseManager;
 }
 
 // What the host's world holds that a joining client's world snapshot does
-// not carry: every seat's values and production choices, and every base's
-// current production. The host writes it together with the snapshot, in the
-// same script-context step, and sends it as one game event right after the
-// snapshot's size; the client applies it once the snapshot's bases stand, so
-// it tells exactly the world of the snapshot's moment, and the events relayed
-// after it change that world as they change the host's.
+// not carry: the facility definitions, every seat's values and production
+// choices, and every base's current production. The host writes it together
+// with the snapshot, in the same script-context step, and sends it as game
+// events (its parts, see REST_KEY) right after the snapshot's size; the
+// client applies it once the snapshot's bases stand, so it tells exactly the
+// world of the snapshot's moment, and the events relayed after it change
+// that world as they change the host's.
 //
-// The form: an int with the number of seats, then for each seat in index
+// The form: an int with the number of the host's facility definitions
+// (which no snapshot carries: a client replays the events that defined
+// them, but those may have defined more, or other forms, than the host
+// holds now), each as a string with the serialized definition, in id
+// order; then an int with the number of seats, then for each seat in index
 // order its index, an int with the number of values, each value as its name
 // and the bits of its 64-bit float, in name order, then its choices as the
 // seat's form carries them; then an int with the number of bases that
@@ -51,11 +57,18 @@ public:
 	static const std::string EVENT_NAME;
 	// The key of the event data that holds the bytes.
 	static const std::string DATA_KEY;
+	// The bytes travel in parts of at most PART_SIZE, one event each, so
+	// that each fits a packet; the Int under REST_KEY tells how many parts
+	// follow it, and the one that tells 0 completes them.
+	static const std::string REST_KEY;
+	static constexpr size_t PART_SIZE = 16384;
 
 	static std::string Write(const State* state, const base::BaseManager* bm);
-	// Values are set to the host's; choices the seat holds already stay;
-	// each base listed gets its production, then its worked tiles and its
-	// and its pops' custom values; each tile listed its custom values. Bytes that do not read are a
+	// The facility definitions become the host's (BaseManager::
+	// AdoptFacilityDefs); values are set to the host's; choices the seat
+	// holds already stay; each base listed gets its production, then its
+	// worked tiles and its and its pops' custom values; each tile listed its
+	// custom values. Bytes that do not read are a
 	// std::runtime_error, a base, pop, tile or choice this side does not
 	// know one too; what was applied before stays.
 	static void Apply(State* state, base::BaseManager* bm, const std::string& bytes, gc::Space* space,

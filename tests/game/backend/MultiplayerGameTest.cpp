@@ -27,6 +27,7 @@
 #include "game/backend/base/Base.h"
 #include "game/backend/base/BaseManager.h"
 #include "game/backend/base/FacilityDef.h"
+#include "game/backend/base/PopDef.h"
 #include "game/backend/base/production/Production.h"
 #include "game/backend/State.h"
 #include "game/backend/connection/Client.h"
@@ -37,6 +38,7 @@
 #include "game/backend/map/tile/Tile.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
+#include "game/backend/unit/Def.h"
 #include "game/backend/unit/Unit.h"
 #include "game/backend/unit/UnitManager.h"
 #include "gc/Space.h"
@@ -792,7 +794,8 @@ TEST_F(MismatchedClientsTest, ABaseOfTheSnapshotThatCannotStandFailsTheStart) {
 // A mod's event defines a thousand facilities before a client joins. The host
 // keeps that event once, not once for each facility, and the client replays
 // it once: it ends with the host's facilities, each defined once (a copy per
-// facility would define them all again for each one).
+// facility would define them all again for each one), and the catch-up's
+// list of them, which confirms them, defines none again.
 TEST_F(MultiplayerGameTest, AClientJoinsAfterAnEventOfAThousandFacilities) {
 	constexpr size_t count = 1000;
 	Host();
@@ -808,6 +811,10 @@ TEST_F(MultiplayerGameTest, AClientJoinsAfterAnEventOfAThousandFacilities) {
 	InitClient(first);
 	Synced(first);
 	Settle();
+	// The catch-up, which lists them all, is more than a packet holds: it
+	// came in parts.
+	Current(host);
+	EXPECT_GT(host->game()->GetDownloadCatchUp().size(), 1u);
 	std::vector<std::string> at_host;
 	Current(host);
 	for (size_t i = 0; i < count; i++) {
@@ -825,6 +832,76 @@ TEST_F(MultiplayerGameTest, AClientJoinsAfterAnEventOfAThousandFacilities) {
 	const auto defined = std::count_if(lines.begin(), lines.end(),
 		[](const std::string& line) { return line.find("Defining base facility ('F") != std::string::npos; });
 	EXPECT_EQ(static_cast<size_t>(defined), count);
+}
+
+// A mod's event defined three facilities, two morale sets, two unit kinds
+// and two pops, and a base took two of those facilities and a pop; later
+// events undefined some and defined others again otherwise. A client that
+// joins then replays the first event whole, but ends with the host's
+// definitions: none the host let go of, the second form of those it defined
+// again, and the base as the host holds it. Its replay of the event that
+// defined a unit kind again fails, as the kind stands from the first one:
+// that is logged, not shown, since the host's step went well.
+TEST_F(MultiplayerGameTest, AClientJoiningAfterDefinitionsChangedHoldsTheHostsDefinitions) {
+	HostAWorldWithABase();
+	if (HasFatalFailure()) {
+		return;
+	}
+	Event(host,
+		"game.event('define_kit', {}); let bases = game.get_bm().get_bases(); game.event('equip', { base: bases[0] });"
+		"game.event('undefine_kit', {}); game.event('redefine_kit', {});");
+	ASSERT_TRUE(PumpUntil([&]() {
+		Current(host);
+		const auto* def = host->game()->GetBM()->GetFacilityDef("KIT_C");
+		return def && def->cost == 50;
+	}));
+	// What each side holds under the ids the events used.
+	const auto definitions = [this](Side* side) {
+		Current(side);
+		const auto* bm = side->game()->GetBM();
+		const auto* um = side->game()->GetUM();
+		std::string text;
+		for (const char* id : { "TOWER", "KIT_A", "KIT_B", "KIT_C" }) {
+			const auto* def = bm->GetFacilityDef(id);
+			text += std::string(id) + "=" + (def ? def->description + "/" + std::to_string(def->cost) : "-") + " ";
+		}
+		for (const char* id : { "KIT_U1", "KIT_U2" }) {
+			const auto* def = um->GetUnitDef(id);
+			text += std::string(id) + "=" + (def ? std::to_string(def->cost) : "-") + " ";
+		}
+		for (const char* name : { "KIT_M1", "KIT_M2" }) {
+			text += std::string(name) + "=" + (um->GetMoraleSet(name) ? "+" : "-") + " ";
+		}
+		for (const char* id : { "KIT_P1", "KIT_P2" }) {
+			const auto* def = bm->GetPopDef(id);
+			text += std::string(id) + "=" + (def ? def->name : "-") + " ";
+		}
+		return text;
+	};
+	const std::string at_host = definitions(host);
+	EXPECT_EQ(at_host,
+		"TOWER=Sees far/10 KIT_A=First/5 KIT_B=- KIT_C=Second/50 KIT_U1=- KIT_U2=50 KIT_M1=- KIT_M2=+ KIT_P1=- "
+		"KIT_P2=Second ");
+	InitClient(first);
+	Synced(first);
+	Settle();
+	EXPECT_EQ(definitions(first), at_host);
+	Current(first);
+	EXPECT_TRUE(first->game()->IsRunning());
+	EXPECT_FALSE(first->world->LoggedContaining("not found"));
+	EXPECT_TRUE(first->world->LoggedContaining("Replayed event failed: "));
+	for (const auto& request : first->requests) {
+		if (request.type == FrontendRequest::FR_ERROR) {
+			ADD_FAILURE() << "the client's view was told of an error: " << *request.data.error.what;
+		}
+	}
+	const auto& bases = first->game()->GetBM()->GetBases();
+	ASSERT_EQ(bases.size(), 1u);
+	const auto* base = bases.begin()->second;
+	EXPECT_EQ(base->m_facilities.size(), 3u);
+	ASSERT_EQ(base->m_pops.size(), 1u);
+	EXPECT_EQ(base->m_pops.begin()->second.def->id, "KIT_P1");
+	EXPECT_TRUE(SameWorld(Snapshot(first), Snapshot(host))) << "the client's world differs";
 }
 
 // In a game of three a client that leaves is told to the other client as an

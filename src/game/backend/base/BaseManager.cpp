@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "game/backend/AdoptListed.h"
 #include "game/backend/Game.h"
 #include "game/backend/NextIdCheck.h"
 #include "game/backend/ManagerMethods.h"
@@ -154,6 +155,16 @@ const PopDef* BaseManager::GetPopDef(const std::string& id) const {
 	return it == m_pop_defs.end() ? nullptr : it->second;
 }
 
+const PopDef* BaseManager::GetPopDefToRead(const std::string& id) const {
+	std::lock_guard guard(m_tables_mutex);
+	auto it = m_pop_defs.find(id);
+	if (it != m_pop_defs.end()) {
+		return it->second;
+	}
+	const auto unlisted = m_unlisted_pop_defs.find(id);
+	return unlisted == m_unlisted_pop_defs.end() ? nullptr : unlisted->second;
+}
+
 FacilityDef* BaseManager::GetFacilityDef(const std::string& id) const {
 	const auto it = m_facility_defs.find(id);
 	return it == m_facility_defs.end() ? nullptr : it->second.get();
@@ -223,6 +234,25 @@ void BaseManager::UndefineFacility(const std::string& id) {
 			m_game->DropFacilityEvent(id);
 		}
 	}
+}
+
+void BaseManager::AdoptFacilityDefs(std::vector<std::unique_ptr<FacilityDef>> listed) {
+	// In id order, so that every client logs the same lines.
+	std::vector<std::string> held;
+	held.reserve(m_facility_defs.size());
+	for (const auto& it : m_facility_defs) {
+		held.push_back(it.first);
+	}
+	std::sort(held.begin(), held.end());
+	listed_registry_t<FacilityDef> registry;
+	registry.key = [](const FacilityDef& def) { return def.id; };
+	registry.find = [this](const std::string& id) -> const FacilityDef* { return GetFacilityDef(id); };
+	registry.same = [](const FacilityDef& held, const FacilityDef& listed) {
+		return held.Serialize().ToString() == listed.Serialize().ToString();
+	};
+	registry.retire = [this](const std::string& id) { UndefineFacility(id); };
+	registry.define = [this](FacilityDef* def) { DefineFacility(def); };
+	AdoptListed(std::move(listed), held, registry);
 }
 
 void BaseManager::QueueBaseUpdate(Base* base) {
@@ -566,11 +596,14 @@ void BaseManager::Unserialize(gc::Space* space, osk::context::Context* ctx, cons
 		m_pop_defs.reserve(m_pop_defs.size() + pop_def_count);
 	}
 	Log("Unserializing " + std::to_string(pop_def_count) + " base pop defs");
+	std::vector<std::unique_ptr<PopDef>> pop_defs;
+	pop_defs.reserve(pop_def_count);
 	for (uint64_t i = 0; i < pop_def_count; i++) {
 		buf.ReadString();
 		types::Buffer def_buf(buf.ReadString());
-		DefinePop(PopDef::Unserialize(def_buf));
+		pop_defs.emplace_back(PopDef::Unserialize(def_buf));
 	}
+	AdoptPopDefs(std::move(pop_defs));
 	const auto base_count = static_cast<uint64_t>(buf.ReadInt());
 	if (base_count > buf.GetRemaining() / types::Buffer::kItemOverhead) {
 		throw std::runtime_error("invalid base count: " + std::to_string(base_count));
@@ -599,6 +632,37 @@ void BaseManager::Unserialize(gc::Space* space, osk::context::Context* ctx, cons
 	}
 	Base::SetNextId(next_id);
 	Log("Restored next base id: " + std::to_string(next_id));
+}
+
+void BaseManager::AdoptPopDefs(std::vector<std::unique_ptr<PopDef>> listed) {
+	std::vector<std::string> held;
+	{
+		std::lock_guard guard(m_tables_mutex);
+		held = m_pop_def_order;
+	}
+	listed_registry_t<PopDef> registry;
+	registry.key = [](const PopDef& def) { return def.id; };
+	registry.find = [this](const std::string& id) { return GetPopDef(id); };
+	registry.same = [](const PopDef& held, const PopDef& listed) {
+		return held.Serialize().ToString() == listed.Serialize().ToString();
+	};
+	registry.retire = [this](const std::string& id) {
+		Log("Undefining base pop ('" + id + "')");
+		{
+			std::lock_guard guard(m_tables_mutex);
+			const auto it = m_pop_defs.find(id);
+			m_retired_pop_defs.push_back(it->second);
+			m_unlisted_pop_defs[id] = it->second;
+			m_pop_defs.erase(it);
+		}
+		FrontendRequest fr(FrontendRequest::FR_BASE_POP_UNDEFINE);
+		fr.data.base_pop_undefine.popdef_id = new std::string(id);
+		m_game->AddFrontendRequest(fr);
+	};
+	registry.define = [this](PopDef* def) { DefinePop(def); };
+	std::vector<std::string> order = AdoptListed(std::move(listed), held, registry);
+	std::lock_guard guard(m_tables_mutex);
+	m_pop_def_order = std::move(order);
 }
 
 void BaseManager::GetReachableObjects(gc::Reachable& reachable) {

@@ -50,6 +50,10 @@ public:
 	Game* GetGame() const { return m_game; }
 
 	const PopDef* GetPopDef(const std::string& id) const;
+	// For a pop read from a snapshot: the registered definition, else the
+	// one the snapshot's writer had let go of while its pops kept it (see
+	// Unserialize).
+	const PopDef* GetPopDefToRead(const std::string& id) const;
 	const pop_defs_t& GetPopDefs() const { return m_pop_defs; }
 	FacilityDef* GetFacilityDef(const std::string& id) const;
 	// The same definition with a share of its ownership, for production
@@ -65,6 +69,13 @@ public:
 	void UndefinePop(const std::string& id);
 	void DefineFacility(FacilityDef* def);
 	void UndefineFacility(const std::string& id);
+	typedef std::unordered_map<std::string, std::shared_ptr<FacilityDef>> facility_defs_t;
+	const facility_defs_t& GetFacilityDefs() const { return m_facility_defs; }
+	// The host's facility definitions, which no snapshot carries, become
+	// this side's whole registry (AdoptListed): a client that replayed the
+	// events that defined them holds those its host let go of since, and
+	// the first forms of those the host defined again.
+	void AdoptFacilityDefs(std::vector<std::unique_ptr<FacilityDef>> listed);
 
 	void QueueBaseUpdate(Base* base);
 	// A copy of the queue of bases whose "update_base" handlers must run.
@@ -101,6 +112,9 @@ public:
 	void Serialize(types::Buffer& buf) const;
 	// The section comes from a peer: counts are checked against the bytes
 	// left; every failure is a std::runtime_error (or the base reader's).
+	// Its pop definitions are the writer's whole registry (AdoptListed);
+	// those this side let go of for it stay readable for the pops of its
+	// bases, which may still use them on the writer's side.
 	void Unserialize(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		types::Buffer& buf);
 
@@ -109,6 +123,7 @@ public:
 	void GetReachableObjects(gc::Reachable& reachable) override;
 
 private:
+	void AdoptPopDefs(std::vector<std::unique_ptr<PopDef>> listed);
 	// The spawned base's script object; Undefined when a "base_spawn"
 	// handler despawned it.
 	osk::Value* SpawnFromScript(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
@@ -127,7 +142,7 @@ private:
 	// Read and changed only in script work and in exclusive work of the
 	// space (a seat's production choices read on the game thread in the
 	// connection's poll), which never overlap: no lock.
-	std::unordered_map<std::string, std::shared_ptr<FacilityDef>> m_facility_defs;
+	facility_defs_t m_facility_defs;
 	bases_t m_bases;
 	std::vector<types::Buffer> m_unprocessed_bases;
 	std::unordered_set<std::string> m_base_names;
@@ -146,6 +161,9 @@ private:
 	// Definitions that pops, bases or production choices may still point to
 	// after they left the registries; freed with the manager.
 	std::vector<PopDef*> m_retired_pop_defs;
+	// Of those, the ones a snapshot's registry left out, by id; guarded by
+	// the tables' mutex.
+	std::unordered_map<std::string, const PopDef*> m_unlisted_pop_defs;
 	std::vector<std::shared_ptr<FacilityDef>> m_retired_facility_defs;
 
 	// The script members reach the manager through this, so a member kept by

@@ -221,7 +221,7 @@ void Pop::Serialize(types::Buffer& buf) const {
 void Pop::Unserialize(types::Buffer& buf, Game* game) {
 	const auto read_id = static_cast<size_t>(buf.ReadInt());
 	const std::string def_id = buf.ReadString();
-	const PopDef* found = game && game->GetBM() ? game->GetBM()->GetPopDef(def_id) : nullptr;
+	const PopDef* found = game && game->GetBM() ? game->GetBM()->GetPopDefToRead(def_id) : nullptr;
 	if (!found) {
 		throw std::runtime_error("can't deserialize pop - def not found: " + def_id);
 	}

@@ -545,10 +545,9 @@ void Server::DownloadRequest(uint32_t cid) {
 	}
 	Send(response, cid);
 	if (response.num > 0 && m_on_download_catch_up) {
-		const std::string catch_up = m_on_download_catch_up();
-		if (!catch_up.empty()) {
+		for (const auto& serialized : m_on_download_catch_up()) {
 			types::Buffer buffer;
-			buffer.WriteString(catch_up);
+			buffer.WriteString(serialized);
 			Packet packet(Packet::PT_GAME_EVENTS);
 			packet.str = buffer.ToString();
 			Send(packet, cid);

@@ -89,10 +89,10 @@ public:
 	// Serialized game events that a client gets ahead of its snapshot: what
 	// made the parts of the world that the snapshot does not carry.
 	std::function<std::vector<std::string>()> m_on_download_events;
-	// A packed game event that a client gets right after its snapshot's
-	// size: what the snapshot does not carry of the seats and bases at its
-	// moment. Empty: none.
-	std::function<std::string()> m_on_download_catch_up;
+	// Packed game events that a client gets right after its snapshot's
+	// size: what the snapshot does not carry of the definitions, seats and
+	// bases at its moment.
+	std::function<std::vector<std::string>()> m_on_download_catch_up;
 
 protected:
 	void ProcessEvent(const network::Event& event) override;

@@ -9,6 +9,7 @@
 
 #include "engine/Engine.h"
 #include "game/FrontendRequest.h"
+#include "game/backend/AdoptListed.h"
 #include "game/backend/Game.h"
 #include "game/backend/NextIdCheck.h"
 #include "game/backend/ManagerMethods.h"
@@ -186,6 +187,63 @@ void UnitManager::UndefineUnit(const std::string& id) {
 	FrontendRequest fr(FrontendRequest::FR_UNIT_UNDEFINE);
 	fr.data.unit_undefine.unitdef_id = new std::string(id);
 	m_game->AddFrontendRequest(fr);
+}
+
+void UnitManager::AdoptMoraleSets(std::vector<std::unique_ptr<MoraleSet>> listed) {
+	std::vector<std::string> held;
+	{
+		std::lock_guard guard(m_lookup_mutex);
+		held = m_moraleset_order;
+	}
+	listed_registry_t<MoraleSet> registry;
+	registry.key = [](const MoraleSet& set) { return set.name; };
+	registry.find = [this](const std::string& name) -> const MoraleSet* { return GetMoraleSet(name); };
+	registry.same = [](const MoraleSet& held, const MoraleSet& listed) {
+		return MoraleSet::Serialize(&held).ToString() == MoraleSet::Serialize(&listed).ToString();
+	};
+	registry.retire = [this](const std::string& name) {
+		Log("Undefining unit moraleset ('" + name + "')");
+		std::lock_guard guard(m_lookup_mutex);
+		const auto it = m_moralesets.find(name);
+		m_retired_moralesets.emplace_back(it->second);
+		m_moralesets.erase(it);
+	};
+	registry.define = [this](MoraleSet* set) { DefineMoraleSet(set); };
+	std::vector<std::string> order = AdoptListed(std::move(listed), held, registry);
+	std::lock_guard guard(m_lookup_mutex);
+	m_moraleset_order = std::move(order);
+}
+
+void UnitManager::AdoptUnitDefs(std::vector<std::unique_ptr<Def>> listed) {
+	std::vector<std::string> held;
+	{
+		std::lock_guard guard(m_lookup_mutex);
+		held = m_unit_def_order;
+	}
+	listed_registry_t<Def> registry;
+	registry.key = [](const Def& def) { return def.id; };
+	registry.find = [this](const std::string& id) -> const Def* { return GetUnitDef(id); };
+	// The same form of another set is another definition.
+	registry.same = [](const Def& held, const Def& listed) {
+		return held.moraleset == listed.moraleset &&
+			Def::Serialize(&held).ToString() == Def::Serialize(&listed).ToString();
+	};
+	registry.retire = [this](const std::string& id) {
+		Log("Undefining unit ('" + id + "')");
+		{
+			std::lock_guard guard(m_lookup_mutex);
+			const auto it = m_unit_defs.find(id);
+			m_retired_defs.push_back(it->second);
+			m_unit_defs.erase(it);
+		}
+		FrontendRequest fr(FrontendRequest::FR_UNIT_UNDEFINE);
+		fr.data.unit_undefine.unitdef_id = new std::string(id);
+		m_game->AddFrontendRequest(fr);
+	};
+	registry.define = [this](Def* def) { DefineUnit(def); };
+	std::vector<std::string> order = AdoptListed(std::move(listed), held, registry);
+	std::lock_guard guard(m_lookup_mutex);
+	m_unit_def_order = std::move(order);
 }
 
 void UnitManager::KeepDef(Def* def) {
@@ -573,11 +631,14 @@ void UnitManager::Unserialize(
 		std::lock_guard guard(m_lookup_mutex);
 		m_moralesets.reserve(m_moralesets.size() + static_cast<size_t>(moraleset_count));
 	}
+	std::vector<std::unique_ptr<MoraleSet>> moralesets;
+	moralesets.reserve(static_cast<size_t>(moraleset_count));
 	for (int64_t i = 0; i < moraleset_count; i++) {
 		buf.ReadString();
 		types::Buffer moraleset_buf(buf.ReadString());
-		DefineMoraleSet(MoraleSet::Unserialize(moraleset_buf));
+		moralesets.emplace_back(MoraleSet::Unserialize(moraleset_buf));
 	}
+	AdoptMoraleSets(std::move(moralesets));
 
 	// Kept aside, not registered: the writer's scripts undefined them.
 	const int64_t retired_count = buf.ReadInt();
@@ -598,16 +659,18 @@ void UnitManager::Unserialize(
 		std::lock_guard guard(m_lookup_mutex);
 		m_unit_defs.reserve(m_unit_defs.size() + static_cast<size_t>(def_count));
 	}
+	std::vector<std::unique_ptr<Def>> defs;
+	defs.reserve(static_cast<size_t>(def_count));
 	for (int64_t i = 0; i < def_count; i++) {
 		buf.ReadString();
 		types::Buffer def_buf(buf.ReadString());
-		std::unique_ptr<Def> def(Def::Unserialize(def_buf, this));
+		defs.emplace_back(Def::Unserialize(def_buf, this));
 		// Its units would have no morale names.
-		if (!def->moraleset) {
-			throw std::runtime_error("unit moraleset not found: " + def->moraleset_name);
+		if (!defs.back()->moraleset) {
+			throw std::runtime_error("unit moraleset not found: " + defs.back()->moraleset_name);
 		}
-		DefineUnit(def.release());
 	}
+	AdoptUnitDefs(std::move(defs));
 
 	const int64_t unit_count = buf.ReadInt();
 	CheckCount(unit_count, buf, 1, "unit");

@@ -166,6 +166,11 @@ public:
 
 
 private:
+	// A snapshot's registered sets and definitions are the writer's whole
+	// registries: what the events replayed before it defined otherwise, or
+	// the writer let go of since, goes (AdoptListed).
+	void AdoptMoraleSets(std::vector<std::unique_ptr<MoraleSet>> listed);
+	void AdoptUnitDefs(std::vector<std::unique_ptr<Def>> listed);
 	// Fires a script event on the manager through the game state, on the
 	// master only when asked.
 	osk::Value* TriggerEvent(const std::string& event, const std::map<std::string, Unit*>& units,

@@ -534,7 +534,7 @@ TEST_F(ServerTest, AClientHasOneDownloadAtATime) {
 		listed++;
 		return std::vector<std::string>{ "facility one", "facility two" };
 	};
-	server->m_on_download_catch_up = []() { return std::string("catch up"); };
+	server->m_on_download_catch_up = []() { return std::vector<std::string>{ "catch up" }; };
 	world.net.sent.clear();
 	for (int i = 0; i < 50; i++) {
 		world.net.PushPacket(1, Packet(Packet::PT_DOWNLOAD_REQUEST));

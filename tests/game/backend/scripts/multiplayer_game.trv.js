@@ -4,7 +4,10 @@
 // is refused for a unit of another seat; "complete_turn" ends the caller's
 // turn, and once every player has ended it the host advances the turn with
 // "advance_turn"; "define_facilities" defines as many facilities as its data
-// counts, as a mod would; "define_tower" and "found_base" give the host's player (or
+// counts, as a mod would; "define_kit", "undefine_kit" and "redefine_kit"
+// define, undefine and define again a mod's facilities, units and pops,
+// and "equip" gives a base two of those facilities and a pop;
+// "define_tower" and "found_base" give the host's player (or
 // the seat given) a base with a facility (and every player a choice and some energy), and
 // "hold" switches a base's production, and "settle" gives a base a pop that
 // works a tile, with custom values on both, when the test asks for them. What the
@@ -46,6 +49,55 @@ game.on('configure', (e) => {
 				cost: i + 1, render: { type: 'sprite', file: 'units.pcx', x: 0, y: 0, w: 10, h: 10 } });
 			i++;
 		}
+	} });
+	// A mod's kit: one event defines three facilities, two morale sets, two
+	// unit kinds and two pops; a later one undefines the first unit kind and
+	// its set, a facility, a pop and the second of each kind, and a third
+	// defines those again, otherwise.
+	let kit_render = { type: 'sprite', file: 'units.pcx', x: 0, y: 0, w: 10, h: 10 };
+	let kit_pop = (name) => {
+		return { name: name, renders_human: [ { type: 'sprite', file: 'pops.pcx', x: 1, y: 2, w: 38, h: 48 } ],
+			renders_progenitor: [ { type: 'sprite', file: 'alien.pcx', x: 0, y: 0, w: 0, h: 10 } ] };
+	};
+	let kit_unit = (g, id, morale, cost) => {
+		g.um.define_unit(id, { name: id, morale: morale, type: 'static', movement_type: 'land',
+			movement_per_turn: 1, cost: cost, render: sprite });
+	};
+	g.register_event('define_kit', { validate: accept, rollback: nothing, apply: (e) => {
+		let g = e.game;
+		for (id of [ 'KIT_A', 'KIT_B', 'KIT_C' ]) {
+			g.bm.define_facility(id, { name: id, description: 'First', intent: 'build', cost: 5, render: kit_render });
+		}
+		for (id of [ 'KIT_M1', 'KIT_M2' ]) {
+			g.um.define_moraleset(id, [ { name: 'a' }, { name: 'b' }, { name: 'c' }, { name: 'd' }, { name: 'e' },
+				{ name: 'f' }, { name: 'g' } ]);
+		}
+		kit_unit(g, 'KIT_U1', 'KIT_M1', 5);
+		kit_unit(g, 'KIT_U2', 'KIT_M2', 5);
+		g.bm.define_pop('KIT_P1', kit_pop('First'));
+		g.bm.define_pop('KIT_P2', kit_pop('First'));
+	} });
+	g.register_event('equip', { validate: accept, rollback: nothing, apply: (e) => {
+		e.data.base.add_facility('KIT_B');
+		e.data.base.add_facility('KIT_C');
+		e.data.base.create_pop({ type: 'KIT_P1' });
+	} });
+	g.register_event('undefine_kit', { validate: accept, rollback: nothing, apply: (e) => {
+		let g = e.game;
+		g.bm.undefine_facility('KIT_B');
+		g.bm.undefine_facility('KIT_C');
+		g.um.undefine_unit('KIT_U1');
+		g.um.undefine_unit('KIT_U2');
+		g.um.undefine_moraleset('KIT_M1');
+		g.bm.undefine_pop('KIT_P1');
+		g.bm.undefine_pop('KIT_P2');
+	} });
+	g.register_event('redefine_kit', { validate: accept, rollback: nothing, apply: (e) => {
+		let g = e.game;
+		g.bm.define_facility('KIT_C', { name: 'KIT_C', description: 'Second', intent: 'build', cost: 50,
+			render: kit_render });
+		kit_unit(g, 'KIT_U2', 'KIT_M2', 50);
+		g.bm.define_pop('KIT_P2', kit_pop('Second'));
 	} });
 	g.register_event('found_base', { validate: accept, rollback: nothing, apply: (e) => {
 		let g = e.game;
