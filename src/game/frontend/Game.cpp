@@ -19,6 +19,7 @@
 #include "game/backend/base/PopDef.h"
 #include "game/backend/connection/Connection.h"
 #include "game/backend/faction/Faction.h"
+#include "game/backend/map/Consts.h"
 #include "game/backend/map/Map.h"
 #include "game/backend/map/tile/Records.h"
 #include "game/backend/map/tile/Tile.h"
@@ -54,6 +55,7 @@
 #include "loader/texture/TextureLoader.h"
 #include "osk/value/Int.h"
 #include "osk/value/Null.h"
+#include "platform/FileSystem.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
 #include "scene/Scene.h"
@@ -65,6 +67,7 @@
 #include "types/texture/Texture.h"
 #include "ui/UI.h"
 #include "ui/dom/Widget.h"
+#include "util/FS.h"
 #include "util/random/Random.h"
 
 namespace game {
@@ -155,7 +158,11 @@ Game::Game(Application* app, backend::State* state, ui::UI* ui, const std::funct
 	, m_on_cancel(on_cancel)
 	, m_app(app)
 	, m_state(state)
-	, m_ui(ui) {}
+	, m_ui(ui)
+	, m_map_directory(util::FS::GetCurrentDirectory(platform::PATH_SEPARATOR) + platform::PATH_SEPARATOR +
+		  std::string(backend::map::map_constants.maps_directory))
+	, m_map_filename(std::string(backend::map::map_constants.default_map_name) +
+		  std::string(backend::map::map_constants.map_file_extension)) {}
 
 Game::~Game() {
 	if (m_is_initialized) {
@@ -197,7 +204,7 @@ void Game::Start() {
 void Game::Stop() {
 	*m_self = nullptr;
 	for (auto* id : { &m_init_request_id, &m_map_data_request_id, &m_reset_request_id,
-			 &m_frontend_requests_request_id, &m_backend_requests_request_id }) {
+			 &m_frontend_requests_request_id, &m_backend_requests_request_id, &m_save_map_request_id }) {
 		Cancel(*id);
 	}
 	if (m_is_initialized) {
@@ -270,6 +277,7 @@ void Game::Iterate() {
 	PollInitRequest();
 	PollMapDataRequest();
 	PollResetRequest();
+	PollSaveMapRequest();
 	IterateAnimations();
 	if (!m_is_initialized) {
 		return;
@@ -409,6 +417,39 @@ void Game::PollResetRequest() {
 	if (on_game_exit) {
 		on_game_exit();
 	}
+}
+
+bool Game::SaveMap(const std::string& path) {
+	if (m_save_map_request_id) {
+		return false;
+	}
+	m_save_map_request_id = g_engine->GetGame()->MT_SaveMap(path);
+	return true;
+}
+
+void Game::PollSaveMapRequest() {
+	if (!m_save_map_request_id) {
+		return;
+	}
+	auto* game = g_engine->GetGame();
+	auto response = game->MT_GetResponse(m_save_map_request_id);
+	if (response.result == backend::R_NONE) {
+		return;
+	}
+	m_save_map_request_id = 0;
+	if (response.result == backend::R_SUCCESS) {
+		Log("Map saved to " + Text(response.data.path));
+	}
+	else if (response.result == backend::R_ERROR) {
+		const std::string error = Text(response.data.error_text);
+		Log("Saving map failed: " + error);
+		m_app->ShowError(error, []() {});
+	}
+	else {
+		game->DestroyResponse(response);
+		UnknownResult(response);
+	}
+	game->DestroyResponse(response);
 }
 
 void Game::IterateAnimations() {

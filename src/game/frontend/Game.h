@@ -138,6 +138,15 @@ public:
 	void ExitGame(const std::function<void()>& on_game_exit);
 	void CancelRequests();
 	void CompleteTurn();
+	// Map files: where a save is offered first (the "maps" folder under the
+	// current directory) and under which name.
+	const std::string& GetMapDirectory() const { return m_map_directory; }
+	const std::string& GetMapFileName() const { return m_map_filename; }
+	// Asks the game module to save the map under the path the player chose.
+	// Once saved the path is logged; a failure is logged and shown in the
+	// error popup, and the game goes on. One save at a time: false, and
+	// nothing asked, while one is on its way.
+	bool SaveMap(const std::string& path);
 
 	// Services.
 	sprite::InstancedSpriteManager* GetISM() const override { return m_ism; }
@@ -298,6 +307,7 @@ private:
 		const backend::map::tile::Records<backend::map::tile::Tile>& tiles,
 		const backend::map::tile::Records<backend::map::tile::TileState>& tile_states);
 	void PollResetRequest();
+	void PollSaveMapRequest();
 	void IterateAnimations();
 	void PollFrontendRequests();
 	void PollBackendRequests();
@@ -408,6 +418,9 @@ private:
 	uint64_t m_init_request_id = 0;
 	uint64_t m_map_data_request_id = 0;
 	uint64_t m_reset_request_id = 0;
+	uint64_t m_save_map_request_id = 0;
+	std::string m_map_directory;
+	std::string m_map_filename;
 	uint64_t m_frontend_requests_request_id = 0;
 	uint64_t m_backend_requests_request_id = 0;
 

@@ -4,17 +4,26 @@
 // through the terrain's data mesh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "common/Module.h"
 #include "common/Thread.h"
+#include "game/backend/map/Map.h"
+#include "game/backend/map/tile/Tile.h"
+#include "game/backend/map/tile/Tiles.h"
 #include "game/frontend/GeneratedGame.h"
 #include "game/frontend/tile/Tile.h"
 #include "game/frontend/tile/TileManager.h"
 #include "platform/Time.h"
+#include "support/ReadFile.h"
+#include "support/TempDir.h"
+#include "util/FS.h"
 
 namespace {
 
@@ -159,6 +168,73 @@ TEST_F(GameDisplayTest, TheTerrainIsDrawnAndAClickPicksItsTile) {
 	Step();
 	Step();
 	EXPECT_EQ(m_frontend->GetTM()->GetSelectedTile()->GetCoords(), north);
+}
+
+// The view saves the map through the game module: the file holds the
+// game's tiles, which the map loader reads back, and the path is logged. A
+// path that cannot be written is the game's error in the popup, and the game
+// goes on. The first offer is "untitled.tvm" in the "maps" folder of the
+// current directory.
+TEST_F(GameDisplayTest, TheMapIsSavedWhereThePlayerChose) {
+	std::vector<std::string> lines;
+	m_engine->AddLogListener(&lines, [&lines](const std::string& line) { lines.push_back(line); });
+	// Taken off before the lines go, however the test ends.
+	const struct unlisten_t {
+		Engine* engine;
+		const void* owner;
+		~unlisten_t() { engine->RemoveLogListener(owner); }
+	} unlisten{ m_engine.get(), &lines };
+	const auto logged = [&lines](const std::string& text) {
+		return std::any_of(
+			lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+	};
+	EXPECT_EQ(m_frontend->GetMapDirectory(), util::FS::GetCurrentDirectory('/') + "/maps");
+	EXPECT_EQ(m_frontend->GetMapFileName(), "untitled.tvm");
+	m_frontend->Start();
+	for (int i = 0; i < 200 && !m_frontend->IsInitialized(); i++) {
+		Step();
+	}
+	ASSERT_TRUE(m_frontend->IsInitialized());
+
+	test::TempDir dir;
+	const std::string path = dir.Join(m_frontend->GetMapFileName());
+	ASSERT_TRUE(m_frontend->SaveMap(path));
+	EXPECT_FALSE(m_frontend->SaveMap(dir.Join("second.tvm")));
+	for (int i = 0; i < 50 && !logged("Map saved to " + path); i++) {
+		Step();
+	}
+	EXPECT_TRUE(logged("Map saved to " + path));
+	EXPECT_TRUE(m_app->errors.empty());
+	EXPECT_FALSE(util::FS::Exists(dir.Join("second.tvm"), '/'));
+	const auto* tiles = m_game.GetMap()->GetTiles();
+	EXPECT_EQ(test::ReadFile(path), tiles->Serialize().ToString());
+	game::backend::map::Map loaded(&m_game);
+	ASSERT_EQ(loaded.LoadFromFile(path), game::backend::map::MR_OK);
+	ASSERT_NE(loaded.GetTiles(), nullptr);
+	ASSERT_EQ(loaded.GetTiles()->GetWidth(), tiles->GetWidth());
+	std::vector<std::string> read;
+	for (const auto& tile : loaded.GetTiles()->GetVector()) {
+		read.push_back(game::backend::map::tile::Tile::Serialize(&tile).ToString());
+	}
+	size_t i = 0;
+	for (const auto& tile : tiles->GetVector()) {
+		ASSERT_LT(i, read.size());
+		EXPECT_EQ(read[i++], game::backend::map::tile::Tile::Serialize(&tile).ToString()) << tile.x << " " << tile.y;
+	}
+	EXPECT_EQ(i, read.size());
+
+	const std::string unwritable = dir.Join("no such folder/" + m_frontend->GetMapFileName());
+	ASSERT_TRUE(m_frontend->SaveMap(unwritable));
+	for (int i = 0; i < 50 && m_app->errors.empty(); i++) {
+		Step();
+	}
+	EXPECT_EQ(m_app->errors, std::vector<std::string>{ "Invalid map file format" });
+	EXPECT_TRUE(logged("Saving map failed: Invalid map file format"));
+	EXPECT_FALSE(logged("Map saved to " + unwritable));
+	EXPECT_FALSE(m_frontend->IsFailed());
+	EXPECT_TRUE(m_frontend->IsInitialized());
+	// The next save goes out as ever.
+	EXPECT_TRUE(m_frontend->SaveMap(path));
 }
 
 }  // namespace
