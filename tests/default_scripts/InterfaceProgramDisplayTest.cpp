@@ -1324,22 +1324,17 @@ protected:
 	void PlayTogether(bool& world_failed);
 	// One game of three programs, likewise.
 	void PlayThree(bool& world_failed);
-	// Plays the game, on the port and an X server of its own, again with
-	// new programs while the host's world finds no place for a starting
-	// base: on a tiny planet the default world may find no tile far enough
-	// from the first base for the others, and its error asks to try again.
+	// Plays the game once, on the port and an X server of its own. The
+	// default world's search for a starting base goes on down to tiles 2
+	// from the others, which a tiny planet has for two or three players
+	// whatever its seed: a host that finds no place has regressed.
 	void PlayWhereBasesFit(const std::function<void(bool& world_failed)>& play) {
 		test::PortLock port;
 		ASSERT_TRUE(port.Acquire());
 		const test::PrivateDisplay display;
-		for (int attempt = 0; attempt < 4; attempt++) {
-			bool world_failed = false;
-			play(world_failed);
-			if (!world_failed || HasFailure()) {
-				return;
-			}
-		}
-		FAIL() << "the host's world found no places for the bases in four games";
+		bool world_failed = false;
+		play(world_failed);
+		EXPECT_FALSE(world_failed) << "the host's world found no place for a starting base on a tiny planet";
 	}
 	// The command line of a seat: the installation, no intro, and these.
 	std::vector<std::string> With(std::vector<std::string> more) const {
