@@ -100,7 +100,22 @@ Space* Object::GetSpace() const {
 	return Space::FromIndex(m_gc_space_index);
 }
 
+void Object::Remember() {
+	// Only the work of the object's own space can collect a part of it while
+	// the store matters (a native's object may be of another space).
+	Space* const space = GetSpace();
+	if (!space || !space->IsAccumulating()) {
+		return;
+	}
+	m_gc_remembered = true;
+	space->m_remembered.push_back(this);
+}
+
 void Object::Persist(Object* object) {
+	// From any thread: the flags are read by the space's own work alone.
+	if (Space* const space = GetSpace(); space && space->IsAccumulating()) {
+		Stored();
+	}
 	std::lock_guard guard(PersistedMutex());
 	Persisted()[this].insert(object);
 	if (m_gc_leaf) {

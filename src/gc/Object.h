@@ -48,6 +48,18 @@ public:
 	// and once its space is gone).
 	Space* GetSpace() const;
 
+	// Called for every store of a collected object into this one (or a
+	// change that makes this one reach another): an object made in an
+	// earlier accumulation is remembered until the running one ends, so a
+	// collection of a part of it (Space::CollectSince) keeps what the store
+	// put there even when nothing but native code still holds this object.
+	// Only the work of the space's accumulation stores.
+	void Stored() {
+		if (m_gc_old && !m_gc_remembered) [[unlikely]] {
+			Remember();
+		}
+	}
+
 	// What the object holds beyond its own block (texts, element and
 	// property tables) as it last told its space (see ChargeTo): the space
 	// paces its collections by bytes as well as objects.
@@ -75,6 +87,7 @@ private:
 
 	// Schedules every leaf of the space that has persisted children.
 	static void VisitPersistingLeaves(uint16_t space_index, Reachable& reachable);
+	[[gnu::noinline]] void Remember();
 
 	// Intrusive link in the space's list of accumulated or collectable objects,
 	// so registering an object never allocates.
@@ -86,9 +99,12 @@ private:
 	uint16_t m_gc_mark = 0;
 	uint16_t m_gc_space_index;
 	// One byte with the leaf flag, which never changes after construction;
-	// only the space's own work writes either.
+	// only the space's own work writes the others: whether the accumulation
+	// that made the object ended, and whether the running one remembers it.
 	bool m_gc_linked : 1 = false;
 	bool m_gc_leaf : 1 = false;
+	bool m_gc_old : 1 = false;
+	bool m_gc_remembered : 1 = false;
 	// Whether the object has persisted children: few have, so they are kept
 	// aside (see Object.cpp) and the others do not carry a pointer for them.
 	// Written from any thread, so a byte of its own.

@@ -317,6 +317,7 @@ void Space::RunHeld(const std::function<void()>& f) {
 		std::lock_guard guard(m_accumulations_mutex);
 		m_accumulating_threads.push_back(thread_id);
 	}
+	m_accumulating_thread.store(thread_id, std::memory_order_relaxed);
 	// Whatever leaves f, the bookkeeping ends the same way.
 	struct Ending {
 		Space* space;
@@ -334,11 +335,17 @@ void Space::EndAccumulation(std::thread::id thread_id) {
 			m_accumulating_threads.erase(it);
 		}
 	}
+	m_accumulating_thread.store(std::thread::id(), std::memory_order_relaxed);
+	ForgetRemembered();
 	if (m_accumulated_count) {
 		std::lock_guard guard(m_objects_mutex);
 		for (auto [head, tail] : { std::pair{ &m_accumulated_head, &m_accumulated_tail },
 				 std::pair{ &m_accumulated_leaf_head, &m_accumulated_leaf_tail } }) {
 			if (*head) {
+				// From now on a store into one of them is remembered.
+				for (Object* object = *head; object; object = object->m_gc_next) {
+					object->m_gc_old = true;
+				}
 				(*tail)->m_gc_next = m_objects_head;
 				m_objects_head = *head;
 				*head = *tail = nullptr;
@@ -349,14 +356,20 @@ void Space::EndAccumulation(std::thread::id thread_id) {
 	}
 }
 
+void Space::ForgetRemembered() {
+	for (Object* object : m_remembered) {
+		object->m_gc_remembered = false;
+	}
+	m_remembered.clear();
+}
+
 bool Space::IsAccumulatingThread(std::thread::id thread_id) const {
 	return std::find(m_accumulating_threads.begin(), m_accumulating_threads.end(), thread_id) !=
 		m_accumulating_threads.end();
 }
 
-bool Space::IsAccumulating() {
-	std::lock_guard guard(m_accumulations_mutex);
-	return IsAccumulatingThread(std::this_thread::get_id());
+bool Space::IsAccumulating() const {
+	return m_accumulating_thread.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
 void Space::RemoveAccumulated(Object* object) {
@@ -474,6 +487,14 @@ size_t Space::CollectSince(const watermark_t& watermark, const std::function<voi
 	for (Object* object = watermark.head; object; object = object->m_gc_next) {
 		// One at a time: the older objects may be many, and most reach little
 		// that is not marked already.
+		walked++;
+		reachable.Visit(object);
+		reachable.Drain();
+	}
+	// Objects of earlier accumulations are never swept here either, but what
+	// the running one stored into them may be all that keeps its objects: the
+	// script may have dropped them while native code still holds them.
+	for (Object* object : m_remembered) {
 		walked++;
 		reachable.Visit(object);
 		reachable.Drain();

@@ -24,9 +24,11 @@
 // Inside an accumulation, work that knows every object it still holds may
 // free what it made since a watermark (CollectSince): an object made after
 // the watermark is deleted when neither the owner, a queued root, an object
-// made before the watermark nor one of the roots the caller names reaches it.
+// made before the watermark, an object of an earlier accumulation that the
+// running one stored into, nor one of the roots the caller names reaches it.
 // Everything older stays, so code further out that holds objects in local
-// variables keeps them; a watermark's own object is never deleted by it.
+// variables keeps them, and what it stored into them since; a watermark's
+// own object is never deleted by it.
 //
 // Space::CheckInvariant verifies the list part of this; debug builds run it at
 // every collection and refuse to create an object outside an accumulation.
@@ -195,7 +197,8 @@ public:
 	size_t GetAccumulatedCount();
 	size_t GetQueuedCount();
 	// Whether the calling thread is inside an accumulation of this space.
-	bool IsAccumulating();
+	// Takes no lock: stores call it under locks of their own.
+	bool IsAccumulating() const;
 
 	// Throws std::logic_error describing the first broken rule.
 	void CheckInvariant();
@@ -213,6 +216,8 @@ private:
 	void RemoveAccumulated(Object* object);
 	void RemoveCollectable(Object* object);
 	void EndAccumulation(std::thread::id thread_id);
+	// Forgets the objects the running accumulation remembered.
+	void ForgetRemembered();
 	void CheckInvariantLocked() const;
 	// The next mark number; once all were used, every object's mark is
 	// cleared, so no mark left from before can pass for a new one.
@@ -247,6 +252,10 @@ private:
 	std::recursive_mutex m_accumulations_mutex;
 	// Almost always empty or the owner thread alone.
 	std::vector<std::thread::id> m_accumulating_threads;
+	// The thread whose accumulation runs, none between them: accumulations
+	// exclude each other, so one thread at most. Only that thread can read
+	// its own id here, so no order with other memory is needed.
+	std::atomic<std::thread::id> m_accumulating_thread{};
 
 	common::Mutex m_accumulated_objects_mutex;
 	Object* m_accumulated_head = nullptr;
@@ -285,6 +294,11 @@ private:
 	bool m_region_bounded_by_live = true;
 	// Whether the last CollectSince freed fewer objects than its region kept.
 	bool m_region_yield_low = false;
+
+	// The objects of earlier accumulations that the running one stored into
+	// (see Object::Stored), each once; a CollectSince walks them as it walks
+	// the running accumulation's older objects.
+	std::vector<Object*> m_remembered;
 
 	// Changed by accumulations and by collections, which exclude each other.
 	size_t m_bytes = 0;

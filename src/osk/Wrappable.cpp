@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/Mutex.h"
+#include "gc/Object.h"
 #include "gc/Reachable.h"
 #include "gc/Space.h"
 #include "osk/Exception.h"
@@ -120,6 +121,13 @@ void Wrappable::OnListenedDestroyed(Wrappable*) {}
 uint16_t Wrappable::On(
 	gc::Space*, context::Context* ctx, const si_t& si, ExecutionPointer& ep, const std::string& event,
 	value::Callable* handler) {
+	// The handler is kept from now on (see gc::Object::Stored), by the work
+	// of the object's space: native code may add handlers from elsewhere.
+	if (auto* object = dynamic_cast<gc::Object*>(this)) {
+		if (gc::Space* space = object->GetSpace(); space && space->IsAccumulating()) {
+			object->Stored();
+		}
+	}
 	state_t& state = State();
 	std::lock_guard guard(state.handlers_mutex);
 	auto& entry = state.handlers[event];

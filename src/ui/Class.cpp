@@ -186,6 +186,7 @@ void Class::SetProperty(
 		}
 	}
 	m_in_force.insert_or_assign(name, value);
+	Stored();
 	AssignInScriptObjects(name, value);
 	const std::vector<Class*> children(m_children.begin(), m_children.end());
 	for (auto* child : children) {
@@ -205,6 +206,7 @@ void Class::SetProperties(
 	const properties_t& properties) {
 	for (const auto& it : properties) {
 		m_own.insert_or_assign(it.first, it.second);
+		Stored();
 		SetProperty(space, ctx, si, ep, it.first, it.second);
 	}
 }
@@ -270,6 +272,7 @@ void Class::Extend(
 void Class::AddChildClass(
 	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, Class* child) {
 	m_children.insert(child);
+	Stored();
 	const properties_t values = m_in_force;
 	for (const auto& it : values) {
 		if (child->m_own.find(it.first) == child->m_own.end()) {

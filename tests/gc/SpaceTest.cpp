@@ -305,6 +305,38 @@ TEST_F(SpaceTest, LeavesMadeAsLeavesAreKeptApartAndCollectedAlike) {
 	EXPECT_EQ(m_tracker.alive, 2);
 }
 
+// A later accumulation (a timer, a handler) that drops the last way the
+// owner reaches an older object while native code still holds it: what it
+// stored into that object stays until it ends, as in the accumulation that
+// made the object, and goes with it afterwards.
+TEST_F(SpaceTest, WhatARunningAccumulationStoresIntoAnOlderObjectLivesUntilItEnds) {
+	m_space->SetRegionThreshold(1, false);
+	Node* held = MakeNode("held");
+	m_owner.children = { held };
+	for (const std::string round : { "first", "second" }) {
+		m_space->Accumulate(nullptr, [&]() {
+			m_owner.children.clear();
+			const auto watermark = m_space->GetWatermark();
+			held->children.push_back(new Node(m_space.get(), &m_tracker, round + " stored"));
+			held->Stored();
+			auto* young = new Node(m_space.get(), &m_tracker, round + " young holder");
+			young->children.push_back(new Node(m_space.get(), &m_tracker, round + " young child"));
+			young->Stored();
+			EXPECT_EQ(m_space->CollectSince(watermark, nullptr), 2u) << round;
+			// Remembered once, for every collection until the end.
+			held->children.push_back(new Node(m_space.get(), &m_tracker, round + " stored later"));
+			held->Stored();
+			EXPECT_EQ(m_space->CollectSince(watermark, nullptr), 0u) << round;
+			m_owner.children = { held };
+		});
+	}
+	EXPECT_EQ(m_tracker.alive, 5);
+	EXPECT_FALSE(m_space->Collect());
+	m_owner.children.clear();
+	EXPECT_TRUE(m_space->Collect());
+	EXPECT_EQ(m_tracker.alive, 0);
+}
+
 TEST_F(SpaceTest, AnObjectLeftUnvisitedForARoundOfAllMarkNumbersIsWalkedAgain) {
 	Node* holder = MakeNode("holder");
 	m_owner.children.push_back(holder);

@@ -123,6 +123,9 @@ void Context::Declare(
 		throw Exception(EC_INVALID_ASSIGNMENT, "Variable '" + name + "' already exists", this, si, ep);
 	}
 	m_layout++;
+	if (value.IsObject()) {
+		Stored();
+	}
 	if (found >= 0) {
 		// One of the program's names.
 		m_slots[static_cast<size_t>(found)].var = var_t{ value, is_const, NextMoment() };
@@ -177,6 +180,9 @@ void Context::UpdateVariable(
 	const ptrdiff_t own = Index() ? -1 : FindOwnSmall(name, hash);
 	if (own >= 0 && !m_slots[static_cast<size_t>(own)].var.is_const) {
 		m_slots[static_cast<size_t>(own)].var.value = value;
+		if (value.IsObject()) {
+			Stored();
+		}
 		return;
 	}
 	Update(name, hash, value, si, ep);
@@ -194,6 +200,10 @@ void Context::Update(
 		throw Exception(EC_INVALID_ASSIGNMENT, "Can't change value of const '" + name + "'", last, si, ep);
 	}
 	var->value = value;
+	if (value.IsObject()) {
+		// Found, last is the scope that holds it.
+		last->Stored();
+	}
 }
 
 Context::var_t* Context::FindVariable(const std::string& name, size_t hash, Context*& holder) {
@@ -427,6 +437,7 @@ void Context::SetThis(Value* value) {
 		m_parent_value = m_this_value;
 	}
 	m_this_value = value;
+	Stored();
 }
 
 void Context::SetThisObject(Value* object) {
@@ -435,6 +446,8 @@ void Context::SetThisObject(Value* object) {
 
 Value* Context::Referenced(Value*& slot) const {
 	slot = new value::ValueRef(GetSpace(), Unpended(slot));
+	// Made when first read, in whichever accumulation reads it.
+	const_cast<Context*>(this)->Stored();
 	return slot;
 }
 

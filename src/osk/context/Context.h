@@ -108,27 +108,10 @@ public:
 	// is not up the chain, one on the way holds names of its own, the
 	// variable is not declared, or it was declared after the scope below was
 	// forked).
-	var_t* FindSlot(const program::Names* names, uint32_t slot) {
-		if (m_names == names) {
-			// Every declaration here is older than a lookup from here.
-			var_t& var = m_slots[slot].var;
-			return var.value.IsNothing() ? nullptr : &var;
-		}
-		Context* context = this;
-		uint64_t moment = UINT64_MAX;
-		while (context->m_names != names) {
-			if (context->m_has_own_names || !context->m_parent) {
-				return nullptr;
-			}
-			moment = context->m_forked;
-			context = context->m_parent;
-		}
-		var_t& var = context->m_slots[slot].var;
-		if (var.value.IsNothing() || var.declared >= moment) {
-			return nullptr;
-		}
-		return &var;
-	}
+	var_t* FindSlot(const program::Names* names, uint32_t slot) { return SlotFor<false>(names, slot); }
+	// The same for a write through the result: the scope that holds the
+	// variable is told of a store (see gc::Object::Stored).
+	var_t* FindSlotToWrite(const program::Names* names, uint32_t slot) { return SlotFor<true>(names, slot); }
 	// Declares the name of that slot of this scope's names; false where
 	// declaring by name must do it (or refuse it).
 	bool DeclareSlot(const program::Names* names, uint32_t slot, const Val& value, bool is_const) {
@@ -141,12 +124,17 @@ public:
 		}
 		var = var_t{ value, is_const, NextMoment() };
 		m_layout++;
+		if (value.IsObject()) {
+			Stored();
+		}
 		return true;
 	}
 	// The variable of a name that no scope of the program declares (a
 	// builtin, a global), as a lookup from here finds it, or null where a
 	// lookup by name must decide. The caller keeps where it was found last
 	// (context and slot), which is checked again before use.
+	// A caller that writes through the result tells found_in of the store
+	// (see gc::Object::Stored).
 	var_t* FindUndeclared(
 		const std::string& name, size_t hash, const void*& found_in, uint32_t& found_at,
 		uint64_t below_forked = UINT64_MAX) {
@@ -264,6 +252,37 @@ private:
 	// A hash match almost always means the same name.
 	static bool SameName(const std::string& a, const std::string& b) {
 		return a.size() == b.size() && SameBytes(a.data(), b.data(), a.size());
+	}
+	template <bool WRITE>
+	var_t* SlotFor(const program::Names* names, uint32_t slot) {
+		if (m_names == names) {
+			// Every declaration here is older than a lookup from here.
+			var_t& var = m_slots[slot].var;
+			if (var.value.IsNothing()) {
+				return nullptr;
+			}
+			if constexpr (WRITE) {
+				Stored();
+			}
+			return &var;
+		}
+		Context* context = this;
+		uint64_t moment = UINT64_MAX;
+		while (context->m_names != names) {
+			if (context->m_has_own_names || !context->m_parent) {
+				return nullptr;
+			}
+			moment = context->m_forked;
+			context = context->m_parent;
+		}
+		var_t& var = context->m_slots[slot].var;
+		if (var.value.IsNothing() || var.declared >= moment) {
+			return nullptr;
+		}
+		if constexpr (WRITE) {
+			context->Stored();
+		}
+		return &var;
 	}
 	// FindUndeclared's walk from context, as if from a child of it forked
 	// at moment.

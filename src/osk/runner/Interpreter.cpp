@@ -893,6 +893,15 @@ const size_t PARENT_HASH = NameHash("parent");
 }  // namespace
 
 context::Context::var_t* Interpreter::FindVariable(context::Context* ctx, const program::Variable* variable) {
+	return VariableFor<false>(ctx, variable);
+}
+
+context::Context::var_t* Interpreter::FindVariableToWrite(context::Context* ctx, const program::Variable* variable) {
+	return VariableFor<true>(ctx, variable);
+}
+
+template <bool WRITE>
+context::Context::var_t* Interpreter::VariableFor(context::Context* ctx, const program::Variable* variable) {
 	if (variable->scope) {
 		if (variable->scope->in_frame) {
 			// The nearest scope that declared the name by now; none of them
@@ -909,7 +918,7 @@ context::Context::var_t* Interpreter::FindVariable(context::Context* ctx, const 
 			}
 			return nullptr;
 		}
-		return ctx->FindSlot(variable->scope, variable->slot);
+		return WRITE ? ctx->FindSlotToWrite(variable->scope, variable->slot) : ctx->FindSlot(variable->scope, variable->slot);
 	}
 	const void* found_in = variable->found_in.load(std::memory_order_relaxed);
 	uint32_t found_at = variable->found_at.load(std::memory_order_relaxed);
@@ -919,6 +928,9 @@ context::Context::var_t* Interpreter::FindVariable(context::Context* ctx, const 
 	if (found_in != was_in || found_at != was_at) {
 		variable->found_in.store(found_in, std::memory_order_relaxed);
 		variable->found_at.store(found_at, std::memory_order_relaxed);
+	}
+	if (WRITE && var) {
+		static_cast<context::Context*>(const_cast<void*>(found_in))->Stored();
 	}
 	return var;
 }
@@ -941,7 +953,7 @@ Val Interpreter::ReadVariable(context::Context* ctx, ExecutionPointer& ep, const
 
 void Interpreter::WriteVariable(
 	context::Context* ctx, ExecutionPointer& ep, const program::Variable* variable, const si_t& si, Val value) {
-	auto* var = FindVariable(ctx, variable);
+	auto* var = FindVariableToWrite(ctx, variable);
 	if (var && !var->is_const) {
 		var->value = value;
 		return;

@@ -192,6 +192,11 @@ private:
 	Val ReadVariable(context::Context* ctx, ExecutionPointer& ep, const program::Variable* variable);
 	// The variable a lookup finds, or null where a lookup by name must decide.
 	context::Context::var_t* FindVariable(context::Context* ctx, const program::Variable* variable);
+	// The same for a write through the result, of which the scope that holds
+	// it is told (see gc::Object::Stored).
+	context::Context::var_t* FindVariableToWrite(context::Context* ctx, const program::Variable* variable);
+	template <bool WRITE>
+	context::Context::var_t* VariableFor(context::Context* ctx, const program::Variable* variable);
 	// An assignment without declaration, and a declaration.
 	void WriteVariable(
 		context::Context* ctx, ExecutionPointer& ep, const program::Variable* variable, const si_t& si, Val value);

@@ -1867,7 +1867,7 @@ Val Interpreter::RunValue(const Code& code, Interpreter& in, context::Context* c
 template <Interpreter::place_t PLACE>
 context::Context::var_t* Interpreter::TargetOf(const Code& code, Interpreter& in, context::Context* ctx) {
 	if constexpr (PLACE == P_SLOT) {
-		return ctx->FindSlot(code.names, code.index);
+		return ctx->FindSlotToWrite(code.names, code.index);
 	}
 	else if constexpr (PLACE == P_FRAME) {
 		auto& var = in.m_frame->vars[code.index];
@@ -1875,14 +1875,14 @@ context::Context::var_t* Interpreter::TargetOf(const Code& code, Interpreter& in
 	}
 	else {
 		if (code.names) {
-			return ctx->FindSlot(code.names, code.index);
+			return ctx->FindSlotToWrite(code.names, code.index);
 		}
 		const auto* scope = code.variable->scope;
 		if (scope && scope->in_frame && code.variable->outer.empty()) {
 			auto& var = in.m_frame->vars[code.index];
 			return var.value.IsNothing() ? nullptr : &var;
 		}
-		return in.FindVariable(ctx, code.variable);
+		return in.FindVariableToWrite(ctx, code.variable);
 	}
 }
 

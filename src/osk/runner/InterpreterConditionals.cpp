@@ -236,7 +236,9 @@ Val Interpreter::EvaluateFor(
 					// the pass begins (what the body put there included; as an
 					// index reads, Undefined where the array no longer reaches).
 					// The array is older than the passes' watermark and keeps
-					// what it holds, so no pass frees it.
+					// what it holds (what a pass stores into it too, even once
+					// the script dropped it: see gc::Object::Stored), so no
+					// pass frees it.
 					const size_t count = array->Size();
 					passes = space->GetWatermark();
 					for (size_t i = 0; i < count; i++) {

@@ -21,6 +21,8 @@ size_t Array::Elements::size() const {
 
 std::vector<Value*>& Array::Elements::Values() const {
 	m_owner->BoxForNatives();
+	// What native code does with the vector is not seen: as if it stored.
+	m_owner->Stored();
 	return m_owner->m_items;
 }
 
@@ -105,6 +107,7 @@ void Array::Box() {
 									: static_cast<Value*>(new Float(space, ToFloat(item)));
 	}
 	m_kind = K_VALUES;
+	Stored();
 }
 
 void Array::Put(size_t index, const Val& value) {
@@ -123,6 +126,7 @@ void Array::Put(size_t index, const Val& value) {
 		Box();
 	}
 	m_items[index] = value.Box(GetSpace());
+	Stored();
 }
 
 void Array::Push(const Val& value) {
@@ -144,6 +148,7 @@ void Array::Push(const Val& value) {
 		Box();
 	}
 	m_items.push_back(value.Box(GetSpace()));
+	Stored();
 	Grown();
 }
 
@@ -264,6 +269,9 @@ void Array::SetSubArray(const std::optional<size_t>& from, const std::optional<s
 	}
 	if (m_kind == source->m_kind) {
 		std::copy(source->m_items.begin(), source->m_items.end(), m_items.begin() + static_cast<std::ptrdiff_t>(first));
+		if (m_kind == K_VALUES) {
+			Stored();
+		}
 		return;
 	}
 	for (size_t i = 0; i < count; i++) {

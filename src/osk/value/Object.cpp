@@ -299,6 +299,7 @@ Object::own_t* Object::MakeOwn() {
 
 void Object::SetOwnContext(context::ChildContext* own) {
 	MakeOwn()->context = own;
+	Stored();
 }
 
 void Object::DropContext() {
@@ -361,6 +362,7 @@ bool Object::TakeInto(Object* container) {
 	}
 	m_origin = reinterpret_cast<uintptr_t>(NewTaken(m_origin, container, 1)) | TAKEN;
 	owes_copies = true;
+	Stored();
 	return true;
 }
 
@@ -440,8 +442,11 @@ void Object::PayTree(Object* top, size_t copies) {
 			source->m_origin = reinterpret_cast<uintptr_t>(next.owner) | ORIGIN_OBJECT;
 			source->owes_copies = next.copies > 1;
 		}
+		// Asked for once its accumulation ended, it alone may hold the
+		// source until this one ends.
 		object->m_origin = reinterpret_cast<uintptr_t>(source) | ORIGIN_OBJECT;
 		object->owes_copies = false;
+		object->Stored();
 		if (next.owner) {
 			next.owner->PutSlot(next.slot, Val(source));
 		}

@@ -167,7 +167,10 @@ public:
 	void SetContext(context::ChildContext* own);
 	// For a literal written as a property of home: its context is forked
 	// from home's.
-	void SetHome(Object* home) { OriginWord() = reinterpret_cast<uintptr_t>(home) | ORIGIN_OBJECT; }
+	void SetHome(Object* home) {
+		OriginWord() = reinterpret_cast<uintptr_t>(home) | ORIGIN_OBJECT;
+		Stored();
+	}
 	// Forgets the context given by SetContext, which nothing kept: another
 	// is forked when one is asked for.
 	void DropContext();
@@ -271,6 +274,9 @@ private:
 		}
 		tags[index] = value.RawTag();
 		m_slots[index] = value.RawBits();
+		if (value.IsObject()) {
+			Stored();
+		}
 	}
 	// The value where locate (called again once the space is held, which
 	// may have waited) finds it, as native code reads it: a value held in

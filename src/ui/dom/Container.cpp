@@ -213,6 +213,7 @@ osk::Value* Container::CallFactory(
 		throw;
 	}
 	target->m_children.emplace(child->GetNumericId(), child_t{ child, false });
+	target->Stored();
 	if (auto* geometry = child->GetGeometry()) {
 		const float zindex = geometry->GetZIndex();
 		target->UpdateZIndex(child->GetNumericId(), nullptr, &zindex);
@@ -259,6 +260,7 @@ void Container::AddChild(
 		throw;
 	}
 	m_children.emplace(child->GetNumericId(), child_t{ child, is_embedded });
+	Stored();
 	if (auto* geometry = child->GetGeometry()) {
 		const float zindex = geometry->GetZIndex();
 		UpdateZIndex(child->GetNumericId(), nullptr, &zindex);
@@ -332,6 +334,7 @@ void Container::Embed(Object* child, bool is_shown) {
 		}
 	}
 	m_embed_queue.emplace_back(child, is_shown);
+	Stored();
 }
 
 void Container::InitProperties(

@@ -185,6 +185,7 @@ void Object::Property(
 	m_properties.emplace(name, property_t{ type, flags, f_on_set, f_on_unset });
 	if (default_value) {
 		m_defaults.emplace(name, default_value);
+		Stored();
 	}
 	const auto it = m_initial.find(name);
 	if (it != m_initial.end()) {
@@ -331,11 +332,13 @@ void Object::SetOwnValue(const std::string& name, osk::Value* value) {
 	}
 	else {
 		m_own.insert_or_assign(name, value);
+		Stored();
 	}
 }
 
 void Object::UpdateProperty(const std::string& name, osk::Value* value) {
 	m_current.insert_or_assign(name, value);
+	Stored();
 	if (m_wrapobj) {
 		m_wrapobj->Assign(name, value);
 	}
