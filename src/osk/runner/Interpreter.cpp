@@ -958,7 +958,7 @@ void Interpreter::WriteVariable(
 		var->value = value;
 		return;
 	}
-	if (var && variable->scope->in_frame) {
+	if (var && variable->scope && variable->scope->in_frame) {
 		// Where a context of its own would have refused it.
 		throw Exception(EC_INVALID_ASSIGNMENT, "Can't change value of const '" + variable->name + "'", ctx, si, ep);
 	}

@@ -498,6 +498,26 @@ TEST(InterpreterTest, NamesFromOutsideTheProgramAreFoundAnewInEachRun) {
 	EXPECT_EQ(outcome.reason, "Variable 'seen' is not defined");
 }
 
+// A constant of the global context that no scope of the program declares
+// refuses every write as one of the program's own does.
+TEST(InterpreterTest, AConstantFromOutsideTheProgramRefusesEveryWrite) {
+	Runner runner;
+	for (const char* source : {
+			 "fixed = 2;",
+			 "fixed += 2;",
+			 "fixed++;",
+			 "let f = () => { fixed = [3]; }; f();",
+			 "let f = () => { let k = () => {}; fixed = 4; }; f();",
+		 }) {
+		const Outcome outcome = runner.RunIn(
+			runner.Parse(source), source, [&](osk::context::GlobalContext* global, osk::ExecutionPointer& ep) {
+				global->CreateConst("fixed", new osk::value::Int(runner.World().GetSpace(), 1), osk::si_t(), ep);
+			});
+		EXPECT_EQ(outcome.error_class, "OSKInvalidAssignment") << source;
+		EXPECT_EQ(outcome.reason, "Can't change value of const 'fixed'") << source;
+	}
+}
+
 // A choice takes its condition, and a switch its value, one level deep as it
 // stands: a bound native variable there is no Bool, although conditions of
 // ifs and loops, and every operand, read the variable's value.
