@@ -1,7 +1,11 @@
 # Runs one script with osk_run and compares its output, error text and exit
-# code with what the files beside the script expect (see ../CMakeLists.txt).
+# code with what the files beside the script expect (see ../CMakeLists.txt);
+# with LATER set, as later entries (osk_run --later).
+if(LATER)
+  set(later_flag --later)
+endif()
 execute_process(
-  COMMAND ${OSK_RUN} ${SCRIPT}
+  COMMAND ${OSK_RUN} ${later_flag} ${SCRIPT}
   WORKING_DIRECTORY ${ROOT}
   OUTPUT_VARIABLE actual_out
   ERROR_VARIABLE actual_err

@@ -5,8 +5,11 @@
 // script error does not stop the run (the engine logs it and runs the other
 // timers on); its report goes to standard error, and the exit code is 1 too.
 //
-//   osk_run <script>[.trv.js]
+//   osk_run [--later] <script>[.trv.js]
 //
+// With --later each top-level statement of the script runs as a later entry
+// of its own (see LaterEntries.h), and the timers then with a full collection
+// after every step: what it prints and reports must not change.
 // The script is included like any other, so its path resolves against the
 // working directory; it runs on a thread with the stack of the engine's
 // threads. Timers run until none is pending, on a clock that stands still
@@ -22,15 +25,23 @@
 #include <string>
 #include <vector>
 
+#include "LaterEntries.h"
 #include "common/Thread.h"
 #include "engine/Engine.h"
 #include "gc/Space.h"
 #include "osk/Async.h"
 #include "osk/Exception.h"
 #include "osk/ExecutionPointer.h"
+#include "osk/NameHash.h"
 #include "osk/OSK.h"
+#include "osk/Val.h"
 #include "osk/Types.h"
+#include "osk/context/GlobalContext.h"
+#include "osk/parser/Parser.h"
+#include "osk/program/Program.h"
+#include "osk/runner/Runner.h"
 #include "platform/Thread.h"
+#include "util/FS.h"
 #include "support/NullGraphics.h"
 #include "support/StillClock.h"
 
@@ -49,11 +60,50 @@ void Collect(osk::OSK& osk) {
 	}
 }
 
-int Run(const std::string& argument) {
+// Runs the script as the entries of test::LaterEntries, each in an
+// accumulation of its own with a full collection after it, in the global
+// context an include of the file would give it (showing the file's own lines
+// in error reports). The parsers and programs are kept for the timers.
+void RunLater(osk::OSK& osk, const std::string& file, std::vector<std::unique_ptr<osk::program::Program>>& programs) {
+	const std::string source = util::FS::ReadTextFile(file, '/');
+	const test::LaterEntries later(source);
+	gc::Space* const space = osk.GetGCSpace();
+	osk::context::GlobalContext* global = nullptr;
+	space->Accumulate(&osk, [&]() {
+		osk::ExecutionPointer ep;
+		// Whole first, so it fails as an include of it fails before anything ran.
+		auto* parser = osk.CreateParser(file, source, 1);
+		osk.AddRootObject(parser);
+		programs.emplace_back(parser->Parse());
+		global = osk.CreateGlobalContext(file, &source);
+		for (const auto& name : later.names) {
+			global->CreateVariable(name, osk::NameHash(name), osk::Val::Undefined(), osk::si_t(), ep);
+		}
+	});
+	Collect(osk);
+	for (const auto& entry : later.entries) {
+		space->Accumulate(&osk, [&]() {
+			osk::ExecutionPointer ep;
+			auto* parser = osk.CreateParser(file, entry.text, 1);
+			osk.AddRootObject(parser);
+			programs.emplace_back(parser->Parse());
+			osk.GetRunner()->Execute(global, ep, programs.back().get());
+			for (const auto& name : entry.constants) {
+				osk::context::Context* holder = nullptr;
+				global->FindVariable(name, osk::NameHash(name), holder)->is_const = true;
+			}
+		});
+		Collect(osk);
+	}
+}
+
+int Run(const std::string& argument, bool later) {
 	std::string path = argument;
 	if (path.size() > SUFFIX.size() && path.compare(path.size() - SUFFIX.size(), SUFFIX.size(), SUFFIX) == 0) {
 		path.resize(path.size() - SUFFIX.size());
 	}
+	// The timers' handlers point into the programs: they outlive the engine.
+	std::vector<std::unique_ptr<osk::program::Program>> programs;
 
 	// The engine receives the log lines (and drops them): the script's output
 	// alone reaches standard output.
@@ -84,10 +134,15 @@ int Run(const std::string& argument) {
 		~Unlisten() { engine.RemoveLogListener(owner); }
 	} unlisten{ engine, &timer_errors };
 	try {
-		osk::ExecutionPointer ep;
-		osk->GetGCSpace()->Accumulate(osk.get(), [&]() {
-			osk->GetInclude(osk->GetGCSpace(), nullptr, osk::si_t(), ep, path);
-		});
+		if (later) {
+			RunLater(*osk, path + SUFFIX, programs);
+		}
+		else {
+			osk::ExecutionPointer ep;
+			osk->GetGCSpace()->Accumulate(osk.get(), [&]() {
+				osk->GetInclude(osk->GetGCSpace(), nullptr, osk::si_t(), ep, path);
+			});
+		}
 		Collect(*osk);
 		const auto start = std::chrono::steady_clock::now();
 		for (int step = 1; osk->GetAsync()->GetTimersCount() > 0; step++) {
@@ -97,7 +152,7 @@ int Run(const std::string& argument) {
 				return 2;
 			}
 			osk->Iterate();
-			if (step % COLLECT_EVERY == 0) {
+			if (later || step % COLLECT_EVERY == 0) {
 				Collect(*osk);
 			}
 			clock.SkipToNextDue(*osk->GetAsync());
@@ -128,15 +183,16 @@ int Run(const std::string& argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
-	if (argc != 2) {
-		std::fprintf(stderr, "usage: osk_run <script>[.trv.js]\n");
+	const bool later = argc == 3 && std::string(argv[1]) == "--later";
+	if (argc != 2 && !later) {
+		std::fprintf(stderr, "usage: osk_run [--later] <script>[.trv.js]\n");
 		return 2;
 	}
 	// On a thread with the stack the engine gives the threads that run
 	// scripts, so deep calls end where they end in the program.
 	int code = 3;
-	const std::string script = argv[1];
-	platform::Thread runner(common::Thread::STACK_SIZE, [&]() { code = Run(script); });
+	const std::string script = argv[argc - 1];
+	platform::Thread runner(common::Thread::STACK_SIZE, [&]() { code = Run(script, later); });
 	runner.Join();
 	std::fflush(stdout);
 	return code;
