@@ -116,29 +116,34 @@ TEST_F(ValueClassesTest, AssignStoresReplacesAndRemoves) {
 		auto* object = O({});
 		int changes = 0;
 		const std::function<void()> count = [&]() { changes++; };
-		Value* one = I(1);
+		Value* text = Str("t");
 
 		object->Assign("k", U(), count);  // missing, undefined: nothing
 		EXPECT_EQ(changes, 0);
-		object->Assign("k", one, count);
-		object->Assign("k", one, count);  // the very same value: nothing
+		object->Assign("k", text, count);
+		object->Assign("k", text, count);  // the very same value: nothing
 		EXPECT_EQ(changes, 1);
-		object->Assign("k", I(1), count);  // an equal but other value changes it
+		object->Assign("k", Str("t"), count);  // an equal but other value changes it
 		EXPECT_EQ(changes, 2);
-		EXPECT_NE(object->Get("k"), one);
+		EXPECT_NE(object->Get("k"), text);
 
 		object->Assign("k", U(), count);
 		EXPECT_EQ(changes, 3);
 		EXPECT_EQ(object->GetProperties().count("k"), 0u);
 		EXPECT_EQ(object->Get("k")->type, Value::T_UNDEFINED);
-		// A shared value stands for results made apart: each write of it counts.
-		Value* shared = I(5);
+		// A number is a new value at each write, even as the same object; so
+		// is a value that stands for results made apart.
+		Value* one = I(1);
+		object->Assign("k", one, count);
+		object->Assign("k", one, count);
+		EXPECT_EQ(changes, 5);
+		Value* shared = Str("s");
 		shared->is_interned = true;
 		object->Assign("k", shared, count);
 		object->Assign("k", shared, count);
-		EXPECT_EQ(changes, 5);
+		EXPECT_EQ(changes, 7);
 		object->Assign("k", U(), count);
-		EXPECT_EQ(changes, 6);
+		EXPECT_EQ(changes, 8);
 
 		object->Assign("n", one);
 		object->Assign("n", nullptr);  // null removes as well
@@ -164,7 +169,7 @@ TEST_F(ValueClassesTest, WritesReachTheNativeSetterFirst) {
 	});
 	Run([&]() {
 		object = static_cast<value::Object*>(Wrap(native));
-		Value* two = I(2);
+		Value* two = A({ I(2) });
 		object->Set("x", two, S(), m_global, osk::si_t(), m_ep);
 		object->Set("x", two, S(), m_global, osk::si_t(), m_ep);  // the same value: no call
 		ASSERT_EQ(writes.size(), 1u);

@@ -677,12 +677,23 @@ void Object::Remove(size_t index) {
 namespace {
 
 // Whether the value is one of its own: a script's number, boolean or null is
-// not, however it is carried (in place, or in an object made for it or
-// shared by equal results): each write of one is a new value. A native's
-// object or a text is.
+// not, however it is carried (in place, or in an object made for it, shared
+// by equal results or made by a builtin): each write of one is a new value.
+// A native's object or a text is.
 bool HasIdentity(const Val& value) {
 	const Value* object = value.GetObject();
-	return object && !object->is_plain && !object->is_interned;
+	if (!object || object->is_plain || object->is_interned) {
+		return false;
+	}
+	switch (object->type) {
+		case Value::T_INT:
+		case Value::T_FLOAT:
+		case Value::T_BOOL:
+		case Value::T_NULL:
+			return false;
+		default:
+			return true;
+	}
 }
 
 }  // namespace

@@ -15,9 +15,11 @@
 #include "osk/Val.h"
 #include "osk/Wrappable.h"
 #include "osk/context/GlobalContext.h"
+#include "osk/value/Bool.h"
 #include "osk/value/Float.h"
 #include "osk/value/Int.h"
 #include "osk/value/Keys.h"
+#include "osk/value/Null.h"
 #include "osk/value/Object.h"
 #include "osk/value/String.h"
 #include "support/ScriptWorld.h"
@@ -458,11 +460,17 @@ TEST_F(PropertiesTest, EveryScalarAScriptWritesReachesTheSetterTheSameObjectNot)
 		{ "an object shared by equal results", [&](value::Object*) { return Val(shared); },
 			[&](value::Object*) { return Val(shared); }, 2 },
 		{ "a number read back", same(Val::Int(4)), held, 2 },
+		// What a builtin without a quick way returns (#random_int, #random_float)
+		// is an object of its own, written twice as it is.
+		{ "an integer object", [this](value::Object*) { return Val(new value::Int(S(), 3)); }, held, 2 },
+		{ "a float object", [this](value::Object*) { return Val(new value::Float(S(), 0.25f)); }, held, 2 },
+		{ "a boolean object", [this](value::Object*) { return Val(new value::Bool(S(), true)); }, held, 2 },
+		{ "a null object", [this](value::Object*) { return Val(new value::Null(S())); }, held, 2 },
 		{ "a boolean read back", same(Val::Bool(false)), held, 2 },
 		{ "the same text object", [&](value::Object*) { return Val(text); }, held, 1 },
 		{ "a new equal text", [&](value::Object*) { return Val(text); },
 			[this](value::Object*) { return Val(new value::String(S(), "x")); }, 2 },
-		{ "the native's own object", held, held, 0 },
+		{ "the native's own number object", held, held, 2 },
 	};
 	for (const auto& c : cases) {
 		size_t calls = 0;
