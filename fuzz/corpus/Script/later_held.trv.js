@@ -1,0 +1,17 @@
+let junk = () => { return [{ z: 1 }, { z: [2] }, [{ z: 3 }]]; };
+let obj = { a: 1 };
+let drop = () => { obj.b = { x: 'made in the call' }; obj = null; junk(); return { c: 1 }; };
+#async(0, () => { let r = obj + drop(); junk(); #print(r); });
+let args = { a: 2 };
+let drop_args = () => { args.b = { x: 'arg' }; args = null; junk(); return 3; };
+let show = (a, b) => { junk(); return #to_string(a) + #to_string(b); };
+#async(0, () => { #print(show(args, drop_args()), args); });
+let left = { a: 5 };
+let drop_left = () => { left.b = { x: 1 }; left = null; junk(); return { a: 5, b: { x: 1 } }; };
+#async(0, () => { #print(left == drop_left()); });
+let subject = { a: 6 };
+let drop_subject = () => { subject.b = [1]; subject = null; junk(); return { a: 6, b: [1] }; };
+#async(0, () => { switch (subject) { case drop_subject(): { #print('matched'); break; } default: { #print('no'); } } });
+let unit = { n: 7, total: (k) => { return #to_string(this.b) + #to_string(k); } };
+let drop_unit = () => { unit.b = { x: 'on the container' }; unit = null; junk(); return 8; };
+#async(0, () => { #print(unit.total(drop_unit())); });

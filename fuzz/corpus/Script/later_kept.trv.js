@@ -1,0 +1,11 @@
+let make = () => { return { v: 1, inner: { w: 2 } }; };
+let m = { n: make() };
+let k = m.n;
+let list = [k, k];
+m = null;
+k = null;
+#async(0, () => { for (v of list) { #print(v.parent, v.inner.parent); list = null; let junk = [{ z: 1 }, { z: [2] }]; } });
+let m2 = { n: make() };
+let take = () => { return m2.n; };
+let ask = (o) => { let p = o.inner.parent; m2 = null; return #to_string(p); };
+#async(0, () => { let r = [take(), ask(take())]; #print(r[0].parent, r[1]); });
