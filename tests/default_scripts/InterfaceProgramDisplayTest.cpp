@@ -152,8 +152,13 @@ let settings = null;
 });
 )";
 
+// Each program on an X server of its own: on the shared one, a window that
+// another test maps can leave this program's window showing an old frame
+// for good (the software renderer's frames no longer reach it), and the
+// test would wait for a picture that never comes.
 class InterfaceTest : public ::testing::Test {
 protected:
+	const test::PrivateDisplay m_display;
 	test::SyntheticInstall m_install{ synthinstall::Layout::GOG_STEAM };
 };
 
