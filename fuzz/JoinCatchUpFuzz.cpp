@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to a joining player's reader of what its snapshot
-// does not carry (facility definitions, seat values, production choices,
-// base production), as the host's catch-up event hands them over. Whatever
+// does not carry (seat values, production choices, base production, script
+// state), as the host's catch-up event hands them over; the base manager
+// knows one facility, "A", so that choices of it read whole. Whatever
 // is refused is refused with std::runtime_error or a script error, and
 // leaves the seats readable.
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "game/backend/JoinCatchUp.h"
 #include "game/backend/State.h"
 #include "game/backend/base/BaseManager.h"
+#include "game/backend/base/FacilityDef.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
 #include "gc/Space.h"
@@ -30,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	space->Accumulate(world.osk, [&]() {
 		auto* bm = new game::backend::base::BaseManager(world.game);
 		world.game->SetBM(bm);
+		bm->DefineFacility(new game::backend::base::FacilityDef(
+			"A", "Name A", "Kept", "build", 1, { "units.pcx", 0, 0, 10, 10 }));
 		osk::ExecutionPointer ep;
 		try {
 			game::backend::JoinCatchUp::Apply(world.state, bm, bytes, space, world.global, osk::si_t(), ep);

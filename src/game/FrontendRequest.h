@@ -80,6 +80,9 @@ public:
 	struct pop_t {
 		std::string popdef_id;
 		uint8_t variant;
+		// The form of the definition the pop has (its definition's `form`),
+		// which the id may no longer name.
+		uint64_t popdef_form = 0;
 	};
 	typedef std::vector<pop_t> pops_t;
 
@@ -136,6 +139,8 @@ public:
 		} base_select;
 		struct {
 			std::string* serialized_unitdef;
+			// What spawns name the definition by.
+			uint64_t form;
 		} unit_define;
 		struct {
 			std::string* unitdef_id;
@@ -143,6 +148,8 @@ public:
 		struct {
 			size_t unit_id;
 			std::string* unitdef_id;
+			// The unit's definition as one request 15 carried it.
+			uint64_t unitdef_form;
 			size_t slot_index;
 			size_t tile_x;
 			size_t tile_y;
@@ -171,6 +178,8 @@ public:
 		} unit_move;
 		struct {
 			std::string* serialized_popdef;
+			// What base updates name the definition by.
+			uint64_t form;
 		} base_pop_define;
 		struct {
 			std::string* popdef_id;

@@ -733,11 +733,9 @@ TEST(GameEventsTest, RollbacksRestoreTheState) {
 		apply += "t.e.applied = h.apply(t.e);";
 		g.Work(apply);
 		// The apply changed something (a chat message changes nothing the
-		// game holds; facility definitions are neither in the snapshot nor
-		// readable by scripts).
+		// game holds).
 		const std::string event = c.event;
-		EXPECT_EQ(g.StateBytes() != before || g.Describe() != described,
-			event != "chat_message" && event != "define_base_facility");
+		EXPECT_EQ(g.StateBytes() != before || g.Describe() != described, event != "chat_message");
 		g.Work(std::string("t.ev('") + c.event + "').rollback(t.e);");
 		EXPECT_EQ(g.errors, std::vector<std::string>{});
 		g.errors.clear();

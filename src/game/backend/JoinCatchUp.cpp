@@ -10,17 +10,22 @@
 #include "game/backend/Game.h"
 #include "game/backend/ManagerMethods.h"
 #include "game/backend/Player.h"
+#include "game/backend/RetiredForms.h"
 #include "game/backend/State.h"
 #include "game/backend/base/Base.h"
 #include "game/backend/base/BaseManager.h"
 #include "game/backend/base/FacilityDef.h"
 #include "game/backend/base/Pop.h"
+#include "game/backend/base/production/Facility.h"
 #include "game/backend/base/production/Production.h"
+#include "game/backend/base/production/Unit.h"
 #include "game/backend/map/Map.h"
 #include "game/backend/map/tile/Tile.h"
 #include "game/backend/map/tile/Tiles.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
+#include "game/backend/unit/Def.h"
+#include "game/backend/unit/UnitManager.h"
 #include "osk/Value.h"
 #include "osk/value/Float.h"
 #include "osk/value/String.h"
@@ -122,18 +127,16 @@ map::tile::Tile* ReadTile(types::Buffer& buf, Game* game) {
 
 std::string JoinCatchUp::Write(const State* state, const base::BaseManager* bm) {
 	types::Buffer buf;
-	std::vector<const base::FacilityDef*> facilities;
+	// Numbered as the snapshot's sections, written in the same step, name
+	// the forms they list.
+	base::BaseManager::retired_t retired_facilities;
+	RetiredForms<unit::Def> retired_units;
+	const unit::UnitManager* um = bm && bm->GetGame() ? bm->GetGame()->GetUM() : nullptr;
 	if (bm) {
-		facilities.reserve(bm->GetFacilityDefs().size());
-		for (const auto& it : bm->GetFacilityDefs()) {
-			facilities.push_back(it.second.get());
-		}
+		retired_facilities = bm->RetiredInUse();
 	}
-	std::sort(facilities.begin(), facilities.end(),
-		[](const base::FacilityDef* a, const base::FacilityDef* b) { return a->id < b->id; });
-	buf.WriteInt(static_cast<int64_t>(facilities.size()));
-	for (const auto* def : facilities) {
-		buf.WriteString(def->Serialize().ToString());
+	if (um) {
+		retired_units = um->RetiredInUse();
 	}
 	std::vector<const slot::Slot*> seats;
 	for (const auto* slot : state->slots->GetSlots()) {
@@ -151,7 +154,22 @@ std::string JoinCatchUp::Write(const State* state, const base::BaseManager* bm) 
 			buf.WriteString(value.first);
 			buf.WriteInt(Bits(value.second));
 		}
-		slot->WriteProductionChoices(buf);
+		const auto& order = slot->GetProductionChoiceOrder();
+		buf.WriteInt(static_cast<int64_t>(order.size()));
+		for (const auto& name : order) {
+			const auto* choice = slot->FindProductionChoice(name);
+			int64_t ref = 0;
+			if (choice->type == base::production::Production::PT_FACILITY && bm) {
+				const auto* def = static_cast<const base::production::Facility*>(choice)->facility_def;
+				ref = retired_facilities.facilities.Ref(def, bm->GetFacilityDef(def->id) == def);
+			} else if (choice->type == base::production::Production::PT_UNIT && um) {
+				const auto* def = static_cast<const base::production::Unit*>(choice)->unit_def;
+				ref = retired_units.Ref(def, um->GetUnitDef(def->id) == def);
+			}
+			buf.WriteString(name);
+			buf.WriteInt(ref);
+			choice->Serialize(buf);
+		}
 	}
 	std::vector<const base::Base*> producing;
 	if (bm) {
@@ -217,20 +235,8 @@ std::string JoinCatchUp::Write(const State* state, const base::BaseManager* bm) 
 void JoinCatchUp::Apply(State* state, base::BaseManager* bm, const std::string& bytes, gc::Space* space,
 	osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
 	types::Buffer buf(bytes);
-	// First, as the choices below name them.
-	const uint64_t facility_count = ReadCount(buf, 1, "facility");
-	std::vector<std::unique_ptr<base::FacilityDef>> facilities;
-	facilities.reserve(facility_count);
-	for (uint64_t i = 0; i < facility_count; i++) {
-		types::Buffer def(buf.ReadString());
-		facilities.emplace_back(base::FacilityDef::Unserialize(def));
-	}
-	if (bm) {
-		bm->AdoptFacilityDefs(std::move(facilities));
-	}
-	else if (facility_count) {
-		throw std::runtime_error("facility definitions without a base manager");
-	}
+	Game* game = bm ? bm->GetGame() : nullptr;
+	const unit::UnitManager* um = game ? game->GetUM() : nullptr;
 	const uint64_t seats = ReadCount(buf, 3, "seat");
 	for (uint64_t i = 0; i < seats; i++) {
 		const int64_t index = buf.ReadInt();
@@ -253,7 +259,25 @@ void JoinCatchUp::Apply(State* state, base::BaseManager* bm, const std::string& 
 					});
 			}
 		}
-		slot->ReadProductionChoices(buf);
+		// The host's choices, each of the very form the host's has, take the
+		// place of those the seat held.
+		const uint64_t choices = ReadCount(buf, 6, "production choice");
+		slot::Slot::choice_list_t list;
+		list.reserve(choices);
+		for (uint64_t c = 0; c < choices; c++) {
+			std::string name = buf.ReadString();
+			const int64_t ref = buf.ReadInt();
+			const base::production::Production::definitions_t definitions = {
+				[bm, ref](const std::string& id) { return bm ? bm->ShareFacilityDefToRead(ref, id) : nullptr; },
+				[um, ref](const std::string& id) -> const unit::Def* {
+					return um ? um->GetDefToRead(ref, id) : nullptr;
+				},
+			};
+			list.emplace_back(std::move(name),
+				std::unique_ptr<base::production::Production>(
+					base::production::Production::Unserialize(buf, definitions)));
+		}
+		slot->ReplaceProductionChoices(std::move(list));
 	}
 	const uint64_t bases = ReadCount(buf, 2, "base");
 	for (uint64_t i = 0; i < bases; i++) {
@@ -265,7 +289,6 @@ void JoinCatchUp::Apply(State* state, base::BaseManager* bm, const std::string& 
 		}
 		base->SetProduction(space, ctx, si, ep, choice);
 	}
-	Game* game = bm ? bm->GetGame() : nullptr;
 	const uint64_t scripted = ReadCount(buf, 4, "base");
 	for (uint64_t i = 0; i < scripted; i++) {
 		const int64_t id = buf.ReadInt();

@@ -508,29 +508,14 @@ void Game::PollFrontendRequests() {
 }
 
 void Game::ApplyRequest(const FrontendRequest& request) {
-	// The kinds that load what the game's definitions name: pictures of
-	// factions, units, pops and resources, an animation's frames and sound.
-	switch (request.type) {
-		case FrontendRequest::FR_FACTION_DEFINE:
-		case FrontendRequest::FR_SLOT_DEFINE:
-		case FrontendRequest::FR_ANIMATION_DEFINE:
-		case FrontendRequest::FR_ANIMATION_SHOW:
-		case FrontendRequest::FR_UNIT_DEFINE:
-		case FrontendRequest::FR_UNIT_SPAWN:
-		case FrontendRequest::FR_BASE_POP_DEFINE:
-		case FrontendRequest::FR_BASE_SPAWN:
-		case FrontendRequest::FR_BASE_UPDATE:
-		case FrontendRequest::FR_RESOURCE_DEFINE:
-		case FrontendRequest::FR_NO_RESOURCE_DEFINE:
-			break;
-		default:
-			ProcessRequest(request);
-			return;
-	}
+	// Whatever a request cannot be shown for (a file that fails to load, an
+	// id or a form this view does not hold) ends the game, not the program.
 	try {
 		ProcessRequest(request);
-	} catch (const std::runtime_error& e) {
+	} catch (const std::exception& e) {
 		FailGame(e.what());
+	} catch (...) {
+		FailGame("Failed to show a change of the game");
 	}
 }
 
@@ -664,7 +649,11 @@ void Game::SendAnimationFinished(const size_t running_animation_id) {
 // Services.
 
 Slot* Game::GetSlot(const size_t index) const {
-	return m_slots.at(index);
+	const auto it = m_slots.find(index);
+	if (it == m_slots.end()) {
+		throw std::out_of_range("slot " + std::to_string(index) + " was never defined");
+	}
+	return it->second;
 }
 
 void Game::SetSelectedTile(tile::Tile* tile) {
@@ -972,7 +961,7 @@ void Game::ProcessRequest(const FrontendRequest& request) {
 		case FrontendRequest::FR_UNIT_DEFINE: {
 			types::Buffer buffer(Text(d.unit_define.serialized_unitdef));
 			std::unique_ptr<backend::unit::Def> def(backend::unit::Def::Unserialize(buffer));
-			m_um->DefineUnit(def.get());
+			m_um->DefineUnit(def.get(), d.unit_define.form);
 			break;
 		}
 		case FrontendRequest::FR_UNIT_UNDEFINE: {
@@ -981,7 +970,7 @@ void Game::ProcessRequest(const FrontendRequest& request) {
 		}
 		case FrontendRequest::FR_UNIT_SPAWN: {
 			const auto& s = d.unit_spawn;
-			m_um->SpawnUnit(s.unit_id, Text(s.unitdef_id), s.slot_index, { s.tile_x, s.tile_y }, s.render_coords,
+			m_um->SpawnUnit(s.unit_id, Text(s.unitdef_id), s.unitdef_form, s.slot_index, { s.tile_x, s.tile_y }, s.render_coords,
 				s.movement, s.morale, Text(s.morale_string), s.health);
 			break;
 		}
@@ -1019,7 +1008,7 @@ void Game::ProcessRequest(const FrontendRequest& request) {
 		case FrontendRequest::FR_BASE_POP_DEFINE: {
 			types::Buffer buffer(Text(d.base_pop_define.serialized_popdef));
 			std::unique_ptr<backend::base::PopDef> def(backend::base::PopDef::Unserialize(buffer));
-			m_bm->DefinePop(def.get());
+			m_bm->DefinePop(def.get(), d.base_pop_define.form);
 			break;
 		}
 		case FrontendRequest::FR_BASE_POP_UNDEFINE: {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -28,7 +29,9 @@
 #include "game/backend/base/BaseManager.h"
 #include "game/backend/base/FacilityDef.h"
 #include "game/backend/base/PopDef.h"
+#include "game/backend/base/production/Facility.h"
 #include "game/backend/base/production/Production.h"
+#include "game/backend/base/production/Unit.h"
 #include "game/backend/State.h"
 #include "game/backend/connection/Client.h"
 #include "game/backend/connection/Server.h"
@@ -39,6 +42,7 @@
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
 #include "game/backend/unit/Def.h"
+#include "game/backend/unit/MoraleSet.h"
 #include "game/backend/unit/Unit.h"
 #include "game/backend/unit/UnitManager.h"
 #include "gc/Space.h"
@@ -58,6 +62,7 @@
 #include "support/SyntheticInstall.h"
 #include "support/TempDir.h"
 #include "support/TestGame.h"
+#include "types/Buffer.h"
 
 namespace {
 
@@ -349,6 +354,81 @@ protected:
 		ASSERT_FALSE(at_host.empty()) << when;
 		EXPECT_TRUE(SameWorld(Snapshot(first), at_host)) << when << ": the first client's world differs";
 		EXPECT_TRUE(SameWorld(Snapshot(second), at_host)) << when << ": the second client's world differs";
+	}
+
+	// The forms the side's world uses and names, as text: the registered
+	// facilities, pops, unit kinds and morale sets under the ids given, every
+	// base's facilities, pops and production, every unit's kind and morale
+	// set, every seat's choices and what each builds. Each form shows as a
+	// number of its own, given in the order the forms are first met, and its
+	// content when first met: two sides agree only when the same things
+	// share the same forms and each form holds the same.
+	std::string Forms(Side* side, const std::vector<std::string>& ids) {
+		Current(side);
+		const auto* bm = side->game()->GetBM();
+		const auto* um = side->game()->GetUM();
+		std::map<const void*, size_t> numbers;
+		const auto form = [&numbers](const void* at, const std::function<std::string()>& content) -> std::string {
+			if (!at) {
+				return "-";
+			}
+			const auto [it, first] = numbers.emplace(at, numbers.size() + 1);
+			return "#" + std::to_string(it->second) + (first ? "{" + Printable(content()) + "}" : "");
+		};
+		const auto facility = [&form](const game::backend::base::FacilityDef* def) {
+			return form(def, [def]() { return def->Serialize().ToString(); });
+		};
+		const auto pop = [&form](const game::backend::base::PopDef* def) {
+			return form(def, [def]() { return def->Serialize().ToString(); });
+		};
+		const auto unit = [&form](const game::backend::unit::Def* def) {
+			return form(def, [def]() { return game::backend::unit::Def::Serialize(def).ToString(); }) + "/" +
+				form(def ? def->moraleset : nullptr, [def]() {
+					return game::backend::unit::MoraleSet::Serialize(def->moraleset).ToString();
+				});
+		};
+		std::string text;
+		for (const auto& id : ids) {
+			text += id + ": " + facility(bm->GetFacilityDef(id)) + " " + pop(bm->GetPopDef(id)) + " " +
+				unit(um->GetUnitDef(id)) + " " +
+				form(um->GetMoraleSet(id), [um, &id]() {
+					return game::backend::unit::MoraleSet::Serialize(um->GetMoraleSet(id)).ToString();
+				}) +
+				"\n";
+		}
+		std::map<size_t, const game::backend::base::Base*> bases(bm->GetBases().begin(), bm->GetBases().end());
+		for (const auto& [id, base] : bases) {
+			text += "base " + std::to_string(id) + ":";
+			for (const auto& [name, def] : base->m_facilities) {
+				text += " " + name + "=" + facility(def);
+			}
+			for (const auto& [pop_id, held] : base->m_pops) {
+				text += " pop " + std::to_string(pop_id) + "=" + pop(held.def);
+			}
+			text += " making " + (base->m_production ? base->m_production->id : std::string("-")) + "\n";
+		}
+		for (const auto& [id, held] : um->GetUnits()) {
+			text += "unit " + std::to_string(id) + ": " + unit(held->GetDef()) + "\n";
+		}
+		for (const auto* slot : side->state()->slots->GetSlots()) {
+			text += "seat " + std::to_string(slot->GetIndex()) + ":";
+			for (const auto& name : slot->GetProductionChoiceOrder()) {
+				const auto* choice = slot->FindProductionChoice(name);
+				text += " " + name + "=";
+				using game::backend::base::production::Production;
+				if (choice->type == Production::PT_FACILITY) {
+					text += facility(static_cast<const game::backend::base::production::Facility*>(choice)->facility_def);
+				} else if (choice->type == Production::PT_UNIT) {
+					text += unit(static_cast<const game::backend::base::production::Unit*>(choice)->unit_def);
+				} else {
+					types::Buffer buf;
+					choice->Serialize(buf);
+					text += Printable(buf.ToString());
+				}
+			}
+			text += "\n";
+		}
+		return text;
 	}
 
 	// The id of the unit of the side's own slot.
@@ -699,9 +779,9 @@ TEST_F(MultiplayerGameTest, EventsDuringADownloadReachTheJoiningClient) {
 }
 
 // A base stands in the world before the clients join: the facility it holds
-// is defined by an event that came before they took part, and the snapshot
-// does not carry facility definitions. Each client gets that event ahead of
-// its snapshot, defines the facility once and builds the same world.
+// is defined by an event that came before they took part. Each client gets
+// that event ahead of its snapshot, whose facility definitions then confirm
+// it: the facility is defined once, and the world is the same.
 TEST_F(MultiplayerGameTest, ClientsJoinAWorldWithBases) {
 	HostAWorldWithABase();
 	if (HasFatalFailure()) {
@@ -729,7 +809,7 @@ TEST_F(MultiplayerGameTest, ClientsJoinAWorldWithBases) {
 }
 
 // Clients whose game scripts differ from the host's: their "define_tower"
-// defines no facility.
+// defines no facility, and their "start" handlers fail.
 class MismatchedClientsTest : public MultiplayerGameTest {
 protected:
 	void LoadGame(Side* side) override {
@@ -743,18 +823,19 @@ protected:
 		const size_t at = source.find(defined);
 		ASSERT_NE(at, std::string::npos);
 		source.replace(at, defined.size(), "let unused = (");
+		source += "game.on('start', (e) => { throw NoStart('no start for ' + #to_string(e.game.is_master())); });";
 		Current(side);
 		side->world->Execute(source);
 	}
 };
 
-// A client spawns the bases of its snapshot as its game starts; one it cannot
-// make (its facility is not defined on this side) fails that start, as a
-// failing "start" does: "Initialization failed: " and the error logged, the
-// map data answered with the error and never handed over, also when the
-// start runs as queued work and the game thread answers before it has
-// handled the failure. The host plays on.
-TEST_F(MismatchedClientsTest, ABaseOfTheSnapshotThatCannotStandFailsTheStart) {
+// A client's start that fails, once its snapshot is read, fails that start:
+// "Initialization failed: " and the error logged, the map data answered with
+// the error and never handed over, also when the start runs as queued work
+// and the game thread answers before it has handled the failure. The host
+// plays on. The facility its own scripts never define came with the
+// snapshot, which carries the host's.
+TEST_F(MismatchedClientsTest, AClientWhoseStartFailsFailsItsStartAlone) {
 	HostAWorldWithABase();
 	if (HasFatalFailure()) {
 		return;
@@ -778,11 +859,12 @@ TEST_F(MismatchedClientsTest, ABaseOfTheSnapshotThatCannotStandFailsTheStart) {
 		const bool failed = response.result == game::backend::R_ERROR;
 		EXPECT_TRUE(failed);
 		if (failed) {
-			EXPECT_NE(response.data.error_text->find("facility def not found: TOWER"), std::string::npos)
+			EXPECT_NE(response.data.error_text->find("no start for false"), std::string::npos)
 				<< *response.data.error_text;
 		}
 		side->game()->DestroyResponse(response);
 		EXPECT_TRUE(side->world->LoggedContaining("Initialization failed: "));
+		EXPECT_FALSE(side->world->LoggedContaining("facility def not found"));
 		Settle();
 		EXPECT_FALSE(side->game()->IsStarted());
 	}
@@ -791,11 +873,13 @@ TEST_F(MismatchedClientsTest, ABaseOfTheSnapshotThatCannotStandFailsTheStart) {
 	EXPECT_EQ(host->game()->GetBM()->GetBases().size(), 1u);
 }
 
-// A mod's event defines a thousand facilities before a client joins. The host
-// keeps that event once, not once for each facility, and the client replays
-// it once: it ends with the host's facilities, each defined once (a copy per
-// facility would define them all again for each one), and the catch-up's
-// list of them, which confirms them, defines none again.
+// A mod's event defines a thousand facilities, and a production choice of
+// each for every seat, before a client joins. The host keeps that event once,
+// not once for each facility, and the client replays it once: it ends with
+// the host's facilities, each defined once (a copy per facility would define
+// them all again for each one), and the snapshot's list of them, which
+// confirms them, defines none again. The catch-up, which lists the seats'
+// choices, is more than a packet holds and comes in parts.
 TEST_F(MultiplayerGameTest, AClientJoinsAfterAnEventOfAThousandFacilities) {
 	constexpr size_t count = 1000;
 	Host();
@@ -811,8 +895,6 @@ TEST_F(MultiplayerGameTest, AClientJoinsAfterAnEventOfAThousandFacilities) {
 	InitClient(first);
 	Synced(first);
 	Settle();
-	// The catch-up, which lists them all, is more than a packet holds: it
-	// came in parts.
 	Current(host);
 	EXPECT_GT(host->game()->GetDownloadCatchUp().size(), 1u);
 	std::vector<std::string> at_host;
@@ -832,6 +914,13 @@ TEST_F(MultiplayerGameTest, AClientJoinsAfterAnEventOfAThousandFacilities) {
 	const auto defined = std::count_if(lines.begin(), lines.end(),
 		[](const std::string& line) { return line.find("Defining base facility ('F") != std::string::npos; });
 	EXPECT_EQ(static_cast<size_t>(defined), count);
+	for (size_t seat = 0; seat < 2; seat++) {
+		Current(host);
+		const auto at_host_choices = host->state()->slots->GetSlot(seat)->GetProductionChoiceOrder();
+		Current(first);
+		EXPECT_EQ(first->state()->slots->GetSlot(seat)->GetProductionChoiceOrder(), at_host_choices) << seat;
+		EXPECT_EQ(at_host_choices.size(), count) << seat;
+	}
 }
 
 // A mod's event defined three facilities, two morale sets, two unit kinds
@@ -902,6 +991,76 @@ TEST_F(MultiplayerGameTest, AClientJoiningAfterDefinitionsChangedHoldsTheHostsDe
 	ASSERT_EQ(base->m_pops.size(), 1u);
 	EXPECT_EQ(base->m_pops.begin()->second.def->id, "KIT_P1");
 	EXPECT_TRUE(SameWorld(Snapshot(first), Snapshot(host))) << "the client's world differs";
+}
+
+// Forms a mod let go of while the world used them: a base's facility and
+// pop, a unit's kind and its morale set, and the seats' choices of that
+// facility and kind. A client that joins then holds them as the host does;
+// so does one that joins after the mod defined each name again otherwise:
+// the old forms where the world uses them, the new ones under their names.
+// A later event that builds with a retired form reaches every side alike.
+TEST_F(MultiplayerGameTest, ClientsJoiningAfterUsedFormsWereLetGoHoldTheFormsTheWorldUses) {
+	HostAWorldWithABase();
+	if (HasFatalFailure()) {
+		return;
+	}
+	const std::vector<std::string> ids = { "RELIC_F", "RELIC_P", "RELIC_U", "RELIC_M", "TOWER", "WORM", "NATIVE" };
+	Event(host,
+		"game.event('define_relics', { text: 'Old', cost: 1 }); let bases = game.get_bm().get_bases();"
+		"game.event('use_relics', { base: bases[0] }); game.event('drop_relics', {});");
+	ASSERT_TRUE(PumpUntil([&]() {
+		Current(host);
+		const auto* um = host->game()->GetUM();
+		return !um->GetUnitDef("RELIC_U") && std::any_of(um->GetUnits().begin(), um->GetUnits().end(),
+			[](const auto& it) { return it.second->GetDef()->id == "RELIC_U"; });
+	}));
+	Settle();
+	InitClient(second);
+	Synced(second);
+	Settle();
+	EXPECT_EQ(Forms(second, ids), Forms(host, ids));
+
+	Event(host, "game.event('define_relics', { text: 'New', cost: 2 });");
+	ASSERT_TRUE(PumpUntil([&]() {
+		Current(host);
+		const auto* def = host->game()->GetBM()->GetFacilityDef("RELIC_F");
+		return def && def->cost == 2;
+	}));
+	Settle();
+	InitClient(first);
+	Synced(first);
+	Settle();
+	const std::string at_host = Forms(host, ids);
+	EXPECT_EQ(Forms(first, ids), at_host);
+	EXPECT_EQ(Forms(second, ids), at_host);
+	for (Side* side : { first, second }) {
+		SCOPED_TRACE(side->name);
+		Current(side);
+		EXPECT_TRUE(side->game()->IsRunning());
+		EXPECT_FALSE(side->world->LoggedContaining("not found"));
+		for (const auto& request : side->requests) {
+			if (request.type == FrontendRequest::FR_ERROR) {
+				ADD_FAILURE() << "the view was told of an error: " << *request.data.error.what;
+			}
+		}
+		const auto* base = side->game()->GetBM()->GetBases().begin()->second;
+		EXPECT_EQ(base->m_facilities.at("RELIC_F")->cost, 1u);
+		EXPECT_EQ(side->game()->GetBM()->GetFacilityDef("RELIC_F")->cost, 2u);
+	}
+	EXPECT_TRUE(SameWorld(Snapshot(first), Snapshot(host))) << "the first client's world differs";
+
+	Event(host, "let bases = game.get_bm().get_bases(); game.event('produce', { base: bases[0], id: 'BUILD_RELIC' });");
+	const auto making = [this](Side* side) -> std::string {
+		Current(side);
+		const auto* base = side->game()->GetBM()->GetBases().begin()->second;
+		return base->m_production ? base->m_production->id : "";
+	};
+	ASSERT_TRUE(PumpUntil([&]() {
+		return making(host) == "BUILD_RELIC" && making(first) == "BUILD_RELIC" && making(second) == "BUILD_RELIC";
+	}));
+	Settle();
+	EXPECT_EQ(Forms(first, ids), Forms(host, ids));
+	ExpectSameWorld("after the base built with a retired form");
 }
 
 // In a game of three a client that leaves is told to the other client as an

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -65,15 +66,21 @@ public:
 		return def;
 	}
 
-	void DefineUnit(const std::string& id, uint32_t xshift) {
+	// A new form of the definition, which Spawn then names by the id.
+	uint64_t DefineUnit(const std::string& id, uint32_t xshift) {
 		game::backend::unit::StaticDef def(id, nullptr, id, game::backend::unit::MT_LAND, 1.0f, 10,
 			new game::backend::unit::SpriteRender("units.pcx", 2, 233, 100, 75, 53, 284, xshift));
-		world.um->DefineUnit(&def);
+		world.um->DefineUnit(&def, def.form);
+		forms[id] = def.form;
+		return def.form;
 	}
 
+	// An id never defined names a form the view was never told of.
 	game::frontend::unit::Unit* Spawn(size_t id, size_t x, size_t y, size_t slot = 0, float movement = 1.0f,
 		uint64_t morale = 2, float health = 1.0f, const std::string& def = "MindWorms") {
-		world.um->SpawnUnit(id, def, slot, { x, y }, Place(x, y), movement, morale, "Morale", health);
+		const auto form = forms.find(def);
+		world.um->SpawnUnit(id, def, form == forms.end() ? 0 : form->second, slot, { x, y }, Place(x, y), movement,
+			morale, "Morale", health);
 		return world.um->GetUnitById(id);
 	}
 
@@ -81,6 +88,8 @@ public:
 	static types::Vec3 Place(size_t x, size_t y) { return { 0.5f * x, -0.5f * y, 0.1f }; }
 
 	FrontendWorld world;
+	// The form each id was last defined with.
+	std::map<std::string, uint64_t> forms;
 };
 
 }  // namespace test

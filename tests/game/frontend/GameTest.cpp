@@ -224,6 +224,9 @@ TEST_F(GameTest, AFailedInitLeavesTheGame) {
 	EXPECT_FALSE(game->IsInitialized());
 }
 
+// The form the game would give MindWorms: requests name it by this.
+constexpr uint64_t kMindWorms = 1001;
+
 // The requests that set the game's pieces up: the faction GAIANS in slot 0,
 // its bases drawn from `bases`, and the unit definition MindWorms drawn
 // from `units`.
@@ -240,6 +243,7 @@ std::vector<FrontendRequest> Pieces(const std::string& bases = "gaians.pcx", con
 	batch.emplace_back(FrontendRequest::FR_UNIT_DEFINE);
 	batch.back().data.unit_define.serialized_unitdef =
 		new std::string(game::backend::unit::Def::Serialize(&def).ToString());
+	batch.back().data.unit_define.form = kMindWorms;
 	return batch;
 }
 
@@ -249,6 +253,7 @@ void Spawn(std::vector<FrontendRequest>& batch, size_t id, size_t x, size_t y) {
 	auto& s = batch.back().data.unit_spawn;
 	s.unit_id = id;
 	s.unitdef_id = new std::string("MindWorms");
+	s.unitdef_form = kMindWorms;
 	s.slot_index = 0;
 	s.tile_x = x;
 	s.tile_y = y;
@@ -407,11 +412,13 @@ TEST_F(GameTest, QuitEndsTheBatchAndReturnsToTheMainMenu) {
 	EXPECT_EQ(app.Take(), (std::vector<std::string>{ "HideLoader", "ReturnToMainMenu" }));
 }
 
-// A file that a definition names and that fails to load fails the game:
-// the loader's text stands in the error popup, neither the rest of the batch
-// nor a later one is applied, and closing the popup leaves the game by the
-// road of a quit, back to the main menu.
-TEST_F(GameTest, AFileThatFailsToLoadFailsTheGame) {
+// A file that a definition names and that fails to load fails the game, as
+// does any request the view cannot apply (one that names a form, a seat or
+// a tile it does not hold): the text stands in the error popup, neither the
+// rest of the batch nor a later one is applied, and closing the popup leaves
+// the game by the road of a quit, back to the main menu. Nothing ends the
+// program.
+TEST_F(GameTest, ARequestTheViewCannotApplyFailsTheGame) {
 	using game::backend::animation::FramesRow;
 	const auto animation = [](const std::string& file, const std::string& sound) {
 		std::vector<FrontendRequest> batch;
@@ -461,6 +468,51 @@ TEST_F(GameTest, AFileThatFailsToLoadFailsTheGame) {
 				return batch;
 			},
 			"could not load texture: nosuch.pcx" },
+		{ "a unit of a form never shown",
+			[]() {
+				auto batch = Pieces();
+				Spawn(batch, 11, 2, 2);
+				batch.back().data.unit_spawn.unitdef_form = kMindWorms + 1;
+				return batch;
+			},
+			"unit 11 of a definition never shown: MindWorms" },
+		{ "a unit of a seat never defined",
+			[]() {
+				auto batch = Pieces();
+				Spawn(batch, 11, 2, 2);
+				batch.back().data.unit_spawn.slot_index = 4;
+				return batch;
+			},
+			"slot 4 was never defined" },
+		{ "a unit off the map",
+			[]() {
+				auto batch = Pieces();
+				Spawn(batch, 11, 40, 2);
+				return batch;
+			},
+			"no tile at [ 40 2 ]" },
+		{ "a pop of a form never shown",
+			[]() {
+				auto batch = Pieces();
+				batch.emplace_back(FrontendRequest::FR_BASE_SPAWN);
+				auto& spawn = batch.back().data.base_spawn;
+				spawn.base_id = 3;
+				spawn.tile_x = 2;
+				spawn.tile_y = 2;
+				spawn.name = new std::string("Base");
+				batch.emplace_back(FrontendRequest::FR_BASE_UPDATE);
+				batch.back().data.base_update = { 3, 0, new std::string("GAIANS"), new std::string("Base"),
+					new FrontendRequest::pops_t{ { "WORKER", 0, 77 } } };
+				return batch;
+			},
+			"base 3 holds a pop of a definition never shown: WORKER" },
+		{ "a request of an unknown kind",
+			[]() {
+				std::vector<FrontendRequest> batch;
+				batch.emplace_back(static_cast<FrontendRequest::request_type_t>(33));
+				return batch;
+			},
+			"unexpected frontend request type: 33" },
 		{ "a resource's pictures",
 			[]() {
 				std::vector<FrontendRequest> batch;
@@ -587,15 +639,6 @@ TEST_F(GameTest, TheErrorPopupClosedAfterItsGameTouchesNoGame) {
 			EXPECT_TRUE(game->IsInitialized());
 		}
 	}
-}
-
-TEST_F(GameTest, UnknownRequestsAreFatal) {
-	MapData map(16, 8);
-	StartRunning(map);
-	std::vector<FrontendRequest> batch;
-	batch.emplace_back(static_cast<FrontendRequest::request_type_t>(33));
-	backend.batches.push_back(std::move(batch));
-	EXPECT_EQ(test::ErrorOf([&]() { Step(); }), "unexpected frontend request type: 33");
 }
 
 // Deleted without a stop, the module still lets go of what it made: the
@@ -859,11 +902,18 @@ TEST_F(GameTest, EveryRequestKindHasItsEffect) {
 				EXPECT_EQ(game->GetUM()->GetUnitById(11), nullptr);
 				EXPECT_TRUE(game->GetTM()->GetTile(3, 3)->GetUnits().empty());
 			} },
+		// A unit the game spawned of it before it let go of it still comes.
 		{ FrontendRequest::FR_UNIT_UNDEFINE, [](FrontendRequest& r) { r.data.unit_undefine.unitdef_id = Text("MindWorms"); },
-			[&]() { EXPECT_THROW(game->ProcessRequest(UnitSpawn(12, 2, 2)), std::out_of_range); } },
+			[&]() {
+				game->ProcessRequest(UnitSpawn(12, 2, 2));
+				EXPECT_NE(game->GetUM()->GetUnitById(12), nullptr);
+			} },
 		{ FrontendRequest::FR_BASE_POP_DEFINE,
-			[&](FrontendRequest& r) { r.data.base_pop_define.serialized_popdef = Text(worker.Serialize().ToString()); },
-			[&]() { EXPECT_EQ(game->GetBM()->GetPopDef("WORKER")->name, "Worker"); } },
+			[&](FrontendRequest& r) {
+				r.data.base_pop_define.serialized_popdef = Text(worker.Serialize().ToString());
+				r.data.base_pop_define.form = worker.form;
+			},
+			[&]() { EXPECT_EQ(game->GetBM()->GetPopDef(worker.form)->name, "Worker"); } },
 		{ FrontendRequest::FR_BASE_SPAWN,
 			[](FrontendRequest& r) { r.data.base_spawn = { 3, 0, 6, 2, { -1.0f, -1.0f, 0.0f }, Text("Haven") }; },
 			[&]() {
@@ -873,9 +923,9 @@ TEST_F(GameTest, EveryRequestKindHasItsEffect) {
 				EXPECT_EQ(game->GetTM()->GetTile(6, 2)->GetBase(), base);
 			} },
 		{ FrontendRequest::FR_BASE_UPDATE,
-			[](FrontendRequest& r) {
+			[&](FrontendRequest& r) {
 				r.data.base_update = { 3, 0, Text("GAIANS"), Text("New Haven"),
-					new FrontendRequest::pops_t{ { "WORKER", 0 }, { "WORKER", 1 } } };
+					new FrontendRequest::pops_t{ { "WORKER", 0, worker.form }, { "WORKER", 1, worker.form } } };
 			},
 			[&]() {
 				EXPECT_EQ(game->GetBM()->GetBaseById(3)->GetName(), "New Haven");
@@ -890,7 +940,7 @@ TEST_F(GameTest, EveryRequestKindHasItsEffect) {
 			} },
 		{ FrontendRequest::FR_BASE_POP_UNDEFINE,
 			[](FrontendRequest& r) { r.data.base_pop_undefine.popdef_id = Text("WORKER"); },
-			[&]() { EXPECT_THROW(game->GetBM()->GetPopDef("WORKER"), std::out_of_range); } },
+			[&]() { EXPECT_EQ(game->GetBM()->GetPopDef(worker.form)->name, "Worker"); } },
 		{ FrontendRequest::FR_RESOURCE_DEFINE,
 			[&](FrontendRequest& r) { r.data.resource_define.serialized_resource = Text(nutrients.Serialize().ToString()); },
 			[&]() { EXPECT_EQ(game->GetRM()->GetResourceSprite("NUTRIENTS", 2)->name, "Resource_NUTRIENTS_2"); } },

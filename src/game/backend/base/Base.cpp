@@ -283,6 +283,12 @@ osk::Value* Base::GetConsumption(
 }
 
 types::Buffer Base::Serialize(const Base* base) {
+	const BaseManager* bm = base->m_game->GetBM();
+	BaseManager::retired_t retired = bm->RetiredInUse();
+	return Serialize(base, retired.Refs(bm));
+}
+
+types::Buffer Base::Serialize(const Base* base, const form_refs_t& refs) {
 	types::Buffer buf;
 	buf.WriteInt(static_cast<int64_t>(base->m_id));
 	buf.WriteInt(static_cast<int64_t>(base->m_owner ? base->m_owner->GetIndex() : 0));
@@ -293,11 +299,12 @@ types::Buffer Base::Serialize(const Base* base) {
 	buf.WriteInt(static_cast<int64_t>(base->m_facilities.size()));
 	for (const auto& it : base->m_facilities) {
 		buf.WriteString(it.first);
+		buf.WriteInt(refs.facility(it.second));
 	}
 	buf.WriteInt(static_cast<int64_t>(base->m_pops.size()));
 	for (const auto& it : base->m_pops) {
 		buf.WriteInt(static_cast<int64_t>(it.first));
-		it.second.Serialize(buf);
+		it.second.Serialize(buf, refs.pop(it.second.def));
 	}
 	buf.WriteInt(static_cast<int64_t>(base->m_next_pop_id));
 	return buf;
@@ -328,13 +335,14 @@ Base* Base::Unserialize(types::Buffer& buf, Game* game) {
 	const std::string name = buf.ReadString();
 
 	const auto facility_count = static_cast<uint64_t>(buf.ReadInt());
-	if (facility_count > buf.GetRemaining() / types::Buffer::kItemOverhead) {
+	// A facility takes its id and its reference.
+	if (facility_count > buf.GetRemaining() / (2 * types::Buffer::kItemOverhead)) {
 		throw std::runtime_error("invalid base facility count: " + std::to_string(facility_count));
 	}
 	facilities_t facilities;
 	for (uint64_t i = 0; i < facility_count; i++) {
 		const std::string facility_id = buf.ReadString();
-		FacilityDef* def = bm->GetFacilityDef(facility_id);
+		FacilityDef* def = bm->GetFacilityDefToRead(buf.ReadInt(), facility_id);
 		if (!def) {
 			throw std::runtime_error("can't deserialize base - facility def not found: " + facility_id);
 		}
@@ -342,8 +350,8 @@ Base* Base::Unserialize(types::Buffer& buf, Game* game) {
 	}
 
 	const auto pop_count = static_cast<uint64_t>(buf.ReadInt());
-	// A pop takes four items.
-	if (pop_count > buf.GetRemaining() / (4 * types::Buffer::kItemOverhead)) {
+	// A pop takes five items.
+	if (pop_count > buf.GetRemaining() / (5 * types::Buffer::kItemOverhead)) {
 		throw std::runtime_error("invalid base pop count: " + std::to_string(pop_count));
 	}
 	pops_t pops;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -67,10 +68,23 @@ public:
 	static size_t GetNextId();
 	static void SetNextId(size_t id);
 
+	// How the writer names the forms of a base's facilities and pops (see
+	// RetiredForms).
+	struct form_refs_t {
+		std::function<int64_t(const FacilityDef* def)> facility;
+		std::function<int64_t(const PopDef* def)> pop;
+	};
+	// Each facility id and each pop is followed by the reference to its
+	// definition's form.
+	static types::Buffer Serialize(const Base* base, const form_refs_t& refs);
+	// As its manager's section writes it.
 	static types::Buffer Serialize(const Base* base);
 	// A new base, constructed (so registered with its slot and tile) but not
-	// spawned. The blob may come from a peer: every id, index and coordinate
-	// is checked, and a failure (std::runtime_error) constructs nothing.
+	// spawned, holding the forms the references name among those of the
+	// game's base manager (BaseManager::GetFacilityDefToRead and
+	// GetPopDefToRead). The blob may come from a peer: every id, index,
+	// coordinate and reference is checked, and a failure
+	// (std::runtime_error) constructs nothing.
 	static Base* Unserialize(types::Buffer& buf, Game* game);
 
 	// The script-side writer and reader of "Base" values, registered once.

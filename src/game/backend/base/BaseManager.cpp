@@ -8,12 +8,16 @@
 #include "game/backend/AdoptListed.h"
 #include "game/backend/Game.h"
 #include "game/backend/NextIdCheck.h"
+#include "game/backend/RetiredForms.h"
 #include "game/backend/ManagerMethods.h"
 #include "game/backend/Player.h"
 #include "game/backend/State.h"
 #include "game/backend/base/Base.h"
 #include "game/backend/base/FacilityDef.h"
 #include "game/backend/base/PopDef.h"
+#include "game/backend/base/production/Facility.h"
+#include "game/backend/base/production/Production.h"
+#include "game/backend/slot/Slots.h"
 #include "game/backend/faction/Faction.h"
 #include "game/backend/map/tile/Tile.h"
 #include "game/backend/slot/Slot.h"
@@ -155,14 +159,31 @@ const PopDef* BaseManager::GetPopDef(const std::string& id) const {
 	return it == m_pop_defs.end() ? nullptr : it->second;
 }
 
-const PopDef* BaseManager::GetPopDefToRead(const std::string& id) const {
-	std::lock_guard guard(m_tables_mutex);
-	auto it = m_pop_defs.find(id);
-	if (it != m_pop_defs.end()) {
-		return it->second;
+const PopDef* BaseManager::GetPopDefToRead(const int64_t ref, const std::string& id) const {
+	if (ref == 0) {
+		return GetPopDef(id);
 	}
-	const auto unlisted = m_unlisted_pop_defs.find(id);
-	return unlisted == m_unlisted_pop_defs.end() ? nullptr : unlisted->second;
+	return ResolveForm<const PopDef>(ref, id, nullptr, m_read_pop_defs,
+		[](const PopDef& def) -> const std::string& { return def.id; }, "base pop def");
+}
+
+std::shared_ptr<const FacilityDef> BaseManager::ShareFacilityDefToRead(const int64_t ref, const std::string& id) const {
+	return ref == 0 ? ShareFacilityDef(id) : ReadFacilityDef(ref, id);
+}
+
+FacilityDef* BaseManager::GetFacilityDefToRead(const int64_t ref, const std::string& id) const {
+	return ref == 0 ? GetFacilityDef(id) : ReadFacilityDef(ref, id).get();
+}
+
+const std::shared_ptr<FacilityDef>& BaseManager::ReadFacilityDef(const int64_t ref, const std::string& id) const {
+	if (ref < 1 || static_cast<uint64_t>(ref) > m_read_facility_defs.size()) {
+		throw std::runtime_error("invalid base facility def reference: " + std::to_string(ref));
+	}
+	const auto& def = m_read_facility_defs[static_cast<size_t>(ref - 1)];
+	if (def->id != id) {
+		throw std::runtime_error("base facility def reference " + std::to_string(ref) + " is not " + id);
+	}
+	return def;
 }
 
 FacilityDef* BaseManager::GetFacilityDef(const std::string& id) const {
@@ -185,6 +206,7 @@ void BaseManager::DefinePop(PopDef* def) {
 	Log("Defining base pop ('" + def->id + "')");
 	FrontendRequest fr(FrontendRequest::FR_BASE_POP_DEFINE);
 	fr.data.base_pop_define.serialized_popdef = new std::string(def->Serialize().ToString());
+	fr.data.base_pop_define.form = def->form;
 	std::lock_guard guard(m_tables_mutex);
 	if (m_pop_defs.emplace(def->id, def).second) {
 		m_pop_def_order.push_back(def->id);
@@ -489,7 +511,8 @@ std::vector<FrontendRequest> BaseManager::TakeUpdates() {
 			d.pops = new FrontendRequest::pops_t();
 			d.pops->reserve(base->m_pops.size());
 			for (const auto& pop : base->m_pops) {
-				d.pops->push_back({ pop.second.def ? pop.second.def->id : std::string(), pop.second.variant });
+				const PopDef* def = pop.second.def;
+				d.pops->push_back({ def ? def->id : std::string(), pop.second.variant, def ? def->form : 0 });
 			}
 			requests.push_back(std::move(fr));
 		}
@@ -567,17 +590,77 @@ void BaseManager::TriggerUpdates(
 	}
 }
 
+BaseManager::retired_t BaseManager::RetiredInUse() const {
+	retired_t retired;
+	const Base::form_refs_t refs = retired.Refs(this);
+	for (const auto& it : m_bases) {
+		for (const auto& facility : it.second->m_facilities) {
+			refs.facility(facility.second);
+		}
+		for (const auto& pop : it.second->m_pops) {
+			refs.pop(pop.second.def);
+		}
+	}
+	if (const backend::State* state = m_game->GetState()) {
+		for (const auto* slot : state->slots->GetSlots()) {
+			for (const auto& name : slot->GetProductionChoiceOrder()) {
+				const auto* choice = slot->FindProductionChoice(name);
+				if (choice && choice->type == production::Production::PT_FACILITY) {
+					refs.facility(static_cast<const production::Facility*>(choice)->facility_def);
+				}
+			}
+		}
+	}
+	return retired;
+}
+
+Base::form_refs_t BaseManager::retired_t::Refs(const BaseManager* bm) {
+	return {
+		[this, bm](const FacilityDef* def) { return facilities.Ref(def, bm->GetFacilityDef(def->id) == def); },
+		[this, bm](const PopDef* def) { return pops.Ref(def, def && bm->GetPopDef(def->id) == def); },
+	};
+}
+
 void BaseManager::Serialize(types::Buffer& buf) const {
+	retired_t retired = RetiredInUse();
+	const RetiredForms<PopDef>& retired_pops = retired.pops;
+	const RetiredForms<FacilityDef>& retired_facilities = retired.facilities;
+	const Base::form_refs_t refs = retired.Refs(this);
+	std::vector<std::string> bases;
+	bases.reserve(m_bases.size());
+	for (const auto& it : m_bases) {
+		bases.push_back(Base::Serialize(it.second, refs).ToString());
+	}
+	std::vector<const FacilityDef*> facilities;
+	facilities.reserve(m_facility_defs.size());
+	for (const auto& it : m_facility_defs) {
+		facilities.push_back(it.second.get());
+	}
+	std::sort(facilities.begin(), facilities.end(),
+		[](const FacilityDef* a, const FacilityDef* b) { return a->id < b->id; });
+
 	Log("Serializing " + std::to_string(m_pop_defs.size()) + " base pop defs");
 	buf.WriteInt(static_cast<int64_t>(m_pop_defs.size()));
 	for (const auto& id : m_pop_def_order) {
 		buf.WriteString(id);
 		buf.WriteString(m_pop_defs.at(id)->Serialize().ToString());
 	}
+	buf.WriteInt(static_cast<int64_t>(retired_pops.Forms().size()));
+	for (const auto* def : retired_pops.Forms()) {
+		buf.WriteString(def->Serialize().ToString());
+	}
+	buf.WriteInt(static_cast<int64_t>(facilities.size()));
+	for (const auto* def : facilities) {
+		buf.WriteString(def->Serialize().ToString());
+	}
+	buf.WriteInt(static_cast<int64_t>(retired_facilities.Forms().size()));
+	for (const auto* def : retired_facilities.Forms()) {
+		buf.WriteString(def->Serialize().ToString());
+	}
 	Log("Serializing " + std::to_string(m_bases.size()) + " bases");
-	buf.WriteInt(static_cast<int64_t>(m_bases.size()));
-	for (const auto& it : m_bases) {
-		buf.WriteString(Base::Serialize(it.second).ToString());
+	buf.WriteInt(static_cast<int64_t>(bases.size()));
+	for (const auto& blob : bases) {
+		buf.WriteString(blob);
 	}
 	buf.WriteInt(static_cast<int64_t>(Base::GetNextId()));
 	Log("Saved next base id: " + std::to_string(Base::GetNextId()));
@@ -585,6 +668,8 @@ void BaseManager::Serialize(types::Buffer& buf) const {
 
 void BaseManager::Unserialize(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 	osk::ExecutionPointer& ep, types::Buffer& buf) {
+	m_read_pop_defs.clear();
+	m_read_facility_defs.clear();
 	// Two string items per definition, one per base: the bytes left bound
 	// the counts before anything is reserved.
 	const auto pop_def_count = static_cast<uint64_t>(buf.ReadInt());
@@ -604,6 +689,47 @@ void BaseManager::Unserialize(gc::Space* space, osk::context::Context* ctx, cons
 		pop_defs.emplace_back(PopDef::Unserialize(def_buf));
 	}
 	AdoptPopDefs(std::move(pop_defs));
+	// The forms let go of are forms of their own, even under the id of a
+	// registered one; the view hears of each, as base updates name them.
+	const auto retired_pop_count = static_cast<uint64_t>(buf.ReadInt());
+	if (retired_pop_count > buf.GetRemaining() / types::Buffer::kItemOverhead) {
+		throw std::runtime_error("invalid undefined base pop def count: " + std::to_string(retired_pop_count));
+	}
+	for (uint64_t i = 0; i < retired_pop_count; i++) {
+		types::Buffer def_buf(buf.ReadString());
+		PopDef* def = PopDef::Unserialize(def_buf);
+		{
+			std::lock_guard guard(m_tables_mutex);
+			m_retired_pop_defs.push_back(def);
+		}
+		m_read_pop_defs.push_back(def);
+		FrontendRequest fr(FrontendRequest::FR_BASE_POP_DEFINE);
+		fr.data.base_pop_define.serialized_popdef = new std::string(def->Serialize().ToString());
+		fr.data.base_pop_define.form = def->form;
+		m_game->AddFrontendRequest(fr);
+	}
+	const auto facility_count = static_cast<uint64_t>(buf.ReadInt());
+	if (facility_count > buf.GetRemaining() / types::Buffer::kItemOverhead) {
+		throw std::runtime_error("invalid base facility def count: " + std::to_string(facility_count));
+	}
+	std::vector<std::unique_ptr<FacilityDef>> facilities;
+	facilities.reserve(facility_count);
+	for (uint64_t i = 0; i < facility_count; i++) {
+		types::Buffer def_buf(buf.ReadString());
+		facilities.emplace_back(FacilityDef::Unserialize(def_buf));
+	}
+	AdoptFacilityDefs(std::move(facilities));
+	const auto retired_facility_count = static_cast<uint64_t>(buf.ReadInt());
+	if (retired_facility_count > buf.GetRemaining() / types::Buffer::kItemOverhead) {
+		throw std::runtime_error(
+			"invalid undefined base facility def count: " + std::to_string(retired_facility_count));
+	}
+	for (uint64_t i = 0; i < retired_facility_count; i++) {
+		types::Buffer def_buf(buf.ReadString());
+		std::shared_ptr<FacilityDef> def(FacilityDef::Unserialize(def_buf));
+		m_retired_facility_defs.push_back(def);
+		m_read_facility_defs.push_back(std::move(def));
+	}
 	const auto base_count = static_cast<uint64_t>(buf.ReadInt());
 	if (base_count > buf.GetRemaining() / types::Buffer::kItemOverhead) {
 		throw std::runtime_error("invalid base count: " + std::to_string(base_count));
@@ -652,7 +778,6 @@ void BaseManager::AdoptPopDefs(std::vector<std::unique_ptr<PopDef>> listed) {
 			std::lock_guard guard(m_tables_mutex);
 			const auto it = m_pop_defs.find(id);
 			m_retired_pop_defs.push_back(it->second);
-			m_unlisted_pop_defs[id] = it->second;
 			m_pop_defs.erase(it);
 		}
 		FrontendRequest fr(FrontendRequest::FR_BASE_POP_UNDEFINE);

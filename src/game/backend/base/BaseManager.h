@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "game/FrontendRequest.h"
+#include "game/backend/RetiredForms.h"
+#include "game/backend/base/Base.h"
 #include "osk/GCWrappable.h"
 #include "types/Buffer.h"
 
@@ -50,10 +52,13 @@ public:
 	Game* GetGame() const { return m_game; }
 
 	const PopDef* GetPopDef(const std::string& id) const;
-	// For a pop read from a snapshot: the registered definition, else the
-	// one the snapshot's writer had let go of while its pops kept it (see
-	// Unserialize).
-	const PopDef* GetPopDefToRead(const std::string& id) const;
+	// The forms a reference of the last section read names (see
+	// RetiredForms): for 0 the registered definition of the id (null when
+	// there is none), else one the writer let go of while its bases or
+	// choices kept it. Any other reference is a std::runtime_error.
+	const PopDef* GetPopDefToRead(int64_t ref, const std::string& id) const;
+	FacilityDef* GetFacilityDefToRead(int64_t ref, const std::string& id) const;
+	std::shared_ptr<const FacilityDef> ShareFacilityDefToRead(int64_t ref, const std::string& id) const;
 	const pop_defs_t& GetPopDefs() const { return m_pop_defs; }
 	FacilityDef* GetFacilityDef(const std::string& id) const;
 	// The same definition with a share of its ownership, for production
@@ -71,11 +76,6 @@ public:
 	void UndefineFacility(const std::string& id);
 	typedef std::unordered_map<std::string, std::shared_ptr<FacilityDef>> facility_defs_t;
 	const facility_defs_t& GetFacilityDefs() const { return m_facility_defs; }
-	// The host's facility definitions, which no snapshot carries, become
-	// this side's whole registry (AdoptListed): a client that replayed the
-	// events that defined them holds those its host let go of since, and
-	// the first forms of those the host defined again.
-	void AdoptFacilityDefs(std::vector<std::unique_ptr<FacilityDef>> listed);
 
 	void QueueBaseUpdate(Base* base);
 	// A copy of the queue of bases whose "update_base" handlers must run.
@@ -108,13 +108,31 @@ public:
 	// empties the queue; a handler's error leaves the queue as it was.
 	void TriggerUpdates(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
 
-	// The section of the world snapshot.
+	// The forms let go of that bases (by id: their facilities, then their
+	// pops) and seats' production choices (by seat, in their order) still
+	// have, numbered as the section and the join's catch-up written with it
+	// name them.
+	struct retired_t {
+		RetiredForms<PopDef> pops;
+		RetiredForms<FacilityDef> facilities;
+		// References into these, for Base::Serialize; `bm` tells what its
+		// registries hold.
+		Base::form_refs_t Refs(const BaseManager* bm);
+	};
+	retired_t RetiredInUse() const;
+
+	// The section of the world snapshot. After the pop definitions come the
+	// pop forms let go of that pops still have, the facility definitions in
+	// id order and the facility forms let go of that bases or seats'
+	// production choices still have; bases and the join's catch-up name
+	// forms by reference (see RetiredForms).
 	void Serialize(types::Buffer& buf) const;
 	// The section comes from a peer: counts are checked against the bytes
 	// left; every failure is a std::runtime_error (or the base reader's).
-	// Its pop definitions are the writer's whole registry (AdoptListed);
-	// those this side let go of for it stay readable for the pops of its
-	// bases, which may still use them on the writer's side.
+	// Its pop and facility definitions are the writer's whole registries
+	// (AdoptListed): a client that replayed the events that defined
+	// facilities holds those its host let go of since, and the first forms
+	// of those the host defined again.
 	void Unserialize(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		types::Buffer& buf);
 
@@ -124,6 +142,10 @@ public:
 
 private:
 	void AdoptPopDefs(std::vector<std::unique_ptr<PopDef>> listed);
+	void AdoptFacilityDefs(std::vector<std::unique_ptr<FacilityDef>> listed);
+	// A retired form the last section read listed; std::runtime_error for a
+	// reference it did not list, or one to a form of another id.
+	const std::shared_ptr<FacilityDef>& ReadFacilityDef(int64_t ref, const std::string& id) const;
 	// The spawned base's script object; Undefined when a "base_spawn"
 	// handler despawned it.
 	osk::Value* SpawnFromScript(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
@@ -161,10 +183,12 @@ private:
 	// Definitions that pops, bases or production choices may still point to
 	// after they left the registries; freed with the manager.
 	std::vector<PopDef*> m_retired_pop_defs;
-	// Of those, the ones a snapshot's registry left out, by id; guarded by
-	// the tables' mutex.
-	std::unordered_map<std::string, const PopDef*> m_unlisted_pop_defs;
 	std::vector<std::shared_ptr<FacilityDef>> m_retired_facility_defs;
+	// Of those, the ones the last section read listed, in its order: its
+	// bases' references, and those of the join's catch-up after it, name
+	// them. Read on the game thread only.
+	std::vector<const PopDef*> m_read_pop_defs;
+	std::vector<std::shared_ptr<FacilityDef>> m_read_facility_defs;
 
 	// The script members reach the manager through this, so a member kept by
 	// a script after the manager is gone fails cleanly.

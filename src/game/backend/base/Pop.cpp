@@ -212,20 +212,22 @@ Pop* Pop::Unwrap(osk::Value* value) {
 	return static_cast<Pop*>(static_cast<const osk::value::Object*>(object)->GetWrapobj());
 }
 
-void Pop::Serialize(types::Buffer& buf) const {
+void Pop::Serialize(types::Buffer& buf, const int64_t def_ref) const {
 	buf.WriteInt(static_cast<int64_t>(id));
 	buf.WriteString(def ? def->id : std::string());
 	buf.WriteInt(variant);
+	buf.WriteInt(def_ref);
 }
 
 void Pop::Unserialize(types::Buffer& buf, Game* game) {
 	const auto read_id = static_cast<size_t>(buf.ReadInt());
 	const std::string def_id = buf.ReadString();
-	const PopDef* found = game && game->GetBM() ? game->GetBM()->GetPopDefToRead(def_id) : nullptr;
+	const auto read_variant = static_cast<uint8_t>(buf.ReadInt());
+	const int64_t def_ref = buf.ReadInt();
+	const PopDef* found = game && game->GetBM() ? game->GetBM()->GetPopDefToRead(def_ref, def_id) : nullptr;
 	if (!found) {
 		throw std::runtime_error("can't deserialize pop - def not found: " + def_id);
 	}
-	const auto read_variant = static_cast<uint8_t>(buf.ReadInt());
 	id = read_id;
 	def = found;
 	variant = read_variant;

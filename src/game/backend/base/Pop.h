@@ -43,10 +43,12 @@ public:
 	// pop travels as its base's id and its own.
 	static void RegisterValueSerializer();
 
-	// Three items into the caller's buffer: id, definition id, variant.
-	void Serialize(types::Buffer& buf) const;
-	// Throws std::runtime_error when the definition id is not defined in the
-	// game's base manager (or there is none); buffer errors pass through.
+	// Four items into the caller's buffer: id, definition id, variant and
+	// the reference to the definition's form (see RetiredForms).
+	void Serialize(types::Buffer& buf, int64_t def_ref) const;
+	// The definition is the form the reference names among those of the
+	// game's base manager (BaseManager::GetPopDefToRead); one it does not
+	// name is a std::runtime_error, and buffer errors pass through.
 	void Unserialize(types::Buffer& buf, Game* game);
 
 	void SetBase(Base* base) { this->base = base; }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/backend/FormId.h"
 #include "game/backend/base/SpriteRender.h"
 
 namespace types {
@@ -43,6 +44,9 @@ public:
 	const renders_t renders_human;
 	const renders_t renders_progenitor;
 	const uint8_t flags;
+	// This form's own number: a definition read again from the same bytes
+	// is another form.
+	const uint64_t form = NewFormId();
 };
 
 }  // namespace base

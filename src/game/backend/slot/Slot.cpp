@@ -312,6 +312,23 @@ void Slot::RemoveProductionChoice(gc::Space* space, osk::context::Context* ctx, 
 		std::find(m_production_choice_order.begin(), m_production_choice_order.end(), name));
 }
 
+void Slot::ReplaceProductionChoices(choice_list_t choices) {
+	for (auto& it : m_bases) {
+		it.second->m_production = nullptr;
+	}
+	for (auto& it : m_production_choices) {
+		delete it.second;
+	}
+	m_production_choices.clear();
+	m_production_choice_order.clear();
+	for (auto& [name, choice] : choices) {
+		if (m_production_choices.count(name)) {
+			throw std::runtime_error("production choice listed twice: " + name);
+		}
+		InsertProductionChoice(name, choice.release());
+	}
+}
+
 void Slot::InsertProductionChoice(const std::string& name, base::production::Production* choice) {
 	m_production_choices.emplace(name, choice);
 	m_production_choice_order.push_back(name);

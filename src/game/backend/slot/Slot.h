@@ -99,6 +99,8 @@ public:
 	void RemoveProductionChoice(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 		osk::ExecutionPointer& ep, const std::string& name);
 	const production_choices_t& GetProductionChoices() const { return m_production_choices; }
+	// The choices' names in the order they were added.
+	const std::vector<std::string>& GetProductionChoiceOrder() const { return m_production_choice_order; }
 	// Null when the slot has no choice of that name.
 	base::production::Production* FindProductionChoice(const std::string& name) const;
 
@@ -120,6 +122,10 @@ public:
 	// know yet is left out.
 	void WriteProductionChoices(types::Buffer& buffer) const;
 	void ReadProductionChoices(types::Buffer& buffer, bool skip_unknown = false);
+	typedef std::vector<std::pair<std::string, std::unique_ptr<base::production::Production>>> choice_list_t;
+	// The seat's choices become the list, in its order; a base that produced
+	// one of those it held produces none until it is told again.
+	void ReplaceProductionChoices(choice_list_t choices);
 
 	// An id already present keeps its entry.
 	void AddBase(base::Base* base);

@@ -73,10 +73,11 @@ types::Buffer Def::Serialize(const Def* def) {
 Def* Def::Unserialize(types::Buffer& buf) {
 	// Outside any manager (the view's decoding), the running game's sets count.
 	const Game* game = g_engine ? g_engine->GetGame() : nullptr;
-	return Unserialize(buf, game ? game->GetUM() : nullptr);
+	const UnitManager* um = game ? game->GetUM() : nullptr;
+	return Unserialize(buf, [um](const std::string& name) { return um ? um->GetMoraleSet(name) : nullptr; });
 }
 
-Def* Def::Unserialize(types::Buffer& buf, const UnitManager* um) {
+Def* Def::Unserialize(types::Buffer& buf, const moraleset_of_t& moraleset_of) {
 	const std::string id = buf.ReadString();
 	const std::string moraleset_name = buf.ReadString();
 	const std::string name = buf.ReadString();
@@ -84,7 +85,7 @@ Def* Def::Unserialize(types::Buffer& buf, const UnitManager* um) {
 	const auto type = static_cast<int32_t>(static_cast<uint32_t>(buf.ReadInt()));
 	switch (type) {
 		case DT_STATIC:
-			return StaticDef::Unserialize(buf, id, moraleset_name, name, cost, um);
+			return StaticDef::Unserialize(buf, id, moraleset_name, name, cost, moraleset_of);
 		default:
 			throw std::runtime_error("unknown def type on read: " + std::to_string(type));
 	}

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
+#include "game/backend/FormId.h"
 #include "osk/Wrappable.h"
 
 namespace types {
@@ -60,9 +62,11 @@ public:
 	// there is none). An unknown type throws std::runtime_error, as do the
 	// buffer's own errors; nothing is built then.
 	static Def* Unserialize(types::Buffer& buf);
-	// The same, with the morale set looked up in the given manager (none when
-	// null), as the manager's own readers do.
-	static Def* Unserialize(types::Buffer& buf, const UnitManager* um);
+	// The same, with the morale set that the function gives for the written
+	// name (null for none), as the manager's own readers, which carry the
+	// very set, do.
+	typedef std::function<MoraleSet*(const std::string& name)> moraleset_of_t;
+	static Def* Unserialize(types::Buffer& buf, const moraleset_of_t& moraleset_of);
 
 	const std::string id;
 	// Not owned: the unit manager keeps morale sets alive.
@@ -72,6 +76,9 @@ public:
 	const def_type_t type;
 	const std::string name;
 	const int64_t cost;
+	// This form's own number: a definition read again from the same bytes
+	// is another form.
+	const uint64_t form = NewFormId();
 
 protected:
 	// The base view's properties, for the kinds' views to start from.

@@ -81,10 +81,10 @@ void StaticDef::Serialize(types::Buffer& buf, const StaticDef* def) {
 }
 
 StaticDef* StaticDef::Unserialize(types::Buffer& buf, const std::string& id, const std::string& moraleset_name,
-	const std::string& name, int64_t cost, const UnitManager* um) {
+	const std::string& name, int64_t cost, const Def::moraleset_of_t& moraleset_of) {
 	const auto movement_type = static_cast<movement_type_t>(static_cast<uint32_t>(buf.ReadInt()));
 	const float movement_per_turn = buf.ReadFloat();
-	MoraleSet* moraleset = um ? um->GetMoraleSetForBlob(moraleset_name) : nullptr;
+	MoraleSet* moraleset = moraleset_of ? moraleset_of(moraleset_name) : nullptr;
 	std::unique_ptr<Render> render(Render::Unserialize(buf));
 	auto* def = new StaticDef(id, moraleset, name, movement_type, movement_per_turn, cost, render.get(), moraleset_name);
 	render.release();

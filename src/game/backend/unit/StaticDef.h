@@ -29,7 +29,7 @@ public:
 	// The kind's items and the render's, after the common part.
 	static void Serialize(types::Buffer& buf, const StaticDef* def);
 	static StaticDef* Unserialize(types::Buffer& buf, const std::string& id, const std::string& moraleset_name,
-		const std::string& name, int64_t cost, const UnitManager* um);
+		const std::string& name, int64_t cost, const Def::moraleset_of_t& moraleset_of);
 
 	const movement_type_t movement_type;
 	const float movement_per_turn;

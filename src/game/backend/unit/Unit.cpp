@@ -274,7 +274,7 @@ Unit* Unit::Unwrap(osk::Value* value) {
 	return obj->GetObjectClass() == WRAP_CLASS && obj->GetWrapobj() ? dynamic_cast<Unit*>(obj->GetWrapobj()) : nullptr;
 }
 
-types::Buffer Unit::Serialize(const Unit* unit) {
+types::Buffer Unit::Serialize(const Unit* unit, const int64_t def_ref) {
 	types::Buffer buf;
 	buf.WriteInt(static_cast<int64_t>(unit->m_id));
 	buf.WriteString(Def::Serialize(unit->m_def).ToString());
@@ -285,6 +285,7 @@ types::Buffer Unit::Serialize(const Unit* unit) {
 	buf.WriteInt(unit->m_bound->morale);
 	buf.WriteFloat(unit->m_bound->health);
 	buf.WriteBool(unit->m_bound->moved_this_turn);
+	buf.WriteInt(def_ref);
 	return buf;
 }
 
@@ -299,6 +300,7 @@ Unit* Unit::Unserialize(gc::Space* space, osk::context::Context* ctx, const osk:
 	const long long morale = buf.ReadInt();
 	const float health = buf.ReadFloat();
 	const bool moved_this_turn = buf.ReadBool();
+	const int64_t def_ref = buf.ReadInt();
 	// A peer's unit must name a live id and a level its set has.
 	if (id == 0) {
 		throw std::runtime_error("invalid unit id: 0");
@@ -317,14 +319,14 @@ Unit* Unit::Unserialize(gc::Space* space, osk::context::Context* ctx, const osk:
 	if (um->IsUnitIdTaken(id) || tile->units.count(id)) {
 		throw std::runtime_error("duplicate unit id: " + std::to_string(id));
 	}
+	// The blob names the definition; the reference says which of its forms.
 	types::Buffer def_buf(def_blob);
-	std::unique_ptr<Def> def(Def::Unserialize(def_buf, um));
-	if (!def->moraleset) {
-		throw std::runtime_error("unit moraleset not found: " + def->moraleset_name);
+	const std::string def_id = def_buf.ReadString();
+	Def* def = um->GetDefToRead(def_ref, def_id);
+	if (!def) {
+		throw std::runtime_error("can't deserialize unit - def not found: " + def_id);
 	}
-	Def* kept = def.release();
-	um->KeepDef(kept);
-	return new Unit(space, ctx, si, ep, um, id, kept, owner, tile, movement, morale, health, moved_this_turn);
+	return new Unit(space, ctx, si, ep, um, id, def, owner, tile, movement, morale, health, moved_this_turn);
 }
 
 void Unit::SerializeScriptObject(types::Buffer* buf, osk::Wrappable* wrapobj) {

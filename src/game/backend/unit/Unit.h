@@ -78,10 +78,13 @@ public:
 	static size_t GetNextId();
 	static void SetNextId(size_t id);
 
-	static types::Buffer Serialize(const Unit* unit);
-	// A new unit, not spawned. The definition read with it is kept by the
-	// unit manager. Buffer, slot, tile and definition errors pass on, and no
-	// unit is built then.
+	// After the items of its form comes the reference to its definition's
+	// form (see RetiredForms): the blob of the definition it carries names
+	// it, which another form of the id may now have.
+	static types::Buffer Serialize(const Unit* unit, int64_t def_ref);
+	// A new unit, not spawned, of the definition form the reference names
+	// (UnitManager::GetDefToRead). Buffer, slot, tile and definition errors
+	// pass on, and no unit is built then.
 	static Unit* Unserialize(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 		osk::ExecutionPointer& ep, types::Buffer& buf, UnitManager* um);
 

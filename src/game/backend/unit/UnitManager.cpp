@@ -13,9 +13,11 @@
 #include "game/backend/Game.h"
 #include "game/backend/NextIdCheck.h"
 #include "game/backend/ManagerMethods.h"
+#include "game/backend/RetiredForms.h"
 #include "game/backend/Player.h"
 #include "game/backend/State.h"
 #include "game/backend/animation/AnimationManager.h"
+#include "game/backend/base/production/Unit.h"
 #include "game/backend/map/Map.h"
 #include "game/backend/map/tile/TileManager.h"
 #include "game/backend/map/tile/Tile.h"
@@ -85,20 +87,38 @@ UnitManager::~UnitManager() {
 	}
 }
 
-MoraleSet* UnitManager::GetMoraleSetForBlob(const std::string& name) const {
-	std::lock_guard guard(m_lookup_mutex);
-	auto it = m_moralesets.find(name);
-	if (it != m_moralesets.end()) {
-		return it->second;
-	}
-	it = m_read_moralesets.find(name);
-	return it == m_read_moralesets.end() ? nullptr : it->second;
-}
-
 Def* UnitManager::GetUnitDef(const std::string& id) const {
 	std::lock_guard guard(m_lookup_mutex);
 	const auto it = m_unit_defs.find(id);
 	return it == m_unit_defs.end() ? nullptr : it->second;
+}
+
+Def* UnitManager::GetDefToRead(const int64_t ref, const std::string& id) const {
+	if (ref == 0) {
+		return GetUnitDef(id);
+	}
+	return ResolveForm<Def>(ref, id, nullptr, m_read_defs,
+		[](const Def& def) -> const std::string& { return def.id; }, "unit def");
+}
+
+RetiredForms<Def> UnitManager::RetiredInUse() const {
+	RetiredForms<Def> retired;
+	for (const auto& it : m_units) {
+		const Def* def = it.second->GetDef();
+		retired.Ref(def, GetUnitDef(def->id) == def);
+	}
+	if (const backend::State* state = m_game->GetState()) {
+		for (const auto* slot : state->slots->GetSlots()) {
+			for (const auto& name : slot->GetProductionChoiceOrder()) {
+				const auto* choice = slot->FindProductionChoice(name);
+				if (choice && choice->type == base::production::Production::PT_UNIT) {
+					const Def* def = static_cast<const base::production::Unit*>(choice)->unit_def;
+					retired.Ref(def, GetUnitDef(def->id) == def);
+				}
+			}
+		}
+	}
+	return retired;
 }
 
 Unit* UnitManager::GetUnit(size_t id) const {
@@ -159,6 +179,7 @@ void UnitManager::DefineUnit(Def* def) {
 	Log("Defining unit ('" + def->id + "')");
 	FrontendRequest fr(FrontendRequest::FR_UNIT_DEFINE);
 	fr.data.unit_define.serialized_unitdef = new std::string(Def::Serialize(def).ToString());
+	fr.data.unit_define.form = def->form;
 	bool registered;
 	{
 		std::lock_guard guard(m_lookup_mutex);
@@ -244,10 +265,6 @@ void UnitManager::AdoptUnitDefs(std::vector<std::unique_ptr<Def>> listed) {
 	std::vector<std::string> order = AdoptListed(std::move(listed), held, registry);
 	std::lock_guard guard(m_lookup_mutex);
 	m_unit_def_order = std::move(order);
-}
-
-void UnitManager::KeepDef(Def* def) {
-	m_retired_defs.push_back(def);
 }
 
 osk::Value* UnitManager::TriggerEvent(const std::string& event, const std::map<std::string, Unit*>& units,
@@ -430,6 +447,9 @@ std::optional<std::string> UnitManager::MoveUnitToTile(gc::Space*, osk::context:
 		on_complete();
 	});
 	unit->SetMoveAnimationId(running_animation_id);
+	// The view moves the unit it has: one spawned (or brought back under the
+	// id) in this step must reach it first.
+	SendPendingSpawn(id);
 	FrontendRequest fr(FrontendRequest::FR_UNIT_MOVE);
 	fr.data.unit_move.unit_id = id;
 	fr.data.unit_move.running_animation_id = running_animation_id;
@@ -476,7 +496,7 @@ void UnitManager::RefreshUnit(
 }
 
 UnitManager::shown_t UnitManager::Shown(const Unit* unit) {
-	return { unit->GetDef()->id, unit->GetOwnerIndex(), unit->GetMorale(), unit->GetTile()->x, unit->GetTile()->y };
+	return { unit->GetDef()->form, unit->GetOwnerIndex(), unit->GetMorale(), unit->GetTile()->x, unit->GetTile()->y };
 }
 
 void UnitManager::QueueUnitUpdate(Unit* unit, uint8_t op) {
@@ -538,92 +558,141 @@ void UnitManager::DropUnits() {
 	m_unit_updates.clear();
 }
 
+void UnitManager::SendUpdate(const size_t id, const unit_update_t& update) {
+	const Unit* unit = update.unit;
+	// First: another unit may follow under the id.
+	if (update.ops & UUO_DESPAWN) {
+		FrontendRequest fr(FrontendRequest::FR_UNIT_DESPAWN);
+		fr.data.unit_despawn.unit_id = id;
+		m_game->AddFrontendRequest(fr);
+	}
+	if (update.ops & UUO_SPAWN) {
+		FrontendRequest fr(FrontendRequest::FR_UNIT_SPAWN);
+		auto& d = fr.data.unit_spawn;
+		d.unit_id = id;
+		d.unitdef_id = new std::string(unit->GetDef()->id);
+		d.unitdef_form = unit->GetDef()->form;
+		d.slot_index = unit->GetOwnerIndex();
+		d.tile_x = unit->GetTile()->x;
+		d.tile_y = unit->GetTile()->y;
+		d.render_coords = unit->GetRenderCoords();
+		d.movement = unit->GetMovement();
+		d.morale = static_cast<uint64_t>(unit->GetMorale());
+		d.morale_string = new std::string(unit->GetMoraleString());
+		d.health = unit->GetHealth();
+		m_game->AddFrontendRequest(fr);
+	}
+	if (update.ops & UUO_REFRESH) {
+		FrontendRequest fr(FrontendRequest::FR_UNIT_UPDATE);
+		auto& d = fr.data.unit_update;
+		d.unit_id = id;
+		d.movement = unit->GetMovement();
+		d.health = unit->GetHealth();
+		d.tile_x = unit->GetTile()->x;
+		d.tile_y = unit->GetTile()->y;
+		d.render_coords = unit->GetRenderCoords();
+		m_game->AddFrontendRequest(fr);
+	}
+}
+
+void UnitManager::SendPendingSpawn(const size_t id) {
+	const auto it = m_unit_updates.find(id);
+	if (it == m_unit_updates.end() || !(it->second.ops & (UUO_SPAWN | UUO_DESPAWN)) || !m_game->IsRunning()) {
+		return;
+	}
+	// A spawn shows the unit as it is now: a refresh would tell nothing more.
+	unit_update_t update = it->second;
+	update.ops &= static_cast<uint8_t>(UUO_SPAWN | UUO_DESPAWN);
+	if (!(update.ops & UUO_SPAWN)) {
+		update.ops |= it->second.ops & UUO_REFRESH;
+	}
+	m_unit_updates.erase(it);
+	SendUpdate(id, update);
+}
+
 void UnitManager::PushUpdates() {
 	if (!m_game->IsRunning() || m_unit_updates.empty()) {
 		return;
 	}
 	for (const auto& [id, update] : m_unit_updates) {
-		const Unit* unit = update.unit;
-		// First: another unit may follow under the id.
-		if (update.ops & UUO_DESPAWN) {
-			FrontendRequest fr(FrontendRequest::FR_UNIT_DESPAWN);
-			fr.data.unit_despawn.unit_id = id;
-			m_game->AddFrontendRequest(fr);
-		}
-		if (update.ops & UUO_SPAWN) {
-			FrontendRequest fr(FrontendRequest::FR_UNIT_SPAWN);
-			auto& d = fr.data.unit_spawn;
-			d.unit_id = id;
-			d.unitdef_id = new std::string(unit->GetDef()->id);
-			d.slot_index = unit->GetOwnerIndex();
-			d.tile_x = unit->GetTile()->x;
-			d.tile_y = unit->GetTile()->y;
-			d.render_coords = unit->GetRenderCoords();
-			d.movement = unit->GetMovement();
-			d.morale = static_cast<uint64_t>(unit->GetMorale());
-			d.morale_string = new std::string(unit->GetMoraleString());
-			d.health = unit->GetHealth();
-			m_game->AddFrontendRequest(fr);
-		}
-		if (update.ops & UUO_REFRESH) {
-			FrontendRequest fr(FrontendRequest::FR_UNIT_UPDATE);
-			auto& d = fr.data.unit_update;
-			d.unit_id = id;
-			d.movement = unit->GetMovement();
-			d.health = unit->GetHealth();
-			d.tile_x = unit->GetTile()->x;
-			d.tile_y = unit->GetTile()->y;
-			d.render_coords = unit->GetRenderCoords();
-			m_game->AddFrontendRequest(fr);
-		}
+		SendUpdate(id, update);
 	}
 	m_unit_updates.clear();
 	m_game->CheckTurnComplete();
 }
 
 void UnitManager::Serialize(types::Buffer& buf) const {
+	// The definitions let go of that units and seats' choices still use;
+	// then the morale sets let go of that the registered definitions and
+	// those use.
+	RetiredForms<Def> retired_defs = RetiredInUse();
+	std::vector<std::pair<const Unit*, int64_t>> units;
+	units.reserve(m_units.size());
+	for (const auto& it : m_units) {
+		const Def* def = it.second->GetDef();
+		units.emplace_back(it.second, retired_defs.Ref(def, GetUnitDef(def->id) == def));
+	}
+	RetiredForms<MoraleSet> retired_sets;
+	const auto set_ref = [this, &retired_sets](const Def* def) {
+		const MoraleSet* set = def->moraleset;
+		return retired_sets.Ref(set, set && GetMoraleSet(set->name) == set);
+	};
+	std::vector<int64_t> registered_set_refs;
+	registered_set_refs.reserve(m_unit_def_order.size());
+	for (const auto& id : m_unit_def_order) {
+		registered_set_refs.push_back(set_ref(m_unit_defs.at(id)));
+	}
+	std::vector<int64_t> retired_set_refs;
+	retired_set_refs.reserve(retired_defs.Forms().size());
+	for (const Def* def : retired_defs.Forms()) {
+		retired_set_refs.push_back(set_ref(def));
+	}
+
 	Log("Serializing " + std::to_string(m_moralesets.size()) + " unit moralesets");
 	buf.WriteInt(static_cast<int64_t>(m_moralesets.size()));
 	for (const auto& name : m_moraleset_order) {
 		buf.WriteString(name);
 		buf.WriteString(MoraleSet::Serialize(m_moralesets.at(name)).ToString());
 	}
-	// The undefined sets still in use, in the order of first use: the
-	// registered definitions', then the units'.
-	std::vector<const MoraleSet*> retired;
-	const auto use = [this, &retired](const Def* def) {
-		const MoraleSet* set = def->moraleset;
-		if (set && !m_moralesets.count(set->name) && std::find(retired.begin(), retired.end(), set) == retired.end()) {
-			retired.push_back(set);
-		}
-	};
-	for (const auto& id : m_unit_def_order) {
-		use(m_unit_defs.at(id));
-	}
-	for (const auto& it : m_units) {
-		use(it.second->GetDef());
-	}
-	buf.WriteInt(static_cast<int64_t>(retired.size()));
-	for (const auto* set : retired) {
+	buf.WriteInt(static_cast<int64_t>(retired_sets.Forms().size()));
+	for (const auto* set : retired_sets.Forms()) {
 		buf.WriteString(MoraleSet::Serialize(set).ToString());
 	}
 	Log("Serializing " + std::to_string(m_unit_defs.size()) + " unit defs");
 	buf.WriteInt(static_cast<int64_t>(m_unit_defs.size()));
-	for (const auto& id : m_unit_def_order) {
-		buf.WriteString(id);
-		buf.WriteString(Def::Serialize(m_unit_defs.at(id)).ToString());
+	for (size_t i = 0; i < m_unit_def_order.size(); i++) {
+		buf.WriteString(m_unit_def_order[i]);
+		buf.WriteString(Def::Serialize(m_unit_defs.at(m_unit_def_order[i])).ToString());
+		buf.WriteInt(registered_set_refs[i]);
+	}
+	buf.WriteInt(static_cast<int64_t>(retired_defs.Forms().size()));
+	for (size_t i = 0; i < retired_defs.Forms().size(); i++) {
+		buf.WriteString(Def::Serialize(retired_defs.Forms()[i]).ToString());
+		buf.WriteInt(retired_set_refs[i]);
 	}
 	Log("Serializing " + std::to_string(m_units.size()) + " units");
-	buf.WriteInt(static_cast<int64_t>(m_units.size()));
-	for (const auto& it : m_units) {
-		buf.WriteString(Unit::Serialize(it.second).ToString());
+	buf.WriteInt(static_cast<int64_t>(units.size()));
+	for (const auto& [unit, def_ref] : units) {
+		buf.WriteString(Unit::Serialize(unit, def_ref).ToString());
 	}
 	buf.WriteInt(static_cast<int64_t>(Unit::GetNextId()));
 	Log("Saved next unit id: " + std::to_string(Unit::GetNextId()));
 }
 
+Def* UnitManager::ReadDef(types::Buffer& buf, const std::string& blob) const {
+	const int64_t ref = buf.ReadInt();
+	types::Buffer def_buf(blob);
+	std::unique_ptr<Def> def(Def::Unserialize(def_buf, [this, ref](const std::string& name) {
+		return ResolveForm(ref, name, ref == 0 ? GetMoraleSet(name) : nullptr, m_read_moralesets,
+			[](const MoraleSet& set) -> const std::string& { return set.name; }, "unit moraleset");
+	}));
+	return def.release();
+}
+
 void UnitManager::Unserialize(
 	gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep, types::Buffer& buf) {
+	m_read_moralesets.clear();
+	m_read_defs.clear();
 	const int64_t moraleset_count = buf.ReadInt();
 	CheckCount(moraleset_count, buf, 2, "unit moraleset");
 	Log("Unserializing " + std::to_string(moraleset_count) + " unit moralesets");
@@ -640,20 +709,19 @@ void UnitManager::Unserialize(
 	}
 	AdoptMoraleSets(std::move(moralesets));
 
-	// Kept aside, not registered: the writer's scripts undefined them.
+	// Kept aside, not registered: the writer's scripts let go of them. Each
+	// is a form of its own, even under the name of a registered one.
 	const int64_t retired_count = buf.ReadInt();
 	CheckCount(retired_count, buf, 1, "undefined unit moraleset");
 	for (int64_t i = 0; i < retired_count; i++) {
 		types::Buffer moraleset_buf(buf.ReadString());
 		std::unique_ptr<MoraleSet> set(MoraleSet::Unserialize(moraleset_buf));
-		std::lock_guard guard(m_lookup_mutex);
-		if (!m_moralesets.count(set->name) && m_read_moralesets.emplace(set->name, set.get()).second) {
-			m_retired_moralesets.push_back(std::move(set));
-		}
+		m_read_moralesets.push_back(set.get());
+		m_retired_moralesets.push_back(std::move(set));
 	}
 
 	const int64_t def_count = buf.ReadInt();
-	CheckCount(def_count, buf, 2, "unit def");
+	CheckCount(def_count, buf, 3, "unit def");
 	Log("Unserializing " + std::to_string(def_count) + " unit defs");
 	{
 		std::lock_guard guard(m_lookup_mutex);
@@ -663,14 +731,25 @@ void UnitManager::Unserialize(
 	defs.reserve(static_cast<size_t>(def_count));
 	for (int64_t i = 0; i < def_count; i++) {
 		buf.ReadString();
-		types::Buffer def_buf(buf.ReadString());
-		defs.emplace_back(Def::Unserialize(def_buf, this));
-		// Its units would have no morale names.
-		if (!defs.back()->moraleset) {
-			throw std::runtime_error("unit moraleset not found: " + defs.back()->moraleset_name);
-		}
+		const std::string blob = buf.ReadString();
+		defs.emplace_back(ReadDef(buf, blob));
 	}
 	AdoptUnitDefs(std::move(defs));
+
+	// The forms let go of that units and choices still use: the view hears
+	// of each, as their units name them.
+	const int64_t retired_def_count = buf.ReadInt();
+	CheckCount(retired_def_count, buf, 2, "undefined unit def");
+	for (int64_t i = 0; i < retired_def_count; i++) {
+		const std::string blob = buf.ReadString();
+		Def* def = ReadDef(buf, blob);
+		m_retired_defs.push_back(def);
+		m_read_defs.push_back(def);
+		FrontendRequest fr(FrontendRequest::FR_UNIT_DEFINE);
+		fr.data.unit_define.serialized_unitdef = new std::string(blob);
+		fr.data.unit_define.form = def->form;
+		m_game->AddFrontendRequest(fr);
+	}
 
 	const int64_t unit_count = buf.ReadInt();
 	CheckCount(unit_count, buf, 1, "unit");

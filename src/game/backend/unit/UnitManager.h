@@ -13,6 +13,7 @@
 
 #include "common/Mutex.h"
 #include "game/backend/PersistCounter.h"
+#include "game/backend/RetiredForms.h"
 #include "osk/GCWrappable.h"
 
 namespace types {
@@ -61,7 +62,9 @@ public:
 	// takes away: a respawn under the id that brings back the same (as a
 	// rollback's does) withdraws the despawn, any other is sent after it.
 	struct shown_t {
-		std::string def_id;
+		// The definition's form: another form of the same id is another
+		// definition.
+		uint64_t def_form = 0;
 		size_t owner_index = 0;
 		long long morale = 0;
 		size_t tile_x = 0;
@@ -91,10 +94,16 @@ public:
 		const auto it = m_moralesets.find(name);
 		return it == m_moralesets.end() ? nullptr : it->second;
 	}
-	// The set a definition blob names: the registered one, else one that a
-	// snapshot carried as still in use by definitions after it was undefined.
-	MoraleSet* GetMoraleSetForBlob(const std::string& name) const;
 	Def* GetUnitDef(const std::string& id) const;
+	// The form a reference of the last section read names (see
+	// RetiredForms): for 0 the registered definition of the id (null when
+	// there is none), else one the writer let go of while its units or
+	// choices kept it. Any other reference is a std::runtime_error.
+	Def* GetDefToRead(int64_t ref, const std::string& id) const;
+	// The definitions let go of that units (by id) and seats' production
+	// choices (by seat, in their order) still use, numbered as the section
+	// and the join's catch-up written with it name them.
+	RetiredForms<Def> RetiredInUse() const;
 	Unit* GetUnit(size_t id) const;
 	// Spawned or waiting in the spawn queue; null otherwise.
 	Unit* FindUnit(size_t id) const;
@@ -117,9 +126,6 @@ public:
 	void DefineUnit(Def* def);
 	// The definition stays alive for the units that use it.
 	void UndefineUnit(const std::string& id);
-	// Keeps a definition that is not registered (one read with a unit) alive
-	// until the manager goes.
-	void KeepDef(Def* def);
 
 	void SpawnUnit(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep,
 		Unit* unit);
@@ -155,9 +161,10 @@ public:
 	// on, long before the collector takes the manager.
 	void DropUnits();
 
-	// After the registered morale sets come those that definitions (of the
-	// registry or of units) still use though they were undefined, so that a
-	// joining player's units have the same levels.
+	// With the registries come the forms that were let go of while units,
+	// seats' production choices or definitions still use them, each named by
+	// reference (see RetiredForms), so that a joining player's units and
+	// choices keep the very forms the writer's have.
 	void Serialize(types::Buffer& buf) const;
 	// Refusals are std::runtime_error (buffer and record errors, counts the
 	// bytes cannot hold); what was read before them stays in place.
@@ -171,11 +178,19 @@ private:
 	// the writer let go of since, goes (AdoptListed).
 	void AdoptMoraleSets(std::vector<std::unique_ptr<MoraleSet>> listed);
 	void AdoptUnitDefs(std::vector<std::unique_ptr<Def>> listed);
+	// A definition from its blob and the reference to its morale set's form
+	// that follows in the buffer; the caller owns it.
+	Def* ReadDef(types::Buffer& buf, const std::string& blob) const;
 	// Fires a script event on the manager through the game state, on the
 	// master only when asked.
 	osk::Value* TriggerEvent(const std::string& event, const std::map<std::string, Unit*>& units,
 		osk::Value* extra_value = nullptr, const std::string& extra_key = {});
 	static shown_t Shown(const Unit* unit);
+	// The frontend requests of one pending entry.
+	void SendUpdate(size_t id, const unit_update_t& update);
+	// Sends a despawn or spawn still pending for the id now, ahead of what
+	// is about to be told of the unit.
+	void SendPendingSpawn(size_t id);
 
 	Game* const m_game;
 
@@ -198,10 +213,11 @@ private:
 
 	// Records no registry owns any more but something may still use.
 	std::vector<std::unique_ptr<MoraleSet>> m_retired_moralesets;
-	// Of those, the ones a snapshot carried, by name; guarded like the
-	// registries.
-	std::unordered_map<std::string, MoraleSet*> m_read_moralesets;
 	std::vector<Def*> m_retired_defs;
+	// Of those, the ones the last section read listed, in its order: its
+	// references, and those of the join's catch-up after it, name them.
+	std::vector<MoraleSet*> m_read_moralesets;
+	std::vector<Def*> m_read_defs;
 
 	PersistCounter m_move_callbacks{ this };
 

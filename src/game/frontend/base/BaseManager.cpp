@@ -45,10 +45,7 @@ BaseManager::~BaseManager() {
 		delete base;
 	}
 	m_bases.clear();
-	for (auto& [id, def] : m_pop_defs) {
-		delete def;
-	}
-	for (auto* def : m_undefined_pop_defs) {
+	for (auto& [form, def] : m_pop_defs) {
 		delete def;
 	}
 	for (auto& [index, badges] : m_slot_badges) {
@@ -74,8 +71,8 @@ SlotBadges* BaseManager::GetSlotBadges(const size_t slot_index) const {
 	return m_slot_badges.at(slot_index);
 }
 
-void BaseManager::DefinePop(const backend::base::PopDef* def) {
-	if (m_pop_defs.find(def->id) != m_pop_defs.end()) {
+void BaseManager::DefinePop(const backend::base::PopDef* def, const uint64_t form) {
+	if (m_pop_defs.find(form) != m_pop_defs.end()) {
 		return;
 	}
 	auto* loader = g_engine->GetTextureLoader();
@@ -94,19 +91,17 @@ void BaseManager::DefinePop(const backend::base::PopDef* def) {
 	};
 	auto human = load(def->renders_human);
 	auto progenitor = load(def->renders_progenitor);
-	m_pop_defs.emplace(def->id, new PopDef{ def->name, std::move(human), std::move(progenitor) });
+	m_pop_defs.emplace(form, new PopDef{ def->name, std::move(human), std::move(progenitor) });
 }
 
-void BaseManager::UndefinePop(const std::string& id) {
-	const auto it = m_pop_defs.find(id);
-	if (it != m_pop_defs.end()) {
-		m_undefined_pop_defs.push_back(it->second);
-		m_pop_defs.erase(it);
+void BaseManager::UndefinePop(const std::string&) {}
+
+const PopDef* BaseManager::GetPopDef(const uint64_t form) const {
+	const auto it = m_pop_defs.find(form);
+	if (it == m_pop_defs.end()) {
+		throw std::out_of_range("pop of a definition never shown: form " + std::to_string(form));
 	}
-}
-
-const PopDef* BaseManager::GetPopDef(const std::string& id) const {
-	return m_pop_defs.at(id);
+	return it->second;
 }
 
 void BaseManager::SpawnBase(const size_t base_id, const size_t slot_index, const types::Vec2<size_t>& tile_coords,
@@ -161,7 +156,12 @@ void BaseManager::UpdateBase(const size_t base_id, const size_t slot_index, cons
 	std::vector<Pop> new_pops;
 	new_pops.reserve(pops.size());
 	for (const auto& pop : pops) {
-		new_pops.push_back({ base, GetPopDef(pop.popdef_id), pop.variant });
+		const auto it = m_pop_defs.find(pop.popdef_form);
+		if (it == m_pop_defs.end()) {
+			throw std::out_of_range(
+				"base " + std::to_string(base_id) + " holds a pop of a definition never shown: " + pop.popdef_id);
+		}
+		new_pops.push_back({ base, it->second, pop.variant });
 	}
 	base->SetPops(new_pops);
 	RefreshBase(base);

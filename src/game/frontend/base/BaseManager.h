@@ -53,12 +53,14 @@ public:
 	// badge fonts (null until then); a font that fails to load is the
 	// loader's std::runtime_error.
 	void DefineSlot(size_t slot_index, faction::Faction* faction);
-	// The first definition of an id stays. A render file that is no legacy
-	// resource is std::out_of_range, with nothing filed.
-	void DefinePop(const backend::base::PopDef* def);
+	// Files the definition under its form, which base updates name; a form
+	// filed already stays. A render file that is no legacy resource is
+	// std::out_of_range, with nothing filed.
+	void DefinePop(const backend::base::PopDef* def, uint64_t form);
+	// Every form stays filed: pops of it may be listed still.
 	void UndefinePop(const std::string& id);
-	// std::out_of_range for an id not defined.
-	const PopDef* GetPopDef(const std::string& id) const;
+	// std::out_of_range for a form never filed.
+	const PopDef* GetPopDef(uint64_t form) const;
 
 	// An id in use is ignored; an undefined slot is std::out_of_range.
 	void SpawnBase(size_t base_id, size_t slot_index, const types::Vec2<size_t>& tile_coords,
@@ -83,9 +85,9 @@ private:
 	text::InstancedFont* m_label_font = nullptr;
 	text::InstancedFont* m_badge_font = nullptr;
 	std::unordered_map<size_t, SlotBadges*> m_slot_badges;
-	std::unordered_map<std::string, PopDef*> m_pop_defs;
-	// Undefined, but pops of bases may still point to them.
-	std::vector<PopDef*> m_undefined_pop_defs;
+	// By form: an id may name another form, or none, while bases hold pops
+	// of one it named.
+	std::unordered_map<uint64_t, PopDef*> m_pop_defs;
 	std::unordered_map<size_t, Base*> m_bases;
 };
 

@@ -35,10 +35,7 @@ UnitManager::~UnitManager() {
 		delete unit;
 	}
 	m_units.clear();
-	for (auto& [id, def] : m_unitdefs) {
-		delete def;
-	}
-	for (auto* def : m_undefined_unitdefs) {
+	for (auto& [form, def] : m_unitdefs) {
 		delete def;
 	}
 	for (auto& [index, badges] : m_slot_badges) {
@@ -47,31 +44,29 @@ UnitManager::~UnitManager() {
 	delete m_badge_defs;
 }
 
-void UnitManager::DefineUnit(const backend::unit::Def* def) {
+void UnitManager::DefineUnit(const backend::unit::Def* def, const uint64_t form) {
 	Log("Defining unit: " + def->id);
-	auto* unitdef = new UnitDef(m_game->GetISM(), def);
-	if (!m_unitdefs.emplace(def->id, unitdef).second) {
-		delete unitdef;
+	if (m_unitdefs.count(form)) {
+		return;
 	}
+	m_unitdefs.emplace(form, new UnitDef(m_game->GetISM(), def));
 }
 
 void UnitManager::UndefineUnit(const std::string& id) {
 	Log("Undefining unit: " + id);
-	// Units spawned from it still draw with it: it stays until the end.
-	const auto it = m_unitdefs.find(id);
-	if (it != m_unitdefs.end()) {
-		m_undefined_unitdefs.push_back(it->second);
-		m_unitdefs.erase(it);
-	}
 }
 
-void UnitManager::SpawnUnit(const size_t unit_id, const std::string& unitdef_id, const size_t slot_index,
-	const types::Vec2<size_t>& tile_coords, const types::Vec3& render_coords, const float movement,
-	const uint64_t morale, const std::string& morale_string, const float health) {
+void UnitManager::SpawnUnit(const size_t unit_id, const std::string& unitdef_id, const uint64_t unitdef_form,
+	const size_t slot_index, const types::Vec2<size_t>& tile_coords, const types::Vec3& render_coords,
+	const float movement, const uint64_t morale, const std::string& morale_string, const float health) {
 	if (m_units.find(unit_id) != m_units.end()) {
 		return;
 	}
-	auto* def = m_unitdefs.at(unitdef_id);
+	const auto found = m_unitdefs.find(unitdef_form);
+	if (found == m_unitdefs.end()) {
+		throw std::out_of_range("unit " + std::to_string(unit_id) + " of a definition never shown: " + unitdef_id);
+	}
+	auto* def = found->second;
 	const auto* slot = m_game->GetSlot(slot_index);
 	GetSlotBadges(slot_index);
 	auto* tile = m_game->GetTM()->GetTile(tile_coords);

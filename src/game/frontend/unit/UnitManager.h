@@ -47,13 +47,15 @@ public:
 
 	Services* GetGame() const { return m_game; }
 
-	// A second definition of an id leaves the first in place.
-	void DefineUnit(const backend::unit::Def* def);
-	// Units of the definition keep using it.
+	// Files the definition under its form, which spawns name; a form filed
+	// already stays as it is.
+	void DefineUnit(const backend::unit::Def* def, uint64_t form);
+	// Every form stays filed: units of it, and those still to be spawned
+	// from it, draw with it.
 	void UndefineUnit(const std::string& id);
-	// An id in use is ignored; an unknown definition or slot is
+	// An id in use is ignored; a form never filed or an unknown slot is
 	// std::out_of_range, with nothing made.
-	void SpawnUnit(size_t unit_id, const std::string& unitdef_id, size_t slot_index,
+	void SpawnUnit(size_t unit_id, const std::string& unitdef_id, uint64_t unitdef_form, size_t slot_index,
 		const types::Vec2<size_t>& tile_coords, const types::Vec3& render_coords, float movement, uint64_t morale,
 		const std::string& morale_string, float health);
 	void DespawnUnit(size_t unit_id);
@@ -96,9 +98,9 @@ private:
 
 	Services* const m_game;
 	Unit* m_selected_unit = nullptr;
-	std::unordered_map<std::string, UnitDef*> m_unitdefs;
-	// Undefined, but their units may still draw with them.
-	std::vector<UnitDef*> m_undefined_unitdefs;
+	// By form: an id may name another form, or none, while units drawn with
+	// one it named still stand.
+	std::unordered_map<uint64_t, UnitDef*> m_unitdefs;
 	std::unordered_map<size_t, Unit*> m_units;
 	std::vector<Unit*> m_waiting_units;
 	BadgeDefs* const m_badge_defs;

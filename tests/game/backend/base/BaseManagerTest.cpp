@@ -43,6 +43,7 @@ namespace {
 using game::FrontendRequest;
 using game::backend::base::Base;
 using game::backend::base::BaseManager;
+using game::backend::base::FacilityDef;
 using game::backend::base::PopDef;
 using game::backend::base::sprite_render_t;
 
@@ -704,21 +705,26 @@ TEST_F(BaseManagerTest, BaseBlobAndSnapshotSection) {
 		EXPECT_EQ(items.ReadInt(), 2);
 		EXPECT_EQ(items.ReadInt(), 0);
 		EXPECT_EQ(items.ReadString(), "Home");
+		// Each facility and pop names the registered form of its kind.
 		EXPECT_EQ(items.ReadInt(), 2);
 		EXPECT_EQ(items.ReadString(), "HEADQUARTERS");
+		EXPECT_EQ(items.ReadInt(), 0);
 		EXPECT_EQ(items.ReadString(), "RECYCLING_TANKS");
+		EXPECT_EQ(items.ReadInt(), 0);
 		EXPECT_EQ(items.ReadInt(), 2);
 		for (int id = 1; id <= 2; id++) {
 			EXPECT_EQ(items.ReadInt(), id);
 			EXPECT_EQ(items.ReadInt(), id);
 			EXPECT_EQ(items.ReadString(), id == 1 ? "WORKER" : "TALENT");
 			EXPECT_LE(items.ReadInt(), 1);
+			EXPECT_EQ(items.ReadInt(), 0);
 		}
 		EXPECT_EQ(items.ReadInt(), 3);
 		EXPECT_EQ(items.GetRemaining(), 0u);
 	}
 
-	// The section: pop definitions, the base, the next id.
+	// The section: pop definitions, none let go of, the facility
+	// definitions in id order, none let go of, the base, the next id.
 	types::Buffer section;
 	w.bm->Serialize(section);
 	types::Buffer items(section.ToString());
@@ -729,6 +735,17 @@ TEST_F(BaseManagerTest, BaseBlobAndSnapshotSection) {
 		std::unique_ptr<PopDef> read(PopDef::Unserialize(def));
 		EXPECT_EQ(read->id, id);
 	}
+	EXPECT_EQ(items.ReadInt(), 0);
+	const int64_t facilities = items.ReadInt();
+	EXPECT_EQ(facilities, static_cast<int64_t>(w.bm->GetFacilityDefs().size()));
+	std::string last;
+	for (int64_t i = 0; i < facilities; i++) {
+		types::Buffer def(items.ReadString());
+		std::unique_ptr<FacilityDef> read(FacilityDef::Unserialize(def));
+		EXPECT_LT(last, read->id);
+		last = read->id;
+	}
+	EXPECT_EQ(items.ReadInt(), 0);
 	EXPECT_EQ(items.ReadInt(), 1);
 	EXPECT_EQ(items.ReadString(), blob);
 	EXPECT_EQ(items.ReadInt(), 2);
@@ -773,7 +790,9 @@ TEST_F(BaseManagerTest, NextBaseIdsThatWouldHandOutIdsInUseAreRefused) {
 		types::Buffer first;
 		first.WriteInt(id);
 		types::Buffer buf;
-		buf.WriteInt(0);
+		for (int i = 0; i < 4; i++) {
+			buf.WriteInt(0);
+		}
 		buf.WriteInt(1);
 		buf.WriteString(first.ToString() + blob.substr(first.ToString().size()));
 		buf.WriteInt(next);
@@ -859,15 +878,19 @@ std::string BaseBlob(int64_t id, int64_t slot, int64_t x, int64_t y, const std::
 	buf.WriteInt(facility.empty() ? 0 : 1);
 	if (!facility.empty()) {
 		buf.WriteString(facility);
+		buf.WriteInt(0);
 	}
 	buf.WriteInt(0);
 	buf.WriteInt(1);
 	return buf.ToString();
 }
 
+// No definitions, nothing let go of, the base.
 std::string SectionOf(const std::string& blob) {
 	types::Buffer buf;
-	buf.WriteInt(0);
+	for (int i = 0; i < 4; i++) {
+		buf.WriteInt(0);
+	}
 	buf.WriteInt(1);
 	buf.WriteString(blob);
 	buf.WriteInt(50);
@@ -1240,7 +1263,9 @@ TEST_F(BaseManagerTest, DespawningABaseLeavesTheNewerBaseOfItsTile) {
 TEST_F(BaseManagerTest, AThrowingSpawnHandlerLosesNoQueuedBase) {
 	ASSERT_EQ(DefineAll().reason, "");
 	types::Buffer section;
-	section.WriteInt(0);
+	for (int i = 0; i < 4; i++) {
+		section.WriteInt(0);
+	}
 	section.WriteInt(2);
 	section.WriteString(BaseBlob(7, 0, 2, 0));
 	section.WriteString(BaseBlob(8, 0, 4, 0));

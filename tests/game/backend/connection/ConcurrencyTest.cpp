@@ -559,6 +559,11 @@ int64_t RaceUnitsIn(const std::string& snapshot) {
 	for (int64_t n = units.ReadInt(); n > 0; n--) {
 		units.ReadString();
 		units.ReadString();
+		units.ReadInt();
+	}
+	for (int64_t n = units.ReadInt(); n > 0; n--) {
+		units.ReadString();
+		units.ReadInt();
 	}
 	return units.ReadInt();
 }

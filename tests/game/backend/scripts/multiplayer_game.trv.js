@@ -7,6 +7,8 @@
 // counts, as a mod would; "define_kit", "undefine_kit" and "redefine_kit"
 // define, undefine and define again a mod's facilities, units and pops,
 // and "equip" gives a base two of those facilities and a pop;
+// "define_relics", "use_relics" and "drop_relics" define, use and let go of
+// forms the world keeps using, and "produce" sets a base's production;
 // "define_tower" and "found_base" give the host's player (or
 // the seat given) a base with a facility (and every player a choice and some energy), and
 // "hold" switches a base's production, and "settle" gives a base a pop that
@@ -47,6 +49,9 @@ game.on('configure', (e) => {
 			let id = #to_string(i);
 			e.game.bm.define_facility('F' + id, { name: 'Facility ' + id, description: 'Kept', intent: 'build',
 				cost: i + 1, render: { type: 'sprite', file: 'units.pcx', x: 0, y: 0, w: 10, h: 10 } });
+			for (seated of e.game.get_players()) {
+				seated.add_production_choice('F' + id, { type: 'facility', id: 'F' + id });
+			}
 			i++;
 		}
 	} });
@@ -98,6 +103,43 @@ game.on('configure', (e) => {
 			render: kit_render });
 		kit_unit(g, 'KIT_U2', 'KIT_M2', 50);
 		g.bm.define_pop('KIT_P2', kit_pop('Second'));
+	} });
+	// Forms a mod lets go of while the world uses them: a facility, a pop,
+	// a morale set and a unit kind, defined with the text and cost given;
+	// a base takes the facility and a pop, the host's player a unit, and
+	// every player a choice of the facility and one of the unit kind; then
+	// all four are undefined.
+	g.register_event('define_relics', { validate: accept, rollback: nothing, apply: (e) => {
+		let g = e.game;
+		let text = e.data.text;
+		g.bm.define_facility('RELIC_F', { name: 'RELIC_F', description: text, intent: 'build', cost: e.data.cost,
+			render: kit_render });
+		g.bm.define_pop('RELIC_P', kit_pop(text));
+		g.um.define_moraleset('RELIC_M', [ { name: text }, { name: 'b' }, { name: 'c' }, { name: 'd' }, { name: 'e' },
+			{ name: 'f' }, { name: 'g' } ]);
+		kit_unit(g, 'RELIC_U', 'RELIC_M', e.data.cost);
+	} });
+	g.register_event('use_relics', { validate: accept, rollback: nothing, apply: (e) => {
+		let g = e.game;
+		e.data.base.add_facility('RELIC_F');
+		e.data.base.create_pop({ type: 'RELIC_P' });
+		for (seated of g.get_players()) {
+			if (seated.id == 0) {
+				g.um.spawn_unit({ def: 'RELIC_U', owner: seated, tile: g.tm.get_tile(14, 2), morale: 1, health: 1.0 });
+			}
+			seated.add_production_choice('BUILD_RELIC', { type: 'facility', id: 'RELIC_F' });
+			seated.add_production_choice('TRAIN_RELIC', { type: 'unit', id: 'RELIC_U' });
+		}
+	} });
+	g.register_event('drop_relics', { validate: accept, rollback: nothing, apply: (e) => {
+		let g = e.game;
+		g.bm.undefine_facility('RELIC_F');
+		g.bm.undefine_pop('RELIC_P');
+		g.um.undefine_unit('RELIC_U');
+		g.um.undefine_moraleset('RELIC_M');
+	} });
+	g.register_event('produce', { validate: accept, rollback: nothing, apply: (e) => {
+		e.data.base.set_production(e.data.id);
 	} });
 	g.register_event('found_base', { validate: accept, rollback: nothing, apply: (e) => {
 		let g = e.game;

@@ -406,8 +406,9 @@ TEST_F(UnitManagerTest, EmptySectionAndHostileCounts) {
 	test::UnitWorld empty;
 	types::Buffer written;
 	empty.um->Serialize(written);
+	// Sets, sets let go of, definitions, definitions let go of, units.
 	types::Buffer expected;
-	for (int i = 0; i < 4; i++) {
+	for (int i = 0; i < 5; i++) {
 		expected.WriteInt(0);
 	}
 	expected.WriteInt(static_cast<int64_t>(Unit::GetNextId()));
@@ -476,6 +477,8 @@ TEST_F(UnitManagerTest, SectionWithUnitsReadsBackToTheSameBytes) {
 	for (int64_t i = order.ReadInt(); i > 0; i--) {
 		names.push_back(order.ReadString());
 		order.ReadString();
+		// Each names the registered form of its set.
+		EXPECT_EQ(order.ReadInt(), 0);
 	}
 	EXPECT_EQ(names, (std::vector<std::string>{ "MindWorms", "Scout", "Artillery", "Former", "Boat" }));
 
@@ -499,10 +502,15 @@ TEST_F(UnitManagerTest, HostileUnitsInASectionAreRefusedWhole) {
 		unit.WriteInt(3);
 		unit.WriteFloat(1.0f);
 		unit.WriteBool(false);
+		unit.WriteInt(0);
 		types::Buffer buf;
 		buf.WriteInt(1);
 		buf.WriteString("NATIVE");
 		buf.WriteString(MoraleSet::Serialize(world.um->GetMoraleSet("NATIVE")).ToString());
+		buf.WriteInt(0);
+		buf.WriteInt(1);
+		buf.WriteString("MindWorms");
+		buf.WriteString(def);
 		buf.WriteInt(0);
 		buf.WriteInt(0);
 		buf.WriteInt(1);
@@ -627,6 +635,8 @@ TEST_F(UnitManagerTest, UndefinedMoraleSetsInUseTravelWithTheSnapshot) {
 	hostile.WriteInt(1);
 	hostile.WriteString("Spare");
 	hostile.WriteString(def_blob.ToString());
+	hostile.WriteInt(0);
+	hostile.WriteInt(0);
 	hostile.WriteInt(0);
 	hostile.WriteInt(9);
 	test::UnitWorld bare;

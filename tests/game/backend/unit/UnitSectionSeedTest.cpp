@@ -20,8 +20,9 @@ using game::backend::unit::MoraleSet;
 using game::backend::unit::StaticDef;
 
 // A unit section with one morale set, one definition and the given units;
-// each unit blob names slot 1 and the tile at x, 1.
-std::string UnitSection(const std::vector<int64_t>& tile_xs) {
+// each unit blob names slot 1 and the tile at x, 1. With retired, the
+// definition is one its scripts let go of and the units use it by reference.
+std::string UnitSection(const std::vector<int64_t>& tile_xs, const bool retired = false) {
 	MoraleSet moraleset("NATIVE", { "a", "b", "c", "d", "e", "f", "g" });
 	const StaticDef def("Worm", &moraleset, "Mind Worm", game::backend::unit::MT_LAND, 2.0f, 30,
 		new game::backend::unit::SpriteRender("units.pcx", 2, 233, 100, 75, 53, 284, 102));
@@ -32,9 +33,19 @@ std::string UnitSection(const std::vector<int64_t>& tile_xs) {
 	buf.WriteString(MoraleSet::Serialize(&moraleset).ToString());
 	// No undefined set in use.
 	buf.WriteInt(0);
-	buf.WriteInt(1);
-	buf.WriteString("Worm");
-	buf.WriteString(def_blob);
+	// Registered definitions, then retired ones; the set each names is the
+	// registered one (reference 0).
+	buf.WriteInt(retired ? 0 : 1);
+	if (!retired) {
+		buf.WriteString("Worm");
+		buf.WriteString(def_blob);
+		buf.WriteInt(0);
+	}
+	buf.WriteInt(retired ? 1 : 0);
+	if (retired) {
+		buf.WriteString(def_blob);
+		buf.WriteInt(0);
+	}
 	buf.WriteInt(static_cast<int64_t>(tile_xs.size()));
 	int64_t id = 3;
 	for (const int64_t x : tile_xs) {
@@ -48,6 +59,7 @@ std::string UnitSection(const std::vector<int64_t>& tile_xs) {
 		unit.WriteInt(2);
 		unit.WriteFloat(0.5f);
 		unit.WriteBool(true);
+		unit.WriteInt(retired ? 1 : 0);
 		buf.WriteString(unit.ToString());
 	}
 	buf.WriteInt(id);
@@ -56,8 +68,8 @@ std::string UnitSection(const std::vector<int64_t>& tile_xs) {
 
 TEST(UnitSectionSeedTest, SeedsAreWhatTheWritersWrite) {
 	types::Buffer empty;
-	for (int i = 0; i < 5; i++) {
-		empty.WriteInt(i == 4 ? 1 : 0);
+	for (int i = 0; i < 6; i++) {
+		empty.WriteInt(i == 5 ? 1 : 0);
 	}
 	const std::string two = UnitSection({ 3, 5 });
 	const test::seeds_t seeds = {
@@ -65,6 +77,7 @@ TEST(UnitSectionSeedTest, SeedsAreWhatTheWritersWrite) {
 		{ "two-units", two },
 		{ "unit-between-tiles", UnitSection({ 4 }) },
 		{ "unit-off-the-map", UnitSection({ 9 }) },
+		{ "unit-of-a-retired-def", UnitSection({ 3, 7 }, true) },
 		{ "cut", two.substr(0, two.size() - 40) },
 	};
 	test::ExpectSeeds("UnitSection", seeds);

@@ -39,6 +39,7 @@ struct unit_blob_t {
 	int64_t x = 3;
 	int64_t y = 1;
 	int64_t morale = 2;
+	int64_t def_ref = 0;
 
 	std::string Bytes() const {
 		types::Buffer buf;
@@ -51,6 +52,7 @@ struct unit_blob_t {
 		buf.WriteInt(morale);
 		buf.WriteFloat(0.5f);
 		buf.WriteBool(true);
+		buf.WriteInt(def_ref);
 		return buf.ToString();
 	}
 };
@@ -90,13 +92,16 @@ TEST_F(UnitTest, BlobReadsBackIntoAnotherGame) {
 				  "); u.movement = 1.5; u.moved_this_turn = true;")
 				  .reason,
 		"");
-	const std::string blob = Unit::Serialize(unit).ToString();
+	const std::string blob = Unit::Serialize(unit, 0).ToString();
 
+	// The reference 0 names the definition the reader registered: the unit
+	// is of that very form.
 	test::UnitWorld other;
-	other.Write(test::kMoraleSet);
+	other.DefineWorms();
 	Unit* read = Read(other, blob);
 	ASSERT_NE(read, nullptr);
-	EXPECT_EQ(Unit::Serialize(read).ToString(), blob);
+	EXPECT_EQ(read->GetDef(), other.um->GetUnitDef("MindWorms"));
+	EXPECT_EQ(Unit::Serialize(read, 0).ToString(), blob);
 	EXPECT_EQ(read->GetTile(), other.Tile(3, 1));
 	EXPECT_EQ(other.Tile(3, 1)->units.at(read->GetId()), read);
 	EXPECT_EQ(read->GetOwner(), other.state->slots->GetSlot(1));
@@ -112,7 +117,7 @@ TEST_F(UnitTest, BlobReadsBackIntoAnotherGame) {
 TEST_F(UnitTest, HostileBlobsBuildNothing) {
 	const std::string def = Def::Serialize(world.um->GetUnitDef("MindWorms")).ToString();
 	test::UnitWorld other;
-	other.Write(test::kMoraleSet);
+	other.DefineWorms();
 	const struct {
 		const char* what;
 		unit_blob_t blob;
@@ -125,13 +130,15 @@ TEST_F(UnitTest, HostileBlobsBuildNothing) {
 		{ "id 0", { 0, def, 1, 3, 1, 2 } },
 		{ "morale past the set", { 5, def, 1, 3, 1, 7 } },
 		{ "definition that is no blob", { 5, "nonsense", 1, 3, 1, 2 } },
+		{ "reference to a form the section did not list", { 5, def, 1, 3, 1, 2, 1 } },
+		{ "negative reference", { 5, def, 1, 3, 1, 2, -1 } },
 	};
 	for (const auto& c : cases) {
 		// Every refusal is the protocol error the snapshot reader catches.
 		EXPECT_THROW(Read(other, c.blob.Bytes()), std::runtime_error) << c.what;
 		EXPECT_TRUE(other.Tile(3, 1)->units.empty()) << c.what;
 	}
-	// A definition whose morale set the reader lacks.
+	// A definition the reader has not registered.
 	test::UnitWorld bare;
 	EXPECT_THROW(Read(bare, unit_blob_t{ 5, def, 1, 3, 1, 2 }.Bytes()), std::runtime_error);
 	EXPECT_TRUE(bare.Tile(3, 1)->units.empty());

@@ -28,9 +28,7 @@ class BaseManagerTest : public ::testing::Test {
 protected:
 	BaseManagerTest() {
 		world.turn_active = false;
-		game::backend::base::PopDef worker(
-			"WORKER", "Worker", { { "aliencit.pcx", 1, 1, 20, 30 } }, { { "aliencit.pcx", 40, 1, 20, 30 } }, 1);
-		bm->DefinePop(&worker);
+		bm->DefinePop(&worker, worker.form);
 	}
 
 	Base* Spawn(size_t id, size_t x, size_t y, size_t slot = 0, const std::string& name = "Haven") {
@@ -39,35 +37,46 @@ protected:
 	}
 	void SetPops(size_t id, size_t count, const std::string& faction = "GAIANS", size_t slot = 0,
 		const std::string& name = "Haven") {
-		FrontendRequest::pops_t pops(count, { "WORKER", 0 });
+		FrontendRequest::pops_t pops(count, { "WORKER", 0, worker.form });
 		bm->UpdateBase(id, slot, faction, name, pops);
 	}
 
 	test::FrontendMap map{ true };
 	test::FrontendWorld& world = map.world;
 	game::frontend::base::BaseManager* bm = world.bm.get();
+	const game::backend::base::PopDef worker{
+		"WORKER", "Worker", { { "aliencit.pcx", 1, 1, 20, 30 } }, { { "aliencit.pcx", 40, 1, 20, 30 } }, 1
+	};
 };
 
-TEST_F(BaseManagerTest, PopDefinitionsCutTheirPictures) {
-	const auto* def = bm->GetPopDef("WORKER");
+// Definitions are filed by form: a second form of an id is filed beside the
+// first, and an undefined id keeps its forms for the pops still listed.
+TEST_F(BaseManagerTest, PopDefinitionsCutTheirPicturesAndStayByForm) {
+	const auto* def = bm->GetPopDef(worker.form);
 	EXPECT_EQ(def->name, "Worker");
 	ASSERT_EQ(def->renders_human.size(), 1u);
 	ASSERT_EQ(def->renders_progenitor.size(), 1u);
 	EXPECT_EQ(def->renders_human[0], world.TextureLoader()->GetTextureRegion(6, 1, 1, 21, 31, 0, 1.0f, 0));
+	bm->DefinePop(&worker, worker.form);
+	EXPECT_EQ(bm->GetPopDef(worker.form), def);
 	game::backend::base::PopDef again("WORKER", "Other", {}, {}, 0);
-	bm->DefinePop(&again);
-	EXPECT_EQ(bm->GetPopDef("WORKER"), def);
+	bm->DefinePop(&again, again.form);
+	EXPECT_EQ(bm->GetPopDef(again.form)->name, "Other");
+	EXPECT_EQ(bm->GetPopDef(worker.form), def);
 	game::backend::base::PopDef foreign("TALENT", "Talent", { { "nowhere.pcx", 0, 0, 1, 1 } }, {}, 0);
 	try {
-		bm->DefinePop(&foreign);
+		bm->DefinePop(&foreign, foreign.form);
 		ADD_FAILURE() << "defined";
 	} catch (const std::runtime_error& e) {
 		EXPECT_STREQ(e.what(), "could not load texture: nowhere.pcx");
 	}
-	EXPECT_THROW(bm->GetPopDef("TALENT"), std::out_of_range);
+	EXPECT_THROW(bm->GetPopDef(foreign.form), std::out_of_range);
 	bm->UndefinePop("WORKER");
-	EXPECT_THROW(bm->GetPopDef("WORKER"), std::out_of_range);
-	bm->UndefinePop("WORKER");
+	EXPECT_EQ(bm->GetPopDef(worker.form), def);
+	auto* base = Spawn(3, 2, 2);
+	SetPops(3, 2);
+	ASSERT_EQ(base->GetPops().size(), 2u);
+	EXPECT_EQ(base->GetPops()[0].def, def);
 }
 
 TEST_F(BaseManagerTest, SpawnedBasesShowAtOnce) {

@@ -21,11 +21,16 @@ protected:
 
 TEST_F(UnitManagerTest, DefinitionsAndSpawnsAreFiledOnce) {
 	world.Clear();
+	const uint64_t first = map.forms["MindWorms"];
 	map.DefineUnit("MindWorms", 0);
 	EXPECT_EQ(world.Logged("Defining unit: "), std::vector<std::string>{ "Defining unit: MindWorms" });
-	// The first definition stays: one picture per morale.
+	// A second form is filed beside the first; a spawn names its own: one
+	// picture for all, the first's one per morale.
 	auto* unit = map.Spawn(1, 2, 2, 0, 1.0f, 3);
-	EXPECT_EQ(unit->GetDef()->GetSprite(3)->sprite->name, "Unit_MindWorms_3");
+	EXPECT_EQ(unit->GetDef()->GetSprite(3)->sprite->name, "Unit_MindWorms");
+	map.forms["MindWorms"] = first;
+	auto* older = map.Spawn(4, 2, 2, 0, 1.0f, 3);
+	EXPECT_EQ(older->GetDef()->GetSprite(3)->sprite->name, "Unit_MindWorms_3");
 	EXPECT_EQ(map.Spawn(1, 4, 4), unit);
 	EXPECT_EQ(unit->GetTile(), map.Tile(2, 2));
 	EXPECT_THROW(map.Spawn(2, 2, 2, 0, 1.0f, 2, 1.0f, "Nobody"), std::out_of_range);
@@ -34,9 +39,12 @@ TEST_F(UnitManagerTest, DefinitionsAndSpawnsAreFiledOnce) {
 	EXPECT_EQ(um->GetUnitById(2), nullptr);
 	EXPECT_THROW(um->GetSlotBadges(5), std::out_of_range);
 
-	// An undefined definition keeps drawing the units made from it.
+	// An undefined definition keeps drawing the units made from it, and
+	// those still to be spawned from it: the game may tell of them after.
 	um->UndefineUnit("MindWorms");
-	EXPECT_THROW(map.Spawn(3, 4, 4), std::out_of_range);
+	auto* later = map.Spawn(3, 4, 4);
+	ASSERT_NE(later, nullptr);
+	EXPECT_EQ(later->GetDef(), older->GetDef());
 	unit->Hide();
 	unit->Show();
 	EXPECT_TRUE(unit->IsShown());

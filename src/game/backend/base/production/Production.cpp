@@ -33,6 +33,19 @@ void Production::Serialize(types::Buffer& buf) const {
 }
 
 Production* Production::Unserialize(types::Buffer& buf, const bool skip_unknown) {
+	Game* game = g_engine ? g_engine->GetGame() : nullptr;
+	const definitions_t definitions = {
+		[game](const std::string& id) {
+			return game && game->GetBM() ? game->GetBM()->ShareFacilityDef(id) : nullptr;
+		},
+		[game](const std::string& id) -> const unit::Def* {
+			return game && game->GetUM() ? game->GetUM()->GetUnitDef(id) : nullptr;
+		},
+	};
+	return Unserialize(buf, definitions, skip_unknown);
+}
+
+Production* Production::Unserialize(types::Buffer& buf, const definitions_t& definitions, const bool skip_unknown) {
 	const std::string id = buf.ReadString();
 	const auto type = static_cast<int32_t>(static_cast<uint32_t>(buf.ReadInt()));
 	const std::string hint = buf.ReadString();
@@ -45,9 +58,7 @@ Production* Production::Unserialize(types::Buffer& buf, const bool skip_unknown)
 		}
 		case PT_FACILITY: {
 			const std::string facility_id = buf.ReadString();
-			Game* game = g_engine ? g_engine->GetGame() : nullptr;
-			std::shared_ptr<const FacilityDef> def =
-				game && game->GetBM() ? game->GetBM()->ShareFacilityDef(facility_id) : nullptr;
+			std::shared_ptr<const FacilityDef> def = definitions.facility(facility_id);
 			if (!def) {
 				if (skip_unknown) {
 					return nullptr;
@@ -59,8 +70,7 @@ Production* Production::Unserialize(types::Buffer& buf, const bool skip_unknown)
 		}
 		case PT_UNIT: {
 			const std::string unit_id = buf.ReadString();
-			Game* game = g_engine ? g_engine->GetGame() : nullptr;
-			const unit::Def* def = game && game->GetUM() ? game->GetUM()->GetUnitDef(unit_id) : nullptr;
+			const unit::Def* def = definitions.unit(unit_id);
 			if (!def) {
 				if (skip_unknown) {
 					return nullptr;

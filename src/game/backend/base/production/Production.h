@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace gc {
@@ -22,7 +24,13 @@ class Buffer;
 
 namespace game {
 namespace backend {
+namespace unit {
+class Def;
+}
 namespace base {
+
+class FacilityDef;
+
 namespace production {
 
 // One item a player's bases can be set to produce. The player slot owns its
@@ -54,6 +62,15 @@ public:
 	// then; with skip_unknown, a choice of a facility or unit this side does
 	// not know is read whole and gives null. The caller owns the result.
 	static Production* Unserialize(types::Buffer& buf, bool skip_unknown = false);
+	// Where a reader finds the definitions that choices name: null for an id
+	// it does not know.
+	struct definitions_t {
+		std::function<std::shared_ptr<const FacilityDef>(const std::string& id)> facility;
+		std::function<const unit::Def*(const std::string& id)> unit;
+	};
+	// The same with the given definitions, as a reader that knows which
+	// form each choice has (the join's catch-up) looks them up.
+	static Production* Unserialize(types::Buffer& buf, const definitions_t& definitions, bool skip_unknown = false);
 
 	const std::string id;
 	const std::string hint;
