@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <functional>
@@ -77,6 +78,7 @@
 
 #include "Check.h"
 #include "RunFolder.h"
+#include "support/ViewCheck.h"
 
 namespace {
 
@@ -628,6 +630,8 @@ public:
 		game::backend::MT_Response response = Answer(m_game.MT_Reset());
 		m_game.DestroyResponse(response);
 		m_running_animations.clear();
+		// The next game is shown by a view of its own.
+		m_view = test::ViewCheck();
 	}
 
 	void Op(const uint8_t* bytes) {
@@ -825,13 +829,21 @@ private:
 		}
 	}
 
-	// The view's side: frontend requests taken, the animations they start
-	// remembered.
+	// The view's side: frontend requests taken and checked as the view
+	// applies them, the animations they start remembered.
 	void TakeRequests() {
 		const auto id = m_game.MT_GetFrontendRequests();
 		game::backend::MT_Response response = Answer(id);
+		if (const auto* map = m_game.GetMap()) {
+			m_view.SetMapSize(map->GetWidth(), map->GetHeight());
+		}
 		if (response.data.frontend_requests) {
 			for (const auto& request : *response.data.frontend_requests) {
+				m_view.Apply(request);
+				if (!m_view.Fault().empty()) {
+					std::fprintf(stderr, "the view refuses %s\n", m_view.Fault().c_str());
+					std::abort();
+				}
 				if (request.type == game::FrontendRequest::FR_UNIT_MOVE) {
 					m_running_animations.push_back(request.data.unit_move.running_animation_id);
 				} else if (request.type == game::FrontendRequest::FR_ANIMATION_SHOW) {
@@ -926,6 +938,7 @@ private:
 	ui::UI* m_ui = nullptr;
 	std::unique_ptr<osk::program::Program> m_mod;
 	std::vector<size_t> m_running_animations;
+	test::ViewCheck m_view;
 };
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "game/backend/resource/ResourceManager.h"
 #include "game/backend/base/Base.h"
 #include "game/backend/base/BaseManager.h"
+#include "game/backend/base/PopDef.h"
 #include "game/backend/base/production/Production.h"
 #include "game/backend/faction/Faction.h"
 #include "game/backend/faction/FactionManager.h"
@@ -38,6 +39,7 @@
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
 #include "game/backend/turn/Types.h"
+#include "game/backend/unit/Def.h"
 #include "game/backend/unit/Unit.h"
 #include "game/backend/unit/UnitManager.h"
 #include "gc/Space.h"
@@ -51,6 +53,7 @@
 #include "support/SyntheticInstall.h"
 #include "support/TempDir.h"
 #include "support/TestGame.h"
+#include "support/ViewCheck.h"
 #include "types/Buffer.h"
 
 namespace {
@@ -125,6 +128,8 @@ protected:
 		if (!world) {
 			return;
 		}
+		EXPECT_EQ(m_view.Fault(), "");
+		m_view = test::ViewCheck();
 		Queue(false);
 		// The bases leave their slots while both still exist; the collector
 		// takes the state and the base manager in any order.
@@ -193,6 +198,12 @@ protected:
 			requests = *response.data.frontend_requests;
 		}
 		game()->DestroyResponse(response);
+		if (const auto* map = game()->GetMap()) {
+			m_view.SetMapSize(map->GetWidth(), map->GetHeight());
+		}
+		for (const auto& request : requests) {
+			m_view.Apply(request);
+		}
 		return requests;
 	}
 	std::string Log() { return Execute("return #to_string(t.log);")->ToString(); }
@@ -225,6 +236,8 @@ protected:
 	std::thread m_other_thread;
 	std::thread::id m_other_thread_id;
 	bool m_queued = false;
+	// The view the fetched requests build: none may be one it refuses.
+	test::ViewCheck m_view;
 };
 
 TEST_F(HeadlessGameTest, PlaysASinglePlayerGame) {
@@ -442,6 +455,105 @@ game.on('configure', (e) => {
 	EXPECT_EQ(response.result, game::backend::R_SUCCESS);
 	game()->DestroyResponse(response);
 	EXPECT_FALSE(game()->IsStarted());
+}
+
+// What a step lets go of or changes while the world still uses it reaches
+// the view in an order it can show: a pop kind undefined while a base holds
+// a pop of it, and the base changed in a later step; a unit kind undefined
+// in the step that spawned a unit of it; a unit spawned and moved in one
+// step. The view each request stream builds holds every form its bases and
+// units show, and each unit where the game has it.
+TEST_F(HeadlessGameTest, FormsLetGoOfWhileUsedReachTheViewInAnOrderItShows) {
+	struct road_t {
+		const char* name;
+		const char* first;
+		const char* second;
+		// What the world then holds: units, and pops of the base.
+		size_t units;
+		size_t pops;
+	};
+	const road_t roads[] = {
+		{ "a pop kind undefined while a base holds a pop of it",
+			"g.bm.define_pop('KIT_P', { name: 'Kit', renders_human: [ { type: 'sprite', file: 'pops.pcx', x: 1, y: 2,"
+			" w: 38, h: 48 } ], renders_progenitor: [ { type: 'sprite', file: 'alien.pcx', x: 0, y: 0, w: 0, h: 10 } ]"
+			" }); t.base.create_pop({ type: 'KIT_P' }); g.bm.undefine_pop('KIT_P');",
+			"t.base.create_pop({ type: 'WORKER' });", 1, 2 },
+		{ "a unit kind undefined in the step that spawned a unit of it",
+			"g.um.define_unit('KIT', { name: 'Kit', morale: 'NATIVE', type: 'static', movement_type: 'land',"
+			" movement_per_turn: 1, cost: 5, render: { type: 'sprite', file: 'units.pcx', x: 2, y: 233, w: 100, h: 75,"
+			" cx: 53, cy: 284 } });"
+			" g.um.spawn_unit({ def: 'KIT', owner: g.get_player(), tile: g.tm.get_tile(8, 2), morale: 1,"
+			" health: 1.0 }); g.um.undefine_unit('KIT');",
+			"", 2, 0 },
+		{ "a unit spawned and moved in one step",
+			"let unit = g.um.spawn_unit({ def: 'WORM', owner: g.get_player(), tile: g.tm.get_tile(8, 2), morale: 1,"
+			" health: 1.0 }); unit.move_to_tile(g.tm.get_tile(10, 2), () => {});",
+			"", 2, 0 },
+	};
+	for (const auto& road : roads) {
+		SCOPED_TRACE(road.name);
+		MakeWorld();
+		LoadScripts(std::string("let kit_step = (apply) => { return { validate: (e) => {}, apply: apply,"
+								" rollback: (e) => {} }; };\ngame.on('configure', (e) => {\n"
+								"	e.game.register_event('first', kit_step((e) => { let g = e.game; ") +
+			road.first + " }));\n	e.game.register_event('second', kit_step((e) => { let g = e.game; " + road.second +
+			" }));\n});");
+		Start();
+		Fetch();
+		// The view shows each move to its end.
+		const auto finish_moves = [this](const std::vector<FrontendRequest>& requests) {
+			std::vector<BackendRequest> finished;
+			for (const auto& request : requests) {
+				if (request.type == FrontendRequest::FR_UNIT_MOVE) {
+					finished.emplace_back(BackendRequest::BR_ANIMATION_FINISHED);
+					finished.back().running_animation_id = request.data.unit_move.running_animation_id;
+				}
+			}
+			if (!finished.empty()) {
+				MT_Response response = Answer(game()->MT_SendBackendRequests(finished));
+				game()->DestroyResponse(response);
+			}
+		};
+		std::vector<FrontendRequest> requests;
+		const auto fetch = [&]() {
+			const auto fetched = Fetch();
+			requests.insert(requests.end(), fetched.begin(), fetched.end());
+			finish_moves(fetched);
+		};
+		Execute("game.event('first', {});");
+		fetch();
+		Execute("game.event('second', {});");
+		fetch();
+		fetch();
+		EXPECT_EQ(Find(requests, FrontendRequest::FR_ERROR), nullptr);
+		EXPECT_EQ(m_view.Fault(), "");
+		const auto* um = game()->GetUM();
+		EXPECT_EQ(um->GetUnits().size(), road.units);
+		ASSERT_EQ(game()->GetBM()->GetBases().size(), 1u);
+		EXPECT_EQ(game()->GetBM()->GetBases().begin()->second->m_pops.size(), road.pops);
+		EXPECT_EQ(m_view.UnitCount(), um->GetUnits().size());
+		for (const auto& [id, unit] : um->GetUnits()) {
+			if (!m_view.ShowsUnit(id)) {
+				ADD_FAILURE() << "the view shows no unit " << id;
+				continue;
+			}
+			const auto tile = m_view.UnitTile(id);
+			EXPECT_EQ(tile.first, unit->GetTile()->x) << id;
+			EXPECT_EQ(tile.second, unit->GetTile()->y) << id;
+			EXPECT_EQ(m_view.UnitForm(id), unit->GetDef()->form) << id;
+		}
+		for (const auto& [id, base] : game()->GetBM()->GetBases()) {
+			if (!m_view.ShowsBase(id)) {
+				ADD_FAILURE() << "the view shows no base " << id;
+				continue;
+			}
+			std::vector<uint64_t> forms;
+			for (const auto& [pop_id, pop] : base->m_pops) {
+				forms.push_back(pop.def->form);
+			}
+			EXPECT_EQ(m_view.BasePops(id), forms) << id;
+		}
+	}
 }
 
 // A "start" handler that throws fails the initialisation with its text, also

@@ -38,6 +38,7 @@
 #include "game/backend/event/Event.h"
 #include "game/backend/faction/Faction.h"
 #include "game/backend/faction/FactionManager.h"
+#include "game/backend/map/Map.h"
 #include "game/backend/map/tile/Tile.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
@@ -62,6 +63,7 @@
 #include "support/SyntheticInstall.h"
 #include "support/TempDir.h"
 #include "support/TestGame.h"
+#include "support/ViewCheck.h"
 #include "types/Buffer.h"
 
 namespace {
@@ -83,8 +85,9 @@ struct Side {
 	std::unique_ptr<test::TestGame> world;
 	Engine* engine = nullptr;
 	Connection* connection = nullptr;
-	// The frontend requests fetched so far.
+	// The frontend requests fetched so far, and the view they would build.
 	std::vector<FrontendRequest> requests;
+	test::ViewCheck view;
 	// Whether the script work its game posts waits for the space's owner, as
 	// it does when the main thread owns the space and the game runs on its
 	// own; the owner then runs it once a step.
@@ -127,6 +130,11 @@ protected:
 		second = MakeSide("Beta");
 	}
 	void TearDown() override {
+		for (Side* side : { host, first, second }) {
+			if (side) {
+				EXPECT_EQ(side->view.Fault(), "") << side->name;
+			}
+		}
 		for (Side* side : { second, first, host }) {
 			if (side && side->connection && side->state()->GetConnection()) {
 				Current(side);
@@ -247,9 +255,13 @@ protected:
 			GameThread(side, [&]() { side->game()->Iterate(); });
 			response = side->game()->MT_GetResponse(id);
 			std::vector<BackendRequest> finished;
+			if (const auto* map = side->game()->GetMap()) {
+				side->view.SetMapSize(map->GetWidth(), map->GetHeight());
+			}
 			if (response.data.frontend_requests) {
 				for (const auto& request : *response.data.frontend_requests) {
 					side->requests.push_back(request);
+					side->view.Apply(request);
 					if (request.type == FrontendRequest::FR_UNIT_MOVE) {
 						BackendRequest answer(BackendRequest::BR_ANIMATION_FINISHED);
 						answer.running_animation_id = request.data.unit_move.running_animation_id;
@@ -998,7 +1010,8 @@ TEST_F(MultiplayerGameTest, AClientJoiningAfterDefinitionsChangedHoldsTheHostsDe
 // facility and kind. A client that joins then holds them as the host does;
 // so does one that joins after the mod defined each name again otherwise:
 // the old forms where the world uses them, the new ones under their names.
-// A later event that builds with a retired form reaches every side alike.
+// Each client's view is told of every form its units and bases show, and a
+// later event that builds with a retired form reaches every side alike.
 TEST_F(MultiplayerGameTest, ClientsJoiningAfterUsedFormsWereLetGoHoldTheFormsTheWorldUses) {
 	HostAWorldWithABase();
 	if (HasFatalFailure()) {
@@ -1046,6 +1059,10 @@ TEST_F(MultiplayerGameTest, ClientsJoiningAfterUsedFormsWereLetGoHoldTheFormsThe
 		const auto* base = side->game()->GetBM()->GetBases().begin()->second;
 		EXPECT_EQ(base->m_facilities.at("RELIC_F")->cost, 1u);
 		EXPECT_EQ(side->game()->GetBM()->GetFacilityDef("RELIC_F")->cost, 2u);
+		// What the view shows is what the game holds.
+		EXPECT_EQ(side->view.UnitCount(), side->game()->GetUM()->GetUnits().size());
+		ASSERT_TRUE(side->view.ShowsBase(base->m_id));
+		EXPECT_EQ(side->view.BasePops(base->m_id).size(), base->m_pops.size());
 	}
 	EXPECT_TRUE(SameWorld(Snapshot(first), Snapshot(host))) << "the first client's world differs";
 
