@@ -18,6 +18,9 @@ let LINE_SPACING = 2;
 let TAB = '    ';
 // Every printable letter: no row is taller than they are together.
 let LETTERS = ' !"#$%&\'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~';
+// Over everything else, the game's bars (0.8 and 0.85) and the loader (0.9)
+// included, so that nothing beneath takes the mouse.
+let ZINDEX = 0.95;
 
 let join = (parts, separator) => {
 	let text = '';
@@ -69,7 +72,8 @@ return (m) => {
 			title: 'ERROR',
 			width: WIDTH,
 			height: HEIGHT,
-			blocker: 'rgba(0, 0, 0, 120)'
+			blocker: 'rgba(0, 0, 0, 120)',
+			zindex: ZINDEX
 		});
 
 		// Measured in the lines' own class.
