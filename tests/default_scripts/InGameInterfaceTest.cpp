@@ -886,4 +886,53 @@ TEST_F(InGameInterfaceTest, TurnButtonStates) {
 	EXPECT_EQ(Run("return s.sections.mini_map.turn_state.status;"), "please_wait");
 }
 
+// The loader (while a game is left) and the error window lie over the whole
+// in-game interface: the bar's turn button beneath them takes no click.
+TEST_F(InGameInterfaceTest, ModalWindowsTakeTheClicksMeantForTheBar) {
+	StartInterface();
+	ASSERT_EQ(Run(R"(
+		let sheet = #include('styles/popup');
+		sheet(ui);
+		let m = {};
+		m.ui = ui;
+		m.root = ui.root;
+		m.utils = {};
+		let error = #include('parts/error');
+		error(m);
+		let loader = #include('parts/loader');
+		loader(m);
+	)"),
+		"none");
+	const auto& button = Area("s.sections.mini_map.turn_button");
+	const auto click = [&]() { Click(static_cast<int64_t>(button.left) + 50, static_cast<int64_t>(button.top) + 10); };
+	const struct {
+		const char* what;
+		const char* open;
+		const char* close;
+	} cases[] = {
+		{ "loader", "ui.trigger('loader_show', {});", "ui.trigger('loader_hide', {});" },
+		{ "error window", "ui.trigger('error', { error: 'Failure', on_close: () => { return true; } });", "" },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		ASSERT_EQ(Run(c.open), "none");
+		click();
+		Advance(200);
+		EXPECT_EQ(Run("return s.popups.is_shown();"), "false");
+		if (*c.close) {
+			ASSERT_EQ(Run(c.close), "none");
+		} else {
+			Key(input::K_ENTER);
+		}
+		// Once it is gone the same click asks whether to end the turn.
+		click();
+		Advance(200);
+		EXPECT_EQ(Run("return s.popups.popup.id;"), "turn_confirmation");
+		Key(input::K_ESCAPE);
+		Advance(200);
+		EXPECT_EQ(Run("return s.popups.is_shown();"), "false");
+	}
+	EXPECT_EQ(Sent(), "[  ]");
+}
+
 }  // namespace

@@ -1689,4 +1689,182 @@ void MultiplayerTest::PlayThree(bool& world_failed) {
 	}
 }
 
+// The game's popup module, moved beside one that prints each popup it is
+// asked to show: a popup opened behind another window shows in the output.
+std::map<std::string, std::string> PrintingPopups() {
+	const std::string dir = "TORVIN_data/default/ui/parts/game/popup/";
+	return {
+		{ dir + "popup_default.trv.js",
+			test::ReadFile(std::string(TORVIN_SOURCE_DIR) + "/data/" + dir + "popup.trv.js") },
+		{ dir + "popup.trv.js", R"(
+let module = #include('popup_default');
+let show = module.show;
+module.show = (name, cb) => {
+	#print('popup shown', name);
+	show(name, cb);
+};
+return module;
+)" },
+	};
+}
+
+// A mod whose handler of the first turn fails with a long text: a line of
+// words far wider than the screen, then a name without blanks wider than
+// the window; the trace follows.
+const std::string FAILING_TURN = R"(
+#main((torvin) => {
+	let game = torvin.game;
+	game.on('turn_status', (e) => {
+		#print('turn_status', e.status);
+	});
+	torvin.ui.on('error_popup', (e) => {
+		#print('error popup shown');
+	});
+	game.on('turn', (e) => {
+		let words = 'Unknown pop type: WORKER.';
+		let i = 0;
+		while (i < 12) {
+			words += ' The base could not take the pop it was given, number ' + #to_string(i) + '.';
+			i++;
+		}
+		let name = 'TORVIN_data';
+		i = 0;
+		while (i < 8) {
+			name += '/some_directory_' + #to_string(i);
+			i++;
+		}
+		throw GameError(words + '\n' + name + '/add_base_pop.trv.js');
+	});
+});
+)";
+
+struct Box {
+	uint32_t left, top, right, bottom;
+};
+
+// The error window, centred, of any size from its least: the top edge of
+// its frame and how far that edge reaches to both sides.
+bool FindErrorWindow(const test::Screenshot& shot, Box& box) {
+	const synthinstall::Rgb frame = { 73, 108, 61 };
+	for (uint32_t top = 1; top <= (HEIGHT - ERROR_HEIGHT) / 2; top++) {
+		if (!ShowsWindow(shot, HEIGHT - 2 * top)) {
+			continue;
+		}
+		box.top = top;
+		box.bottom = HEIGHT - top;
+		box.left = WIDTH / 2;
+		while (box.left > 0 && Near(shot.At(box.left - 1, top), frame, 12)) {
+			box.left--;
+		}
+		box.right = WIDTH / 2;
+		while (box.right + 1 < WIDTH && Near(shot.At(box.right + 1, top), frame, 12)) {
+			box.right++;
+		}
+		return true;
+	}
+	return false;
+}
+
+// The rows of text in a region: runs of rows with pixels of the text's
+// colour, each as its first and last row and its leftmost and rightmost
+// such pixel.
+struct Band {
+	uint32_t top, bottom, left, right;
+};
+std::vector<Band> TextBands(const test::Screenshot& shot, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2) {
+	const synthinstall::Rgb text = { 109, 126, 178 };
+	std::vector<Band> bands;
+	bool in_band = false;
+	for (uint32_t y = y1; y < y2; y++) {
+		uint32_t count = 0, left = x2, right = x1;
+		for (uint32_t x = x1; x < x2; x++) {
+			if (Near(shot.At(x, y), text, 30)) {
+				count++;
+				left = std::min(left, x);
+				right = std::max(right, x);
+			}
+		}
+		if (count < 3) {
+			in_band = false;
+			continue;
+		}
+		if (!in_band) {
+			bands.push_back({ y, y, left, right });
+			in_band = true;
+		}
+		auto& band = bands.back();
+		band.bottom = y;
+		band.left = std::min(band.left, left);
+		band.right = std::max(band.right, right);
+	}
+	return bands;
+}
+
+// Sample points outside the box brighter than anything under the error
+// window's blocker can be.
+size_t BrightAround(const test::Screenshot& shot, const Box& box) {
+	size_t bright = 0;
+	for (uint32_t y = 0; y < HEIGHT; y += 2) {
+		for (uint32_t x = 0; x < WIDTH; x += 2) {
+			const auto& p = shot.At(x, y);
+			const bool inside = x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
+			bright += !inside && std::max({ p.r, p.g, p.b }) > 150;
+		}
+	}
+	return bright;
+}
+
+// A game step's script error in a real game: the window shows the whole
+// message, broken into lines that stay inside it, grown to them within the
+// screen; it lies over the whole interface, the bottom bar darkened with
+// the map, and a click on the bar's turn button opens nothing beneath it.
+TEST_F(InterfaceTest, ErrorWindowInAGameShowsItsWholeTextOverEverything) {
+	InterfaceRun run(FAILING_TURN);
+	for (const auto& [path, text] : PrintingPopups()) {
+		run.Dir().WriteFile(path, text);
+	}
+	const auto result = run.Start({ "--nebupath", m_install.GetDirectory(), "--quickstart", "--quickstart-mapsize",
+									  "40x20", "--quickstart-faction", "GAIANS", "--quickstart-seed", "1:2:3:4" },
+		[&](test::XWindow& window, Output& output) {
+			output.WaitFor("error popup shown");
+			// Its units can still move: the turn button would ask first.
+			output.WaitFor("turn_status active");
+			Box box{};
+			window.WaitFor(
+				[&](const test::Screenshot& shot) { return FindErrorWindow(shot, box) && ShowsMap(shot); }, LONG,
+				"the error window over the map");
+			EXPECT_GT(box.right - box.left, 440u);
+			EXPECT_GT(box.bottom - box.top, ERROR_HEIGHT);
+			// Nothing of the text, the bar or the map is drawn above the
+			// blocker: everything around the window is darkened. (A picture
+			// new to the renderer stands at the middle depth for its first
+			// frame.)
+			const auto shot = window.WaitFor(
+				[&](const test::Screenshot& shot) {
+					return FindErrorWindow(shot, box) && BrightAround(shot, box) == 0;
+				},
+				LONG, "everything around the error window darkened");
+			EXPECT_GT(box.left, 0u);
+			EXPECT_LT(box.right, WIDTH - 1);
+
+			// The words' line takes several rows, the name two, the trace
+			// at least two; between the header and the footer, clear of the
+			// window's sides.
+			const auto bands = TextBands(shot, box.left, box.top + 24, box.right + 1, box.bottom - 26);
+			EXPECT_GE(bands.size(), 7u);
+			for (const auto& band : bands) {
+				EXPECT_GT(band.left, box.left + 2);
+				EXPECT_LT(band.right, box.right - 2);
+			}
+
+			// The click is the blocker's; the Enter after it closes the
+			// window, which ends the quick start.
+			window.Click(TURN_BUTTON_X, TURN_BUTTON_Y);
+			window.Key("Return");
+		});
+	EXPECT_FALSE(result.timed_out);
+	EXPECT_EQ(result.exit_code, 0) << result.output;
+	EXPECT_EQ(Output::Count(result.output, "] popup shown"), 0u) << result.output;
+}
+
 }  // namespace

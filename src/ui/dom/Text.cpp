@@ -7,10 +7,12 @@
 #include "loader/font/FontLoader.h"
 #include "osk/ErrorClass.h"
 #include "osk/Exception.h"
+#include "osk/value/Int.h"
 #include "osk/value/Object.h"
 #include "osk/value/String.h"
 #include "scene/actor/Text.h"
 #include "types/Color.h"
+#include "ui/UI.h"
 #include "ui/dom/Container.h"
 #include "ui/geometry/Text.h"
 #include "util/String.h"
@@ -147,6 +149,11 @@ Text::Text(
 		[this](gc::Space*, osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
 			UpdateFont(ctx, si, ep, "", 0);
 		});
+	// Read only: the size of the string as drawn, so that a script can lay
+	// out or break lines by it.
+	Property(space, ctx, si, ep, "width", osk::Value::T_INT, nullptr, PF_READONLY);
+	Property(space, ctx, si, ep, "height", osk::Value::T_INT, nullptr, PF_READONLY);
+	ReportSize();
 }
 
 void Text::SetText(const std::string& text) {
@@ -209,6 +216,25 @@ void Text::UpdateFont(
 void Text::Measure() {
 	GetGeometry()->SetWidth(static_cast<float>(m_actor->GetWidth()));
 	GetGeometry()->SetHeight(static_cast<float>(m_actor->GetHeight()));
+	ReportSize();
+}
+
+void Text::ReportSize() {
+	const int64_t width = m_actor->GetWidth();
+	const auto height = static_cast<int64_t>(m_actor->GetHeight());
+	auto* ui = GetUI();
+	if (!ui || (m_is_size_reported && width == m_reported_width && height == m_reported_height)) {
+		return;
+	}
+	m_is_size_reported = true;
+	m_reported_width = width;
+	m_reported_height = height;
+	ui->WithOSK(
+		[this, width, height](gc::Space* space, osk::context::Context*, const osk::si_t&, osk::ExecutionPointer&) {
+			UpdateProperty("width", new osk::value::Int(space, width));
+			UpdateProperty("height", new osk::value::Int(space, height));
+		},
+		this);
 }
 
 }  // namespace dom

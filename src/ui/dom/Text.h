@@ -16,7 +16,8 @@ namespace dom {
 
 // One line of text in a font ("name:size", an empty name for the built-in
 // font) and a colour, optionally upper- or lower-cased. Its size is the
-// rendered string's, so alignment works on the text's real extent.
+// rendered string's, so alignment works on the text's real extent; scripts
+// read it as "width" and "height".
 class Text : public Drawable {
 	TORVIN_CLASS(Drawable, "Text")
 
@@ -42,12 +43,17 @@ private:
 		const std::string& name, uint16_t size);
 	void SetTransform(transform_t transform);
 	void Measure();
+	// Keeps "width" and "height" at the measured size.
+	void ReportSize();
 
 	std::string m_text;
 	scene::actor::Text* m_actor = nullptr;
 	std::string m_font_name;
 	uint16_t m_font_size = 0;
 	transform_t m_transform = TT_NONE;
+	bool m_is_size_reported = false;
+	int64_t m_reported_width = 0;
+	int64_t m_reported_height = 0;
 };
 
 }  // namespace dom

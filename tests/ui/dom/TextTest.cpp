@@ -82,6 +82,31 @@ TEST_F(TextTest, SizeIsMeasuredFromTheText) {
 	EXPECT_EQ(Width(), static_cast<float>(fonts.GetBuiltinFont(12)->GetTextWidth("Hello, world")));
 }
 
+// Scripts read the measured size, which follows the text, the font and the
+// transform at once, and cannot write it.
+TEST_F(TextTest, ScriptsReadTheMeasuredSize) {
+	const auto size = [&]() { return Script("return [s.t.width, s.t.height];"); };
+	EXPECT_EQ(size(), "[ 0, 0 ]");
+	ASSERT_EQ(Script("s.t.font = 'arialnb.ttf:18'; s.t.text = 'Hello';"), "none");
+	auto* font = fonts.GetFontByName("arialnb.ttf", 18);
+	const auto expect = [&](const char* text) {
+		return "[ " + std::to_string(font->GetTextWidth(text)) + ", " + std::to_string(font->GetTextHeight(text)) +
+			" ]";
+	};
+	EXPECT_EQ(size(), expect("Hello"));
+	ASSERT_EQ(Script("s.t.transform = 'uppercase';"), "none");
+	EXPECT_EQ(size(), expect("HELLO"));
+	ASSERT_EQ(Script("s.t.text = '';"), "none");
+	EXPECT_EQ(size(), expect(""));
+	// Measured as soon as the factory returns, from its class's font.
+	ASSERT_EQ(Script("ui.class('t-font', { font: ':16' }); s.u = ui.root.text({ class: 't-font', text: 'abc' });"),
+		"none");
+	EXPECT_EQ(Script("return s.u.width;"), std::to_string(fonts.GetBuiltinFont(16)->GetTextWidth("abc")));
+	EXPECT_EQ(Script("s.t.width = 5;"), "error (): Property 'width' is read-only");
+	EXPECT_EQ(Script("s.t.height = undefined;"), "error (): Property 'height' is read-only");
+	EXPECT_EQ(size(), expect(""));
+}
+
 TEST_F(TextTest, TransformSequences) {
 	const std::pair<std::string, std::string> steps[] = {
 		{ "s.t.transform = 'uppercase'; s.t.text = 'Hello';", "HELLO" },

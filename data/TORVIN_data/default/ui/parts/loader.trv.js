@@ -24,7 +24,10 @@ return (m) => {
 	let text = null;
 	m.ui.on('loader_show', (e) => {
 		if (window == null) {
-			window = m.root.window({ class: 'nebu-loader' });
+			// Over the game's interface, which stays while a game is left,
+			// so that its bars take no clicks meanwhile; under the error
+			// window.
+			window = m.root.window({ class: 'nebu-loader', zindex: 0.9 });
 			text = window.text({ class: 'nebu-loader-text' });
 		}
 	});
