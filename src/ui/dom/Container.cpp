@@ -558,7 +558,7 @@ void Container::UpdateZIndex(uint64_t id, const float* old_zindex, const float* 
 }
 
 void Container::Show() {
-	if (IsVisible()) {
+	if (IsVisible() || IsDestroyed()) {
 		return;
 	}
 	Drawable::Show();

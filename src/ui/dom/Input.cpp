@@ -103,7 +103,8 @@ void Input::Align() {
 }
 
 void Input::Show() {
-	if (IsVisible()) {
+	// A removed input never joins the focus order again.
+	if (IsVisible() || IsDestroyed()) {
 		return;
 	}
 	Container::Show();

@@ -533,7 +533,8 @@ void Object::RemoveModifier(
 }
 
 void Object::Show() {
-	if (m_is_visible) {
+	// A removed element stays hidden: its actors and its parent's cache are gone.
+	if (m_is_visible || m_is_destroyed) {
 		return;
 	}
 	m_is_visible = true;

@@ -207,8 +207,12 @@ void Text::UpdateFont(
 }
 
 void Text::Measure() {
-	GetGeometry()->SetWidth(static_cast<float>(m_actor->GetWidth()));
-	GetGeometry()->SetHeight(static_cast<float>(m_actor->GetHeight()));
+	// Read at once: a handler that the new width runs may remove the text,
+	// and its actor with it.
+	const auto width = static_cast<float>(m_actor->GetWidth());
+	const auto height = static_cast<float>(m_actor->GetHeight());
+	GetGeometry()->SetWidth(width);
+	GetGeometry()->SetHeight(height);
 }
 
 }  // namespace dom

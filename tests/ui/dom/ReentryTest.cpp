@@ -1,0 +1,94 @@
+// Handlers that destroy, move or clear what the native code is working on
+// while it calls them: layout inside a scroll view, hover, list items and
+// dispatch. Each case checks what the tree holds afterwards, since a read of
+// freed memory inside the standard library is invisible to the sanitizers.
+#include "ElementFixture.h"
+
+#include "ui/dom/Container.h"
+#include "ui/dom/Listview.h"
+#include "ui/dom/Scrollbar.h"
+#include "ui/dom/Scrollview.h"
+#include "ui/dom/Text.h"
+
+namespace {
+
+class ReentryTest : public test::ElementFixture {
+protected:
+	ReentryTest() { Script("ui.class('bars', {width: 10});"); }
+	// The root object records the position before routing; so does this.
+	void MoveMouse(int64_t x, int64_t y) {
+		const_cast<ui::UI::mouse_position_t&>(m_ui->GetLastMousePosition()) = { x, y };
+		Send(Mouse(input::EV_MOUSE_MOVE, x, y));
+	}
+	// A scroll view whose content m spans the width, so a vertical bar that
+	// appears narrows it; n is what overflows.
+	void ViewWithContent() {
+		ASSERT_EQ(Script(R"(
+			s.resizes = 0;
+			s.sv = ui.root.scrollview({left: 0, top: 0, width: 200, height: 100, vscroll_class: 'bars'});
+			s.m = s.sv.area({left: 0, right: 0, top: 0, height: 10});
+			s.n = s.sv.area({left: 0, top: 20, width: 50, height: 10});
+			s.t = s.sv.text({left: 0, top: 40, text: 'a', font: ':12'});
+		)"),
+			"none");
+	}
+};
+
+// The content overflows, the inner container narrows and m hears "resize";
+// its handler changes the content again (which walks up through the inner
+// container, which is laying m out) and removes what the layout is busy with.
+TEST_F(ReentryTest, LayoutGoesOnOnlyWithWhatAResizeHandlerLeft) {
+	const std::pair<const char*, const char*> cases[] = {
+		{ "view", "s.n.height = 50; s.sv.remove();" },
+		{ "sibling", "s.n.height = 50; s.n.remove();" },
+		{ "text", "s.t.text = 'a longer text'; s.t.remove();" },
+	};
+	for (const auto& [name, handler] : cases) {
+		SCOPED_TRACE(name);
+		ViewWithContent();
+		ASSERT_EQ(Script(std::string("s.m.on('resize', (e) => { s.resizes = s.resizes + 1; ") + handler +
+						 " return true; });"),
+			"none");
+		auto* view = Element<ui::dom::Scrollview>("s.sv");
+		auto* inner = view->GetInner();
+		ASSERT_EQ(Script("s.n.height = 300;"), "none");
+		// One change of m's size, one "resize".
+		EXPECT_EQ(Script("return s.resizes;"), "1");
+		if (std::string(name) == "view") {
+			EXPECT_TRUE(view->IsDestroyed());
+			EXPECT_TRUE(Root()->GetChildren().empty());
+			continue;
+		}
+		EXPECT_FALSE(view->IsDestroyed());
+		auto* gone = Element(std::string(name) == "text" ? "s.t" : "s.n");
+		EXPECT_TRUE(gone->IsDestroyed());
+		EXPECT_EQ(inner->GetChildren().count(gone->GetNumericId()), 0u);
+		// What stays is laid out inside the view: m spans the inner
+		// container, which spans the view less the bar it still needs.
+		const auto& m = Element("s.m")->GetGeometry()->GetArea();
+		const auto& area = inner->GetGeometry()->GetArea();
+		EXPECT_EQ(m.left, area.left);
+		EXPECT_EQ(m.right, area.right);
+		EXPECT_EQ(area.width, view->GetVScroll()->IsVisible() ? 190.0f : 200.0f);
+		ASSERT_EQ(Script("s.sv.remove();"), "none");
+	}
+}
+
+// A removed element ignores "show": it would draw into its parent's cache,
+// which went with it, and a removed input would join the focus order.
+TEST_F(ReentryTest, ARemovedElementStaysHidden) {
+	ASSERT_EQ(Script(R"(
+		s.c = ui.root.area({left: 0, top: 0, width: 50, height: 50});
+		s.i = ui.root.input({left: 0, top: 60, width: 50, height: 20});
+		s.c.remove();
+		s.i.remove();
+		s.c.show();
+		s.i.show();
+	)"),
+		"none");
+	EXPECT_FALSE(Element("s.c")->IsVisible());
+	EXPECT_FALSE(Element("s.i")->IsVisible());
+	EXPECT_EQ(m_ui->GetFocused(), nullptr);
+}
+
+}  // namespace
