@@ -411,6 +411,11 @@ void Container::SetHoveredChild(
 		auto* old = m_hovered;
 		m_hovered = nullptr;
 		old->ProcessEvent(space, ctx, si, ep, event);
+		// Its handlers may have removed the child the mouse enters, or
+		// decided the hover anew (a child they moved): that stands.
+		if (m_hovered || (child && !IsFiled(child))) {
+			return;
+		}
 	}
 	m_hovered = child;
 	if (child) {

@@ -74,6 +74,33 @@ TEST_F(ReentryTest, LayoutGoesOnOnlyWithWhatAResizeHandlerLeft) {
 	}
 }
 
+// The hovered child, when set, is a filed one: a mouseout handler of the
+// child the mouse leaves that removes the child it enters leaves nothing
+// hovered, also once the collector has freed the removed one.
+TEST_F(ReentryTest, TheHoveredChildIsAFiledChild) {
+	ASSERT_EQ(Script(R"(
+		s.log = '';
+		s.p = ui.root.area({left: 0, top: 0, width: 200, height: 100});
+		s.a = s.p.area({left: 0, top: 0, width: 100, height: 100});
+		s.b = s.p.area({left: 100, top: 0, width: 100, height: 100});
+		s.a.on('mouseout', (e) => { s.b.remove(); s.b = null; s.log = s.log + 'a- '; return false; });
+		s.b.on('mouseover', (e) => { s.log = s.log + 'b+ '; return false; });
+	)"),
+		"none");
+	auto* p = Element<ui::dom::Container>("s.p");
+	auto* a = Element("s.a");
+	MoveMouse(50, 50);
+	EXPECT_EQ(p->GetHoveredChild(), a);
+	MoveMouse(150, 50);
+	EXPECT_EQ(p->GetHoveredChild(), nullptr);
+	EXPECT_EQ(p->GetChildren().size(), 1u);
+	m_world.CollectAll();
+	MoveMouse(160, 50);
+	MoveMouse(50, 50);
+	EXPECT_EQ(p->GetHoveredChild(), a);
+	EXPECT_EQ(Script("return s.log;"), "a- ");
+}
+
 // A removed element ignores "show": it would draw into its parent's cache,
 // which went with it, and a removed input would join the focus order.
 TEST_F(ReentryTest, ARemovedElementStaysHidden) {
