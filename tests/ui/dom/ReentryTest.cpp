@@ -101,6 +101,32 @@ TEST_F(ReentryTest, TheHoveredChildIsAFiledChild) {
 	EXPECT_EQ(Script("return s.log;"), "a- ");
 }
 
+// Every item's "resize" clears the list while the list places its items.
+TEST_F(ReentryTest, AListClearedWhileItPlacesItsItems) {
+	ASSERT_EQ(Script(R"(
+		s.lv = ui.root.listview({width: 200, height: 100, itemsize: 20, vscroll_class: 'bars'});
+		s.cleared = 0;
+		for (let i = 0; i < 4; i++) {
+			s.lv.area({left: 0, right: 0}).on('resize', (e) => { s.cleared = s.cleared + 1; s.lv.clear(); return true; });
+		}
+	)"),
+		"none");
+	auto* list = Element<ui::dom::Listview>("s.lv");
+	ASSERT_EQ(list->GetItems().size(), 4u);
+	ASSERT_EQ(Script("s.lv.itemsize = 30;"), "none");
+	EXPECT_TRUE(list->GetItems().empty());
+	EXPECT_TRUE(list->GetInner()->GetChildren().empty());
+	EXPECT_EQ(Script("return s.cleared;"), "1");
+	// The list goes on working.
+	ASSERT_EQ(Script("s.lv.area(); s.lv.area(); s.lv.itemsize = 25;"), "none");
+	std::vector<float> tops;
+	for (const auto& it : list->GetItems()) {
+		tops.push_back(it.second->GetGeometry()->GetTop());
+		EXPECT_EQ(it.second->GetGeometry()->GetHeight(), 25.0f);
+	}
+	EXPECT_EQ(tops, (std::vector<float>{ 0, 25 }));
+}
+
 // A removed element ignores "show": it would draw into its parent's cache,
 // which went with it, and a removed input would join the focus order.
 TEST_F(ReentryTest, ARemovedElementStaysHidden) {
