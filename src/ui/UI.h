@@ -176,6 +176,11 @@ private:
 	bool ProcessEvent(const osk::si_t& si, const input::Event& event);
 	bool RouteEvent(const osk::si_t& si, osk::ExecutionPointer& ep, const input::Event& event);
 	void FocusAt(size_t position);
+	// Takes the focus from the focused element; true when a handler that ran
+	// meanwhile gave it to another.
+	bool Defocus();
+	// The pick with nothing focused: position 1 of two or more, else the only one.
+	void FocusFirst();
 	// Unregisters from the input and graphics modules; may run twice.
 	void Detach();
 	// Empties the slot: the close callback, then out of the root, hidden.
