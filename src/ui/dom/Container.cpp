@@ -193,10 +193,23 @@ osk::Value* Container::CallFactory(
 		properties = static_cast<const osk::value::Object*>(value)->GetProperties();
 	}
 	auto* target = m_factory_target;
+	// A removed container takes no children: their actors would go into its
+	// render cache, which went with it.
+	if (IsDestroyed() || target->IsDestroyed()) {
+		return new osk::value::Undefined(space);
+	}
 	if (target->on_before_add) {
 		target->on_before_add(true);
 	}
 	auto* child = creator(space, ctx, si, ep, properties);
+	// Undone before the child goes, so the owner keeps no destroyed one.
+	const auto undo = [&]() {
+		if (target->on_child_removed) {
+			target->on_child_removed(child);
+		}
+		child->Destroy(space, ctx, si, ep);
+		child->UnsetParent();
+	};
 	if (target->on_child_added) {
 		target->on_child_added(child, true);
 	}
@@ -205,12 +218,14 @@ osk::Value* Container::CallFactory(
 		child->InitProperties(space, ctx, si, ep);
 	}
 	catch (const osk::Exception&) {
-		// Undone before the child goes, so the owner keeps no destroyed one.
-		if (target->on_child_removed) {
-			target->on_child_removed(child);
-		}
-		child->Destroy(space, ctx, si, ep);
+		undo();
 		throw;
+	}
+	// The handlers that ran meanwhile (an evicted item's "remove") may have
+	// removed the container.
+	if (target->IsDestroyed()) {
+		undo();
+		return new osk::value::Undefined(space);
 	}
 	target->m_children.emplace(child->GetNumericId(), child_t{ child, false });
 	target->Stored();
@@ -321,6 +336,9 @@ void Container::RemoveChild(
 				error = std::current_exception();
 			}
 		}
+		// A script may keep the child after the collector freed this
+		// container: it must not point here.
+		child->UnsetParent();
 	}
 	if (error) {
 		std::rethrow_exception(error);
@@ -686,6 +704,14 @@ void Container::Destroy(gc::Space* space, osk::context::Context* ctx, const osk:
 		if (!error) {
 			error = std::current_exception();
 		}
+	}
+	// What its "remove" handlers added goes too; no more can come now.
+	if (!m_children.empty()) {
+		children.clear();
+		for (const auto& it : m_children) {
+			children.push_back(it.second.element);
+		}
+		KeepFirstError(error, [&]() { RemoveChildren(space, ctx, si, ep, children); });
 	}
 	if (error) {
 		std::rethrow_exception(error);

@@ -144,4 +144,43 @@ TEST_F(ReentryTest, ARemovedElementStaysHidden) {
 	EXPECT_EQ(m_ui->GetFocused(), nullptr);
 }
 
+// A removed container takes no children, also when its own "remove"
+// handlers or an evicted item's handlers ask for them while it goes: a child
+// filed there would draw into the container's freed render cache.
+TEST_F(ReentryTest, ARemovedContainerTakesNoChildren) {
+	ASSERT_EQ(Script(R"(
+		s.c = ui.root.area();
+		s.c.remove();
+		s.made = s.c.area({left: 1});
+		s.p = ui.root.area();
+		s.p.on('remove', (e) => { s.late = s.p.area(); });
+		s.p.remove();
+		s.lv = ui.root.listview({width: 100, height: 50, itemsize: 10, max_items: 1});
+		s.lv.area().on('remove', (e) => { s.lv.remove(); });
+		s.evicting = s.lv.area();
+	)"),
+		"none");
+	EXPECT_EQ(Script("return #typeof(s.made);"), "Undefined");
+	EXPECT_EQ(Script("return #typeof(s.evicting);"), "Undefined");
+	auto* p = Element<ui::dom::Container>("s.p");
+	EXPECT_TRUE(p->GetChildren().empty());
+	EXPECT_TRUE(Element("s.late")->IsDestroyed());
+	auto* list = Element<ui::dom::Listview>("s.lv");
+	EXPECT_TRUE(list->IsDestroyed());
+	EXPECT_TRUE(list->GetItems().empty());
+	EXPECT_TRUE(list->GetInner()->GetChildren().empty());
+	EXPECT_TRUE(Root()->GetChildren().empty());
+}
+
+// A removed element that a script keeps forgets its parent, which the
+// collector may free: its methods then reach nothing that went.
+TEST_F(ReentryTest, ARemovedElementForgetsItsParent) {
+	ASSERT_EQ(Script("s.p = ui.root.area(); s.c = s.p.area(); s.p.remove(); s.p = null;"), "none");
+	auto* c = Element("s.c");
+	EXPECT_EQ(c->GetParent(), nullptr);
+	m_world.CollectAll();
+	EXPECT_EQ(Script("s.c.remove(); s.c.show(); s.c.left = 5; return 1;"), "1");
+	EXPECT_TRUE(c->IsDestroyed());
+}
+
 }  // namespace
