@@ -159,6 +159,10 @@ void Input::SetValue(
 	UpdateLabel();
 	UpdateProperty("value", new osk::value::String(space, m_value));
 	Report(space, ctx, si, ep, input::EV_CHANGE);
+	// A "change" handler may have removed the input, and its label with it.
+	if (IsDestroyed()) {
+		return;
+	}
 	Align();
 }
 
