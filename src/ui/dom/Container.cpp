@@ -193,9 +193,11 @@ osk::Value* Container::CallFactory(
 		properties = static_cast<const osk::value::Object*>(value)->GetProperties();
 	}
 	auto* target = m_factory_target;
-	// A removed container takes no children: their actors would go into its
-	// render cache, which went with it.
-	if (IsDestroyed() || target->IsDestroyed()) {
+	// A removed container, or one that is going (its children's "remove"
+	// handlers run), takes no children: their actors would go into its
+	// render cache, which goes with it. Without the root object the tree is
+	// being taken down.
+	if (IsGoing() || target->IsGoing() || !target->GetUI()) {
 		return new osk::value::Undefined(space);
 	}
 	if (target->on_before_add) {
@@ -223,7 +225,7 @@ osk::Value* Container::CallFactory(
 	}
 	// The handlers that ran meanwhile (an evicted item's "remove") may have
 	// removed the container.
-	if (target->IsDestroyed()) {
+	if (target->IsGoing()) {
 		undo();
 		return new osk::value::Undefined(space);
 	}
@@ -685,6 +687,7 @@ void Container::Destroy(gc::Space* space, osk::context::Context* ctx, const osk:
 	if (IsDestroyed()) {
 		return;
 	}
+	m_is_going = true;
 	std::vector<Object*> children;
 	for (const auto& it : m_children) {
 		children.push_back(it.second.element);
@@ -704,14 +707,6 @@ void Container::Destroy(gc::Space* space, osk::context::Context* ctx, const osk:
 		if (!error) {
 			error = std::current_exception();
 		}
-	}
-	// What its "remove" handlers added goes too; no more can come now.
-	if (!m_children.empty()) {
-		children.clear();
-		for (const auto& it : m_children) {
-			children.push_back(it.second.element);
-		}
-		KeepFirstError(error, [&]() { RemoveChildren(space, ctx, si, ep, children); });
 	}
 	if (error) {
 		std::rethrow_exception(error);

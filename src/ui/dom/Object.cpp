@@ -813,6 +813,7 @@ void Object::Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si
 	if (m_is_destroyed) {
 		return;
 	}
+	m_is_going = true;
 	{
 		std::lock_guard guard(m_listen_mutex);
 		for (const auto& it : m_listeners) {

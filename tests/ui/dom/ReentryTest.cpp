@@ -162,14 +162,27 @@ TEST_F(ReentryTest, ARemovedContainerTakesNoChildren) {
 		"none");
 	EXPECT_EQ(Script("return #typeof(s.made);"), "Undefined");
 	EXPECT_EQ(Script("return #typeof(s.evicting);"), "Undefined");
+	EXPECT_EQ(Script("return #typeof(s.late);"), "Undefined");
 	auto* p = Element<ui::dom::Container>("s.p");
 	EXPECT_TRUE(p->GetChildren().empty());
-	EXPECT_TRUE(Element("s.late")->IsDestroyed());
 	auto* list = Element<ui::dom::Listview>("s.lv");
 	EXPECT_TRUE(list->IsDestroyed());
 	EXPECT_TRUE(list->GetItems().empty());
 	EXPECT_TRUE(list->GetInner()->GetChildren().empty());
 	EXPECT_TRUE(Root()->GetChildren().empty());
+	// While the whole tree is taken down, a "remove" handler that builds in
+	// a part that has not gone yet builds nothing either.
+	ASSERT_EQ(Script(R"(
+		s.x = ui.root.area();
+		s.y = ui.root.area();
+		s.x.on('remove', (e) => { s.built = s.y.surface({width: 5, height: 5}); });
+	)"),
+		"none");
+	m_world.Run([&]() {
+		osk::ExecutionPointer ep;
+		m_ui->Destroy(S(), m_global, {}, ep);
+	});
+	EXPECT_EQ(Script("return #typeof(s.built);"), "Undefined");
 }
 
 // A removed element that a script keeps forgets its parent, which the
