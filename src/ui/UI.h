@@ -120,6 +120,7 @@ public:
 	void Focus(dom::Focusable* element);
 	void FocusNext();
 	dom::Focusable* GetFocused() const { return m_focused; }
+	const std::vector<dom::Focusable*>& GetFocusOrder() const { return m_focusable; }
 
 	// The close callback (may be empty) runs when the element leaves the slot.
 	void SetPopup(

@@ -351,6 +351,14 @@ void Geometry::RunHandlers(handler_type_t type) {
 }
 
 void Geometry::UpdateArea() {
+	const area_t area = ComputeArea();
+	if (!SameArea(area, m_area)) {
+		m_area = area;
+		RunHandlers(GH_ON_AREA_UPDATE);
+	}
+}
+
+area_t Geometry::ComputeArea() const {
 	area_t area;
 	if (!m_parent) {
 		area = { 0.0f, m_width, 0.0f, m_height, m_width, m_height, m_zindex };
@@ -407,10 +415,7 @@ void Geometry::UpdateArea() {
 		area.height = b - area.top;
 		area.zindex = m_zindex;
 	}
-	if (!SameArea(area, m_area)) {
-		m_area = area;
-		RunHandlers(GH_ON_AREA_UPDATE);
-	}
+	return area;
 }
 
 void Geometry::ReadViewport(layout_key_t& key) {

@@ -173,6 +173,10 @@ public:
 
 	on_resize_t on_resize;
 
+	// The area that the placement gives in the parent's area as it is now:
+	// the stored one, once laid out.
+	area_t ComputeArea() const;
+
 	// The full re-layout and its steps.
 	void Update(bool from_parent = false);
 	void UpdateArea();
