@@ -1,6 +1,7 @@
 #include "ui/UI.h"
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/Engine.h"
@@ -417,22 +418,44 @@ void UI::RemoveFocusable(dom::Focusable* element) {
 		m_focusable_index[m_focusable[i]] = i;
 	}
 	if (m_focused == element) {
-		if (m_elements) {
-			m_elements->Defocus(element);
+		// A focus that the handlers of the defocus give stands.
+		if (Defocus()) {
+			return;
 		}
-		m_focused = nullptr;
-		if (m_focusable.size() >= 2) {
-			FocusAt(1);
-		}
-		else if (m_focusable.size() == 1) {
-			FocusAt(0);
-		}
+		FocusFirst();
+	}
+}
+
+bool UI::Defocus() {
+	auto* focused = m_focused;
+	// Cleared first: the handlers that run may remove the element, change
+	// the order or focus another one, and none of that defocuses it again.
+	m_focused = nullptr;
+	if (focused && m_elements) {
+		m_elements->Defocus(focused);
+	}
+	return m_focused != nullptr;
+}
+
+void UI::FocusFirst() {
+	if (m_focusable.size() >= 2) {
+		FocusAt(1);
+	}
+	else if (m_focusable.size() == 1) {
+		FocusAt(0);
 	}
 }
 
 void UI::Focus(dom::Focusable* element) {
-	if (m_focused && m_elements) {
-		m_elements->Defocus(m_focused);
+	const bool was_in_order = m_focusable_index.find(element) != m_focusable_index.end();
+	if (Defocus()) {
+		return;
+	}
+	// An element that the handlers took out of the order (a removed input)
+	// gets no focus: the order's usual one does.
+	if (was_in_order && m_focusable_index.find(element) == m_focusable_index.end()) {
+		FocusFirst();
+		return;
 	}
 	m_focused = element;
 	if (m_elements) {
@@ -441,23 +464,32 @@ void UI::Focus(dom::Focusable* element) {
 }
 
 void UI::FocusNext() {
-	const size_t count = m_focusable.size();
-	if (count == 0) {
+	if (m_focusable.empty()) {
 		return;
 	}
-	size_t position = 0;
-	if (m_focused) {
-		const auto it = m_focusable_index.find(m_focused);
+	auto* focused = m_focused;
+	std::optional<size_t> position;
+	if (focused) {
+		const auto it = m_focusable_index.find(focused);
 		if (it != m_focusable_index.end()) {
 			position = it->second;
 		}
 	}
-	const size_t next = position < count - 1 ? position + 1 : 0;
-	if (m_focused && m_elements) {
-		m_elements->Defocus(m_focused);
+	if (Defocus()) {
+		return;
 	}
-	m_focused = nullptr;
-	FocusAt(next);
+	// The order as the handlers left it: the element after the one that lost
+	// the focus, or the one that took its place when it left.
+	const size_t count = m_focusable.size();
+	if (count == 0) {
+		return;
+	}
+	size_t next = 1;
+	if (position) {
+		const auto it = m_focusable_index.find(focused);
+		next = it != m_focusable_index.end() ? it->second + 1 : *position;
+	}
+	FocusAt(next < count ? next : 0);
 }
 
 void UI::FocusAt(size_t position) {

@@ -120,6 +120,7 @@ public:
 	void Focus(dom::Focusable* element);
 	void FocusNext();
 	dom::Focusable* GetFocused() const { return m_focused; }
+	const std::vector<dom::Focusable*>& GetFocusOrder() const { return m_focusable; }
 
 	// The close callback (may be empty) runs when the element leaves the slot.
 	void SetPopup(
@@ -176,6 +177,11 @@ private:
 	bool ProcessEvent(const osk::si_t& si, const input::Event& event);
 	bool RouteEvent(const osk::si_t& si, osk::ExecutionPointer& ep, const input::Event& event);
 	void FocusAt(size_t position);
+	// Takes the focus from the focused element; true when a handler that ran
+	// meanwhile gave it to another.
+	bool Defocus();
+	// The pick with nothing focused: position 1 of two or more, else the only one.
+	void FocusFirst();
 	// Unregisters from the input and graphics modules; may run twice.
 	void Detach();
 	// Empties the slot: the close callback, then out of the root, hidden.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -80,7 +81,15 @@ public:
 	void Show(ui::dom::Object* element) override { log.push_back("show " + Name(element)); }
 	void Hide(ui::dom::Object* element) override { log.push_back("hide " + Name(element)); }
 	void Focus(ui::dom::Focusable* element) override { log.push_back("focus " + Name(element)); }
-	void Defocus(ui::dom::Focusable* element) override { log.push_back("defocus " + Name(element)); }
+	void Defocus(ui::dom::Focusable* element) override {
+		log.push_back("defocus " + Name(element));
+		// Runs once: what an element's handlers do while it loses the focus.
+		if (auto f = std::move(on_defocus)) {
+			on_defocus = nullptr;
+			f(element);
+		}
+	}
+	std::function<void(ui::dom::Focusable*)> on_defocus;
 	gc::Object* GetObject(ui::dom::Root* root) override { return reinterpret_cast<gc::Object*>(root); }
 	gc::Object* GetObject(ui::Class* cls) override { return reinterpret_cast<gc::Object*>(cls); }
 
@@ -459,6 +468,61 @@ TEST_F(UITest, FocusOrder) {
 	ui->FocusNext();
 	EXPECT_EQ(elements.log, (std::vector<std::string>{ "defocus A", "focus D", "defocus D", "focus D", "defocus D",
 													  "focus B" }));
+}
+
+// Losing the focus may run handlers that change the focus order or the
+// focus: what the root object focuses next is found in the order as it is
+// afterwards, and a focus a handler gave stays.
+TEST_F(UITest, FocusLooksAgainAfterTheDefocus) {
+	auto* ui = MakeUI();
+	auto* a = elements.Element<ui::dom::Focusable>(0);
+	auto* b = elements.Element<ui::dom::Focusable>(1);
+	auto* c = elements.Element<ui::dom::Focusable>(2);
+	typedef std::vector<std::string> log_t;
+	struct case_t {
+		const char* name;
+		std::function<void()> act;  // on B, focused in [A, B, C]
+		std::function<void(ui::dom::Focusable*)> on_defocus;
+		log_t log;
+		ui::dom::Focusable* focused;
+	};
+	const case_t cases[] = {
+		{ "next removes the last", [&]() { ui->FocusNext(); }, [&](auto*) { ui->RemoveFocusable(c); },
+			{ "defocus B", "focus A" }, a },
+		{ "next removes the defocused", [&]() { ui->FocusNext(); }, [&](auto* e) { ui->RemoveFocusable(e); },
+			{ "defocus B", "focus C" }, c },
+		{ "next removes all", [&]() { ui->FocusNext(); },
+			[&](auto*) {
+				for (auto* e : { a, b, c }) {
+					ui->RemoveFocusable(e);
+				}
+			},
+			{ "defocus B" }, nullptr },
+		{ "next meets a focus", [&]() { ui->FocusNext(); }, [&](auto*) { ui->Focus(a); }, { "defocus B", "focus A" },
+			a },
+		{ "removal meets a focus", [&]() { ui->RemoveFocusable(b); }, [&](auto*) { ui->Focus(a); },
+			{ "defocus B", "focus A" }, a },
+		{ "focus removes its target", [&]() { ui->Focus(c); }, [&](auto*) { ui->RemoveFocusable(c); },
+			{ "defocus B", "focus B" }, b },
+		{ "focus removes the defocused", [&]() { ui->Focus(c); }, [&](auto* e) { ui->RemoveFocusable(e); },
+			{ "defocus B", "focus C" }, c },
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.name);
+		for (auto* e : { a, b, c }) {
+			ui->RemoveFocusable(e);
+		}
+		for (auto* e : { a, b, c }) {
+			ui->AddFocusable(e);
+		}
+		ui->Focus(b);
+		elements.log.clear();
+		elements.on_defocus = test.on_defocus;
+		test.act();
+		EXPECT_EQ(elements.log, test.log);
+		EXPECT_EQ(ui->GetFocused(), test.focused);
+		elements.on_defocus = nullptr;
+	}
 }
 
 TEST_F(UITest, PopupSlot) {

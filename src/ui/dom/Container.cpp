@@ -193,10 +193,25 @@ osk::Value* Container::CallFactory(
 		properties = static_cast<const osk::value::Object*>(value)->GetProperties();
 	}
 	auto* target = m_factory_target;
+	// A removed container, or one that is going (its children's "remove"
+	// handlers run), takes no children: their actors would go into its
+	// render cache, which goes with it. Without the root object the tree is
+	// being taken down.
+	if (IsGoing() || target->IsGoing() || !target->GetUI()) {
+		return new osk::value::Undefined(space);
+	}
 	if (target->on_before_add) {
 		target->on_before_add(true);
 	}
 	auto* child = creator(space, ctx, si, ep, properties);
+	// Undone before the child goes, so the owner keeps no destroyed one.
+	const auto undo = [&]() {
+		if (target->on_child_removed) {
+			target->on_child_removed(child);
+		}
+		child->Destroy(space, ctx, si, ep);
+		child->UnsetParent();
+	};
 	if (target->on_child_added) {
 		target->on_child_added(child, true);
 	}
@@ -205,12 +220,14 @@ osk::Value* Container::CallFactory(
 		child->InitProperties(space, ctx, si, ep);
 	}
 	catch (const osk::Exception&) {
-		// Undone before the child goes, so the owner keeps no destroyed one.
-		if (target->on_child_removed) {
-			target->on_child_removed(child);
-		}
-		child->Destroy(space, ctx, si, ep);
+		undo();
 		throw;
+	}
+	// The handlers that ran meanwhile (an evicted item's "remove") may have
+	// removed the container.
+	if (target->IsGoing()) {
+		undo();
+		return new osk::value::Undefined(space);
 	}
 	target->m_children.emplace(child->GetNumericId(), child_t{ child, false });
 	target->Stored();
@@ -321,6 +338,9 @@ void Container::RemoveChild(
 				error = std::current_exception();
 			}
 		}
+		// A script may keep the child after the collector freed this
+		// container: it must not point here.
+		child->UnsetParent();
 	}
 	if (error) {
 		std::rethrow_exception(error);
@@ -411,6 +431,11 @@ void Container::SetHoveredChild(
 		auto* old = m_hovered;
 		m_hovered = nullptr;
 		old->ProcessEvent(space, ctx, si, ep, event);
+		// Its handlers may have removed the child the mouse enters, or
+		// decided the hover anew (a child they moved): that stands.
+		if (m_hovered || (child && !IsFiled(child))) {
+			return;
+		}
 	}
 	m_hovered = child;
 	if (child) {
@@ -558,7 +583,7 @@ void Container::UpdateZIndex(uint64_t id, const float* old_zindex, const float* 
 }
 
 void Container::Show() {
-	if (IsVisible()) {
+	if (IsVisible() || IsDestroyed()) {
 		return;
 	}
 	Drawable::Show();
@@ -662,6 +687,7 @@ void Container::Destroy(gc::Space* space, osk::context::Context* ctx, const osk:
 	if (IsDestroyed()) {
 		return;
 	}
+	m_is_going = true;
 	std::vector<Object*> children;
 	for (const auto& it : m_children) {
 		children.push_back(it.second.element);

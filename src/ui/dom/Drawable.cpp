@@ -110,7 +110,7 @@ Drawable::~Drawable() {
 }
 
 void Drawable::Show() {
-	if (IsVisible()) {
+	if (IsVisible() || IsDestroyed()) {
 		return;
 	}
 	Object::Show();

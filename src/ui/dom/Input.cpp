@@ -103,7 +103,8 @@ void Input::Align() {
 }
 
 void Input::Show() {
-	if (IsVisible()) {
+	// A removed input never joins the focus order again.
+	if (IsVisible() || IsDestroyed()) {
 		return;
 	}
 	Container::Show();
@@ -158,6 +159,10 @@ void Input::SetValue(
 	UpdateLabel();
 	UpdateProperty("value", new osk::value::String(space, m_value));
 	Report(space, ctx, si, ep, input::EV_CHANGE);
+	// A "change" handler may have removed the input, and its label with it.
+	if (IsDestroyed()) {
+		return;
+	}
 	Align();
 }
 

@@ -1,6 +1,8 @@
 #include "ui/dom/Listview.h"
 
 #include <exception>
+#include <iterator>
+#include <vector>
 
 #include "osk/ErrorClass.h"
 #include "osk/Exception.h"
@@ -65,13 +67,17 @@ Listview::Listview(
 		}
 		const uint64_t index = m_items.size();
 		m_items.emplace(child->GetNumericId(), child);
+		m_items_changes++;
 		Place(child, index * m_item_size);
 	};
 	auto removed = inner->on_child_removed;
 	inner->on_child_removed = [this, removed](Object* child) {
 		// When every item goes, those left need no new places.
-		if (m_items.erase(child->GetNumericId()) && !GetInner()->IsRemovingAll()) {
-			UpdateItems();
+		if (m_items.erase(child->GetNumericId())) {
+			m_items_changes++;
+			if (!GetInner()->IsRemovingAll()) {
+				UpdateItems();
+			}
 		}
 		if (removed) {
 			removed(child);
@@ -118,10 +124,27 @@ void Listview::UpdateItems() {
 		geometry->HoldChildUpdates();
 	}
 	try {
-		uint64_t offset = 0;
+		// An item's handlers may add or remove items while it moves: the
+		// walk goes by a copy of the ids, finds each again and, after a
+		// change, counts its place anew.
+		std::vector<uint64_t> ids;
+		ids.reserve(m_items.size());
 		for (const auto& it : m_items) {
-			Place(it.second, offset);
-			offset += m_item_size;
+			ids.push_back(it.first);
+		}
+		uint64_t changes = m_items_changes;
+		uint64_t index = 0;
+		for (const auto id : ids) {
+			const auto it = m_items.find(id);
+			if (it == m_items.end()) {
+				continue;
+			}
+			if (m_items_changes != changes) {
+				changes = m_items_changes;
+				index = static_cast<uint64_t>(std::distance(m_items.begin(), it));
+			}
+			Place(it->second, index * m_item_size);
+			index++;
 		}
 	}
 	catch (...) {

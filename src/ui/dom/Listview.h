@@ -40,6 +40,8 @@ private:
 	uint64_t m_max_items = 0;
 	// By creation number, so the first is the oldest.
 	std::map<uint64_t, Object*> m_items;
+	// Counts every change of the items, so a walk over them sees one.
+	uint64_t m_items_changes = 0;
 };
 
 }  // namespace dom

@@ -533,7 +533,8 @@ void Object::RemoveModifier(
 }
 
 void Object::Show() {
-	if (m_is_visible) {
+	// A removed element stays hidden: its actors and its parent's cache are gone.
+	if (m_is_visible || m_is_destroyed) {
 		return;
 	}
 	m_is_visible = true;
@@ -812,6 +813,7 @@ void Object::Destroy(gc::Space* space, osk::context::Context* ctx, const osk::si
 	if (m_is_destroyed) {
 		return;
 	}
+	m_is_going = true;
 	{
 		std::lock_guard guard(m_listen_mutex);
 		for (const auto& it : m_listeners) {

@@ -191,6 +191,9 @@ public:
 	bool IsVisible() const { return m_is_visible; }
 	bool IsInitialised() const { return m_is_initialised; }
 	bool IsDestroyed() const { return m_is_destroyed; }
+	// From the start of its destruction on: its children go first, and the
+	// handlers that run meanwhile add nothing to it.
+	bool IsGoing() const { return m_is_going || m_is_destroyed; }
 
 	// Null when the name has no value in that layer.
 	osk::Value* GetCurrentValue(const std::string& name) const;
@@ -275,6 +278,7 @@ protected:
 	// Set once the element is taken apart; assignments and state changes are
 	// ignored from then on.
 	bool m_is_destroyed = false;
+	bool m_is_going = false;
 	bool m_is_visible = false;
 	// While false, hovering does not add the hover state.
 	bool m_is_hover_tracking = true;

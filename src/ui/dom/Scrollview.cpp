@@ -184,6 +184,10 @@ void Scrollview::UpdateScrollbars(uint64_t width, uint64_t height) {
 	else if (inner->GetHeight() < sh) {
 		inner->SetHeight(sh);
 	}
+	// The content's handlers ran: they may have removed the view.
+	if (IsDestroyed()) {
+		return;
+	}
 	const float visible_height = is_horizontal ? sh - bar_height : sh;
 	const float visible_width = is_vertical ? sw - bar_width : sw;
 
@@ -198,6 +202,10 @@ void Scrollview::UpdateScrollbars(uint64_t width, uint64_t height) {
 	else {
 		m_vscroll->Hide();
 		inner->SetTop(p);
+	}
+	// Moved content reports new clipped sizes to its handlers.
+	if (IsDestroyed()) {
+		return;
 	}
 	if (is_horizontal) {
 		m_hscroll->SetScrollType(Scrollbar::ST_HORIZONTAL);

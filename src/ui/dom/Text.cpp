@@ -153,7 +153,7 @@ Text::Text(
 	// out or break lines by it.
 	Property(space, ctx, si, ep, "width", osk::Value::T_INT, nullptr, PF_READONLY);
 	Property(space, ctx, si, ep, "height", osk::Value::T_INT, nullptr, PF_READONLY);
-	ReportSize();
+	ReportSize(m_actor->GetWidth(), static_cast<int64_t>(m_actor->GetHeight()));
 }
 
 void Text::SetText(const std::string& text) {
@@ -214,14 +214,18 @@ void Text::UpdateFont(
 }
 
 void Text::Measure() {
-	GetGeometry()->SetWidth(static_cast<float>(m_actor->GetWidth()));
-	GetGeometry()->SetHeight(static_cast<float>(m_actor->GetHeight()));
-	ReportSize();
+	// Read at once: a handler that the new width runs may remove the text,
+	// and its actor with it.
+	const auto width = static_cast<float>(m_actor->GetWidth());
+	const auto height = static_cast<float>(m_actor->GetHeight());
+	GetGeometry()->SetWidth(width);
+	GetGeometry()->SetHeight(height);
+	if (!IsGoing() && !GetGeometry()->IsDetached()) {
+		ReportSize(static_cast<int64_t>(width), static_cast<int64_t>(height));
+	}
 }
 
-void Text::ReportSize() {
-	const int64_t width = m_actor->GetWidth();
-	const auto height = static_cast<int64_t>(m_actor->GetHeight());
+void Text::ReportSize(const int64_t width, const int64_t height) {
 	auto* ui = GetUI();
 	if (!ui || (m_is_size_reported && width == m_reported_width && height == m_reported_height)) {
 		return;

@@ -44,7 +44,7 @@ private:
 	void SetTransform(transform_t transform);
 	void Measure();
 	// Keeps "width" and "height" at the measured size.
-	void ReportSize();
+	void ReportSize(int64_t width, int64_t height);
 
 	std::string m_text;
 	scene::actor::Text* m_actor = nullptr;

@@ -351,6 +351,14 @@ void Geometry::RunHandlers(handler_type_t type) {
 }
 
 void Geometry::UpdateArea() {
+	const area_t area = ComputeArea();
+	if (!SameArea(area, m_area)) {
+		m_area = area;
+		RunHandlers(GH_ON_AREA_UPDATE);
+	}
+}
+
+area_t Geometry::ComputeArea() const {
 	area_t area;
 	if (!m_parent) {
 		area = { 0.0f, m_width, 0.0f, m_height, m_width, m_height, m_zindex };
@@ -407,10 +415,7 @@ void Geometry::UpdateArea() {
 		area.height = b - area.top;
 		area.zindex = m_zindex;
 	}
-	if (!SameArea(area, m_area)) {
-		m_area = area;
-		RunHandlers(GH_ON_AREA_UPDATE);
-	}
+	return area;
 }
 
 void Geometry::ReadViewport(layout_key_t& key) {
@@ -437,6 +442,51 @@ Geometry::layout_key_t Geometry::LayoutKey() const {
 
 void Geometry::Update(bool from_parent) {
 	UpdateWithKey(LayoutKey(), from_parent);
+}
+
+void Geometry::WantLayout(bool from_parent, bool grow) {
+	m_wanted_from_parent = m_layout_wanted ? m_wanted_from_parent && from_parent : from_parent;
+	m_wanted_grow = m_wanted_grow || grow;
+	m_layout_wanted = true;
+}
+
+void Geometry::LayOut(const std::function<void()>& once) {
+	// Ends the layout even when a handler throws; what was asked meanwhile
+	// then waits for the next layout from above, as the failed one does.
+	struct busy_t {
+		Geometry* node;
+		explicit busy_t(Geometry* n)
+			: node(n) {
+			node->m_layouts++;
+		}
+		~busy_t() { node->m_layouts--; }
+	};
+	try {
+		{
+			busy_t busy(this);
+			once();
+		}
+		// A handler that ran meanwhile changed what this node depends on: one
+		// more layout, with what holds now.
+		while (m_layout_wanted && !m_detached) {
+			const bool from_parent = m_wanted_from_parent;
+			const bool grow = m_wanted_grow;
+			m_layout_wanted = false;
+			m_wanted_grow = false;
+			busy_t busy(this);
+			if (grow && m_overflow == OM_GROW) {
+				GrowToChildren();
+			}
+			LayOutOnce(LayoutKey(), from_parent);
+		}
+	}
+	catch (...) {
+		m_layout_wanted = false;
+		m_wanted_grow = false;
+		throw;
+	}
+	m_layout_wanted = false;
+	m_wanted_grow = false;
 }
 
 void Geometry::CloseEmptySlots() {
@@ -470,7 +520,7 @@ void Geometry::UpdateChildren(bool grow, const layout_key_t& key) {
 	// Every change of a node's own values re-lays it out at once, so a child
 	// whose key is the one of its last re-layout would compute and place
 	// exactly the same again.
-	for (size_t i = 0; i < m_children.size(); i++) {
+	for (size_t i = 0; i < m_children.size() && !m_detached; i++) {
 		Geometry* child = m_children[i];
 		if (!child || child->m_detached || (child->m_overflow == OM_GROW) != grow) {
 			continue;
@@ -483,21 +533,46 @@ void Geometry::UpdateChildren(bool grow, const layout_key_t& key) {
 }
 
 void Geometry::UpdateWithKey(const layout_key_t& key, bool from_parent) {
+	// A node is not laid out again from inside its own layout (a handler it
+	// called changed something it depends on): once that is done.
+	if (m_layouts) {
+		WantLayout(from_parent, false);
+		return;
+	}
+	LayOut([&]() { LayOutOnce(key, from_parent); });
+}
+
+void Geometry::LayOutOnce(const layout_key_t& key, bool from_parent) {
 	// A re-layout that fails part way is tried again by the next one from above.
 	m_laid_out = false;
+	// Each step may run handlers that remove the element: a detached node
+	// goes no further, its parts (the text's actor, the container's cache)
+	// are gone.
 	UpdateArea();
+	if (m_detached) {
+		return;
+	}
 	layout_key_t child_key = {};
 	child_key.parent_area = m_area;
 	child_key.parent_area.zindex = 0.0f;
 	child_key.viewport_width = key.viewport_width;
 	child_key.viewport_height = key.viewport_height;
 	UpdateChildren(false, child_key);
+	if (m_detached) {
+		return;
+	}
 	if (m_visible) {
-		UpdateEffectiveArea(from_parent);
+		UpdateEffectiveAreaOnce(from_parent);
+		if (m_detached) {
+			return;
+		}
 	}
 	// Growing children take this node's effective area, so they come after it.
 	child_key.parent_effective_area = m_effective_area;
 	UpdateChildren(true, child_key);
+	if (m_detached) {
+		return;
+	}
 	UpdateImpl();
 	m_layout_key = key;
 	m_laid_out = true;
@@ -511,6 +586,14 @@ void Geometry::UpdateWithKey(const layout_key_t& key, bool from_parent) {
 }
 
 void Geometry::UpdateEffectiveArea(bool from_parent) {
+	if (m_layouts) {
+		WantLayout(from_parent, false);
+		return;
+	}
+	LayOut([&]() { UpdateEffectiveAreaOnce(from_parent); });
+}
+
+void Geometry::UpdateEffectiveAreaOnce(bool from_parent) {
 	area_t area;
 	if (m_overflow == OM_GROW && m_parent) {
 		area = m_parent->m_effective_area;
@@ -579,6 +662,9 @@ void Geometry::UpdateEffectiveArea(bool from_parent) {
 	m_effective_area = area;
 	if (m_parent && !from_parent) {
 		UpdateAncestorsFrom(m_parent);
+		if (m_detached) {
+			return;
+		}
 	}
 	RunHandlers(GH_ON_EFFECTIVE_AREA_UPDATE);
 }
@@ -589,12 +675,27 @@ void Geometry::UpdateAncestorsFrom(Geometry* first) {
 			ancestor->m_child_updated = true;
 			return;
 		}
+		if (ancestor->m_layouts) {
+			// Being laid out: it looks at its children again once that is
+			// done, and walks further up from there.
+			ancestor->WantLayout(false, ancestor->m_overflow == OM_GROW);
+			ancestor->RunHandlers(GH_ON_CHILD_UPDATE);
+			return;
+		}
+		// Each step may run handlers that remove the ancestor: the walk ends
+		// with it.
 		if (ancestor->m_overflow == OM_GROW) {
 			ancestor->GrowToChildren();
 			ancestor->Update(false);
+			if (ancestor->m_detached) {
+				return;
+			}
 		}
 		if (ancestor->m_visible) {
 			ancestor->UpdateEffectiveArea(false);
+			if (ancestor->m_detached) {
+				return;
+			}
 		}
 		ancestor->RunHandlers(GH_ON_CHILD_UPDATE);
 	}

@@ -173,6 +173,10 @@ public:
 
 	on_resize_t on_resize;
 
+	// The area that the placement gives in the parent's area as it is now:
+	// the stored one, once laid out.
+	area_t ComputeArea() const;
+
 	// The full re-layout and its steps.
 	void Update(bool from_parent = false);
 	void UpdateArea();
@@ -215,6 +219,12 @@ private:
 
 	// A re-layout of its own, unless detached.
 	void Relayout();
+	// Runs one layout step of this node and then, as long as a handler it
+	// called asked for this node's layout meanwhile, the full layout again.
+	void LayOut(const std::function<void()>& once);
+	void WantLayout(bool from_parent, bool grow);
+	void LayOutOnce(const layout_key_t& key, bool from_parent);
+	void UpdateEffectiveAreaOnce(bool from_parent);
 	// The re-layout for a key: Update computes its own, a parent hands its
 	// children theirs and skips those whose key is the one they last had.
 	void UpdateWithKey(const layout_key_t& key, bool from_parent);
@@ -277,6 +287,13 @@ private:
 
 	bool m_laid_out = false;
 	layout_key_t m_layout_key = {};
+	// Layout steps of this node under way; a layout asked for meanwhile, and
+	// whether every such ask came from the parent and one from a growing
+	// node's child.
+	uint32_t m_layouts = 0;
+	bool m_layout_wanted = false;
+	bool m_wanted_from_parent = false;
+	bool m_wanted_grow = false;
 };
 
 }  // namespace geometry

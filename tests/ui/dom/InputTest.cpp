@@ -93,6 +93,19 @@ TEST_F(InputTest, FocusAndTyping) {
 	EXPECT_EQ(Shown(), "abc_");
 }
 
+// A "change" handler that removes the input ends the typing there: the
+// removed field is not aligned again, its label is gone.
+TEST_F(InputTest, AChangeHandlerMayRemoveTheInput) {
+	ASSERT_TRUE(m_input->IsFocused());
+	ASSERT_EQ(Script("s.i.on('change', (e) => { s.i.remove(); return true; });"), "none");
+	Type('x');
+	EXPECT_TRUE(m_input->IsDestroyed());
+	EXPECT_EQ(Log(), "change:x ");
+	EXPECT_EQ(m_ui->GetFocused(), nullptr);
+	Type('y');
+	EXPECT_EQ(Log(), "");
+}
+
 TEST_F(InputTest, PasteKeepsOnlyAllowedCharacters) {
 	input.clipboard = "Ab c,d!e";
 	Route(Key(input::K_INSERT, 0, input::KM_SHIFT));

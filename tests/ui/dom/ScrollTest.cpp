@@ -136,8 +136,15 @@ TEST_F(ScrollTest, ScrollviewBarsFollowTheContent) {
 	EXPECT_TRUE(view->GetVScroll()->IsVisible());
 	EXPECT_FALSE(view->GetHScroll()->IsVisible());
 	EXPECT_EQ(view->GetVScroll()->GetMax(), 210.0f);
-	// The wheel over a child scrolls the view; no script "change".
-	ASSERT_EQ(Script("s.v.on('change', (e) => { s.log = 'change'; return true; }); s.c.on('mousescroll', (e) => { s.log = 'child'; return true; });"), "none");
+	// The wheel over a child scrolls the view; the bar's value changes raise
+	// no script "change" (the view takes them), neither does the drag below.
+	m_world.Run([&]() {
+		osk::ExecutionPointer ep;
+		auto* bar = view->GetVScroll()->Wrap(S(), m_global, {}, ep);
+		m_world.Keep(bar);
+		m_context->CreateVariable("vbar", bar, {}, ep);
+	});
+	ASSERT_EQ(Script("vbar.on('change', (e) => { s.log = 'change'; return true; }); s.c.on('mousescroll', (e) => { s.log = 'child'; return true; });"), "none");
 	input::Event wheel = Mouse(input::EV_MOUSE_SCROLL, 20, 20);
 	wheel.data.mouse.scroll_y = -1;
 	Route(Mouse(input::EV_MOUSE_MOVE, 20, 20));
