@@ -814,7 +814,8 @@ TEST_F(MultiplayerGameTest, AClientJoinsAfterAnEventOfAThousandFacilities) {
 	// The catch-up, which lists them all, is more than a packet holds: it
 	// came in parts.
 	Current(host);
-	EXPECT_GT(host->game()->GetDownloadCatchUp().size(), 1u);
+	ASSERT_NE(host->game()->GetDownloadCatchUp(), nullptr);
+	EXPECT_GT(host->game()->GetDownloadCatchUp()->size(), 1u);
 	std::vector<std::string> at_host;
 	Current(host);
 	for (size_t i = 0; i < count; i++) {

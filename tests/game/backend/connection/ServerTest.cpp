@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -534,7 +535,9 @@ TEST_F(ServerTest, AClientHasOneDownloadAtATime) {
 		listed++;
 		return std::vector<std::string>{ "facility one", "facility two" };
 	};
-	server->m_on_download_catch_up = []() { return std::vector<std::string>{ "catch up" }; };
+	server->m_on_download_catch_up = []() {
+		return std::make_shared<const std::vector<std::string>>(std::vector<std::string>{ "catch up" });
+	};
 	world.net.sent.clear();
 	for (int i = 0; i < 50; i++) {
 		world.net.PushPacket(1, Packet(Packet::PT_DOWNLOAD_REQUEST));
@@ -573,6 +576,66 @@ TEST_F(ServerTest, AClientHasOneDownloadAtATime) {
 	EXPECT_EQ(produced, 2);
 	EXPECT_EQ(listed, 3);
 	EXPECT_EQ(world.net.SentTo(2).back().str, std::string(16384, 'c'));
+}
+
+// What a download makes the host send (the events ahead of the snapshot, its
+// size, the catch-up) goes out as the client's socket takes it, about a
+// megabyte at a time, never all at once; what the host sends the client
+// meanwhile comes after it, and a kick goes ahead of whatever still waits.
+TEST_F(ServerTest, WhatADownloadSendsGoesOutAsTheClientReads) {
+	Join(1, "tvid-1", "A");
+	Join(2, "tvid-2", "B");
+	server->m_on_download_request = []() { return std::string(100, 's'); };
+	server->m_on_download_events = []() { return std::vector<std::string>{ "facility" }; };
+	auto catch_up = std::make_shared<std::vector<std::string>>();
+	for (int i = 0; i < 200; i++) {
+		catch_up->push_back(std::string(16384, static_cast<char>('a' + i % 26)));
+	}
+	server->m_on_download_catch_up = [&]() { return catch_up; };
+	world.net.sent.clear();
+	world.net.PushPacket(1, Packet(Packet::PT_DOWNLOAD_REQUEST));
+	const size_t whole = 1 + 1 + catch_up->size() + 1;
+	const size_t at_once = Server::MAX_UNSENT_BYTES / 16384 + 2;
+	size_t rounds = 0;
+	size_t before = 0;
+	bool told = false;
+	while (world.net.SentTo(1).size() < whole && rounds < 100) {
+		world.Pump(state, 1);
+		rounds++;
+		const size_t now = world.net.SentTo(1).size();
+		EXPECT_LE(now - before, at_once) << "round " << rounds;
+		before = now;
+		if (!told && world.CountLog("Got download request from 1") > 0) {
+			server->GlobalMessage("hello");
+			told = true;
+		}
+	}
+	EXPECT_GE(rounds, catch_up->size() / at_once);
+	const auto sent = world.net.SentTo(1);
+	ASSERT_EQ(sent.size(), whole);
+	EXPECT_EQ(sent[0].type, Packet::PT_GAME_EVENTS);
+	EXPECT_EQ(sent[1].type, Packet::PT_DOWNLOAD_RESPONSE);
+	for (size_t i = 0; i < catch_up->size(); i++) {
+		ASSERT_EQ(sent[2 + i].type, Packet::PT_GAME_EVENTS) << i;
+		types::Buffer outer(sent[2 + i].str);
+		ASSERT_EQ(outer.ReadString(), (*catch_up)[i]) << i;
+	}
+	EXPECT_EQ(sent.back().type, Packet::PT_MESSAGE);
+	EXPECT_EQ(sent.back().str, "hello");
+
+	// Client 2's download goes out in part; a kick reaches it at once, and
+	// what waited is dropped.
+	world.net.PushPacket(2, Packet(Packet::PT_DOWNLOAD_REQUEST));
+	world.Pump(state, 3);
+	const size_t to_second = world.net.SentTo(2).size();
+	ASSERT_LT(to_second, whole);
+	server->Kick(2, "bye");
+	world.Pump(state);
+	const auto second = world.net.SentTo(2);
+	// What was asked of the transport already goes first.
+	EXPECT_LE(second.size(), to_second + at_once + 1);
+	EXPECT_EQ(second.back().type, Packet::PT_KICK);
+	EXPECT_TRUE(Kicked(2, "bye"));
 }
 
 // A connection must authenticate within 30 seconds, and at most 64 may wait

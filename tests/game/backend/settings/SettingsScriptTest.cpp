@@ -10,6 +10,7 @@
 #include "osk/Exception.h"
 #include "osk/builtins/Common.h"
 #include "osk/ExecutionPointer.h"
+#include "osk/OSK.h"
 #include "osk/context/GlobalContext.h"
 #include "osk/parser/JS.h"
 #include "osk/program/Program.h"
