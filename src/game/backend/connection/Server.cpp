@@ -477,9 +477,15 @@ void Server::SlotOrFlagsUpdate(uint32_t cid, const Packet& packet) {
 		return;
 	}
 	const uint8_t old_flags = slot->GetPlayerFlags();
+	// A player says whether it is ready; its game says it took the world in,
+	// once the lobby is left: before, the game's flags of its seat stay as
+	// the host holds them.
+	const slot::Slot::player_flag_t settable =
+		m_game_state.load() == GS_LOBBY ? slot::Slot::PF_READY : slot::Slot::PF_ALL;
 	if (packet.type == Packet::PT_UPDATE_FLAGS) {
 		Log("Got flags update from " + std::to_string(cid));
-		slot->SetPlayerFlags(static_cast<uint8_t>(packet.num2));
+		const auto sent = slot::Slot::ReadPlayerFlags(packet.num2);
+		slot->SetPlayerFlags(slot::Slot::TakePlayerFlags(old_flags, sent, settable));
 		SendFlagsUpdate(slot_num, slot, cid);
 	}
 	else {
@@ -501,10 +507,7 @@ void Server::SlotOrFlagsUpdate(uint32_t cid, const Packet& packet) {
 			ProtocolError(cid, "slot player role mismatch");
 			return;
 		}
-		const int64_t flags = form.ReadInt();
-		if (flags < 0 || flags > 0xff) {
-			throw std::runtime_error("invalid player flags: " + std::to_string(flags));
-		}
+		const uint8_t flags = slot::Slot::TakePlayerFlags(old_flags, slot::Slot::ReadPlayerFlags(form.ReadInt()), settable);
 		faction::Faction* faction = player->GetFaction();
 		std::string difficulty_level = player->GetDifficultyLevel();
 		if (m_game_state.load() == GS_LOBBY) {
@@ -523,8 +526,8 @@ void Server::SlotOrFlagsUpdate(uint32_t cid, const Packet& packet) {
 		const bool chose = faction != player->GetFaction() || difficulty_level != player->GetDifficultyLevel();
 		player->SetFaction(faction);
 		player->SetDifficultyLevel(difficulty_level);
-		if (static_cast<uint8_t>(flags) != slot->GetPlayerFlags()) {
-			slot->SetPlayerFlags(static_cast<uint8_t>(flags));
+		if (flags != slot->GetPlayerFlags()) {
+			slot->SetPlayerFlags(flags);
 		}
 		else if (chose) {
 			slot->Update();
