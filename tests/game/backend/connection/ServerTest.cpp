@@ -722,6 +722,23 @@ TEST_F(ServerTest, WhatADownloadSendsGoesOutAsTheClientReads) {
 	EXPECT_LE(second.size(), to_second + at_once + 1);
 	EXPECT_EQ(second.back().type, Packet::PT_KICK);
 	EXPECT_TRUE(Kicked(2, "bye"));
+
+	// A client that reads nothing while more than the transport holds for a
+	// peer comes for it behind its download is let go.
+	Join(3, "tvid-3", "C");
+	world.net.PushPacket(3, Packet(Packet::PT_DOWNLOAD_REQUEST));
+	world.Pump(state, 3);
+	ASSERT_LT(world.net.SentTo(3).size(), whole);
+	for (int i = 0; i < 15; i++) {
+		server->GlobalMessage(std::string(1 << 20, 'm'));
+	}
+	EXPECT_EQ(world.CountLog("bytes wait for it, disconnecting"), 0u);
+	server->GlobalMessage(std::string(1 << 20, 'm'));
+	server->GlobalMessage(std::string(1 << 20, 'm'));
+	world.Pump(state);
+	EXPECT_EQ(world.CountLog("bytes wait for it, disconnecting"), 1u);
+	ASSERT_FALSE(world.net.dropped.empty());
+	EXPECT_EQ(world.net.dropped.back(), 3u);
 }
 
 // A connection must authenticate within 30 seconds, and at most 64 may wait
