@@ -1,5 +1,7 @@
 #include "network/Network.h"
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 
@@ -70,6 +72,12 @@ Network::mt_id_t Network::MT_SendPacket(const types::Packet& packet, uint32_t ci
 }
 
 Network::mt_id_t Network::SendEvent(const Event& event, bool forget) {
+	if (event.type == Event::ET_PACKET) {
+		// Counted before the request exists, so that the module cannot hand
+		// it on before it counts.
+		std::lock_guard guard(m_unsent_mutex);
+		m_unsent[event.cid].asked += event.data.size();
+	}
 	MT_Request request;
 	request.op = OP_SEND_EVENT;
 	request.event.cid = event.cid;
@@ -102,6 +110,36 @@ void Network::Iterate() {
 	ProcessRequests();
 	ForgetAnswered();
 	ProcessEvents();
+	PublishUnsent();
+}
+
+uint64_t Network::GetUnsentBytes(uint32_t cid) const {
+	std::lock_guard guard(m_unsent_mutex);
+	const auto it = m_unsent.find(cid);
+	return it == m_unsent.end() ? 0 : it->second.asked + it->second.pending;
+}
+
+void Network::PublishUnsent() {
+	std::lock_guard guard(m_unsent_mutex);
+	for (const auto& it : m_handed) {
+		auto& unsent = m_unsent[it.first];
+		unsent.asked -= std::min(unsent.asked, it.second);
+	}
+	m_handed.clear();
+	for (auto& it : m_unsent) {
+		it.second.pending = 0;
+	}
+	for (const auto& it : m_connections) {
+		if (it.second.IsOpen() && it.second.GetPendingOutput() > 0) {
+			m_unsent[it.second.cid].pending = it.second.GetPendingOutput();
+		}
+	}
+	if (m_client_connection.IsOpen() && m_client_connection.GetPendingOutput() > 0) {
+		m_unsent[0].pending = m_client_connection.GetPendingOutput();
+	}
+	for (auto it = m_unsent.begin(); it != m_unsent.end();) {
+		it = it->second.asked == 0 && it->second.pending == 0 ? m_unsent.erase(it) : std::next(it);
+	}
 }
 
 MT_Response Network::ProcessRequest(const MT_Request& request, const std::atomic<bool>& canceled) {
@@ -122,6 +160,12 @@ MT_Response Network::ProcessRequest(const MT_Request& request, const std::atomic
 			m_outgoing_events.clear();
 			m_received_events.clear();
 			m_queued_bytes = 0;
+			{
+				// What an earlier connection left unsent goes with it.
+				std::lock_guard guard(m_unsent_mutex);
+				m_unsent.clear();
+				m_handed.clear();
+			}
 			switch (request.mode) {
 				case CM_SERVER:
 					response = ListenStart();
@@ -167,6 +211,9 @@ MT_Response Network::ProcessRequest(const MT_Request& request, const std::atomic
 			break;
 		}
 		case OP_SEND_EVENT: {
+			if (request.event.type == Event::ET_PACKET) {
+				m_handed[request.event.cid] += request.event.data.size();
+			}
 			m_outgoing_events.push_back(request.event);
 			break;
 		}

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "common/MTModule.h"
@@ -49,6 +50,13 @@ public:
 
 	connection_mode_t GetMode() const { return m_mode.load(); }
 
+	// Bytes of the packets asked for a cid (0: the host, in client mode)
+	// that its socket has not taken yet: those still among the requests and
+	// what its connection holds of unfinished frames, as the module's last
+	// iteration left it. Safe from any thread. A sender that keeps it low
+	// sends no faster than the peer reads.
+	uint64_t GetUnsentBytes(uint32_t cid) const;
+
 protected:
 	MT_Response ProcessRequest(const MT_Request& request, const std::atomic<bool>& canceled) override;
 	void DestroyRequest(MT_Request&) override {}
@@ -67,6 +75,9 @@ protected:
 	// Drops the queued events of a client whose connection just closed, but
 	// its first ET_CLIENT_DISCONNECT.
 	void InvalidateEvents(uint32_t cid);
+	// Tells GetUnsentBytes what the connections hold now; at the end of each
+	// iteration, on the module's thread.
+	void PublishUnsent();
 
 	std::atomic<connection_mode_t> m_mode{ CM_NONE };
 	std::vector<Event> m_received_events;
@@ -94,6 +105,19 @@ private:
 
 	common::Mutex m_forget_mutex;
 	std::set<mt_id_t> m_forget;
+
+	struct unsent_t {
+		// Payload bytes of the packets asked for and not yet handed to the
+		// transport.
+		uint64_t asked = 0;
+		// What the connection holds of unfinished frames.
+		uint64_t pending = 0;
+	};
+	mutable common::Mutex m_unsent_mutex;
+	std::unordered_map<uint32_t, unsent_t> m_unsent;
+	// The module's thread only: payload bytes handed to the transport since
+	// the last PublishUnsent, by cid.
+	std::unordered_map<uint32_t, uint64_t> m_handed;
 };
 
 }  // namespace network

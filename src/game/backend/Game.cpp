@@ -529,10 +529,9 @@ void Game::Reset() {
 	}
 	{
 		std::lock_guard guard(m_download_catch_up_mutex);
-		m_download_catch_up.clear();
+		m_download_catch_up.reset();
 	}
-	m_catch_up_bytes.clear();
-	m_catch_up_rest = -1;
+	m_catch_up_parts.Reset();
 	{
 		std::lock_guard guard(m_facility_events_mutex);
 		m_facility_events.clear();
@@ -1070,16 +1069,25 @@ void Game::QueueKeptEventsAfterSnapshot(
 		catch (const std::exception& e) {
 			// The host's bytes that do not read end the connection, as any
 			// it sends.
-			Log(std::string("Network protocol error: ") + e.what());
-			if (connection::Connection* connection = m_state ? m_state.load()->GetConnection() : nullptr) {
-				connection->Disconnect("Network protocol error");
-			}
+			HostProtocolError(e.what());
 			return;
 		}
 	}
 }
 
-std::vector<std::string> Game::GetDownloadCatchUp() const {
+std::vector<std::string> Game::GetEventsAfterSnapshot() {
+	std::lock_guard guard(m_unprocessed_events_mutex);
+	return m_events_after_snapshot;
+}
+
+void Game::HostProtocolError(const std::string& text) {
+	Log("Network protocol error: " + text);
+	if (connection::Connection* connection = m_state ? m_state.load()->GetConnection() : nullptr) {
+		connection->Disconnect("Network protocol error");
+	}
+}
+
+std::shared_ptr<const std::vector<std::string>> Game::GetDownloadCatchUp() const {
 	std::lock_guard guard(m_download_catch_up_mutex);
 	return m_download_catch_up;
 }
@@ -1089,15 +1097,13 @@ std::vector<std::string> Game::PackCatchUp(
 	if (!m_state) {
 		return {};
 	}
-	const std::string bytes = JoinCatchUp::Write(m_state, GetBM());
-	const size_t parts = std::max<size_t>(1, (bytes.size() + JoinCatchUp::PART_SIZE - 1) / JoinCatchUp::PART_SIZE);
+	const std::vector<std::string> parts = CatchUpParts::Split(JoinCatchUp::Write(m_state, GetBM()));
 	std::vector<std::string> packed;
-	packed.reserve(parts);
-	for (size_t i = 0; i < parts; i++) {
+	packed.reserve(parts.size());
+	for (size_t i = 0; i < parts.size(); i++) {
 		const event::Event::data_t data = {
-			{ JoinCatchUp::DATA_KEY,
-				new osk::value::String(space, bytes.substr(i * JoinCatchUp::PART_SIZE, JoinCatchUp::PART_SIZE)) },
-			{ JoinCatchUp::REST_KEY, new osk::value::Int(space, static_cast<int64_t>(parts - 1 - i)) },
+			{ JoinCatchUp::DATA_KEY, new osk::value::String(space, parts[i]) },
+			{ JoinCatchUp::REST_KEY, new osk::value::Int(space, static_cast<int64_t>(parts.size() - 1 - i)) },
 		};
 		const auto* event = new event::Event(this, event::Event::EO_LOCAL, 0, space, ctx, si, ep,
 			JoinCatchUp::EVENT_NAME, data, JoinCatchUp::EVENT_NAME);
@@ -1108,37 +1114,29 @@ std::vector<std::string> Game::PackCatchUp(
 
 void Game::ApplyCatchUpPart(const event::Event* event, backend::State* state, gc::Space* space,
 	osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep) {
-	const auto& data = event->GetData();
-	const auto part = data.find(JoinCatchUp::DATA_KEY);
-	const auto rest = data.find(JoinCatchUp::REST_KEY);
-	if (part == data.end() || !part->second || part->second->Deref()->type != osk::Value::T_STRING ||
-		rest == data.end() || !rest->second || rest->second->Deref()->type != osk::Value::T_INT) {
-		throw std::runtime_error("catch-up event without its data");
+	std::string bytes;
+	try {
+		const auto& data = event->GetData();
+		const auto part = data.find(JoinCatchUp::DATA_KEY);
+		const auto rest = data.find(JoinCatchUp::REST_KEY);
+		if (part == data.end() || !part->second || part->second->Deref()->type != osk::Value::T_STRING ||
+			rest == data.end() || !rest->second || rest->second->Deref()->type != osk::Value::T_INT) {
+			throw std::runtime_error("catch-up event without its data");
+		}
+		const int64_t left = static_cast<const osk::value::Int*>(rest->second->Deref())->value;
+		const std::string& text = static_cast<const osk::value::String*>(part->second->Deref())->Text();
+		if (!m_catch_up_parts.Add(left, text)) {
+			return;
+		}
+		bytes = m_catch_up_parts.Take();
 	}
-	const int64_t left = static_cast<const osk::value::Int*>(rest->second->Deref())->value;
-	const std::string& text = static_cast<const osk::value::String*>(part->second->Deref())->Text();
-	// The parts come in order, each telling one less to come, and no more
-	// in all than a snapshot may hold; one that does not drops them all.
-	const char* refusal = nullptr;
-	if (left < 0 || (m_catch_up_rest >= 0 && left != m_catch_up_rest - 1)) {
-		refusal = "catch-up part out of order";
-	}
-	else if (text.size() > connection::Client::MAX_SNAPSHOT_SIZE - m_catch_up_bytes.size()) {
-		refusal = "catch-up too large";
-	}
-	if (refusal) {
-		m_catch_up_bytes.clear();
-		m_catch_up_rest = -1;
-		throw std::runtime_error(refusal);
-	}
-	m_catch_up_bytes += text;
-	m_catch_up_rest = left;
-	if (left > 0) {
+	catch (const std::runtime_error& e) {
+		// The parts are the host's framing, not the world: one that does not
+		// fit is the host breaking the protocol, and no world is built from
+		// what came before it.
+		HostProtocolError(e.what());
 		return;
 	}
-	const std::string bytes = std::move(m_catch_up_bytes);
-	m_catch_up_bytes.clear();
-	m_catch_up_rest = -1;
 	WithRW([&]() { JoinCatchUp::Apply(state, GetBM(), bytes, space, ctx, si, ep); });
 }
 
@@ -1636,7 +1634,7 @@ std::string Game::BuildDownloadSnapshot() {
 	// and nothing waits for the scripts' thread, which may itself be waiting
 	// for this one.
 	std::string snapshot;
-	std::vector<std::string> catch_up;
+	auto catch_up = std::make_shared<std::vector<std::string>>();
 	RunExclusive([&]() {
 		try {
 			snapshot = SerializeSnapshot();
@@ -1646,14 +1644,14 @@ std::string Game::BuildDownloadSnapshot() {
 				// Made at the same moment: what it tells is the snapshot's.
 				const osk::si_t si;
 				osk::ExecutionPointer ep;
-				catch_up = PackCatchUp(space, state->GetContext(), si, ep);
+				*catch_up = PackCatchUp(space, state->GetContext(), si, ep);
 			}
 		}
 		catch (const std::exception& e) {
 			// The client then gets an empty snapshot, which it refuses.
 			Log(std::string("WARNING: failed to build world snapshot: ") + e.what());
 			snapshot.clear();
-			catch_up.clear();
+			catch_up->clear();
 		}
 	});
 	std::lock_guard guard(m_download_catch_up_mutex);

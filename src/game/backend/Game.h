@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,7 @@
 #include "common/MTModule.h"
 #include "common/Mutex.h"
 #include "game/FrontendRequest.h"
+#include "game/backend/CatchUpParts.h"
 #include "game/backend/Types.h"
 #include "game/backend/turn/Turn.h"
 #include "game/backend/turn/Types.h"
@@ -301,8 +303,13 @@ public:
 	void QueueEventAfterSnapshot(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 		osk::ExecutionPointer& ep, const std::string& packed);
 	// The host: the packed catch-up events (JoinCatchUp) made with the last
-	// snapshot built for a download; none when there is none.
-	std::vector<std::string> GetDownloadCatchUp() const;
+	// snapshot built for a download; none when there is none. Shared, not
+	// copied: each joining client's download sends from it as it reads.
+	std::shared_ptr<const std::vector<std::string>> GetDownloadCatchUp() const;
+	// A client: the packed events kept for the snapshot's world, and the
+	// catch-up's parts taken so far (read by tests).
+	std::vector<std::string> GetEventsAfterSnapshot();
+	const CatchUpParts& GetCatchUpParts() const { return m_catch_up_parts; }
 	// What waits for the next step, as peers queued it (read by tests).
 	const std::vector<event::Event*>& GetQueuedEvents() const { return m_unprocessed_events; }
 	const std::vector<event_response_t>& GetQueuedEventResponses() const { return m_event_responses; }
@@ -431,6 +438,9 @@ private:
 		osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
 	// A client, once the snapshot's units and bases stand: reads and queues
 	// the events kept by QueueEventAfterSnapshot.
+	// A client: what the host sent breaks the protocol; the connection to it
+	// ends.
+	void HostProtocolError(const std::string& text);
 	void QueueKeptEventsAfterSnapshot(gc::Space* space, osk::context::Context* ctx, const osk::si_t& si,
 		osk::ExecutionPointer& ep);
 	// The host, in the script context: the catch-up of a joining client, as
@@ -442,7 +452,8 @@ private:
 	template <typename E>
 	void ReportReplayable(const E& error);
 	// A client: one part of the host's catch-up; the last applies them all.
-	// A part that does not fit the ones before is a std::runtime_error.
+	// A part that does not fit the ones before is a protocol error: the
+	// connection to the host ends.
 	void ApplyCatchUpPart(const event::Event* event, backend::State* state, gc::Space* space,
 		osk::context::Context* ctx, const osk::si_t& si, osk::ExecutionPointer& ep);
 	// One answer of the master, for its entry (taken out of the table) or
@@ -527,12 +538,10 @@ private:
 	// Guarded by m_unprocessed_events_mutex too.
 	std::vector<event::Event*> m_events_before_snapshot;
 	std::vector<std::string> m_events_after_snapshot;
-	std::vector<std::string> m_download_catch_up;
+	std::shared_ptr<const std::vector<std::string>> m_download_catch_up;
 	mutable common::Mutex m_download_catch_up_mutex;
-	// A client: the catch-up's parts received so far, and how many the last
-	// one said were still to come (-1 before the first). Script work only.
-	std::string m_catch_up_bytes;
-	int64_t m_catch_up_rest = -1;
+	// A client: the host's catch-up as its parts come. Script work only.
+	CatchUpParts m_catch_up_parts;
 	// While the events the host sent ahead of its snapshot are replayed
 	// (script work).
 	bool m_replaying_kept = false;

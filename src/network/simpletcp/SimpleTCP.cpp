@@ -120,6 +120,7 @@ void SimpleTCP::Iterate() {
 			++it;
 		}
 	}
+	PublishUnsent();
 }
 
 uint32_t SimpleTCP::NextCid(uint32_t cid) {

@@ -1,10 +1,12 @@
 // The seeds of the join catch-up's fuzz target are what the host writes
 // today (seats with their values and choices, producing bases, bases and
-// tiles with script state), so a change of the format shows here first. The
-// target's base manager knows one facility, "A". With TORVIN_WRITE_SEEDS=1 in
-// the environment the test writes them instead.
+// tiles with script state), in parts as the target reads them, so a change
+// of the format shows here first. The target's base manager knows one
+// facility, "A". With TORVIN_WRITE_SEEDS=1 in the environment the test
+// writes them instead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -50,6 +52,26 @@ std::string CatchUp(const std::string& seats) {
 	return seats + rest.ToString();
 }
 
+// A part as the target reads it: the count of parts said to follow it (-128
+// for a reset between games), its length in two bytes, little-endian, then
+// its bytes.
+std::string Part(const int8_t rest, const std::string& bytes) {
+	std::string part(1, static_cast<char>(rest));
+	part += static_cast<char>(bytes.size() & 0xff);
+	part += static_cast<char>(bytes.size() >> 8);
+	return part + bytes;
+}
+
+// The catch-up cut into that many parts in order, as the host sends it.
+std::string Parts(const std::string& bytes, const size_t count) {
+	std::string parts;
+	const size_t size = (bytes.size() + count - 1) / count;
+	for (size_t i = 0; i < count; i++) {
+		parts += Part(static_cast<int8_t>(count - 1 - i), bytes.substr(std::min(i * size, bytes.size()), size));
+	}
+	return parts;
+}
+
 // A choice as the host writes it: its name, the reference to its form, then
 // the choice itself.
 std::string Choice(const production::Production& choice, const int64_t ref) {
@@ -83,17 +105,25 @@ TEST(JoinCatchUpSeedTest, SeedsAreWhatTheWritersWrite) {
 	unknown_base.WriteInt(0);
 	unknown_base.WriteInt(0);
 
+	const std::string one_seat = CatchUp(Seat(0, "", 0));
 	const test::seeds_t seeds = {
 		{ "empty-file", "" },
-		{ "nothing", nothing },
-		{ "huge-counts", huge.ToString() },
-		{ "one-seat-value", CatchUp(Seat(0, "", 0)) },
-		{ "seat-out-of-range", CatchUp(Seat(9, "", 0)) },
-		{ "two-choices", CatchUp(Seat(1, choices, 2)) },
+		{ "nothing", Parts(nothing, 1) },
+		{ "huge-counts", Parts(huge.ToString(), 1) },
+		{ "one-seat-value", Parts(one_seat, 1) },
+		{ "seat-out-of-range", Parts(CatchUp(Seat(9, "", 0)), 1) },
+		{ "two-choices", Parts(CatchUp(Seat(1, choices, 2)), 1) },
 		// The facility as a form the host let go of: the target read no
 		// snapshot, so it knows no such form.
-		{ "choice-of-a-retired-form", CatchUp(Seat(1, Choice(build_a, 1), 1)) },
-		{ "unknown-base", unknown_base.ToString() },
+		{ "choice-of-a-retired-form", Parts(CatchUp(Seat(1, Choice(build_a, 1), 1)), 1) },
+		{ "unknown-base", Parts(unknown_base.ToString(), 1) },
+		{ "parts-in-order", Parts(one_seat, 3) },
+		// The second of three parts is missing.
+		{ "part-out-of-order", Parts(one_seat, 3).erase(3 + (one_seat.size() + 2) / 3, 3 + (one_seat.size() + 2) / 3) },
+		{ "part-after-the-end", Parts(nothing, 1) + Parts(nothing, 1) + Part(3, "late") },
+		{ "part-too-large", Part(1, std::string(16385, 'x')) + Parts(nothing, 1) },
+		{ "reset-between-parts", Part(1, "junk") + Part(-128, "") + Parts(nothing, 2) },
+		{ "negative-rest", Part(-1, one_seat) },
 	};
 	test::ExpectSeeds("JoinCatchUp", seeds);
 }

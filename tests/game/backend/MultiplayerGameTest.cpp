@@ -543,6 +543,9 @@ protected:
 			side->game()->DestroyResponse(response);
 			return done;
 		}));
+		// The next game is shown by a view of its own.
+		EXPECT_EQ(side->view.Fault(), "") << side->name;
+		side->view = test::ViewCheck();
 		side->state()->SetGame(side->game());
 		side->game()->SetState(side->state());
 		LoadGame(side);
@@ -908,7 +911,8 @@ TEST_F(MultiplayerGameTest, AClientJoinsAfterAnEventOfAThousandFacilities) {
 	Synced(first);
 	Settle();
 	Current(host);
-	EXPECT_GT(host->game()->GetDownloadCatchUp().size(), 1u);
+	ASSERT_NE(host->game()->GetDownloadCatchUp(), nullptr);
+	EXPECT_GT(host->game()->GetDownloadCatchUp()->size(), 1u);
 	std::vector<std::string> at_host;
 	Current(host);
 	for (size_t i = 0; i < count; i++) {

@@ -388,15 +388,45 @@ TEST_F(TextureLoaderTest, PicturesAreDecodedOnlyUpToABoundedSize) {
 		}
 	}
 
-	// Other formats that SDL2_image knows are not decoded: their size is not
-	// checked.
-	std::vector<uint8_t> tga(18 + 4 * 4, 0);
+	// A TGA is not decoded, though SDL2_image has a reader for it: the
+	// format has no signature, so a load by content, as the loader's, never
+	// recognises it, and its size is never read. A 2 x 2 picture of four
+	// colours (uncompressed, 32 bits, top row first)...
+	std::vector<uint8_t> tga(18, 0);
 	tga[2] = 2;
 	tga[12] = 2;
 	tga[14] = 2;
 	tga[16] = 32;
+	tga[17] = 0x28;
+	for (const uint32_t bgra : { 0xff0000ffu, 0xff00ff00u, 0xffff0000u, 0xffffffffu }) {
+		for (int shift = 0; shift < 32; shift += 8) {
+			tga.push_back(static_cast<uint8_t>(bgra >> shift));
+		}
+	}
+	// ...which SDL2_image's own TGA reader takes when told the format, and
+	// which its load by content does not know either.
+	{
+		SDL_Surface* surface =
+			IMG_LoadTyped_RW(SDL_RWFromConstMem(tga.data(), static_cast<int>(tga.size())), 1, "TGA");
+		ASSERT_NE(surface, nullptr) << IMG_GetError();
+		EXPECT_EQ(surface->w, 2);
+		EXPECT_EQ(surface->h, 2);
+		SDL_FreeSurface(surface);
+		surface = IMG_Load_RW(SDL_RWFromConstMem(tga.data(), static_cast<int>(tga.size())), 1);
+		EXPECT_EQ(surface, nullptr);
+		SDL_FreeSurface(surface);
+	}
+	auto tga_loader = std::make_unique<loader::texture::SDL2>();
 	WriteFile(path, tga);
-	EXPECT_EQ(test::ErrorOf([&]() { m_loader->GetTexture(2, 0); }), "could not decode image: " + path);
+	EXPECT_EQ(test::ErrorOf([&]() { tga_loader->GetTexture(2, 0); }), "could not decode image: " + path);
+	// One that declares 65,535 pixels a side is refused alike, undecoded.
+	Put16(tga, 12, 65535, false);
+	Put16(tga, 14, 65535, false);
+	WriteFile(path, tga);
+	EXPECT_EQ(test::ErrorOf([&]() { tga_loader->GetTexture(2, 0); }), "could not decode image: " + path);
+	// Nothing of it was kept: the same loader reads a picture it knows there.
+	WriteFile(path, synthinstall::EncodePcx(canvas));
+	EXPECT_EQ(Pixels(tga_loader->GetTexture(2, 0)), Expected(canvas, { MAGENTA }, false));
 
 	// At the limit a picture decodes; one pixel past it, it does not.
 	WriteFile(path, synthinstall::EncodePcx(Canvas(8192, 1, WHITE)));

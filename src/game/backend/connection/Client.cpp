@@ -310,9 +310,14 @@ void Client::SlotOrFlagsUpdate(const Packet& packet) {
 	}
 	auto* slot = slots->GetSlot(slot_num);
 	const uint8_t old_flags = slot->GetState() == slot::Slot::SS_PLAYER ? slot->GetPlayerFlags() : 0;
+	// The host reports every seat's flags, but of our own it changes only
+	// the ready flag: the game's flags of our seat are what our game did.
+	const bool own = slot_num == m_slot_num && m_player && slot->GetPlayer() == m_player;
+	const slot::Slot::player_flag_t settable = own ? slot::Slot::PF_READY : slot::Slot::PF_ALL;
 	if (packet.type == Packet::PT_FLAGS_UPDATE) {
 		Log("Got flags update from server (slot: " + std::to_string(slot_num) + ")");
-		slot->SetPlayerFlags(static_cast<uint8_t>(packet.num2));
+		const auto sent = slot::Slot::ReadPlayerFlags(packet.num2);
+		slot->SetPlayerFlags(slot::Slot::TakePlayerFlags(old_flags, sent, settable));
 	}
 	else {
 		Log("Got slot update from server (slot: " + std::to_string(slot_num) + ")");
@@ -326,6 +331,9 @@ void Client::SlotOrFlagsUpdate(const Packet& packet) {
 		catch (...) {
 			ReplacePlayers();
 			throw;
+		}
+		if (own && slot->GetPlayer() == m_player) {
+			slot->SetPlayerFlags(slot::Slot::TakePlayerFlags(old_flags, slot->GetPlayerFlags(), settable));
 		}
 		// A seat given up or taken by someone new: its former player goes.
 		ReplacePlayers();

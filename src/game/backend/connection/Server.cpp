@@ -1,5 +1,6 @@
 #include "game/backend/connection/Server.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "engine/Engine.h"
@@ -43,6 +44,7 @@ Server::Server(gc::Space* space, settings::LocalSettings* settings, network::Net
 
 Server::~Server() {
 	m_download_states.clear();
+	m_outboxes.clear();
 	m_step_snapshot.reset();
 	m_on_listen = nullptr;
 	m_on_download_request = nullptr;
@@ -65,6 +67,14 @@ bool Server::TakeJoinAnnouncement(size_t slot_num) {
 
 void Server::OnPoll() {
 	m_step_snapshot.reset();
+	std::vector<uint32_t> holding;
+	holding.reserve(m_outboxes.size());
+	for (const auto& it : m_outboxes) {
+		holding.push_back(it.first);
+	}
+	for (const uint32_t cid : holding) {
+		SendHeld(cid);
+	}
 	std::vector<std::pair<size_t, std::shared_ptr<Packet>>> responses;
 	{
 		std::lock_guard guard(m_pending_responses_mutex);
@@ -117,7 +127,63 @@ std::string Server::PublicSlotsForm(const slot::Slots* slots) {
 }
 
 void Server::Send(const Packet& packet, uint32_t cid) {
-	m_network->MT_SendPacket(packet, cid);
+	const auto it = m_outboxes.find(cid);
+	if (it == m_outboxes.end()) {
+		m_network->MT_SendPacket(packet, cid);
+		return;
+	}
+	// Behind what waits already, so that the client gets everything in the
+	// order it was sent.
+	auto& box = it->second;
+	box.held += packet.str.size() + packet.str2.size() + 64;
+	if (box.held > MAX_HELD_BYTES) {
+		Log("Client " + std::to_string(cid) + " reads nothing, " + std::to_string(box.held) +
+			" bytes wait for it, disconnecting");
+		m_outboxes.erase(it);
+		IgnoreCid(cid);
+		m_network->MT_DisconnectClient(cid);
+		return;
+	}
+	outgoing_t entry;
+	entry.packet = std::make_shared<const Packet>(packet);
+	box.entries.push_back(std::move(entry));
+}
+
+void Server::Hold(uint32_t cid, std::shared_ptr<const std::vector<std::string>> events) {
+	if (!events || events->empty()) {
+		return;
+	}
+	outgoing_t entry;
+	entry.events = std::move(events);
+	m_outboxes[cid].entries.push_back(std::move(entry));
+}
+
+void Server::SendHeld(uint32_t cid) {
+	const auto it = m_outboxes.find(cid);
+	if (it == m_outboxes.end()) {
+		return;
+	}
+	auto& box = it->second;
+	while (!box.entries.empty() && m_network->GetUnsentBytes(cid) < MAX_UNSENT_BYTES) {
+		auto& entry = box.entries.front();
+		if (entry.packet) {
+			m_network->MT_SendPacket(*entry.packet, cid);
+			box.held -= std::min(box.held, entry.packet->str.size() + entry.packet->str2.size() + 64);
+			box.entries.pop_front();
+			continue;
+		}
+		types::Buffer buffer;
+		buffer.WriteString((*entry.events)[entry.next++]);
+		Packet packet(Packet::PT_GAME_EVENTS);
+		packet.str = buffer.ToString();
+		m_network->MT_SendPacket(packet, cid);
+		if (entry.next >= entry.events->size()) {
+			box.entries.pop_front();
+		}
+	}
+	if (box.entries.empty()) {
+		m_outboxes.erase(it);
+	}
 }
 
 slot::Slot* Server::SlotOfCid(uint32_t cid, size_t* slot_num) const {
@@ -236,6 +302,7 @@ void Server::ClientDisconnect(const network::Event& event) {
 	slot::Slot* slot = SlotOfCid(cid, &slot_num);
 	// The host's own seat (cid 0) is no network peer and never leaves.
 	m_joining_cids.erase(cid);
+	m_outboxes.erase(cid);
 	if (!slot || cid == 0) {
 		m_download_states.erase(cid);
 		return;
@@ -410,9 +477,15 @@ void Server::SlotOrFlagsUpdate(uint32_t cid, const Packet& packet) {
 		return;
 	}
 	const uint8_t old_flags = slot->GetPlayerFlags();
+	// A player says whether it is ready; its game says it took the world in,
+	// once the lobby is left: before, the game's flags of its seat stay as
+	// the host holds them.
+	const slot::Slot::player_flag_t settable =
+		m_game_state.load() == GS_LOBBY ? slot::Slot::PF_READY : slot::Slot::PF_ALL;
 	if (packet.type == Packet::PT_UPDATE_FLAGS) {
 		Log("Got flags update from " + std::to_string(cid));
-		slot->SetPlayerFlags(static_cast<uint8_t>(packet.num2));
+		const auto sent = slot::Slot::ReadPlayerFlags(packet.num2);
+		slot->SetPlayerFlags(slot::Slot::TakePlayerFlags(old_flags, sent, settable));
 		SendFlagsUpdate(slot_num, slot, cid);
 	}
 	else {
@@ -434,10 +507,7 @@ void Server::SlotOrFlagsUpdate(uint32_t cid, const Packet& packet) {
 			ProtocolError(cid, "slot player role mismatch");
 			return;
 		}
-		const int64_t flags = form.ReadInt();
-		if (flags < 0 || flags > 0xff) {
-			throw std::runtime_error("invalid player flags: " + std::to_string(flags));
-		}
+		const uint8_t flags = slot::Slot::TakePlayerFlags(old_flags, slot::Slot::ReadPlayerFlags(form.ReadInt()), settable);
 		faction::Faction* faction = player->GetFaction();
 		std::string difficulty_level = player->GetDifficultyLevel();
 		if (m_game_state.load() == GS_LOBBY) {
@@ -456,8 +526,8 @@ void Server::SlotOrFlagsUpdate(uint32_t cid, const Packet& packet) {
 		const bool chose = faction != player->GetFaction() || difficulty_level != player->GetDifficultyLevel();
 		player->SetFaction(faction);
 		player->SetDifficultyLevel(difficulty_level);
-		if (static_cast<uint8_t>(flags) != slot->GetPlayerFlags()) {
-			slot->SetPlayerFlags(static_cast<uint8_t>(flags));
+		if (flags != slot->GetPlayerFlags()) {
+			slot->SetPlayerFlags(flags);
 		}
 		else if (chose) {
 			slot->Update();
@@ -523,13 +593,7 @@ void Server::DownloadRequest(uint32_t cid) {
 			m_step_snapshot_batch = FlushedBatch();
 		}
 		if (m_on_download_events) {
-			for (const auto& serialized : m_on_download_events()) {
-				types::Buffer buffer;
-				buffer.WriteString(serialized);
-				Packet packet(Packet::PT_GAME_EVENTS);
-				packet.str = buffer.ToString();
-				Send(packet, cid);
-			}
+			Hold(cid, std::make_shared<const std::vector<std::string>>(m_on_download_events()));
 		}
 		auto& state = m_download_states[cid];
 		state.offset = 0;
@@ -545,14 +609,9 @@ void Server::DownloadRequest(uint32_t cid) {
 	}
 	Send(response, cid);
 	if (response.num > 0 && m_on_download_catch_up) {
-		for (const auto& serialized : m_on_download_catch_up()) {
-			types::Buffer buffer;
-			buffer.WriteString(serialized);
-			Packet packet(Packet::PT_GAME_EVENTS);
-			packet.str = buffer.ToString();
-			Send(packet, cid);
-		}
+		Hold(cid, m_on_download_catch_up());
 	}
+	SendHeld(cid);
 }
 
 void Server::NextChunkRequest(uint32_t cid, const Packet& packet) {
@@ -760,6 +819,9 @@ void Server::Kick(uint32_t cid, const std::string& reason) {
 	Log("Kicking " + std::to_string(cid) + (reason.empty() ? "" : " (reason: " + reason + ")"));
 	m_unauthenticated.erase(cid);
 	IgnoreCid(cid);
+	// The reason goes out at once, ahead of whatever waited for the client:
+	// it is dropped next.
+	m_outboxes.erase(cid);
 	Packet packet(Packet::PT_KICK);
 	packet.str = reason;
 	Send(packet, cid);

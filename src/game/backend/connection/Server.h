@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -92,7 +93,19 @@ public:
 	// Packed game events that a client gets right after its snapshot's
 	// size: what the snapshot does not carry of the definitions, seats and
 	// bases at its moment.
-	std::function<std::vector<std::string>()> m_on_download_catch_up;
+	std::function<std::shared_ptr<const std::vector<std::string>>()> m_on_download_catch_up;
+
+	// What a download makes the host send a client (the events ahead of its
+	// snapshot, the catch-up after its size) can be far more than the
+	// transport holds for a peer that has not read it yet. So the host keeps
+	// it, and everything sent to that client after it, and hands it on as the
+	// client reads: while fewer than this many bytes wait for the client's
+	// socket, the next packet goes.
+	static constexpr uint64_t MAX_UNSENT_BYTES = 1024 * 1024;
+	// What the host keeps for a client behind such a download, besides the
+	// download's own events, as the transport holds at most for a peer: a
+	// client that reads nothing while more comes for it is let go.
+	static constexpr uint64_t MAX_HELD_BYTES = 16 * 1024 * 1024;
 
 protected:
 	void ProcessEvent(const network::Event& event) override;
@@ -134,7 +147,27 @@ private:
 	// The seat of a cid, or null when it has none.
 	slot::Slot* SlotOfCid(uint32_t cid, size_t* slot_num = nullptr) const;
 
+	// One entry of what waits for a client: packed game events, sent one
+	// by one from `next`, or one packet.
+	struct outgoing_t {
+		std::shared_ptr<const std::vector<std::string>> events;
+		size_t next = 0;
+		std::shared_ptr<const types::Packet> packet;
+	};
+	struct outbox_t {
+		std::deque<outgoing_t> entries;
+		// The bytes of the packets among them.
+		uint64_t held = 0;
+	};
+	// Queues the events for the cid behind what waits for it already.
+	void Hold(uint32_t cid, std::shared_ptr<const std::vector<std::string>> events);
+	// Sends what waits for the cid while its socket takes it.
+	void SendHeld(uint32_t cid);
+
 	std::unordered_map<uint32_t, download_state_t> m_download_states;
+	// What waits for each client that is taking a download in, in order;
+	// while a client has an entry, everything sent to it goes there first.
+	std::unordered_map<uint32_t, outbox_t> m_outboxes;
 	// Clients that took a snapshot of the running game and may not have
 	// told that they are synced yet, each with the last batch of game events
 	// its snapshot holds: they get the batches after it, which they apply

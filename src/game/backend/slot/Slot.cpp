@@ -28,6 +28,13 @@ namespace game {
 namespace backend {
 namespace slot {
 
+Slot::player_flag_t Slot::ReadPlayerFlags(const int64_t flags) {
+	if (flags < 0 || (flags & ~static_cast<int64_t>(PF_ALL)) != 0) {
+		throw std::runtime_error("invalid player flags: " + std::to_string(flags));
+	}
+	return static_cast<player_flag_t>(flags);
+}
+
 namespace {
 
 // Account ids are seat credentials: logs show only their start.
@@ -454,11 +461,7 @@ void Slot::Unserialize(types::Buffer& buf) {
 			LinkPlayer(player);
 			m_player->SetSlot(this);
 		}
-		const int64_t flags = buf.ReadInt();
-		if (flags < 0 || flags > 0xff) {
-			throw std::runtime_error("invalid player flags: " + std::to_string(flags));
-		}
-		m_player_flags = static_cast<player_flag_t>(flags);
+		m_player_flags = ReadPlayerFlags(buf.ReadInt());
 	}
 	m_linked_tvid = buf.ReadString();
 	// A player joining a game under way reads the seats before it has the

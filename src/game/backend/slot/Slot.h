@@ -48,6 +48,17 @@ public:
 	static constexpr player_flag_t PF_READY = 1;
 	static constexpr player_flag_t PF_GAME_INITIALIZED = 2;
 	static constexpr player_flag_t PF_GAME_SYNCED = 4;
+	// Every flag there is: a value from a peer with any other bit is
+	// refused.
+	static constexpr player_flag_t PF_ALL = PF_READY | PF_GAME_INITIALIZED | PF_GAME_SYNCED;
+	// The flags in a value a peer sent; std::runtime_error "invalid player
+	// flags: " and the value for one with a bit that is no flag.
+	static player_flag_t ReadPlayerFlags(int64_t flags);
+	// Of the flags a peer sent, only those it may set (`settable`); the
+	// others as they were.
+	static player_flag_t TakePlayerFlags(player_flag_t held, player_flag_t sent, player_flag_t settable) {
+		return static_cast<player_flag_t>((held & ~settable) | (sent & settable));
+	}
 
 	// Keyed by choice name, which is also the choice's id; the slot owns the
 	// choices.

@@ -251,7 +251,7 @@ TEST_F(ClientTest, SlotAndFlagsUpdatesAreBoundedAndFollowTheReadyRules) {
 	};
 	Packet flags(Packet::PT_FLAGS_UPDATE);
 	flags.num1 = 0;
-	flags.num2 = 0x101;
+	flags.num2 = Slot::PF_READY;
 	FromHost(flags);
 	EXPECT_EQ(state->slots->GetSlot(0)->GetPlayerFlags(), 1);
 
@@ -262,6 +262,96 @@ TEST_F(ClientTest, SlotAndFlagsUpdatesAreBoundedAndFollowTheReadyRules) {
 	FromHost(open_seat);
 	EXPECT_EQ(world.CountLog("Network protocol error: host updated slot while ready"), 1u);
 	EXPECT_EQ(flag_hooks, std::vector<std::string>{ "0:0>1" });
+}
+
+// The host reports every seat's flags; of our own seat it changes only the
+// ready flag, since the game's flags of our seat are what our game did. A
+// value with a bit that is no flag ends the connection.
+TEST_F(ClientTest, TheHostSetsOnlyTheFlagsItMaySet) {
+	struct Case {
+		size_t seat;
+		int64_t game_state;
+		uint8_t held;
+		int64_t sent;
+		int64_t taken;
+	};
+	const int64_t refused = -1;
+	const Case cases[] = {
+		{ 0, Connection::GS_LOBBY, 0, Slot::PF_ALL, Slot::PF_ALL },
+		{ 0, Connection::GS_RUNNING, Slot::PF_ALL, Slot::PF_GAME_SYNCED, Slot::PF_GAME_SYNCED },
+		{ 1, Connection::GS_LOBBY, Slot::PF_READY, 0, 0 },
+		{ 1, Connection::GS_LOBBY, 0, Slot::PF_ALL, Slot::PF_READY },
+		{ 1, Connection::GS_LOBBY, Slot::PF_GAME_INITIALIZED, Slot::PF_READY, Slot::PF_READY | Slot::PF_GAME_INITIALIZED },
+		{ 1, Connection::GS_RUNNING, Slot::PF_READY | Slot::PF_GAME_SYNCED, 0, Slot::PF_GAME_SYNCED },
+		{ 1, Connection::GS_RUNNING, 0, Slot::PF_ALL, Slot::PF_READY },
+		{ 0, Connection::GS_LOBBY, 0, 0x101, refused },
+		{ 0, Connection::GS_RUNNING, 0, 16, refused },
+		{ 1, Connection::GS_LOBBY, 0, -2, refused },
+	};
+	for (const bool as_slot : { false, true }) {
+		for (const auto& c : cases) {
+			SCOPED_TRACE(std::string(as_slot ? "slot" : "flags") + " update of seat " + std::to_string(c.seat) +
+				" in state " + std::to_string(c.game_state) + ", held " + std::to_string(c.held) + ", sent " +
+				std::to_string(c.sent));
+			test::ConnectionWorld fresh;
+			auto* own = fresh.NewState("Me");
+			auto* me = fresh.Open<Client>(own);
+			fresh.Execute("conn.open();", me);
+			fresh.Pump(own);
+			Packet players(Packet::PT_PLAYERS);
+			players.num = 1;
+			players.str = Server::PublicSlotsForm(host->slots);
+			Packet game_state(Packet::PT_GAME_STATE);
+			game_state.num1 = c.game_state;
+			fresh.net.PushPacket(0, players);
+			fresh.net.PushPacket(0, game_state);
+			fresh.Pump(own);
+			ASSERT_EQ(me->GetSlotNum(), 1u);
+			auto* seat = own->slots->GetSlot(c.seat);
+			seat->SetPlayerFlags(c.held);
+			if (as_slot) {
+				types::Buffer form;
+				form.WriteInt(Slot::SS_PLAYER);
+				form.WriteString(seat->GetPlayer()->Serialize().ToString());
+				form.WriteInt(c.sent);
+				const std::string full = Server::PublicSlotForm(seat);
+				types::Buffer rest(full);
+				rest.ReadInt();
+				rest.ReadString();
+				rest.ReadInt();
+				Packet update(Packet::PT_SLOT_UPDATE);
+				update.num = static_cast<int64_t>(c.seat);
+				update.str = form.ToString() + full.substr(rest.GetReadPosition());
+				fresh.net.PushPacket(0, update);
+			}
+			else {
+				Packet update(Packet::PT_FLAGS_UPDATE);
+				update.num1 = static_cast<int64_t>(c.seat);
+				update.num2 = c.sent;
+				fresh.net.PushPacket(0, update);
+			}
+			fresh.Pump(own);
+			std::vector<std::string> errors;
+			for (const auto& line : fresh.Log()) {
+				if (line.find("Network protocol error: ") != std::string::npos) {
+					errors.push_back(line.substr(line.find("error: ") + 7));
+				}
+			}
+			if (c.taken == refused) {
+				EXPECT_EQ(errors, std::vector<std::string>{ "invalid player flags: " + std::to_string(c.sent) });
+				EXPECT_EQ(fresh.CountLog("Connection closed"), 1u);
+			}
+			else {
+				// In the lobby a ready player's seat changes only as its ready
+				// flag is cleared.
+				const bool still_ready = as_slot && c.game_state == Connection::GS_LOBBY && c.held & Slot::PF_READY &&
+					c.taken & Slot::PF_READY;
+				EXPECT_EQ(errors, still_ready ? std::vector<std::string>{ "player updated slot while ready" }
+											  : std::vector<std::string>{});
+				EXPECT_EQ(seat->GetPlayerFlags(), c.taken);
+			}
+		}
+	}
 }
 
 TEST_F(ClientTest, SlotIndexOutsideTheSlotsEndsTheConnection) {

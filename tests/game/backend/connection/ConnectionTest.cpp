@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "ConnectionWorld.h"
+#include "game/backend/Player.h"
+#include "game/backend/slot/Slot.h"
+#include "game/backend/slot/Slots.h"
 
 namespace {
 

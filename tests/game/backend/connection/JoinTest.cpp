@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,9 +53,9 @@ protected:
 		host_net.Stop();
 	}
 
-	// Runs both sides until the condition holds; false after 5 s.
-	bool PumpUntil(const std::function<bool()>& done) {
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+	// Runs both sides until the condition holds; false after the time given.
+	bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(5)) {
+		const auto deadline = std::chrono::steady_clock::now() + limit;
 		while (!done()) {
 			if (std::chrono::steady_clock::now() > deadline) {
 				return false;
@@ -183,6 +184,45 @@ TEST_F(JoinTest, LostHostEndsTheClient) {
 	server->Disconnect("");
 	ASSERT_TRUE(PumpUntil([&]() { return !guest->GetConnection(); }));
 	EXPECT_EQ(*reasons, std::vector<std::string>{ "reason=Connection to server lost." });
+}
+
+}  // namespace
+
+namespace {
+
+// A catch-up larger than the transport holds for a peer that has not read it
+// yet (its kernel buffers included): the host sends it as the client reads,
+// and the client gets it whole and in order, then the snapshot.
+TEST_F(JoinTest, ACatchUpLargerThanTheTransportHoldsArrivesWhole) {
+	opened = world.Record(client, "opened");
+	ASSERT_TRUE(Join()) << "the host could not listen on port 4888";
+	const std::string snapshot(100000, 's');
+	auto parts = std::make_shared<std::vector<std::string>>();
+	for (size_t i = 0; parts->size() * 16384 <= network::simpletcp::SimpleTCP::MAX_PENDING_OUTPUT + (8 << 20); i++) {
+		std::string part = "part " + std::to_string(i) + " ";
+		part.resize(16384, static_cast<char>('a' + i % 26));
+		parts->push_back(part);
+	}
+	server->m_on_download_request = [&]() { return snapshot; };
+	server->m_on_download_catch_up = [&]() { return parts; };
+	server->SetGameState(Connection::GS_RUNNING);
+	std::string got;
+	client->m_on_game_state_change = [&](Connection::game_state_t state) {
+		if (state == Connection::GS_RUNNING) {
+			client->RequestDownload();
+		}
+	};
+	client->m_on_download_complete = [&](const std::string& bytes) { got = bytes; };
+	ASSERT_TRUE(PumpUntil([&]() { return !got.empty() || !guest->GetConnection(); }, std::chrono::seconds(60)));
+	EXPECT_EQ(world.CountLog("bytes wait to be sent, closing connection"), 0u);
+	ASSERT_NE(guest->GetConnection(), nullptr);
+	EXPECT_EQ(got, snapshot);
+	// The chunks came behind the catch-up: it is all there.
+	const std::vector<std::string> kept = world.game.GetEventsAfterSnapshot();
+	ASSERT_EQ(kept.size(), parts->size());
+	for (size_t i = 0; i < kept.size(); i++) {
+		ASSERT_EQ(kept[i], (*parts)[i]) << i;
+	}
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -237,13 +238,13 @@ TEST_F(ServerTest, SlotAndFlagsUpdatesComeOnlyFromTheSendersSeat) {
 		flag_hooks.push_back(std::to_string(slot_num) + ":" + std::to_string(before) + ">" + std::to_string(after));
 	};
 	world.net.sent.clear();
-	world.net.PushPacket(2, Flags(0x05));
+	world.net.PushPacket(2, Flags(Slot::PF_READY));
 	world.Pump(state);
-	EXPECT_EQ(SlotAt(2)->GetPlayerFlags(), 5);
-	EXPECT_EQ(flag_hooks, std::vector<std::string>{ "2:0>5" });
+	EXPECT_EQ(SlotAt(2)->GetPlayerFlags(), Slot::PF_READY);
+	EXPECT_EQ(flag_hooks, std::vector<std::string>{ "2:0>1" });
 	ASSERT_EQ(world.net.KindsTo(1), std::vector<int>{ Packet::PT_FLAGS_UPDATE });
 	EXPECT_EQ(world.net.SentTo(1)[0].num1, 2);
-	EXPECT_EQ(world.net.SentTo(1)[0].num2, 5);
+	EXPECT_EQ(world.net.SentTo(1)[0].num2, Slot::PF_READY);
 	EXPECT_TRUE(world.net.SentTo(2).empty());
 
 	// A slot update keeps the seat's tvid, whatever the client's form holds.
@@ -534,7 +535,9 @@ TEST_F(ServerTest, AClientHasOneDownloadAtATime) {
 		listed++;
 		return std::vector<std::string>{ "facility one", "facility two" };
 	};
-	server->m_on_download_catch_up = []() { return std::vector<std::string>{ "catch up" }; };
+	server->m_on_download_catch_up = []() {
+		return std::make_shared<const std::vector<std::string>>(std::vector<std::string>{ "catch up" });
+	};
 	world.net.sent.clear();
 	for (int i = 0; i < 50; i++) {
 		world.net.PushPacket(1, Packet(Packet::PT_DOWNLOAD_REQUEST));
@@ -573,6 +576,169 @@ TEST_F(ServerTest, AClientHasOneDownloadAtATime) {
 	EXPECT_EQ(produced, 2);
 	EXPECT_EQ(listed, 3);
 	EXPECT_EQ(world.net.SentTo(2).back().str, std::string(16384, 'c'));
+}
+
+// A client sets its own seat's flags: whether it is ready, and the game's
+// two once the lobby is left; what else it sends of them leaves them as the
+// host holds them, by a flags update or a slot update alike. A value with a
+// bit that is no flag ends the client.
+TEST_F(ServerTest, AClientSetsOnlyTheFlagsItsSeatMaySet) {
+	struct Case {
+		Connection::game_state_t game_state;
+		uint8_t held;
+		int64_t sent;
+		int64_t taken;
+	};
+	const int64_t refused = -1;
+	const Case cases[] = {
+		{ Connection::GS_LOBBY, 0, Slot::PF_READY, Slot::PF_READY },
+		{ Connection::GS_LOBBY, Slot::PF_READY, 0, 0 },
+		{ Connection::GS_LOBBY, 0, Slot::PF_ALL, Slot::PF_READY },
+		{ Connection::GS_LOBBY, Slot::PF_READY, Slot::PF_GAME_SYNCED, 0 },
+		{ Connection::GS_LOBBY, Slot::PF_GAME_INITIALIZED, Slot::PF_READY, Slot::PF_READY | Slot::PF_GAME_INITIALIZED },
+		{ Connection::GS_RUNNING, Slot::PF_READY, Slot::PF_GAME_INITIALIZED, Slot::PF_GAME_INITIALIZED },
+		{ Connection::GS_RUNNING, 0, Slot::PF_ALL, Slot::PF_ALL },
+		{ Connection::GS_INITIALIZING, Slot::PF_ALL, Slot::PF_READY, Slot::PF_READY },
+		{ Connection::GS_LOBBY, 0, 8, refused },
+		{ Connection::GS_LOBBY, 0, 0x101, refused },
+		{ Connection::GS_RUNNING, 0, 0x80, refused },
+		{ Connection::GS_RUNNING, 0, -1, refused },
+	};
+	for (const bool as_slot : { false, true }) {
+		for (const auto& c : cases) {
+			SCOPED_TRACE(std::string(as_slot ? "slot" : "flags") + " update in state " +
+				std::to_string(c.game_state) + ", held " + std::to_string(c.held) + ", sent " + std::to_string(c.sent));
+			test::ConnectionWorld fresh;
+			auto* own = fresh.NewState("Host");
+			auto* host = fresh.Open<Server>(own);
+			fresh.Execute("conn.open();", host);
+			fresh.Pump(own);
+			fresh.net.PushType(0, network::Event::ET_LISTEN);
+			fresh.Pump(own);
+			fresh.net.PushType(1, network::Event::ET_CLIENT_CONNECT, "10.0.0.1");
+			fresh.net.PushPacket(1, Auth("tvid-1", "A"), "10.0.0.1");
+			fresh.Pump(own);
+			auto* seat = own->slots->GetSlot(1);
+			ASSERT_EQ(seat->GetCid(), 1);
+			host->SetGameState(c.game_state);
+			seat->SetPlayerFlags(c.held);
+			if (as_slot) {
+				// The client's form of its seat with the flags it sends.
+				types::Buffer form;
+				form.WriteInt(Slot::SS_PLAYER);
+				form.WriteString(seat->GetPlayer()->Serialize().ToString());
+				form.WriteInt(c.sent);
+				const std::string full = seat->Serialize().ToString();
+				types::Buffer rest(full);
+				rest.ReadInt();
+				rest.ReadString();
+				rest.ReadInt();
+				Packet update(Packet::PT_UPDATE_SLOT);
+				update.str = form.ToString() + full.substr(rest.GetReadPosition());
+				fresh.net.PushPacket(1, update);
+			}
+			else {
+				Packet update(Packet::PT_UPDATE_FLAGS);
+				update.num2 = c.sent;
+				fresh.net.PushPacket(1, update);
+			}
+			fresh.Pump(own);
+			std::vector<std::string> errors;
+			for (const auto& line : fresh.Log()) {
+				if (line.find("Network protocol error (cid: 1): ") != std::string::npos) {
+					errors.push_back(line.substr(line.find("): ") + 3));
+				}
+			}
+			if (c.taken == refused) {
+				EXPECT_EQ(errors, std::vector<std::string>{ "invalid player flags: " + std::to_string(c.sent) });
+				EXPECT_EQ(seat->GetPlayerFlags(), c.held);
+			}
+			else {
+				// A ready player's slot update must clear its ready flag.
+				const bool still_ready = as_slot && c.held & Slot::PF_READY && c.taken & Slot::PF_READY;
+				EXPECT_EQ(errors, still_ready ? std::vector<std::string>{ "slot update while ready" }
+											  : std::vector<std::string>{});
+				EXPECT_EQ(seat->GetPlayerFlags(), c.taken);
+			}
+		}
+	}
+}
+
+// What a download makes the host send (the events ahead of the snapshot, its
+// size, the catch-up) goes out as the client's socket takes it, about a
+// megabyte at a time, never all at once; what the host sends the client
+// meanwhile comes after it, and a kick goes ahead of whatever still waits.
+TEST_F(ServerTest, WhatADownloadSendsGoesOutAsTheClientReads) {
+	Join(1, "tvid-1", "A");
+	Join(2, "tvid-2", "B");
+	server->m_on_download_request = []() { return std::string(100, 's'); };
+	server->m_on_download_events = []() { return std::vector<std::string>{ "facility" }; };
+	auto catch_up = std::make_shared<std::vector<std::string>>();
+	for (int i = 0; i < 200; i++) {
+		catch_up->push_back(std::string(16384, static_cast<char>('a' + i % 26)));
+	}
+	server->m_on_download_catch_up = [&]() { return catch_up; };
+	world.net.sent.clear();
+	world.net.PushPacket(1, Packet(Packet::PT_DOWNLOAD_REQUEST));
+	const size_t whole = 1 + 1 + catch_up->size() + 1;
+	const size_t at_once = Server::MAX_UNSENT_BYTES / 16384 + 2;
+	size_t rounds = 0;
+	size_t before = 0;
+	bool told = false;
+	while (world.net.SentTo(1).size() < whole && rounds < 100) {
+		world.Pump(state, 1);
+		rounds++;
+		const size_t now = world.net.SentTo(1).size();
+		EXPECT_LE(now - before, at_once) << "round " << rounds;
+		before = now;
+		if (!told && world.CountLog("Got download request from 1") > 0) {
+			server->GlobalMessage("hello");
+			told = true;
+		}
+	}
+	EXPECT_GE(rounds, catch_up->size() / at_once);
+	const auto sent = world.net.SentTo(1);
+	ASSERT_EQ(sent.size(), whole);
+	EXPECT_EQ(sent[0].type, Packet::PT_GAME_EVENTS);
+	EXPECT_EQ(sent[1].type, Packet::PT_DOWNLOAD_RESPONSE);
+	for (size_t i = 0; i < catch_up->size(); i++) {
+		ASSERT_EQ(sent[2 + i].type, Packet::PT_GAME_EVENTS) << i;
+		types::Buffer outer(sent[2 + i].str);
+		ASSERT_EQ(outer.ReadString(), (*catch_up)[i]) << i;
+	}
+	EXPECT_EQ(sent.back().type, Packet::PT_MESSAGE);
+	EXPECT_EQ(sent.back().str, "hello");
+
+	// Client 2's download goes out in part; a kick reaches it at once, and
+	// what waited is dropped.
+	world.net.PushPacket(2, Packet(Packet::PT_DOWNLOAD_REQUEST));
+	world.Pump(state, 3);
+	const size_t to_second = world.net.SentTo(2).size();
+	ASSERT_LT(to_second, whole);
+	server->Kick(2, "bye");
+	world.Pump(state);
+	const auto second = world.net.SentTo(2);
+	// What was asked of the transport already goes first.
+	EXPECT_LE(second.size(), to_second + at_once + 1);
+	EXPECT_EQ(second.back().type, Packet::PT_KICK);
+	EXPECT_TRUE(Kicked(2, "bye"));
+
+	// A client that reads nothing while more than the transport holds for a
+	// peer comes for it behind its download is let go.
+	Join(3, "tvid-3", "C");
+	world.net.PushPacket(3, Packet(Packet::PT_DOWNLOAD_REQUEST));
+	world.Pump(state, 3);
+	ASSERT_LT(world.net.SentTo(3).size(), whole);
+	for (int i = 0; i < 15; i++) {
+		server->GlobalMessage(std::string(1 << 20, 'm'));
+	}
+	EXPECT_EQ(world.CountLog("bytes wait for it, disconnecting"), 0u);
+	server->GlobalMessage(std::string(1 << 20, 'm'));
+	server->GlobalMessage(std::string(1 << 20, 'm'));
+	world.Pump(state);
+	EXPECT_EQ(world.CountLog("bytes wait for it, disconnecting"), 1u);
+	ASSERT_FALSE(world.net.dropped.empty());
+	EXPECT_EQ(world.net.dropped.back(), 3u);
 }
 
 // A connection must authenticate within 30 seconds, and at most 64 may wait
