@@ -1137,7 +1137,18 @@ void Game::ApplyCatchUpPart(const event::Event* event, backend::State* state, gc
 		HostProtocolError(e.what());
 		return;
 	}
-	WithRW([&]() { JoinCatchUp::Apply(state, GetBM(), bytes, space, ctx, si, ep); });
+	try {
+		WithRW([&]() { JoinCatchUp::Apply(state, GetBM(), bytes, space, ctx, si, ep); });
+	}
+	catch (const osk::Exception&) {
+		// A handler of this side's scripts failed: the step's error.
+		throw;
+	}
+	catch (const std::runtime_error& e) {
+		// The host's world does not read, or names what its snapshot never
+		// gave: this side cannot hold the host's world.
+		HostProtocolError(e.what());
+	}
 }
 
 std::vector<std::string> Game::GetFacilityEvents() const {

@@ -1,6 +1,7 @@
 // The host's catch-up in parts, as a hostile host would send them to a
-// joining player: every part that does not fit is a protocol error that ends
-// the connection to the host, and leaves nothing of the parts held.
+// joining player: every part that does not fit, and a catch-up that does not
+// read, is a protocol error that ends the connection to the host, and leaves
+// nothing of the parts held.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -151,7 +152,7 @@ TEST(CatchUpPartsTest, PartsThatDoNotFitEndTheConnectionToTheHost) {
 		std::string error;
 	};
 	// The text "WORLD" stands for the joining world's own catch-up, which
-	// applies.
+	// applies, "UNKNOWN BASE" for one that sets the production of base 7.
 	const Case cases[] = {
 		{ { { 2, full }, { 0, "end" } }, "catch-up part out of order ( 0 parts to follow, 1 expected )" },
 		{ { { 1, full }, { 1, full } }, "catch-up part out of order ( 1 parts to follow, 0 expected )" },
@@ -162,14 +163,31 @@ TEST(CatchUpPartsTest, PartsThatDoNotFitEndTheConnectionToTheHost) {
 		// After the last part no other starts a catch-up again.
 		{ { { 0, "WORLD" }, { 0, "WORLD" } }, "catch-up part after the last one" },
 		{ { { 0, "WORLD" }, { 3, full } }, "catch-up part after the last one" },
+		// Parts that join to a world that does not read, or that names a
+		// base the snapshot never gave.
+		{ { { 0, "junk" } }, "buffer ends prematurely (while reading header)" },
+		{ { { 0, "UNKNOWN BASE" } }, "base not found: 7" },
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.error);
 		JoiningWorld joining;
 		const std::vector<std::string> own = joining.CatchUp(10.5);
 		ASSERT_EQ(own.size(), 1u);
+		types::Buffer unknown_base;
+		for (const int64_t item : { 0, 1, 7 }) {
+			unknown_base.WriteInt(item);
+		}
+		unknown_base.WriteString("STOCK");
+		unknown_base.WriteInt(0);
+		unknown_base.WriteInt(0);
 		for (const auto& part : c.parts) {
-			joining.Part(part.rest, part.text == "WORLD" ? own[0] : part.text);
+			if (part.text == "WORLD") {
+				joining.Part(part.rest, own[0]);
+			} else if (part.text == "UNKNOWN BASE") {
+				joining.Part(part.rest, unknown_base.ToString());
+			} else {
+				joining.Part(part.rest, part.text);
+			}
 		}
 		EXPECT_EQ(joining.CountLog("Network protocol error: " + c.error), 1u);
 		EXPECT_EQ(joining.net.disconnects, 1);
