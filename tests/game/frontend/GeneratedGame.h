@@ -18,8 +18,11 @@
 #include "game/backend/State.h"
 #include "game/backend/faction/Faction.h"
 #include "game/backend/faction/FactionManager.h"
+#include "game/backend/map/Map.h"
+#include "game/backend/map/tile/Tile.h"
 #include "game/backend/slot/Slot.h"
 #include "game/backend/slot/Slots.h"
+#include "game/backend/unit/UnitManager.h"
 #include "game/frontend/Application.h"
 #include "game/frontend/Game.h"
 #include "game/frontend/tile/Tile.h"
@@ -200,6 +203,48 @@ protected:
 	void Keep(gc::Object* object) {
 		m_osk->Persist(object);
 		m_kept.push_back(object);
+	}
+	// Steps with the clock running, so moves and animations end.
+	void Settle(int steps) {
+		for (int i = 0; i < steps; i++) {
+			g_now += 20;
+			Step();
+		}
+	}
+	// The view built, the default game's event handlers and unit kinds
+	// defined; scripts see the game as "game".
+	void StartDefaultGame() {
+		m_frontend->Start();
+		for (int i = 0; i < 200 && !m_frontend->IsInitialized(); i++) {
+			Step();
+		}
+		ASSERT_TRUE(m_frontend->IsInitialized());
+		m_osk->GetGCSpace()->Accumulate(m_osk.get(), [&]() {
+			osk::ExecutionPointer ep;
+			m_script_ctx->CreateVariable("game", m_game.Wrap(m_osk->GetGCSpace(), m_ctx, {}, ep), {}, ep);
+		});
+		Script(std::string("let data = '") + TORVIN_SOURCE_DIR +
+			"/data/TORVIN_data/default';"
+			"#include(data + '/game/events')(game);"
+			"#include(data + '/units/defs').define(game);");
+		Settle(10);
+		ASSERT_NE(m_game.GetUM()->GetUnitDef("MindWorms"), nullptr);
+	}
+	// Three land tiles in a row, west to east, away from the poles.
+	bool FindLandRow(game::backend::map::tile::Tile*& a, game::backend::map::tile::Tile*& b,
+		game::backend::map::tile::Tile*& c) {
+		auto* map = m_game.GetMap();
+		for (size_t y = 2; y + 2 < map->GetHeight(); y++) {
+			for (size_t x = y % 2; x < map->GetWidth(); x += 2) {
+				a = map->GetTile(x, y);
+				b = a->E;
+				c = b->E;
+				if (!a->is_water && !b->is_water && !c->is_water) {
+					return true;
+				}
+			}
+		}
+		return false;
 	}
 	// Lets the view's smooth move run to its end.
 	void Settle() {

@@ -29,33 +29,11 @@ protected:
 	// The view built, the default game's event handlers and units defined,
 	// a pop kind P, a unit kind Kit, and three land tiles in a row.
 	void Run() {
-		m_frontend->Start();
-		for (int i = 0; i < 200 && !m_frontend->IsInitialized(); i++) {
-			Step();
+		StartDefaultGame();
+		if (HasFatalFailure()) {
+			return;
 		}
-		ASSERT_TRUE(m_frontend->IsInitialized());
-		m_osk->GetGCSpace()->Accumulate(m_osk.get(), [&]() {
-			osk::ExecutionPointer ep;
-			m_script_ctx->CreateVariable("game", m_game.Wrap(m_osk->GetGCSpace(), m_ctx, {}, ep), {}, ep);
-		});
-		Script(std::string("let data = '") + TORVIN_SOURCE_DIR +
-			"/data/TORVIN_data/default';"
-			"#include(data + '/game/events')(game);"
-			"#include(data + '/units/defs').define(game);");
-		Settle(10);
-		ASSERT_NE(m_game.GetUM()->GetUnitDef("MindWorms"), nullptr);
-		auto* map = m_game.GetMap();
-		for (size_t y = 2; y + 2 < map->GetHeight() && !c; y++) {
-			for (size_t x = y % 2; x < map->GetWidth() && !c; x += 2) {
-				auto* tile = map->GetTile(x, y);
-				if (!tile->is_water && !tile->E->is_water && !tile->E->E->is_water) {
-					a = tile;
-					b = tile->E;
-					c = tile->E->E;
-				}
-			}
-		}
-		ASSERT_NE(c, nullptr);
+		ASSERT_TRUE(FindLandRow(a, b, c));
 		Write("let portrait = { type: 'sprite', file: 'newicons.pcx', x: 79, y: 501, w: 38, h: 48 };"
 			  "s.pop_kind = (id) => {"
 			  "  game.bm.define_pop(id, { name: id, renders_human: [portrait], renders_progenitor: [portrait] });"
@@ -80,14 +58,6 @@ protected:
 	// A script that changes the game, run as an event's apply step runs.
 	void Write(const std::string& source) {
 		m_game.WithRW([&]() { Script(source); });
-	}
-
-	// Steps with the clock running, so moves and animations end.
-	void Settle(int steps) {
-		for (int i = 0; i < steps; i++) {
-			g_now += 20;
-			Step();
-		}
 	}
 
 	static std::string At(const CoreTile* tile) {

@@ -48,47 +48,11 @@ protected:
 	}
 
 	void Run() {
-		m_frontend->Start();
-		for (int i = 0; i < 200 && !m_frontend->IsInitialized(); i++) {
-			Step();
+		StartDefaultGame();
+		if (HasFatalFailure()) {
+			return;
 		}
-		ASSERT_TRUE(m_frontend->IsInitialized());
-		// The game's object as its event handlers see it.
-		m_osk->GetGCSpace()->Accumulate(m_osk.get(), [&]() {
-			osk::ExecutionPointer ep;
-			m_script_ctx->CreateVariable("game", m_game.Wrap(m_osk->GetGCSpace(), m_ctx, {}, ep), {}, ep);
-		});
-		Script(std::string("let data = '") + TORVIN_SOURCE_DIR +
-			"/data/TORVIN_data/default';"
-			"#include(data + '/game/events')(game);"
-			"#include(data + '/units/defs').define(game);");
-		Settle(10);
-		ASSERT_NE(m_game.GetUM()->GetUnitDef("MindWorms"), nullptr);
 		ASSERT_TRUE(FindLandRow(a, b, c));
-	}
-
-	// Steps with the clock running, so animations end.
-	void Settle(int steps) {
-		for (int i = 0; i < steps; i++) {
-			g_now += 20;
-			Step();
-		}
-	}
-
-	// Three land tiles in a row, west to east, away from the poles.
-	bool FindLandRow(CoreTile*& a, CoreTile*& b, CoreTile*& c) {
-		auto* map = m_game.GetMap();
-		for (size_t y = 2; y + 2 < map->GetHeight(); y++) {
-			for (size_t x = y % 2; x < map->GetWidth(); x += 2) {
-				a = map->GetTile(x, y);
-				b = a->E;
-				c = b->E;
-				if (!a->is_water && !b->is_water && !c->is_water) {
-					return true;
-				}
-			}
-		}
-		return false;
 	}
 
 	// The event the keys added, as the game holds it until its next step.

@@ -320,14 +320,7 @@ void Slot::RemoveProductionChoice(gc::Space* space, osk::context::Context* ctx, 
 }
 
 void Slot::ReplaceProductionChoices(choice_list_t choices) {
-	for (auto& it : m_bases) {
-		it.second->m_production = nullptr;
-	}
-	for (auto& it : m_production_choices) {
-		delete it.second;
-	}
-	m_production_choices.clear();
-	m_production_choice_order.clear();
+	ClearProductionChoices();
 	for (auto& [name, choice] : choices) {
 		if (m_production_choices.count(name)) {
 			throw std::runtime_error("production choice listed twice: " + name);
@@ -342,6 +335,12 @@ void Slot::InsertProductionChoice(const std::string& name, base::production::Pro
 }
 
 void Slot::ClearGameData() {
+	ClearProductionChoices();
+	m_values.clear();
+}
+
+void Slot::ClearProductionChoices() {
+	// The bases' productions point into the choices.
 	for (auto& it : m_bases) {
 		it.second->m_production = nullptr;
 	}
@@ -350,7 +349,6 @@ void Slot::ClearGameData() {
 	}
 	m_production_choices.clear();
 	m_production_choice_order.clear();
-	m_values.clear();
 }
 
 base::production::Production* Slot::FindProductionChoice(const std::string& name) const {

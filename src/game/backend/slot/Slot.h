@@ -166,6 +166,8 @@ private:
 
 	// Stores a choice under the name, keeping the definition order.
 	void InsertProductionChoice(const std::string& name, base::production::Production* choice);
+	// Deletes every choice; the bases of the seat produce nothing.
+	void ClearProductionChoices();
 
 	const uint64_t m_index;
 	backend::State* const m_game_state;
