@@ -263,6 +263,16 @@ void Spawn(std::vector<FrontendRequest>& batch, size_t id, size_t x, size_t y) {
 	s.health = 1.0f;
 }
 
+// Base 3, "Base", of seat 0 on the tile at 2, 2.
+void SpawnBase(std::vector<FrontendRequest>& batch) {
+	batch.emplace_back(FrontendRequest::FR_BASE_SPAWN);
+	auto& spawn = batch.back().data.base_spawn;
+	spawn.base_id = 3;
+	spawn.tile_x = 2;
+	spawn.tile_y = 2;
+	spawn.name = new std::string("Base");
+}
+
 TEST_F(GameTest, ABatchIsAppliedInOrder) {
 	MapData map(16, 8);
 	StartRunning(map);
@@ -450,12 +460,7 @@ TEST_F(GameTest, ARequestTheViewCannotApplyFailsTheGame) {
 		{ "a faction's bases",
 			[]() {
 				auto batch = Pieces("nosuch.pcx");
-				batch.emplace_back(FrontendRequest::FR_BASE_SPAWN);
-				auto& spawn = batch.back().data.base_spawn;
-				spawn.base_id = 3;
-				spawn.tile_x = 2;
-				spawn.tile_y = 2;
-				spawn.name = new std::string("Base");
+				SpawnBase(batch);
 				return batch;
 			},
 			"could not load texture: nosuch.pcx" },
@@ -494,12 +499,7 @@ TEST_F(GameTest, ARequestTheViewCannotApplyFailsTheGame) {
 		{ "a pop of a form never shown",
 			[]() {
 				auto batch = Pieces();
-				batch.emplace_back(FrontendRequest::FR_BASE_SPAWN);
-				auto& spawn = batch.back().data.base_spawn;
-				spawn.base_id = 3;
-				spawn.tile_x = 2;
-				spawn.tile_y = 2;
-				spawn.name = new std::string("Base");
+				SpawnBase(batch);
 				batch.emplace_back(FrontendRequest::FR_BASE_UPDATE);
 				batch.back().data.base_update = { 3, 0, new std::string("GAIANS"), new std::string("Base"),
 					new FrontendRequest::pops_t{ { "WORKER", 0, 77 } } };
