@@ -331,12 +331,7 @@ TEST_F(ClientTest, TheHostSetsOnlyTheFlagsItMaySet) {
 				fresh.net.PushPacket(0, update);
 			}
 			fresh.Pump(own);
-			std::vector<std::string> errors;
-			for (const auto& line : fresh.Log()) {
-				if (line.find("Network protocol error: ") != std::string::npos) {
-					errors.push_back(line.substr(line.find("error: ") + 7));
-				}
-			}
+			const std::vector<std::string> errors = fresh.LoggedAfter("Network protocol error: ");
 			if (c.taken == refused) {
 				EXPECT_EQ(errors, std::vector<std::string>{ "invalid player flags: " + std::to_string(c.sent) });
 				EXPECT_EQ(fresh.CountLog("Connection closed"), 1u);

@@ -306,6 +306,18 @@ public:
 		std::lock_guard guard(m_log_mutex);
 		m_log.clear();
 	}
+	// What follows the text in each log line that holds it.
+	std::vector<std::string> LoggedAfter(const std::string& text) {
+		std::lock_guard guard(m_log_mutex);
+		std::vector<std::string> found;
+		for (const auto& line : m_log) {
+			const size_t at = line.find(text);
+			if (at != std::string::npos) {
+				found.push_back(line.substr(at + text.size()));
+			}
+		}
+		return found;
+	}
 	// Log lines that end with the text.
 	size_t CountLog(const std::string& text) {
 		std::lock_guard guard(m_log_mutex);

@@ -643,12 +643,7 @@ TEST_F(ServerTest, AClientSetsOnlyTheFlagsItsSeatMaySet) {
 				fresh.net.PushPacket(1, update);
 			}
 			fresh.Pump(own);
-			std::vector<std::string> errors;
-			for (const auto& line : fresh.Log()) {
-				if (line.find("Network protocol error (cid: 1): ") != std::string::npos) {
-					errors.push_back(line.substr(line.find("): ") + 3));
-				}
-			}
+			const std::vector<std::string> errors = fresh.LoggedAfter("Network protocol error (cid: 1): ");
 			if (c.taken == refused) {
 				EXPECT_EQ(errors, std::vector<std::string>{ "invalid player flags: " + std::to_string(c.sent) });
 				EXPECT_EQ(seat->GetPlayerFlags(), c.held);
