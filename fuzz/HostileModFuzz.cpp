@@ -728,8 +728,10 @@ public:
 			if (update.ops & (UnitManager::UUO_SPAWN | UnitManager::UUO_REFRESH)) {
 				Check(um->FindUnit(id) == update.unit);
 			}
+			// A despawn goes alone, or with the spawn of the unit that took
+			// the id since.
 			if (update.ops & UnitManager::UUO_DESPAWN) {
-				Check(update.ops == UnitManager::UUO_DESPAWN);
+				Check(update.ops == UnitManager::UUO_DESPAWN || (update.ops & UnitManager::UUO_SPAWN));
 			}
 		}
 		using BaseManager = game::backend::base::BaseManager;
